@@ -24,6 +24,10 @@ protected:
         m_recorder = AddRecorder(1, "KELO", "RECORDER");
         m_recorder->SetRealTime(false);
     }
+    void TearDown() override {
+        m_recorder->SetClock(nullptr);
+        RecorderBusTest::TearDown();
+    }
     Outcome Exec(std::vector<BYTE> cdb, std::vector<BYTE>* data, int direction) {
         CBuffer* buffer = data && !data->empty() ? GetBuffer(data->data(), data->size()) : nullptr;
         CScsiCmd* cmd =
@@ -62,6 +66,7 @@ protected:
                      BYTE(blocks >> 8), BYTE(blocks), 0},
                     &data, SCSI_DIR_OUT);
     }
+    aspi::CTestDriveClock m_clock; // outlives the bus and its recorder
     aspi::CMmcRecorder* m_recorder = nullptr;
 };
 
@@ -158,30 +163,38 @@ TEST_F(MmcRecorderTest, SessionAtOnceTakesItsDataInOrder) {
 }
 
 TEST_F(MmcRecorderTest, TheBufferDrainsInRealTimeAndCanRunDry) {
+    // The drive lives by a test clock: time passes only while the drive makes a command wait for
+    // room and when the test says the host paused, so the figures hold on any machine.
+    aspi::CTestDriveClock& clock = m_clock;
+    m_recorder->SetClock(&clock);
     m_recorder->SetRealTime(true);
     m_recorder->SetBufferBytes(30 * 2352);
     SetWriteType(1);
-    // 600 blocks through a buffer of 30 at 52x (3900 blocks a second) take about 0.15 s.
-    auto begin = std::chrono::steady_clock::now();
+    const double blocksPerSecond = m_recorder->WriteSpeed() * 1000.0 / 2352.0;
+    // 600 blocks through a buffer of 30: the first 30 fill it, each later block waits for the
+    // laser to burn one.
+    auto begin = clock.Now();
     for (int lba = 0; lba < 600; lba += 30) {
         Outcome o = Write(lba, 30, 2048, 7);
         ASSERT_EQ(o.status, SCSI_COMP)
             << lba << " " << int(o.key) << "/" << int(o.asc) << "/" << int(o.ascq);
     }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_GT(seconds, 0.1);
+    double seconds = std::chrono::duration<double>(clock.Now() - begin).count();
+    EXPECT_NEAR(seconds, 570 / blocksPerSecond, 1e-6);
     EXPECT_EQ(m_recorder->Underruns(), 0);
     EXPECT_EQ(m_recorder->PeakFill(), 30);
+    // The host stops for less than the buffer lasts: nothing is lost.
+    clock.Advance(aspi::DriveSeconds(20 / blocksPerSecond));
+    ASSERT_EQ(Write(600, 30, 2048, 7).status, SCSI_COMP);
+    EXPECT_EQ(m_recorder->Underruns(), 0);
     // The host stops longer than the buffer lasts: the drive runs dry and says so.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    Outcome late = Write(600, 30, 2048, 7);
+    clock.Advance(aspi::DriveSeconds(60 / blocksPerSecond));
+    Write(630, 30, 2048, 7);
     EXPECT_EQ(m_recorder->Underruns(), 1);
-    Outcome next = Write(630, 30, 2048, 7);
+    Outcome next = Write(660, 30, 2048, 7);
     EXPECT_EQ(next.key, 0x03);
     EXPECT_EQ(next.asc, 0x0C);
     EXPECT_EQ(next.ascq, 0x09);
-    (void)late;
 }
 
 TEST_F(MmcRecorderTest, AWrittenDiscIsSavedAndReloaded) {

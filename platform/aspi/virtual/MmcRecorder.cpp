@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace aspi {
 
@@ -199,7 +198,7 @@ bool CMmcRecorder::MediumReady(CScsiTask& task) {
 }
 
 bool CMmcRecorder::Busy(CScsiTask& task) {
-    if (Clock::now() < m_busyUntil) {
+    if (m_clock->Now() < m_busyUntil) {
         task.CheckCondition(kNotReadyLongWriteInProgress);
         return true;
     }
@@ -924,7 +923,7 @@ void CMmcRecorder::BufferBlocks(int blocks) {
         return;
     }
     double rate = m_writeSpeed * 1000.0 / 2352.0; // blocks a second
-    Clock::time_point now = Clock::now();
+    Duration now = m_clock->Now();
     if (m_laserOn) {
         // Between two commands nothing feeds the buffer: the laser may run out of data.
         double drained = rate * std::chrono::duration<double>(now - m_lastDrain).count();
@@ -943,9 +942,9 @@ void CMmcRecorder::BufferBlocks(int blocks) {
     double excess = m_bufferBlocks + blocks - m_bufferCapacity;
     if (excess > 0) {
         // The command's data streams in as the laser makes room for it.
-        std::this_thread::sleep_for(std::chrono::duration<double>(excess / rate));
+        m_clock->Wait(DriveSeconds(excess / rate));
         m_bufferBlocks = m_bufferCapacity;
-        m_lastDrain = Clock::now();
+        m_lastDrain = m_clock->Now();
     } else {
         m_bufferBlocks += blocks;
     }
@@ -957,10 +956,10 @@ void CMmcRecorder::DrainBuffer() {
         double rate = m_writeSpeed * 1000.0 / 2352.0;
         if (m_laserOn) {
             double drained =
-                rate * std::chrono::duration<double>(Clock::now() - m_lastDrain).count();
+                rate * std::chrono::duration<double>(m_clock->Now() - m_lastDrain).count();
             m_bufferBlocks = std::max(0.0, m_bufferBlocks - drained);
         }
-        std::this_thread::sleep_for(std::chrono::duration<double>(m_bufferBlocks / rate));
+        m_clock->Wait(DriveSeconds(m_bufferBlocks / rate));
     }
     m_bufferBlocks = 0;
     m_laserOn = false;
@@ -1319,8 +1318,7 @@ void CMmcRecorder::SynchronizeCache(CScsiTask& task) {
     bool immediate = ReadBE(task.Cdb(), 1, 1) & 0x02;
     if (immediate && m_realTime && m_bufferBlocks > 0) {
         double rate = m_writeSpeed * 1000.0 / 2352.0;
-        m_busyUntil = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(m_bufferBlocks / rate));
+        m_busyUntil = m_clock->Now() + DriveSeconds(m_bufferBlocks / rate);
         m_bufferBlocks = 0;
         m_laserOn = false;
     } else {

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "platform/aspi/virtual/CdDisc.h"
+#include "platform/aspi/virtual/DriveClock.h"
 #include "platform/aspi/virtual/VirtualDevice.h"
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -39,6 +39,8 @@ public:
     void SetBufferBytes(unsigned bytes);
     // With real time off, the buffer never makes a command wait (and never runs dry).
     void SetRealTime(bool realTime) { m_realTime = realTime; }
+    // The clock the buffer drains by (not owned; null for the machine's own clock).
+    void SetClock(CDriveClock* clock) { m_clock = clock ? clock : &CDriveClock::Real(); }
     // How often the buffer ran dry while the laser was writing.
     int Underruns() const { return m_underruns; }
     // The largest fill of the buffer seen, in blocks.
@@ -88,7 +90,7 @@ protected:
     std::unique_ptr<CCdDisc> m_disc;
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using Duration = CDriveClock::Duration;
 
     void TestUnitReady(CScsiTask& task);
     void RezeroUnit(CScsiTask& task);
@@ -146,14 +148,15 @@ private:
 
     // The drive buffer, in blocks.
     bool m_realTime = true;
+    CDriveClock* m_clock = &CDriveClock::Real();
     double m_bufferBlocks = 0;
     int m_bufferCapacity = 891;
     bool m_laserOn = false;
-    Clock::time_point m_lastDrain{};
+    Duration m_lastDrain{};
     int m_underruns = 0;
     int m_peakFill = 0;
     bool m_streamLost = false;
-    Clock::time_point m_busyUntil{};
+    Duration m_busyUntil{};
 
     // The next address of a simulated track-at-once write.
     static constexpr int kNoSimulation = -0x7FFFFFFF;
