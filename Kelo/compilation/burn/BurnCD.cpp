@@ -13,6 +13,7 @@
 #include "Kelo/compilation/burn/BurnResource.h"
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilation/burn/CompilationDoc.h"
+#include "Kelo/compilation/burn/DiscFit.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/foundation/TempPFile.h"
@@ -53,11 +54,8 @@ constexpr int kWrongDisc = -1;
 constexpr int kSpoiledPass = -2;
 
 constexpr unsigned kDefaultCapacity = 360000;
-// Lead-in and lead-out blocks a session needs: a blank disc's first session, a later one.
-constexpr unsigned kFirstSessionReserve = 11404;
-constexpr unsigned kNextSessionReserve = 6904;
-constexpr unsigned kLeadInOffset = 150;
-constexpr unsigned kFinalizedOffset = 148;
+// What a round of the disc check answers when it asks for no other disc.
+constexpr UINT kDiscCheckOver = 0;
 // MB a session's lead-in and lead-out take, for the message of a full multisession disc.
 constexpr int kFirstSessionMB = 23;
 constexpr int kNextSessionMB = 14;
@@ -200,6 +198,11 @@ private:
     void OpenGenerator();
     bool FirstPrompt();
     bool CheckDisc();
+    UINT ExamineDisc();
+    bool ReadStartAddress();
+    bool FinalizeToFit();
+    bool ExchangeDisc(UINT message);
+    void ReportFullMultisessionDisc();
     void ChooseTarget();
     void ChooseImageFile();
     void SystemCheck();
@@ -400,7 +403,8 @@ bool CBurnRun::FirstPrompt() {
     return false;
 }
 
-// The disc check loop. False when the run ends at once.
+// The disc check loop: a disc the compilation cannot go onto is exchanged for another until one
+// takes it or the user gives up. False when the run ends at once.
 bool CBurnRun::CheckDisc() {
     if (!AnyPass()) {
         m_doc.m_nStartAddress = 0;
@@ -408,116 +412,140 @@ bool CBurnRun::CheckDisc() {
     }
     for (;;) {
         const CKeloError* mark = CKeloError::GetLast();
-        m_nDiscCapacity = kDefaultCapacity;
-        m_nBlocks = m_nBytes = 0;
-        m_nFree = 0;
-
-        CAPVALUE nominal = 0;
-        int result = m_pDriver->GetCapability(CDRCAP_DISCCAPACITY, &nominal);
-        if (result == 0) {
-            m_nDiscCapacity = static_cast<unsigned>(nominal);
-            result = m_pDriver->Rezero();
-        }
-        Log(m_pDriver, __LINE__, result);
-
-        UINT message = 0;
-        int start = 0;
-        result = m_pDriver->FirstWriteableAddress(FirstTrackMode(), &start);
-        m_doc.m_nStartAddress = start;
-        if (result != 0) {
-            Log(m_pDriver, __LINE__, result);
-            message = IDS_CD_NOT_WRITABLE;
-        } else {
-            m_pTransfer->SetOption(TRFOPT_STARTADDRESS, static_cast<unsigned long>(start));
-            CAPVALUE leadIn = 0;
-            CAPVALUE leadOut = 0;
-            if (m_pDriver->GetCapability(CDRCAP_DAOVALUE1, &leadIn) != 0)
-                leadIn = 0;
-            if (m_pDriver->GetCapability(CDRCAP_DAOVALUE2, &leadOut) != 0)
-                leadOut = 0;
-            m_pTransfer->SetOption(TRFOPT_LEADINBLOCKS, static_cast<unsigned long>(leadIn));
-            m_pTransfer->SetOption(TRFOPT_LEADOUTBLOCKS, static_cast<unsigned long>(leadOut));
-        }
-        // A blank disc reports its first writable block as 0 or -150.
-        const bool blank = start == 0 || start == -150;
-        if (message == 0 && m_doc.NeedsEmptyDisc() && !blank)
-            message = IDS_CD_NOT_EMPTY;
-
-        if (message == 0) {
-            result = m_pGenerator->GetSizeInBlocks(m_pTransfer, m_pCompilation, &m_nBlocks);
-            if (result == 0)
-                result = m_pGenerator->GetSizeInBytes(m_pTransfer, m_pCompilation, &m_nBytes);
-            if (result != 0) {
-                if (result == -20)
-                    Phase(kPhaseTooLarge);
-                m_nStop = result;
-                return true;
-            }
-            m_pStatus->SetSizes(static_cast<int>(m_nBlocks), static_cast<int>(m_nBytes));
-            if (m_nDiscCapacity < m_nBlocks) {
-                Phase(kPhaseTooLarge);
-                m_nStop = kStopped;
-                return true;
-            }
-            int free = 0;
-            result = m_pDriver->GetCapacity(&free);
-            m_nFree = static_cast<unsigned>(free);
-            if (result != 0) {
-                Log(m_pDriver, __LINE__, result);
-                message = IDS_NOT_ENOUGH_SPACE;
-            }
-        }
-
-        if (message == 0) {
-            // Unsigned 32-bit arithmetic, as the addresses wrap. A blank disc at -150 counts
-            // its start like a blank disc at 0 and so needs the first session's reserve too.
-            const unsigned blocks = static_cast<unsigned>(m_nBlocks);
-            const unsigned address = static_cast<unsigned>(start);
-            const unsigned reserve = blank ? kFirstSessionReserve : kNextSessionReserve;
-            if (blocks + address + reserve - kLeadInOffset < m_nFree)
-                return true;
-            if (blocks + address - kFinalizedOffset < m_nFree) {
-                if (!m_settings.m_bWrite || m_settings.m_bFinalize) {
-                    m_settings.m_bFinalize = 1;
-                    return true;
-                }
-                if (Box(IDS_FINALIZE_TO_FIT, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-                    m_settings.m_bFinalize = 1;
-                    return true;
-                }
-            }
-            message = IDS_NOT_ENOUGH_SPACE;
-        }
-
+        const UINT message = ExamineDisc();
+        if (message == kDiscCheckOver)
+            return true;
+        // A rejected disc leaves no records.
         CKeloError::RollbackTo(mark);
-        if (m_pStamp) {
-            // The disc of a multisession continuation cannot be changed.
-            const unsigned freeMB = (m_nFree - static_cast<unsigned>(start)) >> 9;
-            const unsigned long kb = (m_nBytes + 1023) >> 10;
-            const unsigned long dataMB = (kb + 1023) / 1024;
-            CString text;
-            text.Format(IDS_MULTISESSION_CD_FULL, static_cast<int>(freeMB),
-                        static_cast<int>(dataMB), blank ? kFirstSessionMB : kNextSessionMB);
-            Inactive();
-            AfxMessageBox(text, MB_OK);
-            Active();
-            TellDocument(0);
-            Log(m_pDriver, __LINE__, m_pDriver->LockMedium(0));
-            m_bMediumLocked = false;
-            m_pDriver->Eject(0);
+        if (!ExchangeDisc(message))
             return false;
-        }
+    }
+}
+
+// One look at the disc in the drive: kDiscCheckOver when the run goes on with it or has stopped,
+// else the message that asks for another disc.
+UINT CBurnRun::ExamineDisc() {
+    m_nDiscCapacity = kDefaultCapacity;
+    m_nBlocks = m_nBytes = 0;
+    m_nFree = 0;
+
+    CAPVALUE nominal = 0;
+    int result = m_pDriver->GetCapability(CDRCAP_DISCCAPACITY, &nominal);
+    if (result == 0) {
+        m_nDiscCapacity = static_cast<unsigned>(nominal);
+        result = m_pDriver->Rezero();
+    }
+    Log(m_pDriver, __LINE__, result);
+
+    if (!ReadStartAddress())
+        return IDS_CD_NOT_WRITABLE;
+    if (m_doc.NeedsEmptyDisc() && !IsBlankDiscStart(m_doc.m_nStartAddress))
+        return IDS_CD_NOT_EMPTY;
+
+    result = m_pGenerator->GetSizeInBlocks(m_pTransfer, m_pCompilation, &m_nBlocks);
+    if (result == 0)
+        result = m_pGenerator->GetSizeInBytes(m_pTransfer, m_pCompilation, &m_nBytes);
+    if (result != 0) {
+        if (result == -20)
+            Phase(kPhaseTooLarge);
+        m_nStop = result;
+        return kDiscCheckOver;
+    }
+    m_pStatus->SetSizes(static_cast<int>(m_nBlocks), static_cast<int>(m_nBytes));
+    if (m_nDiscCapacity < m_nBlocks) {
+        Phase(kPhaseTooLarge);
+        m_nStop = kStopped;
+        return kDiscCheckOver;
+    }
+    int free = 0;
+    result = m_pDriver->GetCapacity(&free);
+    m_nFree = static_cast<unsigned>(free);
+    if (result != 0) {
+        Log(m_pDriver, __LINE__, result);
+        return IDS_NOT_ENOUGH_SPACE;
+    }
+
+    switch (FitOnDisc(m_nBlocks, m_doc.m_nStartAddress, m_nFree)) {
+    case DiscFit::kFits:
+        return kDiscCheckOver;
+    case DiscFit::kOnlyFinalized:
+        return FinalizeToFit() ? kDiscCheckOver : IDS_NOT_ENOUGH_SPACE;
+    case DiscFit::kTooLarge:
+        break;
+    }
+    return IDS_NOT_ENOUGH_SPACE;
+}
+
+// The disc's first writable block, kept in the document and given to the transfer with the raw
+// blocks the driver writes around a disc-at-once session. False when the disc cannot be written.
+bool CBurnRun::ReadStartAddress() {
+    int start = 0;
+    const int result = m_pDriver->FirstWriteableAddress(FirstTrackMode(), &start);
+    m_doc.m_nStartAddress = start;
+    if (result != 0) {
+        Log(m_pDriver, __LINE__, result);
+        return false;
+    }
+    m_pTransfer->SetOption(TRFOPT_STARTADDRESS, static_cast<unsigned long>(start));
+    CAPVALUE leadIn = 0;
+    CAPVALUE leadOut = 0;
+    if (m_pDriver->GetCapability(CDRCAP_DAOVALUE1, &leadIn) != 0)
+        leadIn = 0;
+    if (m_pDriver->GetCapability(CDRCAP_DAOVALUE2, &leadOut) != 0)
+        leadOut = 0;
+    m_pTransfer->SetOption(TRFOPT_LEADINBLOCKS, static_cast<unsigned long>(leadIn));
+    m_pTransfer->SetOption(TRFOPT_LEADOUTBLOCKS, static_cast<unsigned long>(leadOut));
+    return true;
+}
+
+// A compilation that fits only on a finalized disc: a simulation, or a run that finalizes anyway,
+// goes on; a write asks first. True when the disc will be finalized.
+bool CBurnRun::FinalizeToFit() {
+    if (m_settings.m_bWrite && !m_settings.m_bFinalize &&
+        Box(IDS_FINALIZE_TO_FIT, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return false;
+    m_settings.m_bFinalize = 1;
+    return true;
+}
+
+// The disc-exchange dialogue after a rejected disc. True when another disc is in the drive and
+// the check goes round again; false when the run ends at once.
+bool CBurnRun::ExchangeDisc(UINT message) {
+    if (m_pStamp) {
+        // The disc of a multisession continuation cannot be changed.
+        ReportFullMultisessionDisc();
+        TellDocument(0);
         Log(m_pDriver, __LINE__, m_pDriver->LockMedium(0));
         m_bMediumLocked = false;
-        Log(m_pDriver, __LINE__, m_pDriver->Eject(0));
-        m_bEjectAtEnd = false;
-        if (WaitForDisc(message, nullptr) != kWaitDiscReady) {
-            TellDocument(0);
-            return false;
-        }
-        m_bMediumLocked = true;
-        Log(m_pDriver, __LINE__, m_pDriver->LockMedium(1));
+        m_pDriver->Eject(0);
+        return false;
     }
+    Log(m_pDriver, __LINE__, m_pDriver->LockMedium(0));
+    m_bMediumLocked = false;
+    Log(m_pDriver, __LINE__, m_pDriver->Eject(0));
+    m_bEjectAtEnd = false;
+    if (WaitForDisc(message, nullptr) != kWaitDiscReady) {
+        TellDocument(0);
+        return false;
+    }
+    m_bMediumLocked = true;
+    Log(m_pDriver, __LINE__, m_pDriver->LockMedium(1));
+    return true;
+}
+
+// Why a multisession disc takes no further session: its free space, the data and what the
+// session's lead-in and lead-out need, in MB.
+void CBurnRun::ReportFullMultisessionDisc() {
+    const int start = m_doc.m_nStartAddress;
+    const unsigned freeMB = (m_nFree - static_cast<unsigned>(start)) >> 9;
+    const unsigned long kb = (m_nBytes + 1023) >> 10;
+    const unsigned long dataMB = (kb + 1023) / 1024;
+    CString text;
+    text.Format(IDS_MULTISESSION_CD_FULL, static_cast<int>(freeMB), static_cast<int>(dataMB),
+                IsBlankDiscStart(start) ? kFirstSessionMB : kNextSessionMB);
+    Inactive();
+    AfxMessageBox(text, MB_OK);
+    Active();
 }
 
 // An image file for the image recorder, or the system check for a real one.
