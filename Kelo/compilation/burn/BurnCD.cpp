@@ -26,6 +26,7 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Volume.h"
 
+#include <limits>
 #include <new>
 
 namespace {
@@ -103,6 +104,24 @@ bool FreeSpace(const CString& volume, DWORD* sectorsPerCluster, DWORD* bytesPerS
                DWORD* freeClusters) {
     DWORD total = 0;
     return GetDiskFreeSpace(volume, sectorsPerCluster, bytesPerSector, freeClusters, &total) != 0;
+}
+
+// The recorder's write speeds from speed downwards, walked while they are faster than rate; the
+// last one reached. A 0 answer or one that is not slower ends the walk.
+int WriteSpeedDownTo(CRecorder& recorder, int speed, int rate) {
+    for (int i = 0; i < kMaxSpeedSteps && rate < speed; ++i) {
+        const int lower = recorder.GetLowerWriteSpeed(speed);
+        if (lower == 0 || lower >= speed)
+            break;
+        speed = lower;
+    }
+    return speed;
+}
+
+// The slowest write speed the recorder offers from speed down (speed itself when it offers none
+// below).
+int SlowestWriteSpeed(CRecorder& recorder, int speed) {
+    return WriteSpeedDownTo(recorder, speed, std::numeric_limits<int>::min());
 }
 
 // A document of the CD copy (which derives from the image document) is recognised by its
@@ -723,13 +742,7 @@ void CBurnRun::CachePass() {
 void CBurnRun::MeasureSpeed() {
     if (!m_settings.m_bDetermineSpeed)
         return;
-    int slowest = m_settings.m_nWriteSpeed;
-    for (int i = 0; i < kMaxSpeedSteps; ++i) {
-        const int lower = m_pRecorder->GetLowerWriteSpeed(slowest);
-        if (lower == 0 || lower >= slowest)
-            break;
-        slowest = lower;
-    }
+    const int slowest = SlowestWriteSpeed(*m_pRecorder, m_settings.m_nWriteSpeed);
 
     CRecorder* image = new (std::nothrow) CRecorder;
     CDRDriver* imageDriver = nullptr;
@@ -778,12 +791,8 @@ void CBurnRun::MeasureSpeed() {
 // The write speed the measurement allows, given to the driver.
 void CBurnRun::SetWriteSpeed() {
     if (m_settings.m_bSimulate || m_settings.m_bWrite) {
-        for (int i = 0; i < kMaxSpeedSteps && m_nMeasuredSpeed < m_settings.m_nWriteSpeed; ++i) {
-            const int lower = m_pRecorder->GetLowerWriteSpeed(m_settings.m_nWriteSpeed);
-            if (lower == 0 || lower >= m_settings.m_nWriteSpeed)
-                break;
-            m_settings.m_nWriteSpeed = lower;
-        }
+        m_settings.m_nWriteSpeed =
+            WriteSpeedDownTo(*m_pRecorder, m_settings.m_nWriteSpeed, m_nMeasuredSpeed);
         m_pStatus->SetSpeed(m_settings.m_nWriteSpeed);
     }
     if (!Stopped() && !Cancelled() && m_nMeasuredSpeed != 0) {
