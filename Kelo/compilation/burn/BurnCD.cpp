@@ -14,6 +14,7 @@
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "Kelo/compilation/burn/DiscFit.h"
+#include "Kelo/compilation/burn/DriverCalls.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/foundation/TempPFile.h"
@@ -229,7 +230,7 @@ private:
     void OpenCache();
     void CachePass();
     void MeasureSpeed();
-    void SetWriteSpeed();
+    void ApplyWriteSpeed();
     void Simulate();
     void ChangeOver();
     void WritePasses();
@@ -314,7 +315,7 @@ void CBurnRun::Run() {
         if (!Stopped() && !Cancelled()) {
             m_nMeasuredSpeed = m_settings.m_nWriteSpeed;
             MeasureSpeed();
-            SetWriteSpeed();
+            ApplyWriteSpeed();
             Simulate();
             ChangeOver();
             WritePasses();
@@ -366,7 +367,7 @@ void CBurnRun::CheckRecorder() {
         m_settings.m_bSimulate = 0;
     if (canWrite != 1)
         m_settings.m_bWrite = 0;
-    m_pDriver->SetCapability(CDRCAP_PROGRESS, reinterpret_cast<CAPVALUE>(m_pProgress));
+    SetProgress(*m_pDriver, m_pProgress);
 }
 
 // The generator library, the generator and the transfer.
@@ -760,11 +761,11 @@ void CBurnRun::MeasureSpeed() {
         m_settings.m_bWrite = 0;
         return;
     }
-    imageDriver->SetCapability(CDRCAP_TABLEPROVIDER, reinterpret_cast<CAPVALUE>(m_pDriver));
+    SetTableProvider(*imageDriver, m_pDriver);
     m_pStatus->SetMeasuringDriver(imageDriver);
     m_pTransfer->SetDriver(imageDriver);
-    Log(imageDriver, __LINE__, imageDriver->SetCapability(CDRCAP_TESTWRITE, 1));
-    Log(imageDriver, __LINE__, imageDriver->SetCapability(CDRCAP_MINIMUMRATE, slowest));
+    Log(imageDriver, __LINE__, SetTestWrite(*imageDriver, true));
+    Log(imageDriver, __LINE__, SetMinimumRate(*imageDriver, slowest));
     if (!m_settings.m_bSimulate && !m_settings.m_bWrite)
         m_pTransfer->SetOption(TRFOPT_STARTADDRESS, 0);
 
@@ -777,10 +778,10 @@ void CBurnRun::MeasureSpeed() {
         m_settings.m_bWrite = 0;
     }
 
-    m_nStop = imageDriver->SetCapability(CDRCAP_MINIMUMRATE, 0);
+    m_nStop = SetMinimumRate(*imageDriver, 0);
     Log(imageDriver, __LINE__, m_nStop);
     m_nMeasuredSpeed = m_pStatus->GetSpeed();
-    imageDriver->SetCapability(CDRCAP_TABLEPROVIDER, 0);
+    SetTableProvider(*imageDriver, nullptr);
     m_pStatus->SetMeasuringDriver(nullptr);
     image->Disconnect();
     delete image;
@@ -789,17 +790,17 @@ void CBurnRun::MeasureSpeed() {
 }
 
 // The write speed the measurement allows, given to the driver.
-void CBurnRun::SetWriteSpeed() {
+void CBurnRun::ApplyWriteSpeed() {
     if (m_settings.m_bSimulate || m_settings.m_bWrite) {
         m_settings.m_nWriteSpeed =
             WriteSpeedDownTo(*m_pRecorder, m_settings.m_nWriteSpeed, m_nMeasuredSpeed);
         m_pStatus->SetSpeed(m_settings.m_nWriteSpeed);
     }
     if (!Stopped() && !Cancelled() && m_nMeasuredSpeed != 0) {
-        m_nStop = m_pDriver->SetCapability(CDRCAP_WRITESPEED, m_settings.m_nWriteSpeed);
+        m_nStop = SetWriteSpeed(*m_pDriver, m_settings.m_nWriteSpeed);
         Log(m_pDriver, __LINE__, m_nStop);
     }
-    m_pDriver->SetCapability(CDRCAP_PROGRESS, reinterpret_cast<CAPVALUE>(m_pProgress));
+    SetProgress(*m_pDriver, m_pProgress);
     m_pDriver->AbortQueue();
 }
 
@@ -807,7 +808,7 @@ void CBurnRun::SetWriteSpeed() {
 void CBurnRun::Simulate() {
     if (Stopped() || Cancelled() || !m_settings.m_bSimulate)
         return;
-    m_nStop = m_pDriver->SetCapability(CDRCAP_TESTWRITE, 1);
+    m_nStop = SetTestWrite(*m_pDriver, true);
     Log(m_pDriver, __LINE__, m_nStop);
     Phase(kPhaseSimulateStart);
     m_bEjectAtEnd = true;
@@ -816,14 +817,13 @@ void CBurnRun::Simulate() {
         CAPVALUE simulationFile = 0;
         m_pDriver->GetCapability(CDRCAP_SIMULATIONFILE, &simulationFile);
         if (simulationFile)
-            m_pDriver->SetCapability(CDRCAP_SIMULATIONFILE,
-                                     reinterpret_cast<CAPVALUE>(static_cast<PFile*>(m_pImageFile)));
+            SetSimulationFile(*m_pDriver, m_pImageFile);
         m_nStop = Generate();
         if (simulationFile)
-            m_pDriver->SetCapability(CDRCAP_SIMULATIONFILE, 0);
+            SetSimulationFile(*m_pDriver, nullptr);
     }
     EndPass(kPhaseSimulateStart, m_nStop);
-    m_pDriver->SetCapability(CDRCAP_TESTWRITE, 0);
+    SetTestWrite(*m_pDriver, false);
 }
 
 // From the simulation to writing.
@@ -880,12 +880,11 @@ void CBurnRun::WritePasses() {
         CAPVALUE imageFile = 0;
         m_pDriver->GetCapability(CDRCAP_IMAGEFILE, &imageFile);
         if (imageFile)
-            m_pDriver->SetCapability(CDRCAP_IMAGEFILE,
-                                     reinterpret_cast<CAPVALUE>(static_cast<PFile*>(m_pImageFile)));
+            SetImageFile(*m_pDriver, m_pImageFile);
         if (!Stopped())
             m_nStop = Generate();
         if (imageFile)
-            m_pDriver->SetCapability(CDRCAP_IMAGEFILE, 0);
+            SetImageFile(*m_pDriver, nullptr);
         EndPass(kPhaseWriteStart, m_nStop);
         if (Stopped())
             break;
@@ -953,7 +952,7 @@ void CBurnRun::CleanUp() {
     if (CWnd* main = AfxGetMainWnd())
         main->EnableWindow(TRUE);
     if (m_pDriver)
-        m_pDriver->SetCapability(CDRCAP_PROGRESS, 0);
+        SetProgress(*m_pDriver, nullptr);
     delete m_pStatus;
     m_pStatus = nullptr;
     m_pProgress = nullptr;
