@@ -218,6 +218,13 @@ int CImageCompilation::ReadForeignImage() {
     return 1;
 }
 
+// The body of one chunk of the list.
+struct CImageCompilation::ChunkBody {
+    std::uint32_t at;     // the first byte behind the chunk's header
+    std::uint32_t length; // what the header declares
+    std::uint32_t room;   // the bytes up to the tail, which the chunk may not pass
+};
+
 int CImageCompilation::ReadChunkList(std::uint32_t firstChunk,
                                      std::vector<PendingFrontData>& pending) {
     // Every chunk must lie wholly between the first-chunk offset and the tail.
@@ -231,111 +238,158 @@ int CImageCompilation::ReadChunkList(std::uint32_t firstChunk,
         std::uint32_t length = 0;
         (void)KdgReadChunkHeader(header, 0, id, length);
         at += kKdgChunkHeaderBytes;
-        const std::uint32_t room = limit - at;
-
         if (id == kKdgChunkEnd)
             return 0;
-        if (id == kKdgChunkTrackInfo) {
-            // Whole records only; leftover bytes are where the next header is looked for.
-            const std::uint32_t count = length / kKdgTrackRecordBytes;
-            if (count > room / kKdgTrackRecordBytes)
-                return kReadError;
-            if (count > static_cast<std::uint32_t>(kMaxTracks - m_tracks.GetSize()))
-                return kIllegalFormat;
-            std::uint8_t records[kMaxTracks * kKdgTrackRecordBytes];
-            const std::uint32_t bytes = count * kKdgTrackRecordBytes;
-            if (!ReadAt(at, records, bytes))
-                return kReadError;
-            for (std::uint32_t i = 0; i < count; ++i) {
-                KdgTrackEntry record;
-                if (!KdgReadTrackRecord(KdgBytes(records, bytes), i * kKdgTrackRecordBytes, record))
-                    return kIllegalFormat;
-                // A track lies in the data area and has a mode that says how to read it.
-                if (!IsStoredImageTrackMode(record.mode) ||
-                    std::uint64_t(record.start) + record.length > firstChunk)
-                    return kIllegalFormat;
-                const int rc = AddTrack(record, record.start, record.length);
-                if (rc != 0)
-                    return rc;
-            }
-            at += bytes;
-        } else if (id == kKdgChunkDaoInfo) {
-            if (length > room)
-                return kReadError;
-            if (length < kKdgDaoHeaderBytes)
-                return kIllegalFormat;
-            std::unique_ptr<BYTE[]> info(new (std::nothrow) BYTE[length]);
-            if (!info)
-                return kNoMemory;
-            if (!ReadAt(at, info.get(), length))
-                return kReadError;
-            std::uint32_t declared = 0;
-            (void)KdgReadBE32(KdgBytes(info.get(), length), kKdgDaoSize, declared);
-            const int first = info[kKdgDaoFirstTrack];
-            const int last = info[kKdgDaoLastTrack];
-            if (declared != length || static_cast<long>(length) != KdgDaoInfoBytes(first, last) ||
-                first < 1 || last > kMaxTracks)
-                return kIllegalFormat;
-            delete[] m_pDaoInfo;
-            m_pDaoInfo = info.release();
-            m_nDaoInfoBytes = length;
-            at += length;
-        } else if (id == kKdgChunkCueSheet) {
-            if (length > room)
-                return kReadError;
-            std::unique_ptr<BYTE[]> cue;
-            if (length) {
-                cue.reset(new (std::nothrow) BYTE[length]);
-                if (!cue)
-                    return kNoMemory;
-                if (!ReadAt(at, cue.get(), length))
-                    return kReadError;
-            }
-            delete[] m_pCueSheet;
-            m_pCueSheet = cue.release();
-            m_nCueBytes = length;
-            m_bCueSheetRead = 1;
-            at += length;
-        } else if (id == kKdgChunkHfsInfo) {
-            if (length > room)
-                return kReadError;
-            if (length < sizeof(KdgHfsInfoHeader))
-                return kIllegalFormat;
-            std::uint8_t index[sizeof(KdgHfsInfoHeader)];
-            if (!ReadAt(at, index, sizeof(index)))
-                return kReadError;
-            PendingFrontData front;
-            (void)KdgReadLE32(index, 0, front.index);
-            front.length = static_cast<int>(length - sizeof(index));
-            if (front.length > 0) {
-                front.data.reset(new (std::nothrow) unsigned char[front.length]);
-                if (!front.data)
-                    return kNoMemory;
-                if (!ReadAt(at + sizeof(index), front.data.get(),
-                            static_cast<std::uint32_t>(front.length)))
-                    return kReadError;
-            }
-            try {
-                pending.push_back(std::move(front));
-            } catch (...) {
-                return kNoMemory;
-            }
-            at += length;
-        } else if (id == kKdgChunkTocType) {
-            // Always two bytes, whatever the length field says.
-            std::uint8_t toc[kKdgTocTypeBytes];
-            if (room < sizeof(toc) || !ReadAt(at, toc, sizeof(toc)))
-                return kReadError;
-            m_nTocType = toc[1];
-            m_bTocTypeGiven = 1;
-            at += sizeof(toc);
-        } else {
-            // "RELO" and whatever a later writer adds: their content never matters.
-            if (length > room)
-                return kReadError;
-            at += length;
-        }
+
+        const ChunkBody body{at, length, limit - at};
+        std::uint32_t used = 0;
+        int rc = 0;
+        if (id == kKdgChunkTrackInfo)
+            rc = ReadTrackInfoChunk(body, firstChunk, used);
+        else if (id == kKdgChunkDaoInfo)
+            rc = ReadDaoInfoChunk(body, used);
+        else if (id == kKdgChunkCueSheet)
+            rc = ReadCueSheetChunk(body, used);
+        else if (id == kKdgChunkHfsInfo)
+            rc = ReadHfsInfoChunk(body, pending, used);
+        else if (id == kKdgChunkTocType)
+            rc = ReadTocTypeChunk(body, used);
+        else
+            rc = SkipChunk(body, used);
+        if (rc != 0)
+            return rc;
+        // used never passes the room: the next header is looked for before the tail.
+        at += used;
     }
+}
+
+// "TINF": the track records of a track-at-once image, each a track in the data area.
+int CImageCompilation::ReadTrackInfoChunk(const ChunkBody& body, std::uint32_t dataEnd,
+                                          std::uint32_t& used) {
+    // Whole records only; leftover bytes are where the next header is looked for.
+    const std::uint32_t count = body.length / kKdgTrackRecordBytes;
+    if (count > body.room / kKdgTrackRecordBytes)
+        return kReadError;
+    if (count > static_cast<std::uint32_t>(kMaxTracks - m_tracks.GetSize()))
+        return kIllegalFormat;
+    std::uint8_t records[kMaxTracks * kKdgTrackRecordBytes];
+    const std::uint32_t bytes = count * kKdgTrackRecordBytes;
+    if (!ReadAt(body.at, records, bytes))
+        return kReadError;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        KdgTrackEntry record;
+        if (!KdgReadTrackRecord(KdgBytes(records, bytes), i * kKdgTrackRecordBytes, record))
+            return kIllegalFormat;
+        // A track lies in the data area and has a mode that says how to read it.
+        if (!IsStoredImageTrackMode(record.mode) ||
+            std::uint64_t(record.start) + record.length > dataEnd)
+            return kIllegalFormat;
+        const int rc = AddTrack(record, record.start, record.length);
+        if (rc != 0)
+            return rc;
+    }
+    used = bytes;
+    return 0;
+}
+
+// "DAOI": the disc-at-once description, kept whole for BuildDAO.
+int CImageCompilation::ReadDaoInfoChunk(const ChunkBody& body, std::uint32_t& used) {
+    const std::uint32_t length = body.length;
+    if (length > body.room)
+        return kReadError;
+    if (length < kKdgDaoHeaderBytes)
+        return kIllegalFormat;
+    std::unique_ptr<BYTE[]> info(new (std::nothrow) BYTE[length]);
+    if (!info)
+        return kNoMemory;
+    if (!ReadAt(body.at, info.get(), length))
+        return kReadError;
+    std::uint32_t declared = 0;
+    (void)KdgReadBE32(KdgBytes(info.get(), length), kKdgDaoSize, declared);
+    const int first = info[kKdgDaoFirstTrack];
+    const int last = info[kKdgDaoLastTrack];
+    if (declared != length || static_cast<long>(length) != KdgDaoInfoBytes(first, last) ||
+        first < 1 || last > kMaxTracks)
+        return kIllegalFormat;
+    delete[] m_pDaoInfo;
+    m_pDaoInfo = info.release();
+    m_nDaoInfoBytes = length;
+    used = length;
+    return 0;
+}
+
+// "CUES": the cue sheet of a disc-at-once image, kept whole for BuildDAO; even an empty one
+// marks the image as disc-at-once.
+int CImageCompilation::ReadCueSheetChunk(const ChunkBody& body, std::uint32_t& used) {
+    const std::uint32_t length = body.length;
+    if (length > body.room)
+        return kReadError;
+    std::unique_ptr<BYTE[]> cue;
+    if (length) {
+        cue.reset(new (std::nothrow) BYTE[length]);
+        if (!cue)
+            return kNoMemory;
+        if (!ReadAt(body.at, cue.get(), length))
+            return kReadError;
+    }
+    delete[] m_pCueSheet;
+    m_pCueSheet = cue.release();
+    m_nCueBytes = length;
+    m_bCueSheetRead = 1;
+    used = length;
+    return 0;
+}
+
+// "HFSI": bytes for the front of a track; they wait in pending until every track is read.
+int CImageCompilation::ReadHfsInfoChunk(const ChunkBody& body,
+                                        std::vector<PendingFrontData>& pending,
+                                        std::uint32_t& used) {
+    const std::uint32_t length = body.length;
+    if (length > body.room)
+        return kReadError;
+    if (length < sizeof(KdgHfsInfoHeader))
+        return kIllegalFormat;
+    std::uint8_t index[sizeof(KdgHfsInfoHeader)];
+    if (!ReadAt(body.at, index, sizeof(index)))
+        return kReadError;
+    PendingFrontData front;
+    (void)KdgReadLE32(index, 0, front.index);
+    front.length = static_cast<int>(length - sizeof(index));
+    if (front.length > 0) {
+        front.data.reset(new (std::nothrow) unsigned char[front.length]);
+        if (!front.data)
+            return kNoMemory;
+        if (!ReadAt(body.at + sizeof(index), front.data.get(),
+                    static_cast<std::uint32_t>(front.length)))
+            return kReadError;
+    }
+    try {
+        pending.push_back(std::move(front));
+    } catch (...) {
+        return kNoMemory;
+    }
+    used = length;
+    return 0;
+}
+
+// "TOCT": the TOC type of the disc.
+int CImageCompilation::ReadTocTypeChunk(const ChunkBody& body, std::uint32_t& used) {
+    // Always two bytes, whatever the length field says.
+    std::uint8_t toc[kKdgTocTypeBytes];
+    if (body.room < sizeof(toc) || !ReadAt(body.at, toc, sizeof(toc)))
+        return kReadError;
+    m_nTocType = toc[1];
+    m_bTocTypeGiven = 1;
+    used = sizeof(toc);
+    return 0;
+}
+
+// "RELO" and whatever a later writer adds: their content never matters.
+int CImageCompilation::SkipChunk(const ChunkBody& body, std::uint32_t& used) {
+    if (body.length > body.room)
+        return kReadError;
+    used = body.length;
+    return 0;
 }
 
 int CImageCompilation::BuildDAO() {

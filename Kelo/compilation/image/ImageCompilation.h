@@ -126,8 +126,19 @@ private:
     void DeleteTracks();
     void FreeCopies();
     int ReadForeignImage();
+    struct ChunkBody; // where a chunk's body lies and how far it may reach
+
     // 0 or the error code; pending collects the "HFSI" chunks.
     int ReadChunkList(std::uint32_t firstChunk, std::vector<PendingFrontData>& pending);
+    // One reader per kind of chunk: 0 with used set to the bytes the chunk takes behind its
+    // header, or the error code. dataEnd is where the data area ends (the first chunk).
+    int ReadTrackInfoChunk(const ChunkBody& body, std::uint32_t dataEnd, std::uint32_t& used);
+    int ReadDaoInfoChunk(const ChunkBody& body, std::uint32_t& used);
+    int ReadCueSheetChunk(const ChunkBody& body, std::uint32_t& used);
+    int ReadHfsInfoChunk(const ChunkBody& body, std::vector<PendingFrontData>& pending,
+                         std::uint32_t& used);
+    int ReadTocTypeChunk(const ChunkBody& body, std::uint32_t& used);
+    int SkipChunk(const ChunkBody& body, std::uint32_t& used);
     int AddTrack(const KdgTrackEntry& record, std::uint32_t dataOffset, std::uint32_t dataLength);
     void BuildDAOTracks();
     bool ReadAt(std::uint32_t offset, void* buffer, std::uint32_t length);
