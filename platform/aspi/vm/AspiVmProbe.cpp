@@ -344,6 +344,18 @@ void ReportEdges(const Options& options) {
     o = Raw(options.empty, {0x03, 0, 0, 0, 18, 0}, SRB_DIR_IN, buffer.data(), 18);
     Report("edge.request-sense %s data=%02x/%02x/%02x", Describe(o).c_str(), buffer[2] & 0x0F,
            buffer[12], buffer[13]);
+    // The same after a failure the drive does not repeat by itself: the sense of the read past
+    // the end is the caller's to fetch, once.
+    buffer.assign(2048, 0xA5);
+    o = Raw(data, {0x28, 0, 0x00, 0xFF, 0xFF, 0x00, 0, 0, 1, 0}, SRB_DIR_IN, buffer.data(), 2048,
+            0);
+    Report("edge.read-no-autosense %s", Describe(o).c_str());
+    for (const char* when : {"first", "second"}) {
+        buffer.assign(18, 0xA5);
+        o = Raw(data, {0x03, 0, 0, 0, 18, 0}, SRB_DIR_IN, buffer.data(), 18);
+        Report("edge.request-sense-%s %s data=%02x/%02x/%02x", when, Describe(o).c_str(),
+               buffer[2] & 0x0F, buffer[12], buffer[13]);
+    }
 }
 
 // READ CAPACITY: the last block's address and the block length.
