@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,13 @@ void ReportSurvey(const Address& at) {
         {"start-unit",           {0x1B, 0, 0, 0, 1, 0}, 0},
         {"synchronize-cache",    {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
         {"read-buffer-capacity", {0x5C, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12},
+        // Recorder commands, in forms that change nothing on a pressed disc.
+        {"write10-none",         {0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"blank-minimal",        {0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"close-track",          {0x5B, 1, 1, 0, 0, 1, 0, 0, 0, 0}, 0},
+        {"send-cue-sheet-empty", {0x5D, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"reserve-track-none",   {0x53, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"read-format-caps",     {0x23, 0, 0, 0, 0, 0, 0, 0, 252, 0}, 252},
         {"vendor-c6",            {0xC6, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
         {"vendor-e6",            {0xE6, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
     };
@@ -358,6 +366,29 @@ void ReportEdges(const Options& options) {
     }
 }
 
+// On the virtual bus: the commands the driver sent since the last call, each opcode once with
+// the status of its last answer ("28:01 52:04 ..."), as the bus logged them; a null key only
+// forgets them.
+void ReportDriverCommands(const char* key) {
+    auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
+    if (!bus)
+        return;
+    std::map<BYTE, BYTE> last;
+    for (const aspi::CBusLogEntry& entry : bus->Log())
+        if (entry.kind == aspi::CBusLogEntry::Kind::Exec && !entry.cdb.empty())
+            last[entry.cdb[0]] = entry.aspiStatus;
+    bus->ClearLog();
+    if (!key)
+        return;
+    std::string line;
+    char each[8];
+    for (const auto& [opcode, status] : last) {
+        snprintf(each, sizeof each, " %02x:%02x", opcode, status);
+        line += each;
+    }
+    Report("%s%s", key, line.c_str());
+}
+
 // READ CAPACITY: the last block's address and the block length.
 void ReportCapacity(const Address& at, const char* key) {
     BYTE answer[8] = {};
@@ -370,6 +401,7 @@ void ReportCapacity(const Address& at, const char* key) {
 // A data track read through the driver that claims the drive, as Kelo reads a source disc.
 void ReportRead(const Options& options) {
     CKeloError::ClearErrors();
+    ReportDriverCommands(nullptr);
     HMODULE library = LoadLibrary("STDREC.DLL");
     auto connect =
         library ? reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(library, "CDRConnectDrive"))
@@ -411,6 +443,7 @@ void ReportRead(const Options& options) {
                                      0, 0);
     }
     Report("read.data result=%d blocks=%d reads=%d", result, length, reads);
+    ReportDriverCommands("read.commands");
     std::string path = options.out + "/track.bin";
     if (FILE* f = fopen(path.c_str(), "wb")) {
         fwrite(track.data(), 1, track.size(), f);
