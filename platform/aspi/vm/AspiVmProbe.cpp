@@ -562,6 +562,11 @@ void ReportAbort(const Options& options) {
     if (blockLength == 0 || blockLength > 4096)
         blockLength = 2048;
     std::vector<BYTE> buffer(kAbortBlocks * blockLength, 0xA5);
+    // A first read from the start: a throttled drive lets it pass and makes the next one wait.
+    Outcome primed = Raw(at, {0x28, 0, 0, 0, 0, 0, 0, 0, kAbortBlocks, 0}, SRB_DIR_IN,
+                         buffer.data(), DWORD(buffer.size()));
+    Report("abort.prime %s", Describe(primed).c_str());
+    std::fill(buffer.begin(), buffer.end(), 0xA5);
     BYTE lba[4] = {BYTE(at.lba >> 24), BYTE(at.lba >> 16), BYTE(at.lba >> 8), BYTE(at.lba)};
     SRB_ExecSCSICmd srb =
         Request(at, 0, {0x28, 0, lba[0], lba[1], lba[2], lba[3], 0, 0, kAbortBlocks, 0},

@@ -175,7 +175,7 @@ void AspiVmTest::RunOnVirtualBus() {
         << "device " << kEmptyTarget << " 0 cdrom" << drive << "\n"
         << "device " << kDiskTarget
         << " 0 cdrom image=change.iso vendor=QEMU product=\"QEMU HARDDISK\"\n"
-        << "fault " << kDiskTarget << " 0 timeout opcode=0x28\n";
+        << "fault " << kDiskTarget << " 0 timeout opcode=0x28 lba=" << kAbortLba << "\n";
     kelotest::WriteFileText(Dir() / "drives.bus", bus.str());
     kelotest::ToolResult ran =
         kelotest::RunTool("KELO_VIRTUAL_BUS=" + Quote((Dir() / "drives.bus").string()) + " " +
@@ -261,7 +261,7 @@ void AspiVmTest::RunInGuest() {
         "-device", "scsi-cd,drive=data" + at(kDataTarget) + drive,
         "-drive", "if=none,id=empty,media=cdrom",
         "-device", "scsi-cd,drive=empty" + at(kEmptyTarget) + drive,
-        // 4 kB/s: the abort's read of 64 kB stays in the drive for 16 seconds.
+        // 4 kB/s: after a first read of 64 kB, the abort's read waits 16 seconds in the drive.
         "-drive", "if=none,id=disk,format=raw,throttling.bps-read=4096,file=" + disk,
         "-device", "scsi-hd,drive=disk" + at(kDiskTarget),
     };
@@ -481,6 +481,7 @@ TEST_F(AspiVmTest, KernelAndVirtualBusAnswerAlike) {
         "change.ready",
         "reset.status",
         "reset.again",
+        "abort.prime",
         "abort.read",
         "abort.again",
         "abort.next",
