@@ -203,9 +203,29 @@ bool AspiVmTest::PrepareGuest(const fs::path& initrd) {
     if (order.empty())
         return false;
     std::string modules;
+    // Busybox's insmod takes plain modules; newer kernels ship them compressed.
+    const std::pair<std::string, std::string> unpackers[] = {{".xz", "xz -dc "},
+                                                             {".zst", "zstd -dc "}};
     for (const std::string& path : order) {
-        fs::copy_file(s_kernel.modules / path, stage / "modules" / fs::path(path).filename());
-        modules += fs::path(path).filename().string() + " ";
+        fs::path from = s_kernel.modules / path;
+        std::string name = from.filename().string();
+        bool unpacked = false;
+        for (const auto& [ending, unpack] : unpackers) {
+            if (name.size() <= ending.size() ||
+                name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+                continue;
+            name.resize(name.size() - ending.size());
+            kelotest::ToolResult ran = kelotest::RunTool(
+                unpack + Quote(from.string()) + " > " + Quote((stage / "modules" / name).string()));
+            if (ran.exitCode != 0) {
+                s_setupError = unpack + from.string() + ": " + ran.output;
+                return false;
+            }
+            unpacked = true;
+        }
+        if (!unpacked)
+            fs::copy_file(from, stage / "modules" / name);
+        modules += name + " ";
     }
 
     std::ostringstream conf;
