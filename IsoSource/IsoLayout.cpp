@@ -304,6 +304,13 @@ int CIsoLayout::LayoutBootImage() {
     case CBootImageItem::kImageFailed:
         new CIsoGenBootImageError(kIsoSourceName, __LINE__);
         return kIsoGenBootImage;
+    case CBootImageItem::kBadMediaType:
+        new CIsoGenBootMediaError(kIsoSourceName, __LINE__, m_bootItem->GetMediaType());
+        return kIsoGenBootMedia;
+    case CBootImageItem::kWrongFloppySize:
+        new CIsoGenBootSizeError(kIsoSourceName, __LINE__, m_bootItem->GetImageBytes(),
+                                 CBootImageItem::FloppyBytes(m_bootItem->GetMediaType()));
+        return kIsoGenBootSize;
     default:
         return -1;
     }
@@ -313,7 +320,12 @@ int CIsoLayout::LayoutBootImage() {
         return kIsoGenNoBootSectors;
     }
     iso::PutLE32(entry + kBootEntryLoadBlock, static_cast<std::uint32_t>(start));
-    entry[kBootEntrySystemType] = 6;
+    // The system type repeats the partition type of the emulated hard disk, which the item
+    // took from the image's boot sector; images without a partition table keep the
+    // catalog's traditional 6.
+    entry[kBootEntrySystemType] = m_bootItem->GetMediaType() == kBootMediaHardDisk
+                                      ? static_cast<unsigned char>(m_bootItem->GetPartitionType())
+                                      : 6;
     return 0;
 }
 

@@ -184,6 +184,59 @@ TEST_F(IsoLayoutTest, RecordsAreSortedByEachTreesRules) {
     EXPECT_EQ(isoRoot[5].extent, jolietRoot[7].extent); // J1 = abc
 }
 
+// Mended: the catalog's system type was always 6 while the master boot record of an emulated
+// FAT12 hard disk says 1; media types outside 0-4 and floppy images of the wrong size were taken.
+TEST_F(IsoLayoutTest, BootCatalogTakesThePartitionTypeAndRefusesWhatCannotBoot) {
+    struct Case {
+        const char* what;
+        unsigned char media;
+        size_t imageBytes;
+        const char* fatType; // at byte 54 of the image's boot sector
+        int result;
+        int systemType;      // of the catalog's default entry, when the layout succeeds
+        const char* numbers; // line 1 of the record, when it fails
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"1.44 MB floppy",           2, 1474560, "FAT12", 0, 6, nullptr},
+        {"hard disk, FAT12",         4, 1474560, "FAT12", 0, 0x01, nullptr},
+        {"hard disk, FAT16",         4, 1474560, "FAT16", 0, 0x04, nullptr},
+        {"media type 7",             7, 1474560, "FAT12", kIsoGenBootMedia, 0,
+         "  media type 7"},
+        {"1.44 MB floppy, too small", 2, 1000000, "FAT12", kIsoGenBootSize, 0,
+         "  image bytes 1000000, floppy bytes 1474560"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKeloError::ClearErrors();
+        std::vector<unsigned char> bytes(c.imageBytes, 0);
+        std::memcpy(&bytes[54], c.fatType, 5);
+        bytes[510] = 0x55;
+        bytes[511] = 0xAA;
+        MemPFile boot(bytes.data(), static_cast<unsigned>(bytes.size()));
+        unsigned char catalog[64] = {1};
+        catalog[32] = 0x88;
+        catalog[33] = c.media;
+        CTestCompilation bootable;
+        bootable.catalog = catalog;
+        bootable.bootImage = &boot;
+        RunResult r = GenerateImage(bootable, image);
+        EXPECT_EQ(r.prepare, c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(ReadSector(image, 19)[32 + 4], c.systemType); // the catalog sector
+            continue;
+        }
+        CKeloError* record = CKeloError::GetLast() ? CKeloError::GetLast()->GetPrevious() : nullptr;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetError(), c.result);
+        EXPECT_EQ(record->Fatal(), 1);
+        char line[80];
+        record->GetDescriptionLine(1, 1, line, sizeof line);
+        EXPECT_STREQ(line, c.numbers);
+    }
+}
+
 TEST_F(IsoLayoutTest, JolietIdentifierFieldsArePaddedWithUcs2Spaces) {
     comp.joliet = true;
     RunResult r = GenerateImage(comp, image);
