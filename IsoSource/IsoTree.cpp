@@ -15,37 +15,48 @@ namespace {
 constexpr std::string_view kDotName("\0", 1);
 constexpr std::string_view kDotDotName("\1", 1);
 
+// Bytes compared by their values, the shorter padded with spaces: the order of file names, of
+// extensions and of directory identifiers in ISO 9660 (ECMA-119 9.3 and 6.9.1). Readers
+// binary-search directories in this order, so "AAB" must come before "A_B" ("A" is 0x41, "_"
+// 0x5F): any other order hides entries from them.
+int ComparePadded(std::string_view a, std::string_view b) {
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : ' ';
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// ISO names: the file name before the last dot, then the extension, each padded; so a name
+// without an extension comes before the same name with one.
+int CompareIso(std::string_view a, std::string_view b) {
+    const size_t da = std::min(a.rfind('.'), a.size());
+    const size_t db = std::min(b.rfind('.'), b.size());
+    if (int r = ComparePadded(a.substr(0, da), b.substr(0, db)))
+        return r;
+    return ComparePadded(a.substr(std::min(da + 1, a.size())),
+                         b.substr(std::min(db + 1, b.size())));
+}
+
 unsigned char Fold(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-// Bytes compared with A-Z folded to a-z; a prefix comes first.
-int CompareFolded(const char* a, size_t na, const char* b, size_t nb) {
-    size_t n = std::min(na, nb);
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-        unsigned char y = Fold(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return na == nb ? 0 : (na < nb ? -1 : 1);
+// Readers show ISO names in one case, so names that differ only in the case of A-Z are one
+// name to them.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Fold(static_cast<unsigned char>(x)) == Fold(static_cast<unsigned char>(y));
+           });
 }
 
-// ISO names: the base before the last dot, then the extension; no extension comes first.
-int CompareIso(std::string_view a, std::string_view b) {
-    size_t da = a.rfind('.');
-    size_t db = b.rfind('.');
-    size_t ba = da == std::string_view::npos ? a.size() : da;
-    size_t bb = db == std::string_view::npos ? b.size() : db;
-    int r = CompareFolded(a.data(), ba, b.data(), bb);
-    if (r != 0)
-        return r;
-    bool ea = da != std::string_view::npos;
-    bool eb = db != std::string_view::npos;
-    if (!ea || !eb)
-        return ea == eb ? 0 : (ea ? 1 : -1);
-    return CompareFolded(a.data() + da + 1, a.size() - da - 1, b.data() + db + 1,
-                         b.size() - db - 1);
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return Fold(static_cast<unsigned char>(x)) < Fold(static_cast<unsigned char>(y));
+    });
 }
 
 // Joliet names: unsigned bytes over the shorter length; a prefix comes first.
@@ -141,12 +152,24 @@ void CIsoTree::Sort(DirNode& node, CIsoItem** first, CIsoItem** second) {
     }
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return compare(names[a]->Text(), names[b]->Text()) < 0; });
+    // Equal names end up side by side in an order that makes them equal: the sorted order for
+    // Joliet names, an order without case for ISO names.
+    const bool isoNames = m_kind == kIsoNameIso;
+    std::vector<size_t> byName = order;
+    if (isoNames)
+        std::stable_sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
+            return LessIgnoringCase(names[a]->Text(), names[b]->Text());
+        });
+    auto same = [&](size_t a, size_t b) {
+        return isoNames ? SameIgnoringCase(names[a]->Text(), names[b]->Text())
+                        : compare(names[a]->Text(), names[b]->Text()) == 0;
+    };
     for (size_t i = 1; i < count; ++i) {
-        if (compare(names[order[i - 1]]->Text(), names[order[i]]->Text()) != 0)
+        if (!same(byName[i - 1], byName[i]))
             continue;
         if (!*first && !*second) {
-            *first = node.children[order[i - 1]].item;
-            *second = node.children[order[i]].item;
+            *first = node.children[byName[i - 1]].item;
+            *second = node.children[byName[i]].item;
         }
     }
     std::vector<Slot> sorted;

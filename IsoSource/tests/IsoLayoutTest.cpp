@@ -3,6 +3,7 @@
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
+#include "IsoSource/tests/Ecma119Order.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "Kelo/compilation/MultiSessionMarker.h"
 #include "Kelo/foundation/MemPFile.h"
@@ -10,6 +11,8 @@
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace isotest;
 using iso::GetLE32;
@@ -156,32 +159,89 @@ TEST_F(IsoLayoutTest, SectorPlanWithJolietAndElTorito) {
     EXPECT_EQ(root[2].extent, static_cast<std::uint32_t>(plan.fileBase + 720));
 }
 
+// Mended: ISO names were compared with A-Z folded to a-z, which put "A_B" before "AAB"; the
+// standard orders by byte value ("A" 0x41 before "_" 0x5F), and readers that binary-search a
+// directory or the path table in that order missed entries.
 TEST_F(IsoLayoutTest, RecordsAreSortedByEachTreesRules) {
     comp.joliet = true;
-    // ISO: "_" sorts before the letters; no extension before an extension.
-    for (const char* name : {"README.TXT", "AAB", "README", "A_B"})
+    // ISO: byte values, names padded with spaces; no extension before an extension.
+    for (const char* name : {"README.TXT", "AAB", "README", "A_B", "AB.TXT", "A.TXT"})
         comp.AddFile(name, "x");
     // Joliet: a name that is a prefix of another comes first.
     comp.AddFile("J1", "x", nullptr, "abc");
     comp.AddFile("J2", "x", nullptr, "ab");
     auto* sub = comp.AddFolder("dir");
     comp.AddFile("IN.TXT", "inside", sub);
+    // Folders in the path table: by level, parent and padded name.
+    auto* y = comp.AddFolder("Y");
+    comp.AddFolder("A_DIR", y);
+    comp.AddFolder("AADIR", y);
+    comp.AddFolder("A", comp.AddFolder("Z"));
+    comp.AddFolder("B_", sub);
+    comp.AddFolder("BB", sub);
 
     RunResult r = GenerateImage(comp, image);
     ASSERT_EQ(r.generate, 0);
-    std::vector<std::string> iso = {"A_B;1", "AAB;1",    "DIR",         "J1;1",
-                                    "J2;1",  "README;1", "README.TXT;1"};
+    std::vector<std::string> iso = {"A.TXT;1", "AAB;1",    "AB.TXT;1",     "A_B;1", "DIR", "J1;1",
+                                    "J2;1",    "README;1", "README.TXT;1", "Y",     "Z"};
     EXPECT_EQ(Names(Root()), iso);
+    IsoOrderReport order = CheckEcma119Order(image);
+    EXPECT_EQ(order.faults, std::vector<std::string>{});
+    EXPECT_EQ(order.directories, 9);
+    EXPECT_EQ(order.pathTableRecords, 9);
     auto jolietRoot = Root(17);
     std::vector<std::string> names;
     for (const std::string& n : Names(jolietRoot))
         names.push_back(mkiso::FromJolietName(n));
-    std::vector<std::string> joliet = {"AAB;1", "A_B;1", "README;1", "README.TXT;1",
-                                       "ab;1",  "abc;1", "dir"};
+    std::vector<std::string> joliet = {"A.TXT;1",  "AAB;1",        "AB.TXT;1", "A_B;1",
+                                       "README;1", "README.TXT;1", "Y",        "Z",
+                                       "ab;1",     "abc;1",        "dir"};
     EXPECT_EQ(names, joliet);
     // Both trees point at the same data.
     auto isoRoot = Root();
-    EXPECT_EQ(isoRoot[5].extent, jolietRoot[7].extent); // J1 = abc
+    EXPECT_EQ(isoRoot[7].extent, jolietRoot[11].extent); // J1 = abc
+}
+
+// The judge itself: directories and path tables out of the standard's order are caught.
+TEST_F(IsoLayoutTest, TheOrderJudgeFindsRecordsOutOfPlace) {
+    comp.AddFile("AAB", "x");
+    comp.AddFile("A_B", "x");
+    auto* dir = comp.AddFolder("DIR");
+    comp.AddFolder("BB", dir);
+    comp.AddFolder("B_", dir);
+    RunResult r = GenerateImage(comp, image);
+    ASSERT_EQ(r.generate, 0);
+    ASSERT_EQ(CheckEcma119Order(image).faults, std::vector<std::string>{});
+
+    auto pvd = ReadSector(image, 16);
+    const std::uint64_t rootAt = std::uint64_t{GetLE32(&pvd[156 + 2])} * 2048;
+    const std::uint64_t typeL = std::uint64_t{GetLE32(&pvd[140])} * 2048;
+    const std::uint64_t typeM = std::uint64_t{iso::GetBE32(&pvd[148])} * 2048;
+    auto root = Root();
+    ASSERT_EQ(root[2].length, root[3].length);
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    auto swap = [&](std::uint64_t first, std::uint64_t second, size_t length) {
+        std::string a(length, 0), b(length, 0);
+        f.seekg(static_cast<std::streamoff>(first));
+        f.read(a.data(), static_cast<std::streamsize>(length));
+        f.seekg(static_cast<std::streamoff>(second));
+        f.read(b.data(), static_cast<std::streamsize>(length));
+        f.seekp(static_cast<std::streamoff>(first));
+        f.write(b.data(), static_cast<std::streamsize>(length));
+        f.seekp(static_cast<std::streamoff>(second));
+        f.write(a.data(), static_cast<std::streamsize>(length));
+    };
+    // The two file records of the root; the path table records of BB and B_ (10 bytes each,
+    // behind the root's 10 and DIR's 12).
+    swap(rootAt + static_cast<std::uint64_t>(root[2].offset),
+         rootAt + static_cast<std::uint64_t>(root[3].offset), static_cast<size_t>(root[2].length));
+    swap(typeL + 22, typeL + 32, 10);
+    swap(typeM + 22, typeM + 32, 10);
+    f.close();
+    EXPECT_EQ(CheckEcma119Order(image).faults,
+              (std::vector<std::string>{
+                  "/: \"A_B;1\" comes before \"AAB;1\"",
+                  "path table: \"DIR/B_\" (level 3) comes before \"DIR/BB\" (level 3)"}));
 }
 
 // Mended: the catalog's system type was always 6 while the master boot record of an emulated
