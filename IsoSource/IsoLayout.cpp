@@ -149,6 +149,8 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
         context.defaultVersion = m_version;
         context.directoriesDone = &m_directoriesDone;
         context.directoriesTotal = &m_directoriesTotal;
+        if (!IsUnsetDate(m_info.creation))
+            context.volumeDate = m_info.creation;
         CIsoItem* root = m_compilation ? m_compilation->GetRootItem() : nullptr;
         CIsoItem* first = nullptr;
         CIsoItem* second = nullptr;
@@ -234,7 +236,7 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
 
     // The descriptors. A later session counts only its own blocks, as readers of multisession
     // discs expect; its extents are absolute sectors all the same.
-    VolumePlan volume;
+    VolumePlan volume{};
     volume.spaceSize = static_cast<std::uint32_t>(p.imageBlocks);
     volume.xa = m_xa;
     if (m_joliet) {
@@ -243,6 +245,7 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
         volume.pathTableM = static_cast<std::uint32_t>(p.jolietPathTableM);
         volume.rootExtent = static_cast<std::uint32_t>(p.jolietDirBase);
         volume.rootLength = static_cast<std::uint32_t>(m_jolietTree->GetRootLength());
+        volume.rootDate = m_jolietTree->GetRootDate();
         BuildJolietDescriptor(m_jolietDescriptor.GetSector(0), m_info, joliet, volume);
     }
     volume.pathTableBytes = static_cast<std::uint32_t>(m_isoPathTableBytes);
@@ -250,6 +253,7 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
     volume.pathTableM = static_cast<std::uint32_t>(p.pathTableM);
     volume.rootExtent = static_cast<std::uint32_t>(p.dirBase);
     volume.rootLength = static_cast<std::uint32_t>(m_isoTree->GetRootLength());
+    volume.rootDate = m_isoTree->GetRootDate();
     BuildPrimaryDescriptor(m_primary.GetSector(0), m_info, volume);
 
     // The multisession information file is found through the disc marker, not the directory.

@@ -109,8 +109,17 @@ CIsoTree::CIsoTree(int kind, const IsoTreeContext& context) : m_kind(kind), m_co
 
 void CIsoTree::Build(CIsoItem* root, CIsoItem** first, CIsoItem** second) {
     m_root = std::make_unique<DirNode>();
+    m_root->item = root;
     if (root)
         BuildNode(root, *m_root, first, second);
+}
+
+ISOTM CIsoTree::DateOf(CIsoItem* item) const {
+    ISOTM date{};
+    date.tm_mon = -1;
+    if (item)
+        item->GetDate(&date);
+    return date.tm_mon >= 0 && date.tm_mday != 0 ? date : m_context.volumeDate;
 }
 
 void CIsoTree::BuildNode(CIsoItem* dir, DirNode& node, CIsoItem** first, CIsoItem** second) {
@@ -129,6 +138,7 @@ void CIsoTree::BuildNode(CIsoItem* dir, DirNode& node, CIsoItem** first, CIsoIte
         if (slot.file)
             continue;
         slot.node = std::make_unique<DirNode>();
+        slot.node->item = slot.item;
         if (m_context.directoriesTotal)
             ++*m_context.directoriesTotal;
         if (m_context.progress)
@@ -181,7 +191,7 @@ void CIsoTree::Sort(DirNode& node, CIsoItem** first, CIsoItem** second) {
 
 int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32_t length,
                            CIsoItem* item, std::string_view name, int flags, int unit, int gap,
-                           bool directory, char version) const {
+                           bool directory, char version, const ISOTM* ownDate) const {
     // The identifier: the name, and for anything but a directory ";" and the version.
     char suffix[4];
     size_t suffixLength = 0;
@@ -211,19 +221,22 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
     rec[kDrLength] = static_cast<unsigned char>(len);
     Put733(rec + kDrExtent, extent);
     Put733(rec + kDrDataLength, length);
+    ISOTM date{};
+    date.tm_mon = -1;
+    if (ownDate)
+        date = *ownDate;
+    else if (item)
+        item->GetDate(&date);
+    if (date.tm_mon >= 0) {
+        rec[kDrDate + 0] = static_cast<unsigned char>(date.tm_year);
+        rec[kDrDate + 1] = static_cast<unsigned char>(date.tm_mon + 1);
+        rec[kDrDate + 2] = static_cast<unsigned char>(date.tm_mday);
+        rec[kDrDate + 3] = static_cast<unsigned char>(date.tm_hour);
+        rec[kDrDate + 4] = static_cast<unsigned char>(date.tm_min);
+        rec[kDrDate + 5] = static_cast<unsigned char>(date.tm_sec);
+    }
     int itemFlags = 0;
     if (item) {
-        ISOTM date{};
-        date.tm_mon = -1;
-        item->GetDate(&date);
-        if (date.tm_mon >= 0) {
-            rec[kDrDate + 0] = static_cast<unsigned char>(date.tm_year);
-            rec[kDrDate + 1] = static_cast<unsigned char>(date.tm_mon + 1);
-            rec[kDrDate + 2] = static_cast<unsigned char>(date.tm_mday);
-            rec[kDrDate + 3] = static_cast<unsigned char>(date.tm_hour);
-            rec[kDrDate + 4] = static_cast<unsigned char>(date.tm_min);
-            rec[kDrDate + 5] = static_cast<unsigned char>(date.tm_sec);
-        }
         itemFlags = item->GetFlags() & 0xFFFF;
         if (itemFlags & kIsoItemHidden)
             flags |= kDrFlagHidden;
@@ -258,21 +271,24 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
 
 int CIsoTree::WriteRecords(CSectorList& list) {
     CDirRcdPtr cursor(list);
-    int result = LayoutDirectory(*m_root, 0, cursor);
+    // The root is its own parent: its ".." carries its own date.
+    m_root->date = DateOf(m_root->item);
+    int result = LayoutDirectory(*m_root, 0, m_root->date, cursor);
     if (result == 0)
         SetLength(cursor.At(m_root->dotdot), static_cast<std::uint32_t>(m_root->dotLength));
     return result;
 }
 
-int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& cursor) {
+int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, const ISOTM& parentDate,
+                              CDirRcdPtr& cursor) {
     unsigned char rec[256];
     const int mySector = cursor.GetSector();
     node.location = mySector;
     int len = FormatRecord(rec, static_cast<std::uint32_t>(mySector), kSectorBytes, nullptr,
-                           kDotName, kDrFlagDirectory, 0, 0, true, 0);
+                           kDotName, kDrFlagDirectory, 0, 0, true, 0, &node.date);
     node.dot = cursor.Write(rec, len);
     len = FormatRecord(rec, static_cast<std::uint32_t>(parentSector), kSectorBytes, nullptr,
-                       kDotDotName, kDrFlagDirectory, 0, 0, true, 0);
+                       kDotDotName, kDrFlagDirectory, 0, 0, true, 0, &parentDate);
     node.dotdot = cursor.Write(rec, len);
 
     for (Slot& slot : node.children) {
@@ -287,8 +303,9 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& curso
                     m_context.progress->StartItem(kind);
             }
             CHeldName name(slot.item, m_kind);
+            const ISOTM date = DateOf(slot.item);
             len = FormatRecord(rec, 0xFFFFFFFFu, kSectorBytes, slot.item, name.Text(),
-                               kDrFlagDirectory, 0, 0, true, 0);
+                               kDrFlagDirectory, 0, 0, true, 0, &date);
             if (len == 0) {
                 new CIsoGenPlaceError(kIsoSourceName, __LINE__, slot.item);
                 return kIsoGenBadPlace;
@@ -333,7 +350,8 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& curso
         if (!slot.node)
             continue;
         cursor.NextSector();
-        int result = LayoutDirectory(*slot.node, mySector, cursor);
+        slot.node->date = DateOf(slot.item);
+        int result = LayoutDirectory(*slot.node, mySector, node.date, cursor);
         if (result != 0)
             return result;
         unsigned char* r = cursor.At(slot.record);

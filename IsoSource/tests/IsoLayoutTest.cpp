@@ -327,12 +327,69 @@ TEST_F(IsoLayoutTest, DatesAndDescriptorTexts) {
     EXPECT_EQ(pvd[829], 0);
     EXPECT_EQ(std::string(pvd.begin() + 847, pvd.begin() + 863), "0000000000000000");
     EXPECT_EQ(pvd[881], 1);
-    // The file's record carries the item's date; "." and ".." carry none.
+    // The file's record carries the item's date.
     auto root = Root();
     ASSERT_EQ(root.size(), 3u);
     const unsigned char date[] = {101, 2, 3, 12, 4, 5, 0};
     EXPECT_EQ(0, std::memcmp(&root[2].bytes[18], date, sizeof date));
-    EXPECT_EQ(root[0].bytes[19], 0);
+}
+
+// Mended: "." and ".." carried an all-zero date, which readers show as 1899. Each carries its
+// folder's date: "." the folder's own, ".." its parent's; a folder without a date of its own
+// takes the volume's creation date.
+TEST_F(IsoLayoutTest, DotAndDotDotCarryTheirFoldersDates) {
+    class CUndatedFolder : public mkiso::CFolderItem {
+    public:
+        using CFolderItem::CFolderItem;
+        int GetDate(ISOTM* date) override {
+            *date = ISOTM{};
+            date->tm_mon = -1;
+            return 0;
+        }
+    };
+    using Date = std::vector<unsigned char>;
+    const Date rootDate = {99, 12, 31, 23, 59, 58, 0}; // 1999-12-31 23:59:58
+    const Date subDate = {100, 1, 1, 0, 0, 1, 0};      // 2000-01-01 00:00:01
+    const Date volumeDate = {101, 2, 3, 12, 0, 0, 0};  // the compilation's creation date
+    const Date innerDate = {110, 6, 15, 8, 30, 0, 0};  // 2010-06-15 08:30:00
+    comp.Root()->SetTime(FileTimeFromUnixTime(946684798));
+    comp.AddFolder("SUB")->SetTime(FileTimeFromUnixTime(946684801));
+    auto* undated = new CUndatedFolder("UNDATED");
+    undated->SetNames("UNDATED", mkiso::ToJolietName("UNDATED"));
+    comp.Root()->AddChild(undated);
+    comp.AddFolder("INNER", undated)->SetTime(FileTimeFromUnixTime(1276590600));
+    comp.joliet = true;
+    RunResult r = GenerateImage(comp, image);
+    ASSERT_EQ(r.generate, 0);
+
+    auto dateOf = [](const Record& record) {
+        return Date(record.bytes.begin() + 18, record.bytes.begin() + 25);
+    };
+    for (int descriptor : {16, 17}) {
+        SCOPED_TRACE(descriptor == 16 ? "ISO tree" : "Joliet tree");
+        auto vd = ReadSector(image, descriptor);
+        EXPECT_EQ(Date(vd.begin() + 156 + 18, vd.begin() + 156 + 25), rootDate);
+        auto root = Root(descriptor);
+        ASSERT_EQ(root.size(), 4u); // ".", "..", SUB, UNDATED
+        EXPECT_EQ(dateOf(root[0]), rootDate);
+        EXPECT_EQ(dateOf(root[1]), rootDate);
+        for (size_t i = 2; i < root.size(); ++i) {
+            auto dir = ReadDirectory(image, root[i].extent, root[i].size);
+            ASSERT_GE(dir.size(), 2u);
+            EXPECT_EQ(dateOf(dir[0]), dateOf(root[i])) << "\".\" of record " << i;
+            EXPECT_EQ(dateOf(dir[1]), rootDate) << "\"..\" of record " << i;
+            if (dir.size() == 3) { // UNDATED holds INNER
+                EXPECT_EQ(dateOf(root[i]), volumeDate);
+                EXPECT_EQ(dateOf(dir[2]), innerDate);
+                auto inner = ReadDirectory(image, dir[2].extent, dir[2].size);
+                ASSERT_EQ(inner.size(), 2u);
+                EXPECT_EQ(dateOf(inner[0]), innerDate);
+                EXPECT_EQ(dateOf(inner[1]), volumeDate);
+            } else {
+                EXPECT_EQ(dateOf(root[i]), subDate);
+            }
+        }
+    }
 }
 
 TEST_F(IsoLayoutTest, XaAddsItsFieldToEveryRecordAndSubHeadersToEverySector) {
