@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
     }
 
     int result = 0;
-    int filesNotOpened = 0;
+    std::vector<std::string> filesNotOpened;
+    std::string shortFile;
     // The libraries of the --kdg road stay loaded until their error records are shown.
     std::unique_ptr<CRecorderChain> chain;
     std::unique_ptr<CPlainIsoTransfer> plain;
@@ -211,8 +213,15 @@ int main(int argc, char** argv) {
             result = generator->Generate(nullptr, transfer, 1, 1);
         generator->Cleanup(nullptr);
     }
-    if (plain)
+    if (plain) {
         filesNotOpened = plain->GetFilesNotOpened();
+        shortFile = plain->GetShortFile();
+    }
+    if (!shortFile.empty())
+        std::fprintf(stderr,
+                     "KeloMkIso: %s ended before its size while it was read (it changed during "
+                     "the run)\n",
+                     shortFile.c_str());
     if (result != 0) {
         std::fprintf(stderr, "KeloMkIso: the image could not be written (%d)\n", result);
         PrintErrors();
@@ -222,9 +231,11 @@ int main(int argc, char** argv) {
     plain.reset();
     close(generator);
     FreeLibrary(library);
-    if (result == 0 && filesNotOpened > 0) {
-        std::fprintf(stderr, "KeloMkIso: %d files could not be opened; written as zeros\n",
-                     filesNotOpened);
+    if (result == 0 && !filesNotOpened.empty()) {
+        for (const std::string& name : filesNotOpened)
+            std::fprintf(stderr, "KeloMkIso: %s could not be opened; written as zeros\n",
+                         name.c_str());
+        std::fprintf(stderr, "KeloMkIso: %zu files could not be opened\n", filesNotOpened.size());
         return 1;
     }
     return result == 0 ? 0 : 1;
