@@ -33,6 +33,8 @@ void Usage() {
                  "  --volume-id TEXT         volume identifier (default CDROM)\n"
                  "  --level 1|2              ISO level of the names (default 2)\n"
                  "  --no-joliet              no Joliet names\n"
+                 "  --deep-paths             allow folders deeper than the 8 levels of ISO 9660\n"
+                 "                           without a warning\n"
                  "  --xa                     CD-ROM XA (Mode 2 Form 1)\n"
                  "  --start SECTOR           first sector of the session\n"
                  "  --absolute               write sector n at byte n x 2048 of IMAGE\n"
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
             options.level = Number(value()) == 1 ? mkiso::kLevel1 : mkiso::kLevel2;
         else if (a == "--no-joliet")
             options.joliet = false;
+        else if (a == "--deep-paths")
+            options.deepPaths = true;
         else if (a == "--xa")
             options.xa = true;
         else if (a == "--start")
@@ -154,7 +158,10 @@ int main(int argc, char** argv) {
 
     mkiso::CMkIsoCompilation compilation(options);
     std::string error;
-    if (!compilation.Build(&error)) {
+    const bool built = compilation.Build(&error);
+    for (const std::string& warning : compilation.GetWarnings())
+        std::fprintf(stderr, "KeloMkIso: warning: %s\n", warning.c_str());
+    if (!built) {
         std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
         return 1;
     }
