@@ -46,6 +46,19 @@ CBootImageItem::~CBootImageItem() {
     delete m_patched;
 }
 
+int CBootImageItem::FloppyBytes(int mediaType) {
+    switch (mediaType) {
+    case kBootMedia12M:
+        return 1228800;
+    case kBootMedia144M:
+        return 1474560;
+    case kBootMedia288M:
+        return 2949120;
+    default:
+        return 0;
+    }
+}
+
 void CBootImageItem::Build(bool quiet) {
     try {
         m_assembled = new (std::nothrow) CComposedFile;
@@ -53,6 +66,12 @@ void CBootImageItem::Build(bool quiet) {
             throw kNoObject;
         if (!m_image)
             throw kImageFailed;
+        if (m_mediaType < kBootMediaNone || m_mediaType > kBootMediaHardDisk)
+            throw kBadMediaType;
+        if (m_image->GetSize(&m_imageBytes) != 0 || m_imageBytes < 0)
+            throw kImageFailed;
+        if (FloppyBytes(m_mediaType) != 0 && m_imageBytes != FloppyBytes(m_mediaType))
+            throw kWrongFloppySize;
         if (m_mediaType != kBootMediaHardDisk)
             m_assembled->Append(m_image, 0);
         else
@@ -71,9 +90,7 @@ void CBootImageItem::BuildHardDisk(bool quiet) {
     mbr::BuildDefault(record);
 
     int heads = 64, sectors = 32;
-    int imageBytes = 0;
-    if (m_image->GetSize(&imageBytes) != 0 || imageBytes < 0)
-        throw kImageFailed;
+    const int imageBytes = m_imageBytes;
     const long long imageBlocks = imageBytes / 512;
     if ((sectors + imageBlocks) / (heads * sectors) > 1023) {
         heads = 255;

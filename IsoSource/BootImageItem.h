@@ -21,7 +21,18 @@ class CBootImageItem : public virtual CItemKind,
                        public virtual CIsoItem,
                        public virtual CIsoFileItem {
 public:
-    enum Exception { kNone = 0, kNoObject = 1, kImageFailed = 2 };
+    // kBadMediaType: the entry names no media type of El Torito (0 to 4); kWrongFloppySize: a
+    // floppy emulation over an image that is not exactly that floppy's size, which the BIOS
+    // would read past or short of.
+    enum Exception {
+        kNone = 0,
+        kNoObject = 1,
+        kImageFailed = 2,
+        kBadMediaType = 3,
+        kWrongFloppySize = 4
+    };
+    // The byte size a floppy emulation (media type 1, 2 or 3) needs; 0 for other types.
+    static int FloppyBytes(int mediaType);
 
     // Builds the data at once; a failure becomes the error state. defaultEntry is the catalog's
     // default entry (only its media type is read); bootText is zero-terminated (null = empty).
@@ -33,6 +44,9 @@ public:
     CBootImageItem& operator=(const CBootImageItem&) = delete;
 
     int GetErrorState() const { return m_errorState; }
+    int GetMediaType() const { return m_mediaType; }
+    // The size of the user's image (known once it was asked for; -1 before).
+    int GetImageBytes() const { return m_imageBytes; }
     // Geometry and partition type of a hard-disk image (0 before building one).
     int GetHeads() const { return m_heads; }
     int GetSectorsPerTrack() const { return m_sectors; }
@@ -88,6 +102,7 @@ private:
 
     PFile* m_image;
     int m_mediaType;
+    int m_imageBytes = -1;
     std::string m_bootText;
     int m_heads = 0;
     int m_sectors = 0;

@@ -2,6 +2,8 @@
 
 #include "Kelo/compilation/IsoItems.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 std::string CIsoGenItemError::IsoNameOf(CIsoItem* item) {
@@ -41,4 +43,16 @@ int CIsoGenItemError::GetDescriptionLine(int line, int /*detail*/, char* buf, in
     std::memcpy(buf + 2, name.data(), copied);
     buf[2 + copied] = '\0';
     return static_cast<int>(copied);
+}
+
+int CIsoGenNumbersError::GetDescriptionLine(int line, int /*detail*/, char* buf, int size) const {
+    if (line == 0)
+        return CKeloError::GetDescriptionLine(0, buf, size);
+    if (!buf || size <= 0)
+        return 0;
+    buf[0] = '\0';
+    if (line != 1)
+        return 0;
+    const int written = std::snprintf(buf, static_cast<size_t>(size), "  %s", m_numbers.c_str());
+    return written < 0 ? 0 : std::min(written, size - 1);
 }

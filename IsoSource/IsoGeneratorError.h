@@ -19,6 +19,8 @@ constexpr int kIsoGenInterleave = -7;
 constexpr int kIsoGenBootImage = -8;
 constexpr int kIsoGenNoBootSectors = -9;
 constexpr int kIsoGenBootWarning = -10;
+constexpr int kIsoGenBootMedia = -11; // the catalog names no El Torito media type
+constexpr int kIsoGenBootSize = -12;  // the image is not the size of its floppy emulation
 // Layout result when the compilation does not fit the capacity (shown as "too big").
 constexpr int kIsoGenNoRoom = -20;
 
@@ -58,6 +60,36 @@ class CIsoGenBootImageError : public CIsoGeneratorFatal {
 public:
     CIsoGenBootImageError(const char* file, int line)
         : CIsoGeneratorFatal(file, line, kIsoGenBootImage) {}
+};
+
+// A record whose line 1 gives the numbers behind it, as "  <label> <value>, ...".
+class CIsoGenNumbersError : public CIsoGeneratorFatal {
+public:
+    CIsoGenNumbersError(const char* file, int line, int code, std::string numbers)
+        : CIsoGeneratorFatal(file, line, code), m_numbers(std::move(numbers)) {}
+    int GetDescriptionLine(int line, int detail, char* buf, int size) const override;
+    using CKeloError::GetDescriptionLine;
+
+private:
+    std::string m_numbers;
+};
+
+// -11: the boot catalog's default entry names a media type other than 0 (no emulation), 1 to
+// 3 (floppies) and 4 (hard disk).
+class CIsoGenBootMediaError : public CIsoGenNumbersError {
+public:
+    CIsoGenBootMediaError(const char* file, int line, int mediaType)
+        : CIsoGenNumbersError(file, line, kIsoGenBootMedia,
+                              "media type " + std::to_string(mediaType)) {}
+};
+
+// -12: a floppy emulation over a boot image that is not exactly that floppy's size.
+class CIsoGenBootSizeError : public CIsoGenNumbersError {
+public:
+    CIsoGenBootSizeError(const char* file, int line, int imageBytes, int floppyBytes)
+        : CIsoGenNumbersError(file, line, kIsoGenBootSize,
+                              "image bytes " + std::to_string(imageBytes) + ", floppy bytes " +
+                                  std::to_string(floppyBytes)) {}
 };
 
 // -9: no sectors for the boot image.

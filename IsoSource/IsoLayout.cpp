@@ -149,6 +149,8 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
         context.defaultVersion = m_version;
         context.directoriesDone = &m_directoriesDone;
         context.directoriesTotal = &m_directoriesTotal;
+        if (!IsUnsetDate(m_info.creation))
+            context.volumeDate = m_info.creation;
         CIsoItem* root = m_compilation ? m_compilation->GetRootItem() : nullptr;
         CIsoItem* first = nullptr;
         CIsoItem* second = nullptr;
@@ -234,7 +236,7 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
 
     // The descriptors. A later session counts only its own blocks, as readers of multisession
     // discs expect; its extents are absolute sectors all the same.
-    VolumePlan volume;
+    VolumePlan volume{};
     volume.spaceSize = static_cast<std::uint32_t>(p.imageBlocks);
     volume.xa = m_xa;
     if (m_joliet) {
@@ -243,6 +245,7 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
         volume.pathTableM = static_cast<std::uint32_t>(p.jolietPathTableM);
         volume.rootExtent = static_cast<std::uint32_t>(p.jolietDirBase);
         volume.rootLength = static_cast<std::uint32_t>(m_jolietTree->GetRootLength());
+        volume.rootDate = m_jolietTree->GetRootDate();
         BuildJolietDescriptor(m_jolietDescriptor.GetSector(0), m_info, joliet, volume);
     }
     volume.pathTableBytes = static_cast<std::uint32_t>(m_isoPathTableBytes);
@@ -250,6 +253,7 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
     volume.pathTableM = static_cast<std::uint32_t>(p.pathTableM);
     volume.rootExtent = static_cast<std::uint32_t>(p.dirBase);
     volume.rootLength = static_cast<std::uint32_t>(m_isoTree->GetRootLength());
+    volume.rootDate = m_isoTree->GetRootDate();
     BuildPrimaryDescriptor(m_primary.GetSector(0), m_info, volume);
 
     // The multisession information file is found through the disc marker, not the directory.
@@ -304,6 +308,13 @@ int CIsoLayout::LayoutBootImage() {
     case CBootImageItem::kImageFailed:
         new CIsoGenBootImageError(kIsoSourceName, __LINE__);
         return kIsoGenBootImage;
+    case CBootImageItem::kBadMediaType:
+        new CIsoGenBootMediaError(kIsoSourceName, __LINE__, m_bootItem->GetMediaType());
+        return kIsoGenBootMedia;
+    case CBootImageItem::kWrongFloppySize:
+        new CIsoGenBootSizeError(kIsoSourceName, __LINE__, m_bootItem->GetImageBytes(),
+                                 CBootImageItem::FloppyBytes(m_bootItem->GetMediaType()));
+        return kIsoGenBootSize;
     default:
         return -1;
     }
@@ -313,7 +324,12 @@ int CIsoLayout::LayoutBootImage() {
         return kIsoGenNoBootSectors;
     }
     iso::PutLE32(entry + kBootEntryLoadBlock, static_cast<std::uint32_t>(start));
-    entry[kBootEntrySystemType] = 6;
+    // The system type repeats the partition type of the emulated hard disk, which the item
+    // took from the image's boot sector; images without a partition table keep the
+    // catalog's traditional 6.
+    entry[kBootEntrySystemType] = m_bootItem->GetMediaType() == kBootMediaHardDisk
+                                      ? static_cast<unsigned char>(m_bootItem->GetPartitionType())
+                                      : 6;
     return 0;
 }
 

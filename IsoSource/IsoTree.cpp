@@ -15,37 +15,48 @@ namespace {
 constexpr std::string_view kDotName("\0", 1);
 constexpr std::string_view kDotDotName("\1", 1);
 
+// Bytes compared by their values, the shorter padded with spaces: the order of file names, of
+// extensions and of directory identifiers in ISO 9660 (ECMA-119 9.3 and 6.9.1). Readers
+// binary-search directories in this order, so "AAB" must come before "A_B" ("A" is 0x41, "_"
+// 0x5F): any other order hides entries from them.
+int ComparePadded(std::string_view a, std::string_view b) {
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : ' ';
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// ISO names: the file name before the last dot, then the extension, each padded; so a name
+// without an extension comes before the same name with one.
+int CompareIso(std::string_view a, std::string_view b) {
+    const size_t da = std::min(a.rfind('.'), a.size());
+    const size_t db = std::min(b.rfind('.'), b.size());
+    if (int r = ComparePadded(a.substr(0, da), b.substr(0, db)))
+        return r;
+    return ComparePadded(a.substr(std::min(da + 1, a.size())),
+                         b.substr(std::min(db + 1, b.size())));
+}
+
 unsigned char Fold(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-// Bytes compared with A-Z folded to a-z; a prefix comes first.
-int CompareFolded(const char* a, size_t na, const char* b, size_t nb) {
-    size_t n = std::min(na, nb);
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-        unsigned char y = Fold(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return na == nb ? 0 : (na < nb ? -1 : 1);
+// Readers show ISO names in one case, so names that differ only in the case of A-Z are one
+// name to them.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Fold(static_cast<unsigned char>(x)) == Fold(static_cast<unsigned char>(y));
+           });
 }
 
-// ISO names: the base before the last dot, then the extension; no extension comes first.
-int CompareIso(std::string_view a, std::string_view b) {
-    size_t da = a.rfind('.');
-    size_t db = b.rfind('.');
-    size_t ba = da == std::string_view::npos ? a.size() : da;
-    size_t bb = db == std::string_view::npos ? b.size() : db;
-    int r = CompareFolded(a.data(), ba, b.data(), bb);
-    if (r != 0)
-        return r;
-    bool ea = da != std::string_view::npos;
-    bool eb = db != std::string_view::npos;
-    if (!ea || !eb)
-        return ea == eb ? 0 : (ea ? 1 : -1);
-    return CompareFolded(a.data() + da + 1, a.size() - da - 1, b.data() + db + 1,
-                         b.size() - db - 1);
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return Fold(static_cast<unsigned char>(x)) < Fold(static_cast<unsigned char>(y));
+    });
 }
 
 // Joliet names: unsigned bytes over the shorter length; a prefix comes first.
@@ -98,8 +109,17 @@ CIsoTree::CIsoTree(int kind, const IsoTreeContext& context) : m_kind(kind), m_co
 
 void CIsoTree::Build(CIsoItem* root, CIsoItem** first, CIsoItem** second) {
     m_root = std::make_unique<DirNode>();
+    m_root->item = root;
     if (root)
         BuildNode(root, *m_root, first, second);
+}
+
+ISOTM CIsoTree::DateOf(CIsoItem* item) const {
+    ISOTM date{};
+    date.tm_mon = -1;
+    if (item)
+        item->GetDate(&date);
+    return date.tm_mon >= 0 && date.tm_mday != 0 ? date : m_context.volumeDate;
 }
 
 void CIsoTree::BuildNode(CIsoItem* dir, DirNode& node, CIsoItem** first, CIsoItem** second) {
@@ -118,6 +138,7 @@ void CIsoTree::BuildNode(CIsoItem* dir, DirNode& node, CIsoItem** first, CIsoIte
         if (slot.file)
             continue;
         slot.node = std::make_unique<DirNode>();
+        slot.node->item = slot.item;
         if (m_context.directoriesTotal)
             ++*m_context.directoriesTotal;
         if (m_context.progress)
@@ -141,12 +162,24 @@ void CIsoTree::Sort(DirNode& node, CIsoItem** first, CIsoItem** second) {
     }
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return compare(names[a]->Text(), names[b]->Text()) < 0; });
+    // Equal names end up side by side in an order that makes them equal: the sorted order for
+    // Joliet names, an order without case for ISO names.
+    const bool isoNames = m_kind == kIsoNameIso;
+    std::vector<size_t> byName = order;
+    if (isoNames)
+        std::stable_sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
+            return LessIgnoringCase(names[a]->Text(), names[b]->Text());
+        });
+    auto same = [&](size_t a, size_t b) {
+        return isoNames ? SameIgnoringCase(names[a]->Text(), names[b]->Text())
+                        : compare(names[a]->Text(), names[b]->Text()) == 0;
+    };
     for (size_t i = 1; i < count; ++i) {
-        if (compare(names[order[i - 1]]->Text(), names[order[i]]->Text()) != 0)
+        if (!same(byName[i - 1], byName[i]))
             continue;
         if (!*first && !*second) {
-            *first = node.children[order[i - 1]].item;
-            *second = node.children[order[i]].item;
+            *first = node.children[byName[i - 1]].item;
+            *second = node.children[byName[i]].item;
         }
     }
     std::vector<Slot> sorted;
@@ -158,7 +191,7 @@ void CIsoTree::Sort(DirNode& node, CIsoItem** first, CIsoItem** second) {
 
 int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32_t length,
                            CIsoItem* item, std::string_view name, int flags, int unit, int gap,
-                           bool directory, char version) const {
+                           bool directory, char version, const ISOTM* ownDate) const {
     // The identifier: the name, and for anything but a directory ";" and the version.
     char suffix[4];
     size_t suffixLength = 0;
@@ -188,19 +221,22 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
     rec[kDrLength] = static_cast<unsigned char>(len);
     Put733(rec + kDrExtent, extent);
     Put733(rec + kDrDataLength, length);
+    ISOTM date{};
+    date.tm_mon = -1;
+    if (ownDate)
+        date = *ownDate;
+    else if (item)
+        item->GetDate(&date);
+    if (date.tm_mon >= 0) {
+        rec[kDrDate + 0] = static_cast<unsigned char>(date.tm_year);
+        rec[kDrDate + 1] = static_cast<unsigned char>(date.tm_mon + 1);
+        rec[kDrDate + 2] = static_cast<unsigned char>(date.tm_mday);
+        rec[kDrDate + 3] = static_cast<unsigned char>(date.tm_hour);
+        rec[kDrDate + 4] = static_cast<unsigned char>(date.tm_min);
+        rec[kDrDate + 5] = static_cast<unsigned char>(date.tm_sec);
+    }
     int itemFlags = 0;
     if (item) {
-        ISOTM date{};
-        date.tm_mon = -1;
-        item->GetDate(&date);
-        if (date.tm_mon >= 0) {
-            rec[kDrDate + 0] = static_cast<unsigned char>(date.tm_year);
-            rec[kDrDate + 1] = static_cast<unsigned char>(date.tm_mon + 1);
-            rec[kDrDate + 2] = static_cast<unsigned char>(date.tm_mday);
-            rec[kDrDate + 3] = static_cast<unsigned char>(date.tm_hour);
-            rec[kDrDate + 4] = static_cast<unsigned char>(date.tm_min);
-            rec[kDrDate + 5] = static_cast<unsigned char>(date.tm_sec);
-        }
         itemFlags = item->GetFlags() & 0xFFFF;
         if (itemFlags & kIsoItemHidden)
             flags |= kDrFlagHidden;
@@ -235,21 +271,24 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
 
 int CIsoTree::WriteRecords(CSectorList& list) {
     CDirRcdPtr cursor(list);
-    int result = LayoutDirectory(*m_root, 0, cursor);
+    // The root is its own parent: its ".." carries its own date.
+    m_root->date = DateOf(m_root->item);
+    int result = LayoutDirectory(*m_root, 0, m_root->date, cursor);
     if (result == 0)
         SetLength(cursor.At(m_root->dotdot), static_cast<std::uint32_t>(m_root->dotLength));
     return result;
 }
 
-int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& cursor) {
+int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, const ISOTM& parentDate,
+                              CDirRcdPtr& cursor) {
     unsigned char rec[256];
     const int mySector = cursor.GetSector();
     node.location = mySector;
     int len = FormatRecord(rec, static_cast<std::uint32_t>(mySector), kSectorBytes, nullptr,
-                           kDotName, kDrFlagDirectory, 0, 0, true, 0);
+                           kDotName, kDrFlagDirectory, 0, 0, true, 0, &node.date);
     node.dot = cursor.Write(rec, len);
     len = FormatRecord(rec, static_cast<std::uint32_t>(parentSector), kSectorBytes, nullptr,
-                       kDotDotName, kDrFlagDirectory, 0, 0, true, 0);
+                       kDotDotName, kDrFlagDirectory, 0, 0, true, 0, &parentDate);
     node.dotdot = cursor.Write(rec, len);
 
     for (Slot& slot : node.children) {
@@ -264,8 +303,9 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& curso
                     m_context.progress->StartItem(kind);
             }
             CHeldName name(slot.item, m_kind);
+            const ISOTM date = DateOf(slot.item);
             len = FormatRecord(rec, 0xFFFFFFFFu, kSectorBytes, slot.item, name.Text(),
-                               kDrFlagDirectory, 0, 0, true, 0);
+                               kDrFlagDirectory, 0, 0, true, 0, &date);
             if (len == 0) {
                 new CIsoGenPlaceError(kIsoSourceName, __LINE__, slot.item);
                 return kIsoGenBadPlace;
@@ -310,7 +350,8 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& curso
         if (!slot.node)
             continue;
         cursor.NextSector();
-        int result = LayoutDirectory(*slot.node, mySector, cursor);
+        slot.node->date = DateOf(slot.item);
+        int result = LayoutDirectory(*slot.node, mySector, node.date, cursor);
         if (result != 0)
             return result;
         unsigned char* r = cursor.At(slot.record);

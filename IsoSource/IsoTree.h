@@ -5,6 +5,7 @@
 #pragma once
 
 #include "IsoSource/SectorList.h"
+#include "Kelo/compilation/IsoItems.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +13,6 @@
 #include <vector>
 
 class CBurnProgress;
-class CIsoItem;
-class CIsoFileItem;
 
 // What a tree needs of the generation around it.
 struct IsoTreeContext {
@@ -22,6 +21,8 @@ struct IsoTreeContext {
     char defaultVersion = '1';         // version character of files without their own
     int* directoriesDone = nullptr;    // directory progress counter shared by both trees
     int* directoriesTotal = nullptr;
+    // The date of a directory that has none of its own (the volume's creation date).
+    ISOTM volumeDate{0, 0, 0, 0, -1, 0, 0, 0, 0};
 };
 
 // Where the sectors of a tree lie, for relocation.
@@ -45,9 +46,11 @@ public:
         CDirRcdPtr::Pos assocRecord;
     };
     struct DirNode {
-        int number = 0;    // in the path table
-        int location = 0;  // relative sector
-        int dotLength = 0; // data length of "."
+        CIsoItem* item = nullptr; // the directory
+        ISOTM date{};             // of its "." record and its children's ".."
+        int number = 0;           // in the path table
+        int location = 0;         // relative sector
+        int dotLength = 0;        // data length of "."
         CDirRcdPtr::Pos dot;
         CDirRcdPtr::Pos dotdot;
         std::vector<Slot> children;
@@ -74,17 +77,24 @@ public:
     int Hide(CSectorList& list, CIsoItem* item);
 
     int GetRootLength() const { return m_root ? m_root->dotLength : 0; }
+    // The date of the root's "." record (valid once the records are written).
+    ISOTM GetRootDate() const { return m_root ? m_root->date : m_context.volumeDate; }
     const DirNode* GetRoot() const { return m_root.get(); }
 
 private:
     void BuildNode(CIsoItem* dir, DirNode& node, CIsoItem** first, CIsoItem** second);
     void Sort(DirNode& node, CIsoItem** first, CIsoItem** second);
-    int LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& cursor);
+    int LayoutDirectory(DirNode& node, int parentSector, const ISOTM& parentDate,
+                        CDirRcdPtr& cursor);
+    // The item's date; the volume's for an item without one (a directory's "." and ".." never
+    // go without a date).
+    ISOTM DateOf(CIsoItem* item) const;
     int RelocateNode(DirNode& node, CSectorList& list, const IsoTreePlan& plan, bool relocateItems);
-    // Formats a record into rec; its length, or 0 when it does not fit 255 bytes.
+    // Formats a record into rec; its length, or 0 when it does not fit 255 bytes. The date is
+    // the item's, or *date when given.
     int FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32_t length, CIsoItem* item,
                      std::string_view name, int flags, int unit, int gap, bool directory,
-                     char version) const;
+                     char version, const ISOTM* date = nullptr) const;
 
     int m_kind;
     IsoTreeContext m_context;

@@ -43,7 +43,8 @@ void PutUcs2(unsigned char* field, int width, CIsoName* name, bool terminate) {
     }
 }
 
-void PutRootRecord(unsigned char* r, const VolumePlan& plan, const ISOTM& date) {
+void PutRootRecord(unsigned char* r, const VolumePlan& plan) {
+    const ISOTM& date = plan.rootDate;
     r[kDrLength] = 34;
     Put733(r + kDrExtent, plan.rootExtent);
     Put733(r + kDrDataLength, plan.rootLength);
@@ -73,7 +74,8 @@ void PutCommon(unsigned char* s, int type, const ISOInfoRec& info, const VolumeP
     Put733(s + kVdPathTableSize, plan.pathTableBytes);
     PutLE32(s + kVdPathTableL, plan.pathTableL);
     PutBE32(s + kVdPathTableM, plan.pathTableM);
-    PutRootRecord(s + kVdRootRecord, plan, info.creation);
+    // The root's record is the root's "." record, date included.
+    PutRootRecord(s + kVdRootRecord, plan);
     PutDescriptorDate(s + kVdCreation, info.creation);
     PutDescriptorDate(s + kVdModification, info.modification);
     PutDescriptorDate(s + kVdExpiration, info.expiration);

@@ -2,11 +2,12 @@
 // sectors that the caller zero-filled.
 #pragma once
 
+#include "Kelo/compilation/IsoItems.h"
+
 #include <cstdint>
 
 struct ISOInfoRec;
 struct JolietInfoRec;
-struct ISOTM;
 
 // Where the directories and path tables of one tree lie (absolute sectors).
 struct VolumePlan {
@@ -17,6 +18,7 @@ struct VolumePlan {
     std::uint32_t rootExtent;     // first directory sector
     std::uint32_t rootLength;     // data length of the root's "." record
     bool xa;                      // "CD-XA001" at byte 1024
+    ISOTM rootDate;               // the date of the root's "." record
 };
 
 // A date of the descriptors: sixteen digits and the offset from Greenwich (0); an unset date is

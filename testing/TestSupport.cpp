@@ -2,32 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace kelotest {
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelotest-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::string Quote(const std::string& word)
-{
+std::string Quote(const std::string& word) {
     std::string out = "'";
     for (char c : word) {
         if (c == '\'')
@@ -38,8 +40,7 @@ std::string Quote(const std::string& word)
     return out + "'";
 }
 
-ToolResult RunTool(const std::string& commandLine)
-{
+ToolResult RunTool(const std::string& commandLine) {
     ToolResult result;
     FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
     if (!pipe)
@@ -53,38 +54,54 @@ ToolResult RunTool(const std::string& commandLine)
     return result;
 }
 
-bool HaveTool(const std::string& program)
-{
+bool HaveTool(const std::string& program) {
     return RunTool("command -v " + Quote(program) + " >/dev/null").exitCode == 0;
 }
 
-std::string ReadFileText(const std::filesystem::path& path)
-{
+std::string ReadFileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& path)
-{
+std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& path) {
     std::string text = ReadFileText(path);
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-void WriteFileBytes(const std::filesystem::path& path, const void* data, size_t size)
-{
+void MakeFifo(const std::filesystem::path& path) {
+    if (mkfifo(path.c_str(), 0644) != 0)
+        throw std::runtime_error("mkfifo failed: " + path.string());
+}
+
+void MakeSocket(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof address.sun_path)
+        throw std::runtime_error("socket path too long: " + name);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
+    // The bound name stays in the folder after the socket is closed.
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    if (bound != 0)
+        throw std::runtime_error("bind failed: " + name);
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const void* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void WriteFileText(const std::filesystem::path& path, const std::string& text)
-{
+void WriteFileText(const std::filesystem::path& path, const std::string& text) {
     WriteFileBytes(path, text.data(), text.size());
 }
 
-std::string CompareGolden(const std::filesystem::path& golden, const std::string& actual)
-{
+std::string CompareGolden(const std::filesystem::path& golden, const std::string& actual) {
     const char* update = std::getenv("KELO_UPDATE_GOLDEN");
     if (update && *update == '1') {
         WriteFileText(golden, actual);
@@ -99,15 +116,15 @@ std::string CompareGolden(const std::filesystem::path& golden, const std::string
     while (i < expected.size() && i < actual.size() && expected[i] == actual[i])
         ++i;
     std::ostringstream s;
-    s << "differs from " << golden << " at byte " << i << ": expected \""
-      << expected.substr(i, 60) << "\", got \"" << actual.substr(i, 60) << "\"";
+    s << "differs from " << golden << " at byte " << i << ": expected \"" << expected.substr(i, 60)
+      << "\", got \"" << actual.substr(i, 60) << "\"";
     return s.str();
 }
 
-std::filesystem::path ArtifactsDir()
-{
+std::filesystem::path ArtifactsDir() {
     const char* dir = std::getenv("KELO_TEST_ARTIFACTS");
-    std::filesystem::path p = dir && *dir ? dir : std::filesystem::temp_directory_path() / "kelo-artifacts";
+    std::filesystem::path p =
+        dir && *dir ? dir : std::filesystem::temp_directory_path() / "kelo-artifacts";
     std::filesystem::create_directories(p);
     return p;
 }

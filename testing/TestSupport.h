@@ -45,6 +45,12 @@ std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const void* data, size_t size);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
+// Special entries of a folder tree, for tests of what readers of folders make of them: a FIFO
+// (opening it for reading waits for a writer) and a bound Unix-domain socket. Both throw
+// std::runtime_error when the entry cannot be made.
+void MakeFifo(const std::filesystem::path& path);
+void MakeSocket(const std::filesystem::path& path);
+
 // Compares text against a golden file; with KELO_UPDATE_GOLDEN=1 in the environment the golden
 // file is rewritten instead. Returns an empty string on a match, else a short difference.
 std::string CompareGolden(const std::filesystem::path& golden, const std::string& actual);

@@ -190,6 +190,59 @@ std::vector<std::string> MakeFolderIsoNames(const std::vector<NameRequest>& entr
     return result;
 }
 
+namespace {
+
+// Characters the Joliet rules keep out of file identifiers.
+bool IsJolietForbidden(char32_t cp) {
+    return cp < 0x20 || cp == '*' || cp == '/' || cp == ':' || cp == ';' || cp == '?' || cp == '\\';
+}
+
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        char32_t v = cp - 0x10000;
+        out += static_cast<char16_t>(0xD800 + (v >> 10));
+        out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(cp);
+    }
+}
+
+} // namespace
+
+std::string MakeJolietName(const std::string& longName, bool folder, bool* cut) {
+    std::u16string units;
+    for (size_t i = 0; i < longName.size();) {
+        char32_t cp = NextCodePoint(longName, i);
+        AppendUtf16(units, IsJolietForbidden(cp) ? U'_' : cp);
+    }
+    const size_t limit = kJolietMaxCharacters;
+    if (cut)
+        *cut = units.size() > limit;
+    if (units.size() > limit) {
+        // A file keeps its extension, so that what opens it still knows it; a name that is
+        // nearly all extension (or begins with its only dot) is cut at its end.
+        const size_t dot = folder ? std::u16string::npos : units.rfind(u'.');
+        size_t tail = 0;
+        if (dot != std::u16string::npos && dot > 0 && units.size() - dot < limit)
+            tail = units.size() - dot;
+        size_t stem = limit - tail;
+        if (stem > 0 && IsHighSurrogate(units[stem - 1]))
+            --stem;
+        units = units.substr(0, stem) + units.substr(units.size() - tail);
+    }
+    std::string out;
+    out.reserve(units.size() * 2);
+    for (char16_t unit : units) {
+        out += static_cast<char>(unit >> 8);
+        out += static_cast<char>(unit & 0xFF);
+    }
+    return out;
+}
+
 std::string ToJolietName(const std::string& utf8, size_t maxBytes) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {

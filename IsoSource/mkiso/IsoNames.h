@@ -1,7 +1,7 @@
 // The names KeloMkIso puts on the disc for a local file or folder, made by the ISO compilation's
 // rules: ISO 9660 names in the ISO 9660 character set at Level 1 (8 + 3) or Level 2 (31
-// characters), numbered where they collide in a folder; Joliet names as big-endian UCS-2, cut to
-// 64 characters.
+// characters), numbered where they collide in a folder; Joliet names as big-endian UCS-2 without
+// the characters Joliet forbids, cut to 64 characters with the extension kept.
 #pragma once
 
 #include <string>
@@ -28,6 +28,14 @@ std::vector<std::string> MakeFolderIsoNames(const std::vector<NameRequest>& entr
 
 // UTF-8 to big-endian UCS-2 (UTF-16 for characters beyond the basic plane), at most maxBytes.
 std::string ToJolietName(const std::string& utf8, size_t maxBytes = 128);
+
+// A Joliet file identifier holds at most 64 characters.
+constexpr int kJolietMaxCharacters = 64;
+// The Joliet name of a local file or folder (UTF-8): the characters Joliet forbids in names
+// (* / : ; ? \ and the control characters) become "_"; a longer name is cut to 64 characters,
+// a file's in its stem so that the extension (from its last dot) stays. *cut (when given) says
+// whether it was cut. A surrogate pair is never split.
+std::string MakeJolietName(const std::string& longName, bool folder, bool* cut = nullptr);
 // Big-endian UCS-2 back to UTF-8.
 std::string FromJolietName(const std::string& ucs2);
 

@@ -4,6 +4,7 @@
 #include "Kelo/foundation/WinPFile.h"
 #include "kelocdr/CdrDriver.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/Volume.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool CRecorderChain::Open(const std::string& path, std::string* message) {
         *message = "the image recorder cannot be connected";
         return false;
     }
-    m_file = std::make_unique<WinPFile>(path.c_str(), kPFileWrite);
+    m_file = std::make_unique<WinPFile>(LiteralPath(path).c_str(), kPFileWrite);
     if (m_file->GetError() != 0 ||
         m_recorder->SetCapability(
             CDRCAP_IMAGEFILE, reinterpret_cast<CAPVALUE>(static_cast<PFile*>(m_file.get()))) != 0) {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,8 @@ void Usage() {
                  "  --volume-id TEXT         volume identifier (default CDROM)\n"
                  "  --level 1|2              ISO level of the names (default 2)\n"
                  "  --no-joliet              no Joliet names\n"
+                 "  --deep-paths             allow folders deeper than the 8 levels of ISO 9660\n"
+                 "                           without a warning\n"
                  "  --xa                     CD-ROM XA (Mode 2 Form 1)\n"
                  "  --start SECTOR           first sector of the session\n"
                  "  --absolute               write sector n at byte n x 2048 of IMAGE\n"
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
             options.level = Number(value()) == 1 ? mkiso::kLevel1 : mkiso::kLevel2;
         else if (a == "--no-joliet")
             options.joliet = false;
+        else if (a == "--deep-paths")
+            options.deepPaths = true;
         else if (a == "--xa")
             options.xa = true;
         else if (a == "--start")
@@ -153,7 +158,10 @@ int main(int argc, char** argv) {
 
     mkiso::CMkIsoCompilation compilation(options);
     std::string error;
-    if (!compilation.Build(&error)) {
+    const bool built = compilation.Build(&error);
+    for (const std::string& warning : compilation.GetWarnings())
+        std::fprintf(stderr, "KeloMkIso: warning: %s\n", warning.c_str());
+    if (!built) {
         std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
         return 1;
     }
@@ -177,7 +185,8 @@ int main(int argc, char** argv) {
     }
 
     int result = 0;
-    int filesNotOpened = 0;
+    std::vector<std::string> filesNotOpened;
+    std::string shortFile;
     // The libraries of the --kdg road stay loaded until their error records are shown.
     std::unique_ptr<CRecorderChain> chain;
     std::unique_ptr<CPlainIsoTransfer> plain;
@@ -211,8 +220,15 @@ int main(int argc, char** argv) {
             result = generator->Generate(nullptr, transfer, 1, 1);
         generator->Cleanup(nullptr);
     }
-    if (plain)
+    if (plain) {
         filesNotOpened = plain->GetFilesNotOpened();
+        shortFile = plain->GetShortFile();
+    }
+    if (!shortFile.empty())
+        std::fprintf(stderr,
+                     "KeloMkIso: %s ended before its size while it was read (it changed during "
+                     "the run)\n",
+                     shortFile.c_str());
     if (result != 0) {
         std::fprintf(stderr, "KeloMkIso: the image could not be written (%d)\n", result);
         PrintErrors();
@@ -222,9 +238,11 @@ int main(int argc, char** argv) {
     plain.reset();
     close(generator);
     FreeLibrary(library);
-    if (result == 0 && filesNotOpened > 0) {
-        std::fprintf(stderr, "KeloMkIso: %d files could not be opened; written as zeros\n",
-                     filesNotOpened);
+    if (result == 0 && !filesNotOpened.empty()) {
+        for (const std::string& name : filesNotOpened)
+            std::fprintf(stderr, "KeloMkIso: %s could not be opened; written as zeros\n",
+                         name.c_str());
+        std::fprintf(stderr, "KeloMkIso: %zu files could not be opened\n", filesNotOpened.size());
         return 1;
     }
     return result == 0 ? 0 : 1;

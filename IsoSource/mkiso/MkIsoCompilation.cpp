@@ -1,21 +1,28 @@
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 
+#include "IsoSource/BootImageItem.h"
 #include "IsoSource/IsoNameRef.h"
 #include "IsoSource/NullFile.h"
 #include "Kelo/foundation/MemPFile.h"
 #include "Kelo/foundation/WinPFile.h"
+#include "formats/Bytes.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/Volume.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <set>
+#include <span>
 #include <unistd.h>
 
 namespace mkiso {
 
 PFile* CFileItem::OpenData() {
-    std::string path = m_folder.GetSourceFolder() + "/" + GetItemName();
+    // The path as the folder listed it: a backslash in a name stays part of the name.
+    std::string path = LiteralPath(m_folder.GetSourceFolder() + "/" + GetItemName());
     return new (std::nothrow) WinPFile(path.c_str(), kPFileRead);
 }
 
@@ -51,22 +58,86 @@ ISOTM CalendarOf(std::time_t t) {
     return date;
 }
 
+// ISO 9660 allows eight levels of folders, the root being the first.
+constexpr int kIsoMaxLevels = 8;
+
+// The level of the deepest folder in a tree whose top is at level.
+int DeepestLevel(CCompDirItem* folder, int level) {
+    int deepest = level;
+    for (int i = 0; i < folder->CCompItemList::GetSize(); ++i)
+        if (CCompDirItem* child = folder->GetAt(i); child->GetFileItem() == nullptr)
+            deepest = std::max(deepest, DeepestLevel(child, level + 1));
+    return deepest;
+}
+
+std::string JoinDiscPath(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// Opens a folder for its identity; false when it cannot be opened.
+bool IdentifyFolder(const std::string& path, unsigned long* volume, unsigned long* high,
+                    unsigned long* low, FILETIME* written) {
+    HANDLE handle = CreateFile(LiteralPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!ok)
+        return false;
+    *volume = info.dwVolumeSerialNumber;
+    *high = info.nFileIndexHigh;
+    *low = info.nFileIndexLow;
+    if (written)
+        *written = info.ftLastWriteTime;
+    return true;
+}
+
 void CopyField(char* field, size_t width, const std::string& text) {
     std::memset(field, 0, width);
     std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 
+// The name of a directory record's file identifier without its version: a file's identifier
+// ends in ";" and the version digits (ISO 9660 7.5.1), a folder's has none. Only that ending is
+// taken off: a ";" inside the name is part of the name, and the recorded length is the name's.
+// unit is 1 for ISO 9660 names, 2 for Joliet's UCS-2.
+std::string WithoutVersion(const std::string& id, bool folder, size_t unit) {
+    if (folder)
+        return id;
+    auto isChar = [&](size_t at, char c) {
+        return (unit == 1 || id[at] == 0) && id[at + unit - 1] == c;
+    };
+    auto isDigit = [&](size_t at) {
+        char c = id[at + unit - 1];
+        return (unit == 1 || id[at] == 0) && c >= '0' && c <= '9';
+    };
+    size_t end = id.size() - id.size() % unit;
+    size_t at = end;
+    while (at >= unit && isDigit(at - unit))
+        at -= unit;
+    if (at == end || at < unit || !isChar(at - unit, ';'))
+        return id;
+    std::string name = id.substr(0, at - unit);
+    // "NAME.;1": an ISO 9660 name without an extension still carries its dot.
+    if (unit == 1 && !name.empty() && name.back() == '.')
+        name.pop_back();
+    return name;
+}
+
 // Reads the directory tree of one session of a disc image file (sector n at byte n x 2048):
-// the Joliet tree when there is one, else the ISO 9660 tree.
+// the Joliet tree when there is one, else the ISO 9660 tree. Long names come from the Joliet
+// tree whole, as recorded.
 class CSessionReader {
 public:
     explicit CSessionReader(int fd) : m_fd(fd) {}
 
     bool Read(int sessionStart, CFolderItem* root, std::string* error) {
-        unsigned char vd[2048];
-        unsigned char primary[2048];
+        std::uint8_t vd[2048];
+        std::uint8_t primary[2048];
         bool havePrimary = false, haveJoliet = false;
-        unsigned char joliet[2048];
+        std::uint8_t joliet[2048];
         for (int i = 0; i < 64; ++i) {
             if (!ReadBytes(static_cast<std::uint64_t>(sessionStart + 16 + i) * 2048, vd, 2048)) {
                 *error = "cannot read the volume descriptors of the previous session";
@@ -91,21 +162,25 @@ public:
             return false;
         }
         m_joliet = haveJoliet;
-        const unsigned char* rootRecord = (haveJoliet ? joliet : primary) + 156;
-        return ReadDirectory(GetLE32(rootRecord + 2), GetLE32(rootRecord + 10), root, 0, error);
+        std::span<const std::uint8_t> descriptor(haveJoliet ? joliet : primary, 2048);
+        std::uint32_t extent = 0, length = 0;
+        if (!Read733(descriptor, kRootRecord + 2, extent) ||
+            !Read733(descriptor, kRootRecord + 10, length)) {
+            *error = "the previous session's root record is damaged";
+            return false;
+        }
+        return ReadDirectory(extent, length, root, 0, error);
     }
 
 private:
-    static std::uint32_t GetLE32(const unsigned char* p) {
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    }
+    static constexpr std::size_t kRootRecord = 156;
 
-    bool ReadBytes(std::uint64_t offset, unsigned char* buf, size_t bytes) {
+    bool ReadBytes(std::uint64_t offset, std::uint8_t* buf, size_t bytes) {
         ssize_t n = ::pread(m_fd, buf, bytes, static_cast<off_t>(offset));
         return n == static_cast<ssize_t>(bytes);
     }
 
-    static FILETIME TimeOf(const unsigned char* d) {
+    static FILETIME TimeOf(const std::uint8_t* d) {
         std::tm t{};
         t.tm_year = d[0];
         t.tm_mon = d[1] > 0 ? d[1] - 1 : 0;
@@ -123,7 +198,7 @@ private:
             *error = "the previous session's directory tree is damaged";
             return false;
         }
-        std::vector<unsigned char> data(length);
+        std::vector<std::uint8_t> data(length);
         if (length && !ReadBytes(static_cast<std::uint64_t>(extent) * 2048, data.data(), length)) {
             *error = "cannot read a directory of the previous session";
             return false;
@@ -139,33 +214,25 @@ private:
                 *error = "a directory record of the previous session is damaged";
                 return false;
             }
-            const unsigned char* r = data.data() + pos;
+            std::span<const std::uint8_t> r(data.data() + pos, len);
             pos += len;
-            int nameLength = r[32];
-            std::string id(reinterpret_cast<const char*>(r + 33), static_cast<size_t>(nameLength));
+            const size_t nameLength = r[32];
+            std::string id(reinterpret_cast<const char*>(r.data() + 33), nameLength);
             if (nameLength == 1 && (id[0] == 0 || id[0] == 1))
                 continue;
             if (r[25] & 0x04) // associated files are not taken over
                 continue;
-            std::string name;
-            if (m_joliet) {
-                std::string ucs = id;
-                for (size_t i = 0; i + 1 < ucs.size(); i += 2)
-                    if (ucs[i] == 0 && ucs[i + 1] == ';') {
-                        ucs.resize(i);
-                        break;
-                    }
-                name = FromJolietName(ucs);
-            } else {
-                name = id.substr(0, id.find(';'));
-                if (!name.empty() && name.back() == '.')
-                    name.pop_back();
+            const bool isFolder = (r[25] & 0x02) != 0;
+            std::string name = m_joliet ? FromJolietName(WithoutVersion(id, isFolder, 2))
+                                        : WithoutVersion(id, isFolder, 1);
+            std::uint32_t childExtent = 0, size = 0;
+            if (!Read733(r, 2, childExtent) || !Read733(r, 10, size)) {
+                *error = "a directory record of the previous session is damaged";
+                return false;
             }
-            std::uint32_t childExtent = GetLE32(r + 2);
-            std::uint32_t size = GetLE32(r + 10);
-            if (r[25] & 0x02) {
+            if (isFolder) {
                 auto* child = new CFolderItem(name);
-                child->SetTime(TimeOf(r + 18));
+                child->SetTime(TimeOf(r.data() + 18));
                 folder->AddChild(child);
                 if (!ReadDirectory(childExtent, size, child, depth + 1, error))
                     return false;
@@ -176,7 +243,7 @@ private:
                 }
                 auto* child = new CPreviousFileItem(name, static_cast<int>(childExtent),
                                                     static_cast<int>(size));
-                child->SetTime(TimeOf(r + 18));
+                child->SetTime(TimeOf(r.data() + 18));
                 folder->AddChild(child);
             }
         }
@@ -198,12 +265,28 @@ CMkIsoCompilation::~CMkIsoCompilation() {
 
 bool CMkIsoCompilation::Build(std::string* error) {
     m_root = std::make_unique<CFolderItem>(m_options.volumeId);
+    m_warnings.clear();
+    // The root carries the volume's date, or its source folder's like every other folder.
+    const std::time_t volumeDate = m_options.date >= 0 ? m_options.date : std::time(nullptr);
+    m_root->SetTime(FileTimeFromUnixTime(volumeDate));
     if (!m_options.previousImage.empty() && !ImportSession(error))
         return false;
-    if (!m_options.source.empty() && !ScanFolder(m_options.source, m_root.get(), error))
+    if (!m_options.source.empty()) {
+        FolderId id;
+        FILETIME written{};
+        if (!IdentifyFolder(m_options.source, &id.volume, &id.high, &id.low, &written)) {
+            *error = "cannot open the folder " + m_options.source;
+            return false;
+        }
+        m_root->SetTime(written);
+        std::vector<FolderId> above{id};
+        if (!ScanFolder(m_options.source, m_root.get(), above, error))
+            return false;
+    }
+    if (!AssignNames(m_root.get(), "", error))
         return false;
-    if (!AssignNames(m_root.get(), error))
-        return false;
+    if (!m_options.deepPaths)
+        WarnAboutDepth(m_root.get(), "", 1);
 
     if (m_options.multiSessionInfo) {
         // The name collides with no ISO name of the root: "_MSI" and four hexadecimal digits,
@@ -235,14 +318,30 @@ bool CMkIsoCompilation::Build(std::string* error) {
                                std::to_string(m_options.sessionStart) + "\n" + "source " +
                                m_options.source + "\n";
         m_infoFile = new CMemoryFileItem(name, contents);
-        m_infoFile->SetNames(name, ToJolietName(name));
+        m_infoFile->SetNames(name, MakeJolietName(name, false));
         m_root->AddChild(m_infoFile);
     }
 
     if (!m_options.bootImage.empty()) {
-        m_bootFile = new WinPFile(m_options.bootImage.c_str(), kPFileRead);
+        m_bootFile = new WinPFile(LiteralPath(m_options.bootImage).c_str(), kPFileRead);
         if (m_bootFile->GetError() != 0) {
             *error = "cannot open the boot image " + m_options.bootImage;
+            return false;
+        }
+        // The generator refuses both as well; here the message can name the option and file.
+        const int media = m_options.bootMedia;
+        if (media < kBootMediaNone || media > kBootMediaHardDisk) {
+            *error = "--boot-media " + std::to_string(media) +
+                     " is no El Torito media type (0 no emulation, 1, 2 and 3 the floppies of "
+                     "1.2, 1.44 and 2.88 MB, 4 hard disk)";
+            return false;
+        }
+        int bytes = 0;
+        const int floppyBytes = CBootImageItem::FloppyBytes(media);
+        if (floppyBytes != 0 && (m_bootFile->GetSize(&bytes) != 0 || bytes != floppyBytes)) {
+            *error = "the boot image " + m_options.bootImage + " holds " + std::to_string(bytes) +
+                     " bytes; the floppy emulation of --boot-media " + std::to_string(media) +
+                     " needs exactly " + std::to_string(floppyBytes);
             return false;
         }
     }
@@ -263,11 +362,10 @@ bool CMkIsoCompilation::ImportSession(std::string* error) {
 }
 
 bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
-                                   std::string* error) {
+                                   std::vector<FolderId>& above, std::string* error) {
     folder->SetSourceFolder(path);
     WIN32_FIND_DATA data;
-    std::string pattern = path + "/*";
-    HANDLE search = FindFirstFile(pattern.c_str(), &data);
+    HANDLE search = FindFirstFile(LiteralPath(path + "/*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
             return true; // an empty folder
@@ -280,6 +378,28 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
         if (name == "." || name == "..")
             continue;
         std::string full = path + "/" + name;
+        // FIFOs, sockets, devices and links to nothing hold no file to copy; opening a FIFO
+        // would wait for a writer for ever.
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+            m_warnings.push_back(full + " is not a file or folder (a FIFO, socket, device or a "
+                                        "link to nothing): skipped");
+            continue;
+        }
+        bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        FolderId id;
+        if (isFolder) {
+            if (!IdentifyFolder(full, &id.volume, &id.high, &id.low, nullptr)) {
+                *error = "cannot open the folder " + full;
+                ok = false;
+                continue;
+            }
+            // A link to a folder above it would copy that folder into itself again and again.
+            if (std::find(above.begin(), above.end(), id) != above.end()) {
+                m_warnings.push_back(full + " leads back to a folder above it (a link loop): "
+                                            "skipped");
+                continue;
+            }
+        }
         // A new entry replaces one of the same name taken over from the previous session;
         // folders of both are joined.
         CCompDirItem* existing = nullptr;
@@ -290,7 +410,6 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
                 existingIndex = i;
                 break;
             }
-        bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (existing && !(isFolder && IsFolder(existing))) {
             folder->RemoveAt(existingIndex);
             delete static_cast<CIsoItem*>(existing);
@@ -304,7 +423,9 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
                 folder->AddChild(child);
                 ++m_folders;
             }
-            ok = ScanFolder(full, child, error);
+            above.push_back(id);
+            ok = ScanFolder(full, child, above, error);
+            above.pop_back();
             continue;
         }
         if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 0x7FFFFFFFu) {
@@ -322,7 +443,8 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
     return ok;
 }
 
-bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, std::string* error) {
+bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& discPath,
+                                    std::string* error) {
     const int count = folder->CCompItemList::GetSize();
     std::vector<NameRequest> requests;
     for (int i = 0; i < count; ++i) {
@@ -330,20 +452,53 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, std::string* error) {
         requests.push_back({child->GetItemName(), IsFolder(child)});
     }
     std::vector<std::string> isoNames = MakeFolderIsoNames(requests, m_options.level);
-    std::set<std::string> joliet;
+    std::map<std::string, std::string> joliet; // Joliet name -> the long name that has it
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
         CNames* names = NamesOf(child);
-        std::string jolietName = ToJolietName(child->GetItemName());
-        if (m_options.joliet && !joliet.insert(jolietName).second) {
-            *error = "Joliet names collide after cutting to 64 characters: " + child->GetItemName();
-            return false;
+        const std::string& longName = child->GetItemName();
+        const std::string path = JoinDiscPath(discPath, longName);
+        bool cut = false;
+        std::string jolietName = MakeJolietName(longName, IsFolder(child), &cut);
+        if (m_options.joliet) {
+            if (cut)
+                m_warnings.push_back("the Joliet name of " + path + " is cut to " +
+                                     std::to_string(kJolietMaxCharacters) +
+                                     " characters: " + FromJolietName(jolietName));
+            auto [at, added] = joliet.emplace(jolietName, longName);
+            if (!added) {
+                *error = "two names in one folder give the same Joliet name " +
+                         FromJolietName(jolietName) + ": " + JoinDiscPath(discPath, at->second) +
+                         " and " + path;
+                return false;
+            }
         }
         names->SetNames(isoNames[static_cast<size_t>(i)], jolietName);
-        if (IsFolder(child) && !AssignNames(child, error))
+        if (IsFolder(child) && !AssignNames(child, path, error))
             return false;
     }
     return true;
+}
+
+void CMkIsoCompilation::WarnAboutDepth(CCompDirItem* folder, const std::string& discPath,
+                                       int level) {
+    for (int i = 0; i < folder->CCompItemList::GetSize(); ++i) {
+        CCompDirItem* child = folder->GetAt(i);
+        if (!IsFolder(child))
+            continue;
+        const std::string path = JoinDiscPath(discPath, child->GetItemName());
+        if (level + 1 > kIsoMaxLevels) {
+            // One message for the topmost folder of each branch that goes too deep.
+            m_warnings.push_back(
+                path + " is at folder level " + std::to_string(level + 1) + " (down to level " +
+                std::to_string(DeepestLevel(child, level + 1)) + " below it); ISO 9660 allows " +
+                std::to_string(kIsoMaxLevels) +
+                " levels, the root being the first, and some readers do not show deeper "
+                "folders (--deep-paths allows them without this warning)");
+            continue;
+        }
+        WarnAboutDepth(child, path, level + 1);
+    }
 }
 
 void CMkIsoCompilation::LinkWriteList() {

@@ -18,6 +18,7 @@ struct MkIsoOptions {
     std::string source; // the folder whose contents become the root; may be empty
     int level = kLevel2;
     bool joliet = true;
+    bool deepPaths = false; // folders deeper than the 8 levels of ISO 9660 without a warning
     bool xa = false;
     int sessionStart = 0;
     std::string previousImage; // a disc image (sector n at byte n x 2048) to continue
@@ -51,6 +52,10 @@ public:
     // Scans the folder, imports the previous session, names everything and links the write
     // list; false with a message.
     bool Build(std::string* error);
+    // What Build skipped or changed on the way, one message each: entries that are not files
+    // or folders, links that lead back to a folder above them, Joliet names that had to be
+    // cut, folders beyond the depth ISO 9660 allows.
+    const std::vector<std::string>& GetWarnings() const { return m_warnings; }
 
     int GetFileCount() const { return m_files; }
     // The sectors the files take in the file area, with room to spare.
@@ -77,9 +82,16 @@ public:
     int IsXA() override { return m_options.xa ? 1 : 0; }
 
 private:
-    bool ScanFolder(const std::string& path, CFolderItem* folder, std::string* error);
+    // The identity of a folder on disk (device and inode), to find links that lead back.
+    struct FolderId {
+        unsigned long volume = 0, high = 0, low = 0;
+        bool operator==(const FolderId&) const = default;
+    };
+    bool ScanFolder(const std::string& path, CFolderItem* folder, std::vector<FolderId>& above,
+                    std::string* error);
     bool ImportSession(std::string* error);
-    bool AssignNames(CCompDirItem* folder, std::string* error);
+    bool AssignNames(CCompDirItem* folder, const std::string& discPath, std::string* error);
+    void WarnAboutDepth(CCompDirItem* folder, const std::string& discPath, int level);
     void LinkWriteList();
 
     MkIsoOptions m_options;
@@ -94,6 +106,7 @@ private:
     // The nine Joliet descriptor names.
     std::vector<std::string> m_jolietTexts;
     std::vector<std::unique_ptr<CIsoName>> m_jolietNames;
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace mkiso

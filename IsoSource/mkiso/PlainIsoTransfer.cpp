@@ -2,11 +2,13 @@
 
 #include "Kelo/compilation/IsoItems.h"
 #include "Kelo/foundation/WinPFile.h"
+#include "platform/win32/Volume.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +17,16 @@ constexpr size_t kBufferBytes = 1u << 20;
 // Files from this size on are passed through by the kernel.
 constexpr unsigned long kPassThroughBytes = 1u << 20;
 constexpr unsigned long kSector = 2048;
+
+// How a source shows up in the tool's messages: its path on disk, else the item's name.
+std::string SourceName(CIsoFileItem* file, PFile* source) {
+    if (auto* disk = dynamic_cast<WinPFile*>(source))
+        return MapDosPath(disk->GetPath());
+    if (CItemKind* kind = ItemKindOf(IsoItemOf(file)))
+        if (const char* name = kind->GetName())
+            return name;
+    return "(a file without a name)";
+}
 
 bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t offset) {
     while (bytes > 0) {
@@ -181,20 +193,26 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     if (m_recordCalls)
         m_calls.push_back({"IsoWriteFile", m_firstSector + m_sectorsWritten, bytes});
     PFile* source = openMode ? file->OpenData() : file->OpenAssociated();
-    if (source && source->GetError() != 0) {
+    if (!source || source->GetError() != 0) {
+        // Its sectors become zeros, and the run names it.
+        m_filesNotOpened.push_back(SourceName(file, source));
         delete source;
         source = nullptr;
     }
-    if (!source)
-        ++m_filesNotOpened; // its sectors become zeros, as the transfer engine writes them
     int result = 0;
     unsigned long remaining = (bytes + kSector - 1) / kSector * kSector;
     const unsigned long total = remaining;
+    // The size the directory record gives the file: the copy must deliver every byte of it.
+    const int recorded = openMode ? file->GetSize() : file->GetAssociatedSize();
+    const unsigned long expected =
+        recorded > 0 ? std::min(static_cast<unsigned long>(recorded), total) : 0;
+    unsigned long delivered = 0;
     bool ended = !source;
     if (source && bytes >= kPassThroughBytes) {
         long long copied = PassThrough(source, remaining);
         if (copied >= 0) {
             remaining -= static_cast<unsigned long>(copied);
+            delivered += static_cast<unsigned long>(copied);
             ended = true; // what is left of the sectors is zeros
         }
     }
@@ -210,6 +228,7 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
                 result = 4;
                 break;
             }
+            delivered += got;
             if (got < chunk)
                 ended = true;
         }
@@ -217,6 +236,11 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
             std::memset(at + got, 0, chunk - got);
         m_used += chunk;
         remaining -= chunk;
+    }
+    if (result == 0 && source && delivered < expected) {
+        // The file shrank after it was listed: zeros in its place would be silent data loss.
+        m_shortFile = SourceName(file, source);
+        result = kShortSource;
     }
     if (source) {
         source->Close();
@@ -229,12 +253,19 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
 
 long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
     auto* file = dynamic_cast<WinPFile*>(source);
-    char name[MAX_PATH] = {};
-    if (!file || !file->GetName(name) || !name[0])
+    if (!file || !*file->GetPath())
         return -1;
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    // The whole path, as the source was opened by it: a path cut to some buffer would name
+    // another file.
+    const std::string path = MapDosPath(file->GetPath());
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
     long long copied = 0;
     if (Flush() != 0) {
         ::close(fd);

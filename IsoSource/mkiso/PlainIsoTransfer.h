@@ -37,7 +37,12 @@ public:
     // The submode byte of every sector written with XA on (indexed by absolute sector).
     const std::vector<std::uint8_t>& GetSubmodes() const { return m_submodes; }
     const std::vector<int>& GetReportedErrors() const { return m_reported; }
-    int GetFilesNotOpened() const { return m_filesNotOpened; }
+    // The files that could not be opened, by path (or item name): their sectors are zeros.
+    const std::vector<std::string>& GetFilesNotOpened() const { return m_filesNotOpened; }
+    // The file that ended before its size while it was copied (it changed during the run); its
+    // IsoWriteFile failed with kShortSource. Empty when there was none.
+    const std::string& GetShortFile() const { return m_shortFile; }
+    static constexpr int kShortSource = 5;
     unsigned long GetSectorsWritten() const { return m_sectorsWritten; }
 
     int BuildDAOLayout(CTrack*, const char*, unsigned char, int, DAOINFO**, CUESHEET**,
@@ -96,5 +101,6 @@ private:
     bool m_recordCalls = false;
     std::vector<Call> m_calls;
     std::vector<int> m_reported;
-    int m_filesNotOpened = 0;
+    std::vector<std::string> m_filesNotOpened;
+    std::string m_shortFile;
 };

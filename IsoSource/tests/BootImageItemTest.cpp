@@ -115,15 +115,20 @@ TEST_F(BootImageItemTest, LargeImagesTake255HeadsAnd63Sectors) {
 }
 
 TEST_F(BootImageItemTest, OtherMediaTypesKeepTheImageByteForByte) {
-    auto image = FatImage(1474560, "FAT12   ");
-    MemPFile file(image.data(), static_cast<unsigned>(image.size()));
-    for (unsigned char media : {0, 1, 2, 3}) {
+    // Each floppy emulation over an image of that floppy's size; no emulation over any size.
+    const std::pair<unsigned char, size_t> cases[] = {
+        {0, 1474560}, {0, 3000}, {1, 1228800}, {2, 1474560}, {3, 2949120}};
+    for (auto [media, size] : cases) {
+        auto floppy = FatImage(size, "FAT12   ");
+        MemPFile file(floppy.data(), static_cast<unsigned>(floppy.size()));
         const unsigned char entry[32] = {0x88, media};
         CBootImageItem item(&file, entry, "text");
-        ASSERT_EQ(item.GetErrorState(), 0);
-        EXPECT_EQ(item.GetSize(), 1474560);
-        EXPECT_EQ(ReadAll(item), image);
+        ASSERT_EQ(item.GetErrorState(), 0) << int{media};
+        EXPECT_EQ(item.GetSize(), static_cast<int>(size));
+        EXPECT_EQ(ReadAll(item), floppy);
     }
+    auto image = FatImage(1474560, "FAT12   ");
+    MemPFile file(image.data(), static_cast<unsigned>(image.size()));
     const unsigned char entry[32] = {0x88, 2};
     CBootImageItem item(&file, entry, "");
     EXPECT_EQ(item.IsKind(kItemBootImage), 1);
@@ -206,6 +211,39 @@ TEST_F(BootImageItemTest, ACloneOwnsItsPieces) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetDiscBlock(), 77);
     EXPECT_EQ(ReadAll(*copy), expected);
+}
+
+// Mended: a floppy emulation over an image of another size, and media types El Torito does
+// not define (above 4), were taken: the BIOS reads a floppy's worth of sectors whatever the
+// image holds, and an unknown type boots nowhere.
+TEST_F(BootImageItemTest, MediaTypesAndFloppySizesAreChecked) {
+    struct Case {
+        unsigned char media;
+        size_t size;
+        int state;
+    };
+    const Case cases[] = {
+        {1, 1474560, CBootImageItem::kWrongFloppySize},
+        {2, 1474560 - 512, CBootImageItem::kWrongFloppySize},
+        {2, 1474560 + 2048, CBootImageItem::kWrongFloppySize},
+        {3, 1474560, CBootImageItem::kWrongFloppySize},
+        {5, 1474560, CBootImageItem::kBadMediaType},
+        {7, 1474560, CBootImageItem::kBadMediaType},
+        {0x84, 1474560, CBootImageItem::kBadMediaType}, // reserved bits set
+        {4, 1474560, CBootImageItem::kNone},
+    };
+    for (const Case& c : cases) {
+        auto image = FatImage(c.size, "FAT12   ");
+        MemPFile file(image.data(), static_cast<unsigned>(image.size()));
+        const unsigned char entry[32] = {0x88, c.media};
+        CBootImageItem item(&file, entry, "", true);
+        EXPECT_EQ(item.GetErrorState(), c.state) << int{c.media} << " " << c.size;
+        EXPECT_EQ(item.GetMediaType(), c.media);
+    }
+    EXPECT_EQ(CBootImageItem::FloppyBytes(1), 1228800);
+    EXPECT_EQ(CBootImageItem::FloppyBytes(2), 1474560);
+    EXPECT_EQ(CBootImageItem::FloppyBytes(3), 2949120);
+    EXPECT_EQ(CBootImageItem::FloppyBytes(4), 0);
 }
 
 TEST_F(BootImageItemTest, AnImageThatCannotBeSizedIsErrorStateTwo) {

@@ -3,6 +3,7 @@
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
+#include "IsoSource/tests/Ecma119Order.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "Kelo/compilation/MultiSessionMarker.h"
 #include "Kelo/foundation/MemPFile.h"
@@ -10,6 +11,8 @@
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace isotest;
 using iso::GetLE32;
@@ -156,32 +159,142 @@ TEST_F(IsoLayoutTest, SectorPlanWithJolietAndElTorito) {
     EXPECT_EQ(root[2].extent, static_cast<std::uint32_t>(plan.fileBase + 720));
 }
 
+// Mended: ISO names were compared with A-Z folded to a-z, which put "A_B" before "AAB"; the
+// standard orders by byte value ("A" 0x41 before "_" 0x5F), and readers that binary-search a
+// directory or the path table in that order missed entries.
 TEST_F(IsoLayoutTest, RecordsAreSortedByEachTreesRules) {
     comp.joliet = true;
-    // ISO: "_" sorts before the letters; no extension before an extension.
-    for (const char* name : {"README.TXT", "AAB", "README", "A_B"})
+    // ISO: byte values, names padded with spaces; no extension before an extension.
+    for (const char* name : {"README.TXT", "AAB", "README", "A_B", "AB.TXT", "A.TXT"})
         comp.AddFile(name, "x");
     // Joliet: a name that is a prefix of another comes first.
     comp.AddFile("J1", "x", nullptr, "abc");
     comp.AddFile("J2", "x", nullptr, "ab");
     auto* sub = comp.AddFolder("dir");
     comp.AddFile("IN.TXT", "inside", sub);
+    // Folders in the path table: by level, parent and padded name.
+    auto* y = comp.AddFolder("Y");
+    comp.AddFolder("A_DIR", y);
+    comp.AddFolder("AADIR", y);
+    comp.AddFolder("A", comp.AddFolder("Z"));
+    comp.AddFolder("B_", sub);
+    comp.AddFolder("BB", sub);
 
     RunResult r = GenerateImage(comp, image);
     ASSERT_EQ(r.generate, 0);
-    std::vector<std::string> iso = {"A_B;1", "AAB;1",    "DIR",         "J1;1",
-                                    "J2;1",  "README;1", "README.TXT;1"};
+    std::vector<std::string> iso = {"A.TXT;1", "AAB;1",    "AB.TXT;1",     "A_B;1", "DIR", "J1;1",
+                                    "J2;1",    "README;1", "README.TXT;1", "Y",     "Z"};
     EXPECT_EQ(Names(Root()), iso);
+    IsoOrderReport order = CheckEcma119Order(image);
+    EXPECT_EQ(order.faults, std::vector<std::string>{});
+    EXPECT_EQ(order.directories, 9);
+    EXPECT_EQ(order.pathTableRecords, 9);
     auto jolietRoot = Root(17);
     std::vector<std::string> names;
     for (const std::string& n : Names(jolietRoot))
         names.push_back(mkiso::FromJolietName(n));
-    std::vector<std::string> joliet = {"AAB;1", "A_B;1", "README;1", "README.TXT;1",
-                                       "ab;1",  "abc;1", "dir"};
+    std::vector<std::string> joliet = {"A.TXT;1",  "AAB;1",        "AB.TXT;1", "A_B;1",
+                                       "README;1", "README.TXT;1", "Y",        "Z",
+                                       "ab;1",     "abc;1",        "dir"};
     EXPECT_EQ(names, joliet);
     // Both trees point at the same data.
     auto isoRoot = Root();
-    EXPECT_EQ(isoRoot[5].extent, jolietRoot[7].extent); // J1 = abc
+    EXPECT_EQ(isoRoot[7].extent, jolietRoot[11].extent); // J1 = abc
+}
+
+// The judge itself: directories and path tables out of the standard's order are caught.
+TEST_F(IsoLayoutTest, TheOrderJudgeFindsRecordsOutOfPlace) {
+    comp.AddFile("AAB", "x");
+    comp.AddFile("A_B", "x");
+    auto* dir = comp.AddFolder("DIR");
+    comp.AddFolder("BB", dir);
+    comp.AddFolder("B_", dir);
+    RunResult r = GenerateImage(comp, image);
+    ASSERT_EQ(r.generate, 0);
+    ASSERT_EQ(CheckEcma119Order(image).faults, std::vector<std::string>{});
+
+    auto pvd = ReadSector(image, 16);
+    const std::uint64_t rootAt = std::uint64_t{GetLE32(&pvd[156 + 2])} * 2048;
+    const std::uint64_t typeL = std::uint64_t{GetLE32(&pvd[140])} * 2048;
+    const std::uint64_t typeM = std::uint64_t{iso::GetBE32(&pvd[148])} * 2048;
+    auto root = Root();
+    ASSERT_EQ(root[2].length, root[3].length);
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    auto swap = [&](std::uint64_t first, std::uint64_t second, size_t length) {
+        std::string a(length, 0), b(length, 0);
+        f.seekg(static_cast<std::streamoff>(first));
+        f.read(a.data(), static_cast<std::streamsize>(length));
+        f.seekg(static_cast<std::streamoff>(second));
+        f.read(b.data(), static_cast<std::streamsize>(length));
+        f.seekp(static_cast<std::streamoff>(first));
+        f.write(b.data(), static_cast<std::streamsize>(length));
+        f.seekp(static_cast<std::streamoff>(second));
+        f.write(a.data(), static_cast<std::streamsize>(length));
+    };
+    // The two file records of the root; the path table records of BB and B_ (10 bytes each,
+    // behind the root's 10 and DIR's 12).
+    swap(rootAt + static_cast<std::uint64_t>(root[2].offset),
+         rootAt + static_cast<std::uint64_t>(root[3].offset), static_cast<size_t>(root[2].length));
+    swap(typeL + 22, typeL + 32, 10);
+    swap(typeM + 22, typeM + 32, 10);
+    f.close();
+    EXPECT_EQ(CheckEcma119Order(image).faults,
+              (std::vector<std::string>{
+                  "/: \"A_B;1\" comes before \"AAB;1\"",
+                  "path table: \"DIR/B_\" (level 3) comes before \"DIR/BB\" (level 3)"}));
+}
+
+// Mended: the catalog's system type was always 6 while the master boot record of an emulated
+// FAT12 hard disk says 1; media types outside 0-4 and floppy images of the wrong size were taken.
+TEST_F(IsoLayoutTest, BootCatalogTakesThePartitionTypeAndRefusesWhatCannotBoot) {
+    struct Case {
+        const char* what;
+        unsigned char media;
+        size_t imageBytes;
+        const char* fatType; // at byte 54 of the image's boot sector
+        int result;
+        int systemType;      // of the catalog's default entry, when the layout succeeds
+        const char* numbers; // line 1 of the record, when it fails
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"1.44 MB floppy",           2, 1474560, "FAT12", 0, 6, nullptr},
+        {"hard disk, FAT12",         4, 1474560, "FAT12", 0, 0x01, nullptr},
+        {"hard disk, FAT16",         4, 1474560, "FAT16", 0, 0x04, nullptr},
+        {"media type 7",             7, 1474560, "FAT12", kIsoGenBootMedia, 0,
+         "  media type 7"},
+        {"1.44 MB floppy, too small", 2, 1000000, "FAT12", kIsoGenBootSize, 0,
+         "  image bytes 1000000, floppy bytes 1474560"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKeloError::ClearErrors();
+        std::vector<unsigned char> bytes(c.imageBytes, 0);
+        std::memcpy(&bytes[54], c.fatType, 5);
+        bytes[510] = 0x55;
+        bytes[511] = 0xAA;
+        MemPFile boot(bytes.data(), static_cast<unsigned>(bytes.size()));
+        unsigned char catalog[64] = {1};
+        catalog[32] = 0x88;
+        catalog[33] = c.media;
+        CTestCompilation bootable;
+        bootable.catalog = catalog;
+        bootable.bootImage = &boot;
+        RunResult r = GenerateImage(bootable, image);
+        EXPECT_EQ(r.prepare, c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(ReadSector(image, 19)[32 + 4], c.systemType); // the catalog sector
+            continue;
+        }
+        CKeloError* record = CKeloError::GetLast() ? CKeloError::GetLast()->GetPrevious() : nullptr;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetError(), c.result);
+        EXPECT_EQ(record->Fatal(), 1);
+        char line[80];
+        record->GetDescriptionLine(1, 1, line, sizeof line);
+        EXPECT_STREQ(line, c.numbers);
+    }
 }
 
 TEST_F(IsoLayoutTest, JolietIdentifierFieldsArePaddedWithUcs2Spaces) {
@@ -214,12 +327,69 @@ TEST_F(IsoLayoutTest, DatesAndDescriptorTexts) {
     EXPECT_EQ(pvd[829], 0);
     EXPECT_EQ(std::string(pvd.begin() + 847, pvd.begin() + 863), "0000000000000000");
     EXPECT_EQ(pvd[881], 1);
-    // The file's record carries the item's date; "." and ".." carry none.
+    // The file's record carries the item's date.
     auto root = Root();
     ASSERT_EQ(root.size(), 3u);
     const unsigned char date[] = {101, 2, 3, 12, 4, 5, 0};
     EXPECT_EQ(0, std::memcmp(&root[2].bytes[18], date, sizeof date));
-    EXPECT_EQ(root[0].bytes[19], 0);
+}
+
+// Mended: "." and ".." carried an all-zero date, which readers show as 1899. Each carries its
+// folder's date: "." the folder's own, ".." its parent's; a folder without a date of its own
+// takes the volume's creation date.
+TEST_F(IsoLayoutTest, DotAndDotDotCarryTheirFoldersDates) {
+    class CUndatedFolder : public mkiso::CFolderItem {
+    public:
+        using CFolderItem::CFolderItem;
+        int GetDate(ISOTM* date) override {
+            *date = ISOTM{};
+            date->tm_mon = -1;
+            return 0;
+        }
+    };
+    using Date = std::vector<unsigned char>;
+    const Date rootDate = {99, 12, 31, 23, 59, 58, 0}; // 1999-12-31 23:59:58
+    const Date subDate = {100, 1, 1, 0, 0, 1, 0};      // 2000-01-01 00:00:01
+    const Date volumeDate = {101, 2, 3, 12, 0, 0, 0};  // the compilation's creation date
+    const Date innerDate = {110, 6, 15, 8, 30, 0, 0};  // 2010-06-15 08:30:00
+    comp.Root()->SetTime(FileTimeFromUnixTime(946684798));
+    comp.AddFolder("SUB")->SetTime(FileTimeFromUnixTime(946684801));
+    auto* undated = new CUndatedFolder("UNDATED");
+    undated->SetNames("UNDATED", mkiso::ToJolietName("UNDATED"));
+    comp.Root()->AddChild(undated);
+    comp.AddFolder("INNER", undated)->SetTime(FileTimeFromUnixTime(1276590600));
+    comp.joliet = true;
+    RunResult r = GenerateImage(comp, image);
+    ASSERT_EQ(r.generate, 0);
+
+    auto dateOf = [](const Record& record) {
+        return Date(record.bytes.begin() + 18, record.bytes.begin() + 25);
+    };
+    for (int descriptor : {16, 17}) {
+        SCOPED_TRACE(descriptor == 16 ? "ISO tree" : "Joliet tree");
+        auto vd = ReadSector(image, descriptor);
+        EXPECT_EQ(Date(vd.begin() + 156 + 18, vd.begin() + 156 + 25), rootDate);
+        auto root = Root(descriptor);
+        ASSERT_EQ(root.size(), 4u); // ".", "..", SUB, UNDATED
+        EXPECT_EQ(dateOf(root[0]), rootDate);
+        EXPECT_EQ(dateOf(root[1]), rootDate);
+        for (size_t i = 2; i < root.size(); ++i) {
+            auto dir = ReadDirectory(image, root[i].extent, root[i].size);
+            ASSERT_GE(dir.size(), 2u);
+            EXPECT_EQ(dateOf(dir[0]), dateOf(root[i])) << "\".\" of record " << i;
+            EXPECT_EQ(dateOf(dir[1]), rootDate) << "\"..\" of record " << i;
+            if (dir.size() == 3) { // UNDATED holds INNER
+                EXPECT_EQ(dateOf(root[i]), volumeDate);
+                EXPECT_EQ(dateOf(dir[2]), innerDate);
+                auto inner = ReadDirectory(image, dir[2].extent, dir[2].size);
+                ASSERT_EQ(inner.size(), 2u);
+                EXPECT_EQ(dateOf(inner[0]), innerDate);
+                EXPECT_EQ(dateOf(inner[1]), volumeDate);
+            } else {
+                EXPECT_EQ(dateOf(root[i]), subDate);
+            }
+        }
+    }
 }
 
 TEST_F(IsoLayoutTest, XaAddsItsFieldToEveryRecordAndSubHeadersToEverySector) {

@@ -49,3 +49,39 @@ TEST(IsoNames, JolietNamesAreBigEndianUcs2CutTo64Characters) {
     EXPECT_EQ(ToJolietName(std::string(70, 'a')).size(), 128u);
     EXPECT_EQ(FromJolietName(ToJolietName("Grüße €")), "Grüße €");
 }
+
+// Mended: Joliet names kept the characters the Joliet rules forbid (* / : ; ? \), and a name
+// longer than 64 characters lost its extension with nothing said.
+TEST(IsoNames, JolietNamesReplaceForbiddenCharactersAndKeepTheExtension) {
+    const std::string stem200(196, 's');
+    const std::string euro = "\xE2\x82\xAC";     // U+20AC, one unit
+    const std::string clef = "\xF0\x9D\x84\x9E"; // U+1D11E, a surrogate pair
+    struct Case {
+        std::string name;
+        bool folder;
+        std::string joliet; // UTF-8 of what the name becomes
+        bool cut;
+    };
+    const Case cases[] = {
+        {"semi;colon.txt", false, "semi_colon.txt", false},
+        {"a*b?c:d\\e/f.txt", false, "a_b_c_d_e_f.txt", false},
+        {std::string("tab\there\x01.txt"), false, "tab_here_.txt", false},
+        {"plain name (1).tar.gz", false, "plain name (1).tar.gz", false},
+        {std::string(64, 'x'), false, std::string(64, 'x'), false},
+        {stem200 + ".txt", false, std::string(60, 's') + ".txt", true},
+        {stem200 + ".txt", true, std::string(64, 's'), true}, // a folder has no extension
+        {"." + std::string(80, 'h'), false, "." + std::string(63, 'h'), true},
+        {"x." + std::string(70, 'e'), false, "x." + std::string(62, 'e'), true}, // all extension
+        {std::string(59, 'a') + clef + "b.txt", false, std::string(59, 'a') + ".txt", true},
+        {std::string(58, 'a') + clef + "b.txt", false, std::string(58, 'a') + clef + ".txt", true},
+        {std::string(61, 'a') + euro + "bb.txt", false, std::string(60, 'a') + ".txt", true},
+    };
+    for (const Case& c : cases) {
+        bool cut = !c.cut;
+        const std::string joliet = MakeJolietName(c.name, c.folder, &cut);
+        EXPECT_EQ(FromJolietName(joliet), c.joliet) << c.name;
+        EXPECT_EQ(cut, c.cut) << c.name;
+        EXPECT_LE(joliet.size(), 128u) << c.name;
+    }
+    EXPECT_EQ(MakeJolietName("NEW", false), std::string("\0N\0E\0W", 6));
+}

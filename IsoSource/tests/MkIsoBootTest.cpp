@@ -67,6 +67,7 @@ std::string BootInEmulator(const fs::path& image, const fs::path& log) {
 
 struct ElToritoEntry {
     std::string emulation;
+    std::string partitionType; // the entry's system type, as "0x01"
     long lba = -1;
     long blocks = -1;
 };
@@ -78,11 +79,12 @@ ElToritoEntry ReportElTorito(const fs::path& image, std::string* report) {
     ElToritoEntry e;
     std::smatch m;
     static const std::regex img(
-        R"(El Torito boot img :\s+1\s+BIOS\s+y\s+(\S+)\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s+\d+\s+(\d+))");
+        R"(El Torito boot img :\s+1\s+BIOS\s+y\s+(\S+)\s+0x[0-9a-f]+\s+(0x[0-9a-f]+)\s+\d+\s+(\d+))");
     static const std::regex blocks(R"(El Torito img blks :\s+1\s+(\d+))");
     if (std::regex_search(r.output, m, img)) {
         e.emulation = m[1];
-        e.lba = std::stol(m[2]);
+        e.partitionType = m[2];
+        e.lba = std::stol(m[3]);
     }
     if (std::regex_search(r.output, m, blocks))
         e.blocks = std::stol(m[1]);
@@ -136,6 +138,35 @@ TEST_F(MkIsoBootTest, FloppyEmulationImageBoots) {
     EXPECT_NE(serial.find("KELO FLOPPY BOOT OK"), std::string::npos) << serial;
 }
 
+// Mended: a floppy emulation over an image of another size and a media type El Torito does not
+// define were written without a word.
+TEST_F(MkIsoBootTest, WhatCannotBootIsRefusedWithAMessage) {
+    std::vector<unsigned char> small(1000000, 0);
+    PutBootCode(small, "NEVER\r\n");
+    kelotest::WriteFileBytes(dir / "small.img", small.data(), small.size());
+    struct Case {
+        const char* options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--boot-media 2", "holds 1000000 bytes; the floppy emulation of --boot-media 2 needs "
+                           "exactly 1474560"},
+        {"--boot-media 7", "--boot-media 7 is no El Torito media type"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        const fs::path image = dir / "refused.iso";
+        EXPECT_EQ(RunMkIso(std::string(c.options) + " --boot " +
+                               kelotest::Quote((dir / "small.img").string()) + " -o " +
+                               kelotest::Quote(image.string()) + " " +
+                               kelotest::Quote((dir / "src").string()),
+                           &output),
+                  1)
+            << c.options;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+}
+
 // Hard-disk emulation: the item wraps a FAT partition image into a whole disk with a master boot
 // record whose program loads the partition's boot sector.
 TEST_F(MkIsoBootTest, HardDiskEmulationImageHasADiskGeometryAndBoots) {
@@ -159,6 +190,7 @@ TEST_F(MkIsoBootTest, HardDiskEmulationImageHasADiskGeometryAndBoots) {
     std::string report;
     ElToritoEntry entry = ReportElTorito(image, &report);
     EXPECT_EQ(entry.emulation, "hd") << report;
+    EXPECT_EQ(entry.partitionType, "0x01") << report; // FAT12, as the master boot record says
     EXPECT_NE(report.find("El Torito hdsiz/512:   1  4096"), std::string::npos) << report;
     ASSERT_GT(entry.lba, 0) << report;
 

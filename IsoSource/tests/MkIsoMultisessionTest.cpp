@@ -2,12 +2,15 @@
 // discs show both sessions' files, and the disc marker of each session finds its information
 // file.
 #include "IsoSource/IsoFormat.h"
+#include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "IsoSource/tests/ToolListing.h"
 #include "Kelo/compilation/MultiSessionMarker.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace isotest;
 namespace fs = std::filesystem;
@@ -123,4 +126,62 @@ TEST(MkIsoMultisession, SecondSessionShowsBothSessionsFiles) {
     EXPECT_TRUE(listing.count("docs/first.txt"));
     EXPECT_FALSE(listing.count("docs/second.txt"));
     EXPECT_EQ(listing["replace.txt"].size, 13u);
+}
+
+// Mended: the reader of a continued disc cut every name at its first ";" ("semi;colon.txt"
+// became "semi"). Names are read by their recorded length; only a file's ";" and version
+// digits at the end are taken off. Long names come from the Joliet tree whole, even where
+// another writer recorded more than 64 characters; this session's Joliet names are made from
+// them again, cut with a message.
+TEST(MkIsoMultisession, ImportedNamesKeepEverythingButTheVersion) {
+    const std::string longName = std::string(96, 'L') + ".txt";
+    struct Entry {
+        const char* iso;
+        std::string joliet; // as another writer recorded it
+        bool folder;
+    };
+    const Entry entries[] = {
+        {"SEMI.TXT", "semi;colon.txt", false}, {"V.TXT", "v;2.txt", false}, {"DIR", "dir;1", true},
+        {"LONG.TXT", longName, false},         {"PLAIN", "plain", false},
+    };
+    for (bool joliet : {true, false}) {
+        SCOPED_TRACE(joliet ? "from the Joliet tree" : "from the ISO 9660 tree");
+        kelotest::TempDir dir;
+        CTestCompilation previous;
+        previous.joliet = joliet;
+        for (const Entry& e : entries) {
+            mkiso::CNames* item = e.folder ? static_cast<mkiso::CNames*>(previous.AddFolder("x"))
+                                           : previous.AddFile(e.iso, "data");
+            item->SetNames(e.iso, mkiso::ToJolietName(e.joliet, 254)); // uncut, as recorded
+        }
+        const fs::path disc = dir / "disc.iso";
+        ASSERT_EQ(GenerateImage(previous, disc).generate, 0);
+
+        mkiso::MkIsoOptions options;
+        options.previousImage = disc.string();
+        options.date = 981173106;
+        mkiso::CMkIsoCompilation next(options);
+        std::string error;
+        ASSERT_TRUE(next.Build(&error)) << error;
+        std::set<std::string> names;
+        for (int i = 0; i < next.GetRoot()->GetChildCount(); ++i)
+            names.insert(next.GetRoot()->GetAt(i)->GetItemName());
+        const std::set<std::string> expected =
+            joliet ? std::set<std::string>{"semi;colon.txt", "v;2.txt", "dir;1", longName, "plain"}
+                   : std::set<std::string>{"SEMI.TXT", "V.TXT", "DIR", "LONG.TXT", "PLAIN"};
+        EXPECT_EQ(names, expected);
+        if (!joliet)
+            continue;
+        // The names of this session obey the Joliet rules, and the cut is reported.
+        for (int i = 0; i < next.GetRoot()->GetChildCount(); ++i) {
+            auto* names = dynamic_cast<mkiso::CNames*>(next.GetRoot()->GetAt(i));
+            ASSERT_NE(names, nullptr);
+            const std::string name = mkiso::FromJolietName(names->JolietName());
+            EXPECT_EQ(name.find(';'), std::string::npos) << name;
+            EXPECT_LE(names->JolietName().size(), 128u) << name;
+        }
+        ASSERT_EQ(next.GetWarnings().size(), 1u);
+        EXPECT_NE(next.GetWarnings()[0].find(std::string(60, 'L') + ".txt"), std::string::npos)
+            << next.GetWarnings()[0];
+    }
 }

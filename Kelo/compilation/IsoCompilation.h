@@ -67,10 +67,13 @@ constexpr int kBootEntryOffset = 32;
 constexpr int kBootEntryIndicator = 0;  // 0x88 bootable
 constexpr int kBootEntryMedia = 1;      // 0 none, 1-3 floppies, 4 hard disk
 constexpr int kBootEntrySegment = 2;    // load segment, 16-bit
-constexpr int kBootEntrySystemType = 4; // the generator writes 6
+constexpr int kBootEntrySystemType = 4; // the generator writes it (the partition type)
 constexpr int kBootEntryCount = 6;      // sector count, 16-bit
 constexpr int kBootEntryLoadBlock = 8;  // the generator writes the image's first sector
 constexpr int kBootMediaNone = 0;
+constexpr int kBootMedia12M = 1;  // 1.2 MB floppy emulation
+constexpr int kBootMedia144M = 2; // 1.44 MB
+constexpr int kBootMedia288M = 3; // 2.88 MB
 constexpr int kBootMediaHardDisk = 4;
 
 // The compilation interface of an ISO compilation (kind 8). Slots 7 to 17.

@@ -38,6 +38,8 @@ public:
     int Delete() override;
 
     int GetMode() const { return m_nMode; }
+    // The whole path as given, never cut (GetName fills a MAX_PATH buffer).
+    const char* GetPath() const { return m_pszPath ? m_pszPath : ""; }
     bool IsOpen() const;
 
 protected:

@@ -216,10 +216,21 @@ bool OpenWithoutDeleteShare(const std::string& path) {
 
 // ---- find data ----
 
-void FillFindData(const std::string& name, const struct stat& st, WIN32_FIND_DATA& fd) {
+// What a folder entry is: its own status, or its target's for a symbolic link (link set).
+struct EntryStat {
+    struct stat st {};
+    bool link = false;
+};
+
+void FillFindData(const std::string& name, const EntryStat& entry, WIN32_FIND_DATA& fd) {
+    const struct stat& st = entry.st;
     std::memset(&fd, 0, sizeof(fd));
     if (S_ISDIR(st.st_mode))
         fd.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (!S_ISREG(st.st_mode))
+        fd.dwFileAttributes |= FILE_ATTRIBUTE_DEVICE; // nothing to read as a file's contents
+    if (entry.link)
+        fd.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (!(st.st_mode & S_IWUSR))
         fd.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     if (name.size() > 1 && name[0] == '.' && name != "..")
@@ -238,8 +249,17 @@ void FillFindData(const std::string& name, const struct stat& st, WIN32_FIND_DAT
     std::memcpy(fd.cFileName, name.c_str(), name.size() + 1);
 }
 
-bool StatEntry(const std::string& path, struct stat& st) {
-    return stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0;
+// A link to nothing answers the link itself.
+bool StatEntry(const std::string& path, EntryStat& entry) {
+    if (lstat(path.c_str(), &entry.st) != 0)
+        return false;
+    entry.link = S_ISLNK(entry.st.st_mode);
+    if (entry.link) {
+        struct stat target {};
+        if (stat(path.c_str(), &target) == 0)
+            entry.st = target;
+    }
+    return true;
 }
 
 class FindObject : public KernelObject {
@@ -385,7 +405,9 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         mode = O_RDWR;
     else if (Writes(desiredAccess))
         mode = O_WRONLY;
-    mode |= O_CLOEXEC;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; the status
+    // below refuses it before anything is read.
+    mode |= O_CLOEXEC | O_NONBLOCK;
     mode_t perms = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
     bool truncate = false;
@@ -421,18 +443,22 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     }
     if (fd < 0) {
         int err = errno;
-        if (err == EISDIR)
+        if (err == EISDIR || err == ENXIO) // ENXIO: a socket, or a FIFO without a reader
             SetLastError(ERROR_ACCESS_DENIED);
         else
             SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorForPath(err, path));
         return INVALID_HANDLE_VALUE;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool folderAllowed = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
+    if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) && !folderAllowed) || S_ISFIFO(st.st_mode) ||
+        S_ISSOCK(st.st_mode)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    // Reads and writes of files and devices wait as they always do.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
     std::uint64_t shareId;
@@ -660,6 +686,37 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
     return TRUE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    FileObject* f = FileOf(file);
+    if (!f)
+        return FALSE;
+    if (!information) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st {};
+    if (fstat(f->Fd(), &st) != 0) {
+        SetLastError(Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    WIN32_FIND_DATA fd;
+    FillFindData("", EntryStat{st, false}, fd);
+    std::memset(information, 0, sizeof *information);
+    information->dwFileAttributes = fd.dwFileAttributes;
+    information->ftCreationTime = fd.ftCreationTime;
+    information->ftLastAccessTime = fd.ftLastAccessTime;
+    information->ftLastWriteTime = fd.ftLastWriteTime;
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    information->dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    information->nFileSizeHigh = fd.nFileSizeHigh;
+    information->nFileSizeLow = fd.nFileSizeLow;
+    information->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    const auto index = static_cast<std::uint64_t>(st.st_ino);
+    information->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(index);
+    return TRUE;
+}
+
 BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* lastAccess,
                  const FILETIME* lastWrite) {
     FileObject* f = FileOf(file);
@@ -778,7 +835,7 @@ DWORD GetFileAttributes(LPCSTR fileName) {
     std::string path;
     if (!ToPosix(fileName, path))
         return INVALID_FILE_ATTRIBUTES;
-    struct stat st {};
+    EntryStat st;
     if (!StatEntry(path, st)) {
         SetLastError(ErrorForPath(errno, path));
         return INVALID_FILE_ATTRIBUTES;
@@ -913,7 +970,7 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
 
     auto search = std::make_unique<FindObject>();
     if (!HasWildcard(mask)) {
-        struct stat st {};
+        EntryStat st;
         if (!StatEntry(path, st)) {
             SetLastError(ErrorForPath(errno, path));
             return INVALID_HANDLE_VALUE;
@@ -964,7 +1021,7 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
             return la != lb ? la < lb : a < b;
         });
         for (const auto& name : names) {
-            struct stat st {};
+            EntryStat st;
             if (!StatEntry(folder + "/" + name, st))
                 continue; // vanished meanwhile
             WIN32_FIND_DATA fd;

@@ -43,8 +43,10 @@ using LPOVERLAPPED = OVERLAPPED*;
 #define FILE_ATTRIBUTE_SYSTEM 0x00000004
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_DEVICE 0x00000040
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
@@ -53,6 +55,7 @@ using LPOVERLAPPED = OVERLAPPED*;
 #define FILE_FLAG_RANDOM_ACCESS 0x10000000u
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
 #define FILE_FLAG_DELETE_ON_CLOSE 0x04000000u
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -65,7 +68,9 @@ using LPOVERLAPPED = OVERLAPPED*;
 
 // Opens or creates a file; INVALID_HANDLE_VALUE on failure. A file opened for writing by one
 // handle without FILE_SHARE_WRITE refuses a second writer (ERROR_SHARING_VIOLATION) within this
-// process; folders cannot be opened (ERROR_ACCESS_DENIED).
+// process; folders open only with FILE_FLAG_BACKUP_SEMANTICS (for GetFileInformationByHandle),
+// otherwise ERROR_ACCESS_DENIED. A FIFO or a socket is never opened (ERROR_ACCESS_DENIED): the
+// call does not wait for a writer at the other end.
 HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                   LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                   DWORD flagsAndAttributes, HANDLE templateFile);
@@ -89,6 +94,23 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
+
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+// The volume serial number and the file index together name one file of the machine (the device
+// and inode numbers), whatever path it was opened by.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
                  const FILETIME* lastWrite);
 
@@ -102,8 +124,10 @@ BOOL CopyFile(LPCSTR existingName, LPCSTR newName, BOOL failIfExists);
 BOOL CreateDirectory(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectory(LPCSTR pathName);
 
-// FILE_ATTRIBUTE_DIRECTORY, _READONLY (no write permission), _HIDDEN (a name starting with '.')
-// or _NORMAL; INVALID_FILE_ATTRIBUTES when the path does not exist.
+// FILE_ATTRIBUTE_DIRECTORY, _READONLY (no write permission), _HIDDEN (a name starting with '.'),
+// _DEVICE (neither a regular file nor a folder: a FIFO, a socket, a device, a link to nothing),
+// _REPARSE_POINT (a symbolic link; the other attributes are its target's) or _NORMAL;
+// INVALID_FILE_ATTRIBUTES when the path does not exist.
 DWORD GetFileAttributes(LPCSTR fileName);
 // Only FILE_ATTRIBUTE_READONLY has an effect (it clears the write permissions).
 BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes);
@@ -136,7 +160,7 @@ using PWIN32_FIND_DATA = WIN32_FIND_DATA*;
 // root). "*.dll" in the program folder lists the shared libraries (*.so) there. A pattern
 // without wildcards finds that one entry. Returns INVALID_HANDLE_VALUE with
 // ERROR_FILE_NOT_FOUND (nothing matches) or ERROR_PATH_NOT_FOUND (no such folder).
-// Names longer than MAX_PATH - 1 are skipped.
+// Names longer than MAX_PATH - 1 are skipped. Attributes as GetFileAttributes gives them.
 HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData);
 // FALSE with ERROR_NO_MORE_FILES after the last match.
 BOOL FindNextFile(HANDLE search, LPWIN32_FIND_DATA findData);

@@ -328,9 +328,16 @@ void SetVolumeTableForTesting(const std::vector<VolumeEntry>& table) {
     s.testing = !table.empty();
 }
 
+std::string LiteralPath(const std::string& posixPath) {
+    return kLiteralPathPrefix + posixPath;
+}
+
 std::string MapDosPath(const char* path) {
     if (!path)
         return {};
+    constexpr size_t kPrefixLength = sizeof kLiteralPathPrefix - 1;
+    if (std::strncmp(path, kLiteralPathPrefix, kPrefixLength) == 0)
+        return path + kPrefixLength;
     std::string converted(path);
     std::replace(converted.begin(), converted.end(), '\\', '/');
     if (!HasDriveLetter(path))

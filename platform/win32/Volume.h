@@ -41,8 +41,17 @@ void SetVolumeTableForTesting(const std::vector<VolumeEntry>& table);
 // The POSIX path for a Win32-style path: backslashes become '/', and a drive letter ("C:\x",
 // "c:x", "C:") is replaced by the letter's mount point. A path without a drive letter is only
 // converted; a letter outside the table, or an optical drive without a disc, gives an empty
-// string.
+// string. A path behind the literal prefix (below) is answered as it is.
 std::string MapDosPath(const char* path);
+
+// "\\?\" in front of a path turns the mapping off, as that prefix turns off all parsing on
+// the system Kelo was designed for: what follows is a POSIX path taken byte for byte, of any
+// length. On Linux a backslash is an ordinary character of a name, so every path that comes from
+// the file system itself (a folder being read, a file found in it) travels in this form.
+constexpr char kLiteralPathPrefix[] = "\\\\?\\";
+// The literal form of a POSIX path.
+std::string LiteralPath(const std::string& posixPath);
+
 // The drive letter whose mount point holds a POSIX path (the longest match), or 0.
 char DriveLetterOfPath(const std::string& posixPath);
 

@@ -1,6 +1,7 @@
 // Files, folders, searches and temporary files, with the Win32 error codes callers test.
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Volume.h"
 
 #include "testing/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -325,6 +327,105 @@ TEST_F(FileApiTest, WildcardSearch) {
     EXPECT_EQ(FindFirstFile(P("nodir\\*").c_str(), &fd), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(FindFirstFile(P("sub\\").c_str(), &fd), INVALID_HANDLE_VALUE);
+}
+
+// A name with a backslash is one name on Linux. Behind the literal prefix the calls reach that
+// file, never the one that mapping the backslash to a separator would name.
+TEST_F(FileApiTest, LiteralPathsKeepBackslashesInNames) {
+    fs::create_directories(P("a"));
+    kelotest::WriteFileText(P("a/b.txt"), "decoy");
+    kelotest::WriteFileText(P("a\\b.txt"), "real");
+    fs::create_directories(P("x\\y"));
+    kelotest::WriteFileText(P("x\\y/inner.txt"), "inner");
+
+    auto readAll = [](const std::string& path) {
+        HANDLE h = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return std::string("(not opened)");
+        char buf[64] = {};
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &got, nullptr));
+        CloseHandle(h);
+        return std::string(buf, got);
+    };
+    EXPECT_EQ(readAll(LiteralPath(P("a\\b.txt"))), "real");
+    EXPECT_EQ(readAll(P("a\\b.txt")), "decoy"); // Kelo's own Win32-style paths are still mapped
+    EXPECT_EQ(Find(LiteralPath(P("x\\y") + "/*")),
+              (std::vector<std::string>{".", "..", "inner.txt"}));
+    EXPECT_EQ(GetFileAttributes(LiteralPath(P("x\\y")).c_str()),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// Entries that are not regular files show as devices and are never opened: opening a FIFO for
+// reading would wait for a writer for ever. Links show as reparse points with their target's
+// kind.
+TEST_F(FileApiTest, FifosSocketsAndLinksInFoldersAndOpens) {
+    kelotest::WriteFileText(P("file"), "x");
+    fs::create_directory(P("dir"));
+    kelotest::MakeFifo(P("fifo"));
+    kelotest::MakeSocket(P("sock"));
+    fs::create_symlink(P("file"), P("to-file"));
+    fs::create_symlink(P("dir"), P("to-dir"));
+    fs::create_symlink(P("nothing"), P("to-nothing"));
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        bool opens;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"file",       FILE_ATTRIBUTE_NORMAL,                                true},
+        {"dir",        FILE_ATTRIBUTE_DIRECTORY,                             false},
+        {"fifo",       FILE_ATTRIBUTE_DEVICE,                                false},
+        {"sock",       FILE_ATTRIBUTE_DEVICE,                                false},
+        {"to-file",    FILE_ATTRIBUTE_REPARSE_POINT,                         true},
+        {"to-dir",     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+        {"to-nothing", FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        WIN32_FIND_DATA fd;
+        HANDLE search = FindFirstFile(P(c.name).c_str(), &fd);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE) << c.name;
+        FindClose(search);
+        EXPECT_EQ(fd.dwFileAttributes, c.attributes) << c.name;
+        EXPECT_EQ(GetFileAttributes(P(c.name).c_str()), c.attributes) << c.name;
+        for (DWORD access : {GENERIC_READ, GENERIC_WRITE}) {
+            HANDLE h = Open(c.name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+            EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.name << " access " << access;
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
+        }
+    }
+    // Nothing waits for a writer: the FIFO is still unopened by anyone.
+    HANDLE fifo = Open("fifo", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_EQ(fifo, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// A folder opens for its identity only with FILE_FLAG_BACKUP_SEMANTICS; every path to it, a
+// link included, gives the same volume serial number and file index.
+TEST_F(FileApiTest, FolderIdentityThroughEveryPath) {
+    fs::create_directories(P("dir/inner"));
+    fs::create_directory(P("other"));
+    fs::create_symlink(P("dir"), P("dir/inner/up"));
+    auto identity = [&](const std::string& name) {
+        HANDLE h = Open(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE) << name;
+        BY_HANDLE_FILE_INFORMATION info{};
+        EXPECT_TRUE(GetFileInformationByHandle(h, &info)) << name;
+        CloseHandle(h);
+        EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)) << name;
+        return std::make_tuple(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    };
+    EXPECT_EQ(identity("dir"), identity("dir/inner/up"));
+    EXPECT_NE(identity("dir"), identity("other"));
+    EXPECT_NE(identity("dir"), identity("dir/inner"));
+    EXPECT_EQ(Open("dir", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, nullptr));
 }
 
 TEST_F(FileApiTest, CurrentAndFullPaths) {

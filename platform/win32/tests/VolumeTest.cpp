@@ -69,9 +69,14 @@ TEST_F(VolumeTest, MapsDosPathsToMountPoints) {
         {"/already/posix", "/already/posix"},
         {"G:\\nothing", ""},
         {"F:\\nodisc", ""},
+        // A literal path is a POSIX path byte for byte: its backslashes belong to the names.
+        {"\\\\?\\/data/back\\slash.txt", "/data/back\\slash.txt"},
+        {"\\\\?\\C:\\x", "C:\\x"},
+        {"\\\\?\\", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MapDosPath(c.dos), c.posix) << c.dos;
+    EXPECT_EQ(LiteralPath("/a\\b"), "\\\\?\\/a\\b");
     EXPECT_EQ(DriveLetterOfPath(m_data.Str() + "/sub"), 'D');
     EXPECT_EQ(DriveLetterOfPath(m_data.Str() + "x"), 'C'); // a longer name is no child
     EXPECT_EQ(DriveLetterOfPath("/usr"), 'C');
