@@ -1,5 +1,7 @@
 #include "platform/aspi/SgBackend.h"
 
+#include "formats/Bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -255,8 +257,8 @@ BYTE CSgBackend::HostAdapterInquiry(SRB_HAInquiry& srb) {
     PutText(srb.HA_Identifier, adapter.identifier);
     memset(srb.HA_Unique, 0, sizeof srb.HA_Unique);
     srb.HA_Unique[3] = 16;
-    for (int i = 0; i < 4; ++i)
-        srb.HA_Unique[4 + i] = static_cast<BYTE>(adapter.largestTransfer >> (8 * i));
+    if (!PutLE32(srb.HA_Unique, 4, adapter.largestTransfer))
+        return SS_ERR;
     return SS_COMP;
 }
 

@@ -221,7 +221,7 @@ TEST(PathTreeTest, WideAndDeepTreesNeedNoRecursion) {
         EXPECT_EQ(count * 9, tree.GetCopySize(nullptr));
         Bytes image(tree.GetCopySize(nullptr));
         BYTE* cursor = image.data();
-        tree.CopyTo(nullptr, cursor);
+        ASSERT_TRUE(tree.CopyTo(nullptr, cursor));
         EXPECT_EQ(image.data() + image.size(), cursor);
         EXPECT_EQ(*bytes, StoreTree(tree));
         tree.ClearNodeIds(nullptr);
@@ -231,7 +231,7 @@ TEST(PathTreeTest, WideAndDeepTreesNeedNoRecursion) {
 Bytes CopyImage(const CPathTree& tree, const CPathTreeNode* node) {
     Bytes image(tree.GetCopySize(node));
     BYTE* cursor = image.data();
-    tree.CopyTo(node, cursor);
+    EXPECT_TRUE(tree.CopyTo(node, cursor));
     EXPECT_EQ(image.data() + image.size(), cursor);
     return image;
 }
@@ -309,6 +309,20 @@ TEST(PathTreeTest, DamagedClipboardImageAddsNothing) {
         EXPECT_FALSE(target.PasteFrom("", cursor, c.bytes.data() + c.bytes.size())) << c.what;
         EXPECT_EQ(nullptr, target.GetRoot()) << c.what;
     }
+}
+
+// A name longer than the 16-bit length of a clipboard record used to be written with its length
+// cut to 16 bits and the whole name behind it, an image no paste reads back; no image is made
+// now.
+TEST(PathTreeTest, NameTooLongForItsRecordMakesNoClipboardImage) {
+    CPathTree tree;
+    const std::string name(70000, 'n');
+    tree.AddPath(("C:\\" + name + "\\").c_str(), 1);
+    tree.NumberNodes();
+    Bytes image(tree.GetCopySize(nullptr), 0xEE);
+    BYTE* cursor = image.data();
+    EXPECT_FALSE(tree.CopyTo(nullptr, cursor));
+    EXPECT_EQ(image.data(), cursor);
 }
 
 } // namespace
