@@ -4,6 +4,7 @@
 // Who owns the wx menus of a bar: its record while it has no wx bar; the frame while the frame
 // shows the bar; the record again once the frame shows another bar (SetMenu does not destroy
 // the menu it replaces, its caller does). A frame that goes takes the wx bar it shows with it.
+#include "platform/afx/wnd/AccelText.h"
 #include "platform/afx/wnd/WndImpl.h"
 
 #include <wx/mdi.h>
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
@@ -231,10 +233,35 @@ void DestroyMenuHandle(HMENU h)
         DestroyRec(r, nullptr);
 }
 
+// The texts the program gave its items. The toolkit holds an item's accelerator in its own key
+// names, so GetMenuString answers from here, as the program wrote it. An entry keeps the label
+// the toolkit got, so that one outlived by its item is never taken for a later item's text.
+struct GivenText {
+    wxString shown;
+    CString given;
+};
+
+static std::unordered_map<const wxMenuItem*, GivenText>& GivenTexts() {
+    static std::unordered_map<const wxMenuItem*, GivenText> texts;
+    return texts;
+}
+
 static wxString MenuText(LPCSTR text)
 {
-    // "\t" separates the accelerator text, which wx shows the same way.
-    return ToWx(text);
+    // "\t" separates the accelerator text, which wx shows the same way once it is in wx's names.
+    return MenuItemTextForWx(ToWx(text));
+}
+
+static void RememberText(const wxMenuItem* it, LPCSTR text) {
+    if (it && text)
+        GivenTexts()[it] = {it->GetItemLabel(), CString(text)};
+}
+
+static CString TextOf(const wxMenuItem* it) {
+    auto found = GivenTexts().find(it);
+    if (found != GivenTexts().end() && found->second.shown == it->GetItemLabel())
+        return found->second.given;
+    return FromWx(it->GetItemLabel());
 }
 
 static void BuildItems(wxMenu* menu, const std::vector<AfxMenuItem>& items)
@@ -249,6 +276,7 @@ static void BuildItems(wxMenu* menu, const std::vector<AfxMenuItem>& items)
         } else {
             wxMenuItem* mi = menu->Append(MenuIdToWx(it.id), MenuText(it.text.c_str()), wxEmptyString,
                                           (it.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+            RememberText(mi, it.text.c_str());
             if (it.flags & MF_CHECKED)
                 mi->Check(true);
             if (it.flags & (MF_GRAYED | MF_DISABLED))
@@ -416,6 +444,7 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
     } else {
         wxMenuItem* mi = r->menu->Insert(at, MenuIdToWx(static_cast<UINT>(nIDNewItem)), MenuText(lpszNewItem), wxEmptyString,
                                          (nFlags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+        RememberText(mi, lpszNewItem);
         if (nFlags & MF_CHECKED)
             mi->Check(true);
         if (nFlags & (MF_GRAYED | MF_DISABLED))
@@ -430,8 +459,10 @@ BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
     wxMenuItem* it = (nFlags & MF_BYPOSITION) ? FindPos(r, nPosition) : FindCmd(r, nPosition);
     if (!it)
         return FALSE;
-    if (lpszNewItem && !(nFlags & MF_SEPARATOR))
+    if (lpszNewItem && !(nFlags & MF_SEPARATOR)) {
         it->SetItemLabel(MenuText(lpszNewItem));
+        RememberText(it, lpszNewItem);
+    }
     if (nIDNewItem && !(nFlags & MF_POPUP))
         it->SetId(MenuIdToWx(static_cast<UINT>(nIDNewItem)));
     it->Enable(!(nFlags & (MF_GRAYED | MF_DISABLED)));
@@ -456,6 +487,7 @@ BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags)
     wxMenuItem* it = (nFlags & MF_BYPOSITION) ? FindPos(r, nPosition) : FindCmd(r, nPosition);
     if (!it)
         return FALSE;
+    GivenTexts().erase(it);
     it->GetMenu()->Remove(it);
     delete it;
     return TRUE;
@@ -499,10 +531,13 @@ UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
             ++pos;
         const int id = it->GetId();
         const wxString label = it->GetItemLabel();
+        const CString given = TextOf(it);
         const wxString help = it->GetHelp();
         const bool enabled = it->IsEnabled();
+        GivenTexts().erase(it);
         menu->Destroy(it);
         it = menu->Insert(pos, id, label, help, wxITEM_CHECK);
+        RememberText(it, given);
         it->Enable(enabled);
     }
     it->Check((nCheck & MF_CHECKED) != 0);
@@ -582,7 +617,7 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const
     }
     wxMenuItem* it = (nFlags & MF_BYPOSITION) ? FindPos(r, nIDItem) : FindCmd(r, nIDItem);
     if (it)
-        rString = FromWx(it->GetItemLabel());
+        rString = TextOf(it);
     return rString.GetLength();
 }
 
