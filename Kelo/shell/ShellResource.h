@@ -87,6 +87,8 @@
 #define IDS_HELP_TABLE_INCOMPLETE    7105
 #define IDS_UNKNOWN_SYMBOL           7106
 #define IDS_BAD_BYTE_COUNT           7107
+#define IDS_CANNOT_OPEN_IMAGE        7108
+#define IDS_IMAGE_IS_FOLDER          7109
 
 // Dialogs.
 #define IDD_ABOUT                    100
