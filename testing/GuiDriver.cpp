@@ -1,0 +1,277 @@
+#include "testing/GuiDriver.h"
+
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
+#include <wx/notebook.h>
+#include <wx/toolbar.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+
+namespace kelotest::gui {
+
+namespace {
+
+wxWindow* WxOf(const CWnd* window) {
+    return window != nullptr && window->GetSafeHwnd() != nullptr ? window->GetWx() : nullptr;
+}
+
+wxPoint Middle(const wxRect& r) {
+    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+// The bounds of the points of `area` (in the window's own coordinates) for which `hit` holds,
+// probed on a grid fine enough for tabs and tool buttons.
+wxRect ProbeBounds(const wxSize& area, const std::function<bool(const wxPoint&)>& hit) {
+    wxRect found;
+    for (int y = 1; y < area.y; y += 2)
+        for (int x = 1; x < area.x; x += 3)
+            if (hit(wxPoint(x, y)))
+                found = found.IsEmpty() ? wxRect(x, y, 1, 1) : found.Union(wxRect(x, y, 1, 1));
+    return found;
+}
+
+std::filesystem::path SaveRect(wxRect rect, const std::string& name) {
+    rect.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    if (rect.IsEmpty())
+        return {};
+    wxBitmap shot(rect.width, rect.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const std::filesystem::path path = ArtifactsDir() / name;
+    if (!shot.SaveFile(path.string(), wxBITMAP_TYPE_PNG))
+        return {};
+    return path;
+}
+
+} // namespace
+
+void PumpOnce() {
+    // Waits up to 50 ms for the X server when nothing is pending.
+    AfxPumpPending(1);
+    if (CWinApp* app = AfxGetApp()) {
+        app->OnIdle(0);
+        app->OnIdle(1);
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& done, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        if (done())
+            return true;
+        PumpOnce();
+    }
+    return done();
+}
+
+void Settle(int rounds) {
+    for (int i = 0; i < rounds; ++i)
+        PumpOnce();
+}
+
+bool IsActive(const CWnd* window) {
+    wxWindow* w = WxOf(window);
+    auto* top = w != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w)) : nullptr;
+    return top != nullptr && top->IsShown() && top->IsActive();
+}
+
+bool WaitActive(const CWnd* window, int rounds) {
+    const HWND handle = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    // The window may go meanwhile: ask by its handle each round.
+    const bool active = WaitUntil(
+        [handle] {
+            return handle != nullptr && ::IsWindow(handle) && IsActive(CWnd::FromHandle(handle));
+        },
+        rounds);
+    if (active)
+        Settle(3); // the window manager's last configure events
+    return active;
+}
+
+wxRect ScreenRect(const wxWindow* window) {
+    return window != nullptr ? window->GetScreenRect() : wxRect();
+}
+
+wxRect ScreenRect(const CWnd* window) {
+    return ScreenRect(WxOf(window));
+}
+
+// ---- User ----
+
+User::User() : m_sim(std::make_unique<wxUIActionSimulator>()) {}
+User::~User() = default;
+
+void User::MoveTo(const wxPoint& screen) {
+    m_sim->MouseMove(screen);
+    Settle(2);
+}
+
+void User::MoveOnto(const wxWindow* window) {
+    EXPECT_NE(window, nullptr);
+    if (window != nullptr)
+        MoveTo(Middle(ScreenRect(window)));
+}
+
+void User::MoveOnto(const CWnd* window) {
+    MoveOnto(WxOf(window));
+}
+
+void User::ClickAt(const wxPoint& screen) {
+    m_sim->MouseMove(screen);
+    Settle(1);
+    m_sim->MouseClick();
+    Settle(2);
+}
+
+void User::Click(const wxWindow* window) {
+    EXPECT_NE(window, nullptr);
+    if (window == nullptr)
+        return;
+    EXPECT_TRUE(window->IsShownOnScreen()) << "clicking a window that is not on screen";
+    ClickAt(Middle(ScreenRect(window)));
+}
+
+void User::Click(const CWnd* window) {
+    Click(WxOf(window));
+}
+
+bool User::ClickItem(const CWnd* dialog, int id) {
+    CWnd* item = dialog != nullptr ? dialog->GetDlgItem(id) : nullptr;
+    EXPECT_NE(item, nullptr) << "no control " << id;
+    if (item == nullptr)
+        return false;
+    Click(item);
+    return true;
+}
+
+bool User::ClickTab(const CTabCtrl* tabs, int index) {
+    auto* book = dynamic_cast<wxNotebook*>(WxOf(tabs));
+    EXPECT_NE(book, nullptr) << "not a tab strip";
+    if (book == nullptr)
+        return false;
+    // Only the strip of tabs answers a hit test; the page below it does not.
+    const wxRect tab = ProbeBounds(book->GetSize(), [book, index](const wxPoint& p) {
+        long flags = 0;
+        return book->HitTest(p, &flags) == index;
+    });
+    EXPECT_FALSE(tab.IsEmpty()) << "no tab " << index << " on screen";
+    if (tab.IsEmpty())
+        return false;
+    ClickAt(book->ClientToScreen(Middle(tab)));
+    return true;
+}
+
+static wxRect ToolRect(const CToolBar& bar, UINT command) {
+    auto* tools = dynamic_cast<wxToolBar*>(WxOf(&bar));
+    if (tools == nullptr)
+        return {};
+    const int index = bar.CommandToIndex(command);
+    if (index < 0)
+        return {};
+    wxToolBarToolBase* tool = tools->GetToolByPos(index);
+    if (tool == nullptr)
+        return {};
+    const int id = tool->GetId();
+    const wxRect area = ProbeBounds(tools->GetClientSize(), [tools, id](const wxPoint& p) {
+        wxToolBarToolBase* at = tools->FindToolForPosition(p.x, p.y);
+        return at != nullptr && at->GetId() == id;
+    });
+    return area.IsEmpty() ? area
+                          : wxRect(tools->ClientToScreen(area.GetPosition()), area.GetSize());
+}
+
+bool User::HoverTool(const CToolBar& bar, UINT command) {
+    const wxRect tool = ToolRect(bar, command);
+    EXPECT_FALSE(tool.IsEmpty()) << "no tool button for command " << command;
+    if (tool.IsEmpty())
+        return false;
+    MoveTo(Middle(tool));
+    return true;
+}
+
+bool User::ClickTool(const CToolBar& bar, UINT command) {
+    const wxRect tool = ToolRect(bar, command);
+    EXPECT_FALSE(tool.IsEmpty()) << "no tool button for command " << command;
+    if (tool.IsEmpty())
+        return false;
+    ClickAt(Middle(tool));
+    return true;
+}
+
+void User::Press(int key, int modifiers) {
+    m_sim->Char(key, modifiers);
+    Settle(2);
+}
+
+void User::Type(const std::string& text) {
+    m_sim->Text(text.c_str());
+    Settle(2);
+}
+
+// ---- ModalScript ----
+
+ModalScript::ModalScript() {
+    AfxSetModalHook([this](CWnd* modal) {
+        if (m_steps.empty()) {
+            ++m_unexpected;
+            ADD_FAILURE() << "an unexpected modal window: \"" << TextOf(modal) << "\"";
+            modal->SendMessage(WM_CLOSE);
+            return;
+        }
+        Step step = std::move(m_steps.front());
+        m_steps.pop_front();
+        EXPECT_TRUE(WaitActive(modal)) << "\"" << TextOf(modal) << "\" did not come up active";
+        step(modal);
+    });
+}
+
+ModalScript::~ModalScript() {
+    AfxSetModalHook(nullptr);
+}
+
+ModalScript& ModalScript::Then(Step step) {
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+bool ModalScript::WaitDone(int rounds) {
+    return WaitUntil([this] { return m_steps.empty(); }, rounds);
+}
+
+// ---- pictures and texts ----
+
+std::filesystem::path SaveScreenshot(const wxWindow* window, const std::string& name) {
+    EXPECT_NE(window, nullptr);
+    if (window == nullptr)
+        return {};
+    Settle(3); // the last paint
+    return SaveRect(ScreenRect(window), name);
+}
+
+std::filesystem::path SaveScreenshot(const CWnd* window, const std::string& name) {
+    return SaveScreenshot(WxOf(window), name);
+}
+
+std::filesystem::path SaveScreen(const std::string& name) {
+    Settle(3);
+    return SaveRect(wxRect(wxPoint(0, 0), wxGetDisplaySize()), name);
+}
+
+std::string TextOf(const CWnd* window) {
+    if (window == nullptr || window->GetSafeHwnd() == nullptr)
+        return {};
+    CString text;
+    window->GetWindowText(text);
+    return text.Str();
+}
+
+} // namespace kelotest::gui
