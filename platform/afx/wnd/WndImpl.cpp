@@ -821,6 +821,11 @@ wxRect DluToPixels(short x, short y, short cx, short cy)
     return wxRect(x * b.x / 4, y * b.y / 8, cx * b.x / 4, cy * b.y / 8);
 }
 
+wxRect TemplateToPixels(const AfxDialogTemplate&, short x, short y, short cx, short cy)
+{
+    return DluToPixels(x, y, cx, cy);
+}
+
 const AfxDialogTemplate* FindTemplate(LPCSTR lpszName) { return AfxFindDialogTemplate(nullptr, lpszName); }
 
 bool BuildTemplateControls(const AfxDialogTemplate& tmpl, wxWindow* w)

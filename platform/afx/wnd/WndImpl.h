@@ -129,6 +129,8 @@ CWnd* NewWrapperFor(wxWindow* w);
 // Dialog units: the base units of the layer's dialog font.
 wxSize DialogBaseUnits();
 wxRect DluToPixels(short x, short y, short cx, short cy);
+// A rectangle of a template in pixels.
+wxRect TemplateToPixels(const AfxDialogTemplate& tmpl, short x, short y, short cx, short cy);
 // Builds the controls of a template into w (a dialog or page); returns false when one failed.
 bool BuildTemplateControls(const AfxDialogTemplate& tmpl, wxWindow* w);
 const AfxDialogTemplate* FindTemplate(LPCSTR lpszName);
