@@ -56,12 +56,18 @@ std::filesystem::path SaveRect(wxRect rect, const std::string& name) {
 } // namespace
 
 void PumpOnce() {
+    // The program's own loop runs its idle work only when no command is under way: a round that
+    // runs inside another (a modal window's step, or the end of a write that a click began)
+    // leaves it out, as the modal loops do. Idle work clears the error list, for one.
+    static int depth = 0;
+    ++depth;
     // Waits up to 50 ms for the X server when nothing is pending.
     AfxPumpPending(1);
-    if (CWinApp* app = AfxGetApp()) {
+    if (CWinApp* app = AfxGetApp(); app && depth == 1) {
         app->OnIdle(0);
         app->OnIdle(1);
     }
+    --depth;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int rounds) {
