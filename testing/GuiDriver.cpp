@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/display.h>
+#include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 
@@ -37,18 +38,45 @@ wxRect ProbeBounds(const wxSize& area, const std::function<bool(const wxPoint&)>
     return found;
 }
 
+// What the X server shows in a rectangle of the screen, read from the root window at this moment
+// (the toolkit's screen DC keeps the picture of its first use), as an image.
+wxImage GrabScreen(const wxRect& rect) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    wxImage image;
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y,
+                             static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                             AllPlanes, ZPixmap);
+    if (shot != nullptr) {
+        image.Create(rect.width, rect.height);
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask != 0 && (mask & 1) == 0) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<unsigned char>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+        };
+        for (int y = 0; y < rect.height; ++y)
+            for (int x = 0; x < rect.width; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, channel(pixel, shot->red_mask), channel(pixel, shot->green_mask),
+                             channel(pixel, shot->blue_mask));
+            }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
 std::filesystem::path SaveRect(wxRect rect, const std::string& name) {
     rect.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
     if (rect.IsEmpty())
         return {};
-    wxBitmap shot(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
+    const wxImage shot = GrabScreen(rect);
     const std::filesystem::path path = ArtifactsDir() / name;
-    if (!shot.SaveFile(path.string(), wxBITMAP_TYPE_PNG))
+    if (!shot.IsOk() || !shot.SaveFile(path.string(), wxBITMAP_TYPE_PNG))
         return {};
     return path;
 }
@@ -176,27 +204,44 @@ bool User::ClickTab(const CTabCtrl* tabs, int index) {
     return true;
 }
 
-static wxRect ToolRect(const CToolBar& bar, UINT command) {
+// The toolkit tells no tool button's place; the pointer finds it as a person's eye does, by
+// passing along the tool bar and noting which button it is over (the tool bar reports the button
+// the pointer enters).
+static wxRect ToolRect(User& user, const CToolBar& bar, UINT command) {
     auto* tools = dynamic_cast<wxToolBar*>(WxOf(&bar));
-    if (tools == nullptr)
-        return {};
     const int index = bar.CommandToIndex(command);
-    if (index < 0)
-        return {};
-    wxToolBarToolBase* tool = tools->GetToolByPos(index);
+    wxToolBarToolBase* tool = tools != nullptr && index >= 0 ? tools->GetToolByPos(index) : nullptr;
     if (tool == nullptr)
         return {};
     const int id = tool->GetId();
-    const wxRect area = ProbeBounds(tools->GetClientSize(), [tools, id](const wxPoint& p) {
-        wxToolBarToolBase* at = tools->FindToolForPosition(p.x, p.y);
-        return at != nullptr && at->GetId() == id;
-    });
-    return area.IsEmpty() ? area
-                          : wxRect(tools->ClientToScreen(area.GetPosition()), area.GetSize());
+    int under = wxID_ANY;
+    auto track = [&under](wxCommandEvent& e) {
+        under = e.GetSelection();
+        e.Skip();
+    };
+    tools->Bind(wxEVT_TOOL_ENTER, track);
+    const wxSize size = tools->GetClientSize();
+    wxRect found;
+    for (int x = 1; x < size.x; x += 3) {
+        const wxPoint at = tools->ClientToScreen(wxPoint(x, size.y / 2));
+        user.MoveQuickly(at);
+        if (under == id)
+            found = found.IsEmpty() ? wxRect(at.x, at.y - size.y / 2, 1, size.y)
+                                    : found.Union(wxRect(at.x, at.y - size.y / 2, 1, size.y));
+        else if (!found.IsEmpty())
+            break;
+    }
+    tools->Unbind(wxEVT_TOOL_ENTER, track);
+    return found;
+}
+
+void User::MoveQuickly(const wxPoint& screen) {
+    m_sim->MouseMove(screen);
+    AfxPumpPending(0);
 }
 
 bool User::HoverTool(const CToolBar& bar, UINT command) {
-    const wxRect tool = ToolRect(bar, command);
+    const wxRect tool = ToolRect(*this, bar, command);
     EXPECT_FALSE(tool.IsEmpty()) << "no tool button for command " << command;
     if (tool.IsEmpty())
         return false;
@@ -205,7 +250,7 @@ bool User::HoverTool(const CToolBar& bar, UINT command) {
 }
 
 bool User::ClickTool(const CToolBar& bar, UINT command) {
-    const wxRect tool = ToolRect(bar, command);
+    const wxRect tool = ToolRect(*this, bar, command);
     EXPECT_FALSE(tool.IsEmpty()) << "no tool button for command " << command;
     if (tool.IsEmpty())
         return false;

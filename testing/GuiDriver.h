@@ -78,6 +78,9 @@ public:
     // Types text into the focused window.
     void Type(const std::string& text);
 
+    // Moves the pointer and lets the toolkit take the motion in, without waiting for more.
+    void MoveQuickly(const wxPoint& screen);
+
 private:
     std::unique_ptr<wxUIActionSimulator> m_sim;
 };
