@@ -40,6 +40,9 @@ constexpr SenseCode kSenseTable[] = {
     {0xC500, -1013}, {0xC602, -1074},
     {0x0407, -1169}, {0x0404, -1169}, {0x0408, -1169},
     {0x6300, -1037},
+    // Not ready: no disc in the drive (tray closed or open), or not ready for no reported cause.
+    {0x3A00, -1080}, {0x3A01, -1080}, {0x3A02, -1080},
+    {0x0400, -1033}, {0x0401, -1033},
 };
 // clang-format on
 
@@ -83,7 +86,7 @@ int CStdRecDriver::LogError(const char* file, int line, int code) {
     if (m_nLastSense != 0 && code == m_nLastMappedCode) {
         CAPVALUE name = 0;
         GetCapability(CDRCAP_MODELNAME, &name);
-        new CCdrSenseError(file, line, m_nLastSense, reinterpret_cast<const char*>(name));
+        new CCdrSenseError(file, line, m_nLastSense, reinterpret_cast<const char*>(name), code);
     } else {
         new CCdrError(file, line, code);
     }

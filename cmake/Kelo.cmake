@@ -82,7 +82,7 @@ function(kelo_test name)
   endif()
   set(cmd $<TARGET_FILE:${name}>)
   if("gui" IN_LIST K_LABELS)
-    set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display $<TARGET_FILE:${name}>)
+    set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display --private $<TARGET_FILE:${name}>)
   endif()
   add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES

@@ -196,7 +196,23 @@ const char* CCdrError::TableText(int code) {
     return ERRFindEntry(kCdrMessages, code).pszText;
 }
 
-CCdrSenseError::CCdrSenseError(const char* file, int line, int number, const char* typeName)
-    : CCdrError(file, line, number), m_pszTypeName(typeName ? typeName : "CDR") {}
+CCdrSenseError::CCdrSenseError(const char* file, int line, int number, const char* typeName,
+                               int mappedCode)
+    : CCdrError(file, line, number), m_pszTypeName(typeName ? typeName : "CDR"),
+      m_nMappedCode(mappedCode) {}
 
 CCdrSenseError::~CCdrSenseError() = default;
+
+int CCdrSenseError::GetDescriptionLine(int line, char* buf, int size) const {
+    if (line == 0)
+        return ERRTableLine(*this, ERRFindEntry(kCdrMessages, m_nMappedCode), buf, size);
+    return ERRCopyLine(buf, size, "");
+}
+
+int CCdrSenseError::Fatal() const {
+    return ERRFindEntry(kCdrMessages, m_nMappedCode).nFatal;
+}
+
+int CCdrSenseError::GetErrorIcon() const {
+    return ERRFindEntry(kCdrMessages, m_nMappedCode).nIcon;
+}

@@ -65,12 +65,23 @@ public:
 
 class CCdrSenseError : public CCdrError {
 public:
-    // number = ASC x 256 + ASCQ; typeName = the model family text (capability 54), kept.
-    CCdrSenseError(const char* file, int line, int number, const char* typeName);
+    // number = ASC x 256 + ASCQ; typeName = the model family text (capability 54), kept;
+    // mappedCode = the driver code the sense was mapped to.
+    CCdrSenseError(const char* file, int line, int number, const char* typeName,
+                   int mappedCode = CDR_UNSPECIFIED);
     ~CCdrSenseError() override;
 
     const char* GetTypeName() const override { return m_pszTypeName; }
+    // Line 0: the model's text for the sense from the message file, else the text of the code
+    // the sense was mapped to ("Medium not present" for 3A/00), so that a sense the driver
+    // knows never reads as an unspecified error. Fatal flag and icon are the mapped code's.
+    int GetDescriptionLine(int line, char* buf, int size) const override;
+    using CCdrError::GetDescriptionLine;
+    int Fatal() const override;
+    int GetErrorIcon() const override;
+    int GetMappedCode() const { return m_nMappedCode; }
 
 private:
     const char* m_pszTypeName;
+    int m_nMappedCode;
 };

@@ -17,9 +17,10 @@ namespace {
 class MkIsoRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Both plug-ins are built with this test: a missing one is a fault of the build.
         for (const char* library : {"DataPump.so", "image.so"})
-            if (!fs::exists(fs::path(GetProgramFolder()) / library))
-                GTEST_SKIP() << library << " is not built";
+            ASSERT_TRUE(fs::exists(fs::path(GetProgramFolder()) / library))
+                << library << " is missing from the program folder";
         fs::create_directories(dir / "src/docs");
         kelotest::WriteFileText(dir / "src/readme.txt", "through the whole chain\n");
         std::string big(150000, 0);

@@ -43,6 +43,7 @@ void CopyIdentity(CRecorder& to, const CRecorder& from) {
     to.SetUp(from.GetName(), from.GetDriverFile(), from.GetHost(), from.GetTarget(),
              from.GetLevel());
     to.SetSpeed(from.GetSpeed());
+    to.SetAdapter(from.GetAdapter());
 }
 
 } // namespace

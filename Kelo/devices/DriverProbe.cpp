@@ -70,7 +70,9 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
             GetScsiDevice(i, &device.host, &device.target, sizeof(name), name, sizeof(adapter),
                           adapter, sizeof(manager), manager);
             TrimTrailingBlanks(name);
+            TrimTrailingBlanks(adapter);
             device.name = name;
+            device.adapter = adapter;
             m_devices.push_back(device);
         }
         FreeScsiDevices();
@@ -242,10 +244,18 @@ void ScanReaderDrives(std::vector<std::unique_ptr<CCDRomReader>>& readers) {
     if (!probe.Run(IDS_NO_ASPI_SCAN, false, false))
         return;
     CKeloError* mark = CKeloError::GetLast();
+    bool readerLibrary = false;
+    for (const CString& file : probe.m_drivers)
+        readerLibrary = readerLibrary || SameModuleStem(file, kReaderLibrary);
     for (const CProbedDevice& device : probe.m_devices) {
         std::unique_ptr<CCDRomReader> reader = ReaderFor(probe, device);
-        if (reader->Connect() == nullptr)
+        if (reader->Connect() == nullptr) {
+            if (device.best < 0 && !readerLibrary) {
+                reader->SetAdapter(device.adapter);
+                readers.push_back(std::move(reader));
+            }
             continue;
+        }
         reader->SetAdapter(reader->GetAdapterText());
         reader->Disconnect();
         readers.push_back(std::move(reader));

@@ -25,7 +25,8 @@ constexpr int kMaxProbedDevices = 32;
 struct CProbedDevice {
     int host = 0;
     int target = 0;
-    CString name;  // "vendor product" from INQUIRY, trailing blanks cut
+    CString name;    // "vendor product" from INQUIRY, trailing blanks cut
+    CString adapter; // the host adapter's text from the bus walk, trailing blanks cut
     int best = -1; // index of the claiming library, -1 for none
     int level = 0;
 };
@@ -69,5 +70,8 @@ void ListRecorderDevices(std::vector<std::unique_ptr<CRecorder>>& rows);
 bool ScanUnsupportedDrives(std::vector<std::unique_ptr<CCDRomReader>>& rows);
 
 // The reader drives of the machine for the application's reader list: each CD device with its
-// claiming library (or the reader library when none claims it) that connects.
+// claiming library (or the reader library when none claims it) that connects. While the program
+// folder has no reader library, a device no library claims is listed too, disconnected, with
+// the adapter text of the bus walk: it is still the machine's CD-ROM drive, and the source drive
+// must not silently become the recorder.
 void ScanReaderDrives(std::vector<std::unique_ptr<CCDRomReader>>& readers);

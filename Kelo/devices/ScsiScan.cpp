@@ -196,3 +196,18 @@ void TrimTrailingBlanks(char* text) {
     while (n > 0 && text[n - 1] == ' ')
         text[--n] = '\0';
 }
+
+CString InquiryRevision(int host, int target) {
+    if (SCSIInit(0) != 0)
+        return CString();
+    BYTE answer[kInquiryBytes] = {};
+    CString revision;
+    if (ScsiInquiry(host, target, 0, answer) == 0) {
+        char text[5] = {};
+        std::memcpy(text, answer + 32, 4);
+        TrimTrailingBlanks(text);
+        revision = text;
+    }
+    SCSIExit();
+    return revision;
+}

@@ -3,6 +3,7 @@
 // FreeScsiDevices; every caller frees it before it loads a driver library.
 #pragma once
 
+#include "platform/afx/CString.h"
 #include "platform/win32/WinTypes.h"
 
 constexpr int kInquiryBytes = 96;
@@ -22,6 +23,10 @@ int ScanScsiDevices(const int* types, int count);
 int GetScsiDevice(int index, int* host, int* target, int nameLength, char* name, int adapterLength,
                   char* adapter, int managerLength, char* manager);
 void FreeScsiDevices();
+
+// The firmware revision (INQUIRY bytes 32-35, trailing blanks cut) of the device at host and
+// target, for a drive no driver is connected to; empty when it does not answer.
+CString InquiryRevision(int host, int target);
 
 // Cuts trailing blanks in place.
 void TrimTrailingBlanks(char* text);

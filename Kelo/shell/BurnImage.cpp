@@ -10,8 +10,11 @@
 #include "formats/Bytes.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
+#include "platform/win32/Errors.h"
+#include "platform/win32/FileApi.h"
 
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +40,39 @@ CString LoadText(UINT id) {
 BOOL HasRecorderWithDriver() {
     CRecorder* recorder = GetCurrentRecorder();
     return recorder != nullptr && recorder->GetDriver() != nullptr;
+}
+
+// Tells the user why the image file cannot be opened, naming it: a folder, or the system's text
+// for the error.
+void TellCannotOpen(const CString& path, int error) {
+    CString text;
+    const DWORD attributes = GetFileAttributes(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        text.Format(LoadText(IDS_IMAGE_IS_FOLDER), static_cast<LPCSTR>(path));
+    } else {
+        char reason[256] = {};
+        if (FormatSystemMessage(static_cast<DWORD>(error), reason, sizeof(reason)) == 0)
+            std::snprintf(reason, sizeof(reason), "Error %d", error);
+        CString because = reason;
+        because.TrimRight();
+        text.Format(LoadText(IDS_CANNOT_OPEN_IMAGE), static_cast<LPCSTR>(path),
+                    static_cast<LPCSTR>(because));
+    }
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Opens the image file for reading; null after telling the user why it cannot be opened. The
+// failure's record goes: the message box has said it.
+std::unique_ptr<WinPFile> OpenImageFile(const CString& path) {
+    CKeloError* mark = CKeloError::GetLast();
+    auto file = std::make_unique<WinPFile>(path, kPFileRead);
+    if (file->GetError() == 0)
+        return file;
+    const int error = file->GetError();
+    file.reset();
+    CKeloError::RollbackTo(mark);
+    TellCannotOpen(path, error);
+    return nullptr;
 }
 
 } // namespace
@@ -100,6 +136,14 @@ BOOL AskForeignImageParameters(DWORD trackLength, CForeignImageSettings& remembe
 }
 
 void BurnImage(LPCSTR file, CForeignImageSettings& remembered, CWnd* parent) {
+    // A file named on the command line or by opening it is checked first, so that the user
+    // learns what is wrong with it even before a recorder is chosen.
+    std::unique_ptr<WinPFile> raw;
+    if (file != nullptr && *file != '\0') {
+        raw = OpenImageFile(file);
+        if (!raw)
+            return;
+    }
     if (!HasRecorderWithDriver()) {
         const ChooseRecorderRunner run = GetChooseRecorderRunner();
         if (!run || !run(parent) || !HasRecorderWithDriver())
@@ -116,8 +160,9 @@ void BurnImage(LPCSTR file, CForeignImageSettings& remembered, CWnd* parent) {
     }
 
     // The file lives longer than the document, which reads it.
-    std::unique_ptr<WinPFile> raw(new WinPFile(path, kPFileRead));
-    if (raw->GetError() != 0)
+    if (!raw)
+        raw = OpenImageFile(path);
+    if (!raw)
         return;
     const BurnImageDocumentMaker make = GetBurnImageDocumentMaker();
     std::unique_ptr<CBurnImageDocument> document = make ? make() : nullptr;

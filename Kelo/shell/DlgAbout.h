@@ -21,6 +21,8 @@ public:
     void OnOK() override;
     void PostNcDestroy() override;
 
+    // The size of the picture the client area shows.
+    CSize GetPictureSize() const { return m_size; }
     const CPictureTexts& GetTexts() const { return m_texts; }
     BOOL HasPicture() const { return m_bHasPicture; }
 

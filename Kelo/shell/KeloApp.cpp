@@ -111,6 +111,7 @@ ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_FILE_BURN_IMAGE, OnBurnImage)
+ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
 ON_UPDATE_COMMAND_UI(ID_FILE_BURN_HFS_PARTITION, OnUpdateBurnHfsPartition)
 END_MESSAGE_MAP()
 
@@ -525,6 +526,15 @@ void CKeloApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
         return;
     }
     CWinApp::WinHelp(dwData, nCmd);
+    // Without a help book beside the program a help request says so instead of doing nothing.
+    if (!AfxHelpBookInstalled(GetHelpFilePath()))
+        AfxMessageBox(IDS_HELP_NOT_INSTALLED, MB_OK | MB_ICONINFORMATION);
+}
+
+void CKeloApp::OnContextHelp() {
+    // Help on the item clicked next is a topic of the book: without one the user hears at once
+    // that help is not installed; with one the book opens at its contents.
+    WinHelp(0, HELP_FINDER);
 }
 
 void CKeloApp::ShowHelpDiagnosis(DWORD_PTR dwData, UINT nCmd) {

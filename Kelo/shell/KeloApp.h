@@ -178,6 +178,7 @@ protected:
     afx_msg void OnUpdateFileNew(CCmdUI* pCmdUI);
     afx_msg void OnFileOpen();
     afx_msg void OnBurnImage();
+    afx_msg void OnContextHelp();
     afx_msg void OnUpdateBurnHfsPartition(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 

@@ -399,8 +399,19 @@ void CMainFrame::OnUpdateChooseRecorder(CCmdUI* pCmdUI) {
 
 void CMainFrame::OnEject() {
     CKeloApp* app = GetKeloApp();
-    if (app != nullptr && app->GetRecorder().GetDriver() != nullptr)
-        app->GetRecorder().Eject();
+    if (app == nullptr || app->GetRecorder().GetDriver() == nullptr)
+        return;
+    // The tray takes a moment: the status bar says what is going on, and how it ended.
+    BeginWaitCursor();
+    SetStatusTextId(IDS_EJECTING);
+    const int result = app->GetRecorder().Eject();
+    EndWaitCursor();
+    if (result == 0) {
+        SetStatusTextId(IDS_EJECTED);
+        return;
+    }
+    SetStatusTextId(AFX_IDS_IDLEMESSAGE);
+    AfxMessageBox(IDS_EJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::OnUpdateEject(CCmdUI* pCmdUI) {

@@ -3,11 +3,12 @@
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
-#include "Kelo/devices/SystemChecks.h"
+#include "Kelo/devices/ScsiScan.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "Kelo/shell/ProgramVersion.h"
 #include "Kelo/shell/ShellResource.h"
 #include "errlist/KeloError.h"
+#include "platform/win32/Version.h"
 
 #include <ctime>
 
@@ -64,8 +65,7 @@ CString BuildReportText(const CReportSystem& system, const CKeloError* first, LP
     CString out;
     CString line;
 
-    line.Format("%s %d.%d", static_cast<LPCSTR>(system.family), system.major, system.minor);
-    out += line + kLineEnd;
+    out += (system.system.IsEmpty() ? CString("???") : system.system) + kLineEnd;
 
     const CString keloVersion = Text(IDS_KELO_VERSION, "Kelo Version:");
     if (system.hasProgramVersion)
@@ -137,8 +137,23 @@ CString BuildReportText(const CReportSystem& system, const CKeloError* first, LP
 
 CReportDrive DescribeReportDrive(CRecorder* drive, BOOL withDriverVersion) {
     CReportDrive d;
-    if (drive == nullptr || drive->GetDriver() == nullptr)
+    if (drive == nullptr)
         return d;
+    if (drive->GetDriver() == nullptr) {
+        // A drive no driver serves (a CD-ROM drive while the reader library is missing) is
+        // still the drive the settings name: the report says which, from what the drive tells.
+        if (drive->GetName().IsEmpty() || drive->GetHost() < 0)
+            return d;
+        d.present = TRUE;
+        d.name = drive->GetName();
+        d.revision = InquiryRevision(drive->GetHost(), drive->GetTarget());
+        if (d.revision.IsEmpty())
+            d.revision = "???";
+        d.adapterText = drive->GetAdapter();
+        d.host = drive->GetHost();
+        d.target = drive->GetTarget();
+        return d;
+    }
     d.present = TRUE;
     d.name = drive->GetName();
     d.revision = drive->GetRevisionText();
@@ -152,8 +167,9 @@ CReportDrive DescribeReportDrive(CRecorder* drive, BOOL withDriverVersion) {
 
 CReportSystem CollectReportSystem() {
     CReportSystem s;
-    s.family = IsWin32s() ? "Win32s" : IsWindows95() ? "Windows 95" : "Windows NT";
-    GetWindowsVersion(&s.major, &s.minor);
+    // The reader of a report wants the system Kelo really ran on, not the Windows identity the
+    // platform layer answers to Kelo's own version checks.
+    s.system = GetSystemNameAndRelease().c_str();
     s.hasProgramVersion = ReadProgramFileVersion(s.programVersion);
     s.recorder = DescribeReportDrive(GetCurrentRecorder(), TRUE);
     s.sourceDrive = DescribeReportDrive(GetCurrentSourceDrive(), FALSE);

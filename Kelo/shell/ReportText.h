@@ -24,9 +24,7 @@ struct CReportDrive {
 
 // What the report says of the machine and the program.
 struct CReportSystem {
-    CString family; // "Win32s", "Windows 95" or "Windows NT"
-    int major = 0;
-    int minor = 0;
+    CString system; // the system's name and release ("Linux 6.1.0-18-amd64")
     BOOL hasProgramVersion = FALSE;
     WORD programVersion[4] = {0, 0, 0, 0};
     CReportDrive recorder;
@@ -43,7 +41,7 @@ using ReportTimeFormatter = std::function<CString(long time)>;
 CString BuildReportText(const CReportSystem& system, const CKeloError* first, LPCSTR callerText,
                         const ReportTimeFormatter& formatTime);
 
-// The running program's system part: the Windows family and version, the program's version,
+// The running program's system part: the system's name and release, the program's version,
 // the current recorder and source drive, today's date.
 CReportSystem CollectReportSystem();
 // The part of one drive descriptor.

@@ -87,6 +87,12 @@
 #define IDS_HELP_TABLE_INCOMPLETE    7105
 #define IDS_UNKNOWN_SYMBOL           7106
 #define IDS_BAD_BYTE_COUNT           7107
+#define IDS_HELP_NOT_INSTALLED       7108
+#define IDS_EJECTING                 7109
+#define IDS_EJECTED                  7110
+#define IDS_EJECT_FAILED             7111
+#define IDS_CANNOT_OPEN_IMAGE        7112
+#define IDS_IMAGE_IS_FOLDER          7113
 
 // Dialogs.
 #define IDD_ABOUT                    100

@@ -1,6 +1,6 @@
 // The sense table of StdRec: every sense case a drive reports becomes the recorder code of the
 // table, and the record the driver logs for it reads with the right text: the model family's
-// own text from the message file when it has one, else the record table's fallback.
+// own text from the message file when it has one, else the text of the code the sense maps to.
 #include "kelocdr/CdrError.h"
 #include "kelocdr/tests/CdrTestSupport.h"
 #include "testing/TestSupport.h"
@@ -70,7 +70,13 @@ TEST_F(SenseTest, EverySenseCaseReadsWithItsText) {
         {0x02, 0x04, 0x04, -1169, "Unspecified Recorder Error", nullptr},
         {0x02, 0x04, 0x08, -1169, "Unspecified Recorder Error", "Still writing"},
         {0x05, 0x63, 0x00, -1037, "End of user area of this track", nullptr},
-        {0x02, 0x3A, 0x00, -1, "Unspecified Recorder Error", nullptr}, // not in the table
+        // No disc, or a drive not ready: the texts say so, not "Unspecified Recorder Error".
+        {0x02, 0x3A, 0x00, -1080, "Medium not present", nullptr},
+        {0x02, 0x3A, 0x01, -1080, "Medium not present", nullptr},
+        {0x02, 0x3A, 0x02, -1080, "Medium not present", nullptr},
+        {0x02, 0x04, 0x00, -1033, "Drive not ready", nullptr},
+        {0x02, 0x04, 0x01, -1033, "Drive not ready", nullptr},
+        {0x05, 0x20, 0x00, -1, "Unspecified Recorder Error", nullptr}, // not in the table
     };
     for (const SenseCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
@@ -90,7 +96,8 @@ TEST_F(SenseTest, EverySenseCaseReadsWithItsText) {
         const CKeloError* record = CKeloError::GetLast();
         EXPECT_STREQ(record->GetTypeName(), "stdrec");
         EXPECT_EQ(record->GetError(), (c.asc << 8) | c.ascq);
-        EXPECT_EQ(Line(record), c.fileText ? c.fileText : "Unspecified Recorder Error");
+        // The model's own text of the sense, else the text of the code it maps to.
+        EXPECT_EQ(Line(record), c.fileText ? c.fileText : c.codeText);
         EXPECT_STREQ(CCdrError::TableText(code), c.codeText);
 
         // Logged again, the code no longer belongs to a sense: an ordinary record.

@@ -102,8 +102,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ImageLibrary::Get().Loaded());
         Pump& pump = Pump::Get();
-        if (!pump.open || !pump.close)
-            GTEST_SKIP() << "DataPump.DLL is not built";
+        // The transfer engine is built with this test: failing to load it is a fault.
+        ASSERT_TRUE(pump.open && pump.close) << "DataPump.so did not load";
         m_recorder = ConnectRecorder();
         ASSERT_NE(m_recorder, nullptr);
         m_transfer = pump.open(m_recorder.get(), kTransferInterfaceVersion);

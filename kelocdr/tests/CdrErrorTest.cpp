@@ -81,6 +81,15 @@ TEST_F(CdrErrorTest, SenseRecordsReadFromTheirModelSection) {
     EXPECT_EQ(unknown.Fatal(), 1);
     EXPECT_EQ(unknown.GetErrorIcon(), 32513);
 
+    // A sense the driver mapped to a code of the table reads as that code: "no disc", not an
+    // unspecified error; the model's own text still comes first.
+    CCdrSenseError noDisc("test.cpp", 5, 0x3A00, "stdrec", -1080);
+    EXPECT_EQ(Line(noDisc, 0), "Medium not present");
+    EXPECT_EQ(noDisc.GetError(), 0x3A00);
+    EXPECT_EQ(noDisc.GetErrorIcon(), 245);
+    CCdrSenseError explained("test.cpp", 6, 0x2400, "stdrec", -1066);
+    EXPECT_EQ(Line(explained, 0), "Invalid field in the command block");
+
     // An ordinary record takes its text from the file first, then from the table.
     CCdrError fromFile("test.cpp", 3, -1066);
     EXPECT_EQ(Line(fromFile, 0), "Field error from the file");

@@ -2,6 +2,8 @@
 
 #include "platform/win32/Errors.h"
 
+#include <sys/utsname.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -62,4 +64,14 @@ void SetPlatformIdentityForTesting(PlatformIdentity identity) {
 
 PlatformIdentity GetPlatformIdentity() {
     return g_identity.load();
+}
+
+std::string GetSystemNameAndRelease() {
+    utsname names{};
+    if (uname(&names) != 0)
+        return std::string();
+    std::string text = names.sysname;
+    if (names.release[0] != '\0')
+        text += std::string(" ") + names.release;
+    return text;
 }

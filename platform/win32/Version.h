@@ -4,6 +4,8 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <string>
+
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1
 #define VER_PLATFORM_WIN32_NT 2
@@ -31,3 +33,8 @@ enum class PlatformIdentity {
 };
 void SetPlatformIdentityForTesting(PlatformIdentity identity);
 PlatformIdentity GetPlatformIdentity();
+
+// The name and release of the system the process really runs on, for what a person reads
+// ("Linux 6.1.0-18-amd64"); the Windows identity above is what Kelo's code branches on. Empty
+// when the system does not tell.
+std::string GetSystemNameAndRelease();

@@ -507,12 +507,19 @@ bool CBurnRun::ReadStartAddress() {
         return false;
     }
     m_pTransfer->SetOption(TRFOPT_STARTADDRESS, static_cast<unsigned long>(start));
-    CAPVALUE leadIn = 0;
-    CAPVALUE leadOut = 0;
-    if (m_pDriver->GetCapability(CDRCAP_DAOVALUE1, &leadIn) != 0)
-        leadIn = 0;
-    if (m_pDriver->GetCapability(CDRCAP_DAOVALUE2, &leadOut) != 0)
-        leadOut = 0;
+    // A vendor query that most recorders refuse: a refusal means 0, and the records it left go,
+    // so that the report of a good write holds no errors from it.
+    auto probe = [this](int id) {
+        const CKeloError* before = CKeloError::GetLast();
+        CAPVALUE value = 0;
+        if (m_pDriver->GetCapability(id, &value) != 0) {
+            CKeloError::RollbackTo(before);
+            value = 0;
+        }
+        return value;
+    };
+    const CAPVALUE leadIn = probe(CDRCAP_DAOVALUE1);
+    const CAPVALUE leadOut = probe(CDRCAP_DAOVALUE2);
     m_pTransfer->SetOption(TRFOPT_LEADINBLOCKS, static_cast<unsigned long>(leadIn));
     m_pTransfer->SetOption(TRFOPT_LEADOUTBLOCKS, static_cast<unsigned long>(leadOut));
     return true;

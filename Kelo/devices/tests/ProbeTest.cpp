@@ -153,6 +153,39 @@ TEST_F(ProbeTest, ReadersNobodyClaimsGetTheReaderLibrary) {
     EXPECT_EQ(CKeloError::GetLast(), nullptr);
 }
 
+// Without the reader library a drive nobody claims cannot connect, but it is still the machine's
+// CD-ROM drive: it stays in the list, disconnected, with the adapter of the bus walk, and it is
+// the one the source drive goes to rather than the recorder.
+TEST_F(ProbeTest, WithoutTheReaderLibraryAnUnclaimedReaderIsListedDisconnected) {
+    std::filesystem::remove(m_folder.Dir() / "CDROM.so");
+    AddDrive(0, 0, 0, "ALPHA WRITER");
+    AddDrive(0, 4, 0, "LONELY READER");
+    StartBus();
+
+    std::vector<std::unique_ptr<CCDRomReader>> readers;
+    ScanReaderDrives(readers);
+    ASSERT_EQ(readers.size(), 2u);
+    EXPECT_EQ(readers[0]->GetDriverFile(), "ProbeAlpha.so");
+    EXPECT_EQ(readers[1]->GetDriverFile(), "CDROM.DLL");
+    EXPECT_EQ(readers[1]->GetName(), "KELO     LONELY READER");
+    EXPECT_EQ(readers[1]->GetTarget(), 4);
+    EXPECT_EQ(readers[1]->GetAdapter(), "Virtual SCSI");
+    EXPECT_FALSE(readers[1]->IsConnected());
+    EXPECT_EQ(CKeloError::GetLast(), nullptr);
+
+    // Chosen as the source drive, it keeps its identity and adapter though it cannot connect;
+    // nothing is stored for it.
+    EXPECT_EQ(SelectSourceDrive(*readers[1], TRUE), 0);
+    CCDRomReader* source = GetCurrentSourceDrive();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetName(), "KELO     LONELY READER");
+    EXPECT_EQ(source->GetTarget(), 4);
+    EXPECT_EQ(source->GetAdapter(), "Virtual SCSI");
+    // Its firmware revision is still to be had from the drive itself.
+    EXPECT_EQ(InquiryRevision(0, 4), "1.0");
+    EXPECT_EQ(InquiryRevision(0, 6), "");
+}
+
 TEST_F(ProbeTest, SingleRecorderOnlyWhenExactlyOneDeviceIsClaimed) {
     AddDrive(0, 1, 0, "ALPHA WRITER");
     AddDrive(0, 2, 0, "LONELY READER");

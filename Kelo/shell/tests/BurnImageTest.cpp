@@ -180,7 +180,7 @@ TEST_F(BurnImageTest, AKeloImageIsReadAndGoesToWriting) {
     EXPECT_TRUE(CRecordingImageDocument::s_writes == 1 || BoxShown(IDS_CANNOT_BURN_IMAGE));
 }
 
-TEST_F(BurnImageTest, ADamagedKeloImageIsRefusedAndAMissingFileEndsSilently) {
+TEST_F(BurnImageTest, ADamagedKeloImageIsRefused) {
     std::vector<unsigned char> bytes = KdgImage(4);
     bytes[bytes.size() - 1] = 0xF0; // the first chunk lies beyond the file
     const auto image = m_dir / "broken.kdg";
@@ -188,12 +188,44 @@ TEST_F(BurnImageTest, ADamagedKeloImageIsRefusedAndAMissingFileEndsSilently) {
     theApp.OpenDocumentFile(image.c_str());
     EXPECT_TRUE(BoxShown(IDS_NOT_A_KELO_IMAGE));
     EXPECT_EQ(CKeloError::GetFirst(), nullptr);
+}
 
-    AfxClearMessageBoxLog();
-    CRecordingImageDocument::Reset();
-    theApp.OpenDocumentFile((m_dir / "missing.kdg").c_str());
-    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
-    EXPECT_EQ(CRecordingImageDocument::s_reads, 0);
+// A file that cannot be opened is never passed over in silence: one message box names it and
+// says why, and nothing is read or written.
+TEST_F(BurnImageTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    std::filesystem::create_directories(m_dir / "folder.kdg");
+    std::filesystem::create_directories(m_dir / "images");
+    struct Case {
+        std::string path;
+        std::string text;
+    };
+    auto format = [](UINT id, const std::string& a, const char* b = nullptr) {
+        CString text;
+        text.Format(Text(id), a.c_str(), b);
+        return std::string(text.Str());
+    };
+    const std::string missing = (m_dir / "missing.kdg").string();
+    const std::string foreign = (m_dir / "gone.iso").string();
+    const std::string folder = (m_dir / "folder.kdg").string();
+    const std::string images = (m_dir / "images").string();
+    const Case cases[] = {
+        {missing,
+         format(IDS_CANNOT_OPEN_IMAGE, missing, "The system cannot find the file specified.")},
+        {foreign,
+         format(IDS_CANNOT_OPEN_IMAGE, foreign, "The system cannot find the file specified.")},
+        {folder, format(IDS_IMAGE_IS_FOLDER, folder)},
+        {images, format(IDS_IMAGE_IS_FOLDER, images)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        AfxClearMessageBoxLog();
+        CRecordingImageDocument::Reset();
+        theApp.OpenDocumentFile(c.path.c_str());
+        ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+        EXPECT_EQ(std::string(AfxGetMessageBoxLog().front().text.Str()), c.text);
+        EXPECT_EQ(CRecordingImageDocument::s_reads, 0);
+        EXPECT_EQ(CKeloError::GetFirst(), nullptr);
+    }
 }
 
 TEST_F(BurnImageTest, AForeignImageIsDescribedAndTheDialogKeepsItsSettings) {

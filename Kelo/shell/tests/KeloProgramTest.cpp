@@ -30,7 +30,9 @@ TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     EXPECT_NE(RegText("Settings", "WindowPos"), "<missing>");
     // The emulated drives were found.
     EXPECT_EQ(RegText("Recorder", "Name"), "RICOH    MP6200S");
-    EXPECT_EQ(RegText("SourceDrive", "Driver"), "StdRec.so");
+    // The recorder is never stored as the source drive (the emulated reader is the source
+    // drive, stored once the reader library connects it).
+    EXPECT_NE(RegText("SourceDrive", "Driver"), "StdRec.so");
 }
 
 TEST(KeloProgram, TheWindowComesBackWhereItWas) {

@@ -28,9 +28,7 @@ CString FixedTime(long time) {
 
 CReportSystem SampleSystem() {
     CReportSystem s;
-    s.family = "Windows NT";
-    s.major = 4;
-    s.minor = 0;
+    s.system = "Linux 6.1.0-18-amd64";
     s.hasProgramVersion = TRUE;
     const WORD version[4] = {1, 0, 0, 1};
     std::copy(version, version + 4, s.programVersion);
@@ -82,7 +80,7 @@ TEST_F(ReportTextTest, WithoutDrivesOrRecordsTheReportEndsAfterTheDate) {
     s.recorder = CReportDrive();
     s.sourceDrive = CReportDrive();
     const CString text = BuildReportText(s, nullptr, "", FixedTime);
-    EXPECT_EQ(text, "Windows NT 4.0\r\n"
+    EXPECT_EQ(text, "Linux 6.1.0-18-amd64\r\n"
                     "Kelo Version: 1.0.0.1\r\n"
                     "Recorder:             ???\r\n"
                     " Adapter driver:      ???\r\n"
@@ -92,6 +90,21 @@ TEST_F(ReportTextTest, WithoutDrivesOrRecordsTheReportEndsAfterTheDate) {
                     "\r\n"
                     "14.11.2023\r\n"
                     "\r\n");
+}
+
+// The first line names the system Kelo runs on as the system itself does, not the Windows
+// identity the platform layer gives Kelo's version checks.
+TEST_F(ReportTextTest, TheSystemLineNamesTheRunningSystem) {
+    const kelotest::ToolResult uname = kelotest::RunTool("uname -sr");
+    ASSERT_EQ(uname.exitCode, 0) << uname.output;
+    std::string expected = uname.output;
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
+        expected.pop_back();
+    const CReportSystem s = CollectReportSystem();
+    EXPECT_EQ(s.system.Str(), expected);
+    const CString text = BuildReportText(s, nullptr, "", FixedTime);
+    EXPECT_EQ(text.Left(text.Find("\r\n")).Str(), expected);
+    EXPECT_EQ(text.Find("Windows"), -1) << text.Str();
 }
 
 TEST_F(ReportTextTest, ADriverWithoutVersionInformationIsNamedSo) {

@@ -56,12 +56,13 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
     EXPECT_EQ(frame->GetToolBar().GetItemID(8), static_cast<UINT>(ID_FILE_WRITE_CD));
 
     // The emulated recorder became the current recorder and shows in its pane; the reader
-    // scan found it too.
+    // scan found it and the emulated reader, which is the source drive (the recorder is not).
     EXPECT_EQ(theApp.GetRecorder().GetName(), "RICOH    MP6200S");
     EXPECT_NE(theApp.GetRecorder().GetDriver(), nullptr);
     EXPECT_EQ(frame->GetStatusBar().GetPaneText(1), "RICOH    MP6200S");
-    EXPECT_GE(theApp.GetReaderCount(), 1);
-    EXPECT_EQ(theApp.GetSourceDrive().GetName(), "RICOH    MP6200S");
+    EXPECT_EQ(theApp.GetReaderCount(), 2);
+    EXPECT_EQ(theApp.GetSourceDrive().GetName(), "KELOEMU  CD READER 32X");
+    EXPECT_EQ(theApp.GetSourceDrive().GetTarget(), 3);
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 
     // What works is available; what belongs to later parts of the program is greyed.
@@ -119,7 +120,9 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
     EXPECT_EQ(RegText("Recorder", "Name"), "RICOH    MP6200S");
     EXPECT_EQ(RegText("Recorder", "Driver"), "StdRec.so");
     EXPECT_EQ(RegNumber("Recorder", "Target"), 1);
-    EXPECT_EQ(RegText("SourceDrive", "Name"), "RICOH    MP6200S");
+    // The reader cannot connect until the reader library is there: nothing is stored for it,
+    // and never the recorder in its place.
+    EXPECT_EQ(RegText("SourceDrive", "Name"), "<missing>");
 }
 
 // After a language switch the main frame shows the menu of the new resource module, and its

@@ -7,33 +7,39 @@
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-    ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 END_MESSAGE_MAP()
 
 using namespace afxwnd;
 
 namespace {
-AfxDialogHook& DialogHook()
-{
+AfxDialogHook& DialogHook() {
     static AfxDialogHook hook;
     return hook;
 }
 } // namespace
 
-void AFXAPI AfxSetDialogHook(AfxDialogHook hook) { DialogHook() = std::move(hook); }
+void AFXAPI AfxSetDialogHook(AfxDialogHook hook) {
+    DialogHook() = std::move(hook);
+}
 
+AfxModalHook& afxwnd::ModalShownHook() {
+    static AfxModalHook hook;
+    return hook;
+}
 
+void AFXAPI AfxSetModalHook(AfxModalHook hook) {
+    ModalShownHook() = std::move(hook);
+}
 
-CSize AFXAPI AfxGetDialogBaseUnits()
-{
+CSize AFXAPI AfxGetDialogBaseUnits() {
     const wxSize b = DialogBaseUnits();
     return CSize(b.x, b.y);
 }
 
-LONG GetDialogBaseUnits()
-{
+LONG GetDialogBaseUnits() {
     const wxSize b = DialogBaseUnits();
     return MAKELONG(b.x, b.y);
 }
@@ -41,22 +47,22 @@ LONG GetDialogBaseUnits()
 CDialog::CDialog() = default;
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_lpszTemplateName(MAKEINTRESOURCE(nIDTemplate)), m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd)
-{
-}
+    : m_lpszTemplateName(MAKEINTRESOURCE(nIDTemplate)), m_nIDHelp(nIDTemplate),
+      m_pParentWnd(pParentWnd) {}
 
-CDialog::CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd) : m_lpszTemplateName(lpszTemplateName), m_pParentWnd(pParentWnd) {}
+CDialog::CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
+    : m_lpszTemplateName(lpszTemplateName), m_pParentWnd(pParentWnd) {}
 
-CDialog::~CDialog()
-{
+CDialog::~CDialog() {
     if (m_hWnd)
         CWnd::DestroyWindow();
 }
 
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) { return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd); }
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd);
+}
 
-BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
-{
+BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
     m_lpszTemplateName = lpszTemplateName;
     if (IS_INTRESOURCE(lpszTemplateName) && m_nIDHelp == 0)
         m_nIDHelp = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(lpszTemplateName));
@@ -69,20 +75,20 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
     return m_hWnd != nullptr;
 }
 
-BOOL CDialog::CreateFromTemplate(LPCTSTR lpszTemplateName, CWnd* pParentWnd, BOOL bModal)
-{
+BOOL CDialog::CreateFromTemplate(LPCTSTR lpszTemplateName, CWnd* pParentWnd, BOOL bModal) {
     if (m_hWnd)
         return FALSE;
     EnsureApp();
     const AfxDialogTemplate* tmpl = FindTemplate(lpszTemplateName);
     if (!tmpl)
         return FALSE;
-    const wxRect px = DluToPixels(tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
+    const wxRect px = TemplateToPixels(*tmpl, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
     wxWindow* w = nullptr;
     if (tmpl->style & WS_CHILD) {
         if (!pParentWnd || !pParentWnd->m_hWnd)
             return FALSE;
-        w = new KPanel(pParentWnd->GetWx(), wxID_ANY, px.GetPosition(), px.GetSize(), wxBORDER_NONE);
+        w = new KPanel(pParentWnd->GetWx(), wxID_ANY, px.GetPosition(), px.GetSize(),
+                       wxBORDER_NONE);
         w->SetBackgroundColour(pParentWnd->GetWx()->GetBackgroundColour());
     } else {
         wxWindow* owner = nullptr;
@@ -102,7 +108,8 @@ BOOL CDialog::CreateFromTemplate(LPCTSTR lpszTemplateName, CWnd* pParentWnd, BOO
         auto* d = new KDialog();
         if ((tmpl->exStyle & WS_EX_CONTEXTHELP) || (tmpl->style & DS_CONTEXTHELP))
             d->SetExtraStyle(d->GetExtraStyle() | wxWS_EX_CONTEXTHELP);
-        d->Create(owner, wxID_ANY, ToWx(tmpl->caption.c_str()), wxDefaultPosition, wxDefaultSize, style);
+        d->Create(owner, wxID_ANY, ToWx(tmpl->caption.c_str()), wxDefaultPosition, wxDefaultSize,
+                  style);
         d->m_text = ToWx(tmpl->caption.c_str());
         d->SetClientSize(px.GetSize());
         if ((tmpl->style & DS_CENTER) || (tmpl->x == 0 && tmpl->y == 0) || !owner) {
@@ -129,16 +136,16 @@ BOOL CDialog::CreateFromTemplate(LPCTSTR lpszTemplateName, CWnd* pParentWnd, BOO
     return m_hWnd != nullptr;
 }
 
-LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
+    return OnInitDialog();
+}
 
-BOOL CDialog::OnInitDialog()
-{
+BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
     return TRUE;
 }
 
-INT_PTR CDialog::DoModal()
-{
+INT_PTR CDialog::DoModal() {
     if (m_hWnd)
         return -1;
     m_bEnded = FALSE;
@@ -156,8 +163,7 @@ INT_PTR CDialog::DoModal()
     return result;
 }
 
-void CDialog::EndDialog(int nResult)
-{
+void CDialog::EndDialog(int nResult) {
     m_nModalResult = nResult;
     m_bEnded = TRUE;
     if (m_bModal) {
@@ -168,33 +174,35 @@ void CDialog::EndDialog(int nResult)
     }
 }
 
-void CDialog::OnOK()
-{
+void CDialog::OnOK() {
     if (!UpdateData(TRUE))
         return;
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
-void CDialog::OnSetFont(CFont* pFont) { (void)pFont; }
+void CDialog::OnSetFont(CFont* pFont) {
+    (void)pFont;
+}
 
-void CDialog::OnClose() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+void CDialog::OnClose() {
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
 
-void CDialog::NextDlgCtrl() const
-{
+void CDialog::NextDlgCtrl() const {
     if (CWnd* next = GetNextDlgTabItem(GetFocus()))
         next->SetFocus();
 }
 
-void CDialog::PrevDlgCtrl() const
-{
+void CDialog::PrevDlgCtrl() const {
     if (CWnd* prev = GetNextDlgTabItem(GetFocus(), TRUE))
         prev->SetFocus();
 }
 
-void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
-{
+void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
     if (!pWndCtrl)
         return;
     pWndCtrl->SetFocus();
@@ -202,8 +210,7 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
         t->SelectAll();
 }
 
-void CDialog::SetDefID(UINT nID)
-{
+void CDialog::SetDefID(UINT nID) {
     if (!m_hWnd)
         return;
     if (CWnd* b = GetDlgItem(static_cast<int>(nID)))
@@ -211,8 +218,7 @@ void CDialog::SetDefID(UINT nID)
             button->SetDefault();
 }
 
-DWORD CDialog::GetDefID() const
-{
+DWORD CDialog::GetDefID() const {
     if (!m_hWnd)
         return 0;
     auto* tl = dynamic_cast<wxTopLevelWindow*>(GetWx());
@@ -220,8 +226,7 @@ DWORD CDialog::GetDefID() const
     return MAKELONG(def ? Win32IdOf(def) : IDOK, 0x534B); // DC_HASDEFID
 }
 
-void CDialog::MapDialogRect(LPRECT lpRect) const
-{
+void CDialog::MapDialogRect(LPRECT lpRect) const {
     if (!lpRect)
         return;
     const wxSize b = DialogBaseUnits();
@@ -231,38 +236,38 @@ void CDialog::MapDialogRect(LPRECT lpRect) const
     lpRect->bottom = lpRect->bottom * b.y / 8;
 }
 
-BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
-{
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) {
         CWnd* cancel = GetDlgItem(IDCANCEL);
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), cancel ? reinterpret_cast<LPARAM>(cancel->m_hWnd) : 0);
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    cancel ? reinterpret_cast<LPARAM>(cancel->m_hWnd) : 0);
         return 0;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 // The dialog manager's keys: Escape cancels, Enter presses the default button.
-BOOL CDialog::PreTranslateMessage(MSG* pMsg)
-{
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
     if (!m_hWnd || pMsg->message != WM_KEYDOWN || (GetStyle() & WS_CHILD))
         return FALSE;
     if (pMsg->wParam == VK_ESCAPE) {
         CWnd* cancel = GetDlgItem(IDCANCEL);
         if (cancel && !cancel->IsWindowEnabled())
             return TRUE;
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), cancel ? reinterpret_cast<LPARAM>(cancel->m_hWnd) : 0);
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    cancel ? reinterpret_cast<LPARAM>(cancel->m_hWnd) : 0);
         return TRUE;
     }
     if (pMsg->wParam == VK_RETURN) {
         wxWindow* focus = pMsg->hwnd ? WxOf(pMsg->hwnd) : nullptr;
         if (focus && (dynamic_cast<wxButton*>(focus) || dynamic_cast<wxCheckBox*>(focus)))
             return FALSE; // the button itself takes Enter
-        if (auto* t = dynamic_cast<wxTextCtrl*>(focus); t && t->IsMultiLine() && (StyleOf(t) & ES_WANTRETURN))
+        if (auto* t = dynamic_cast<wxTextCtrl*>(focus);
+            t && t->IsMultiLine() && (StyleOf(t) & ES_WANTRETURN))
             return FALSE;
         if (dynamic_cast<wxComboCtrl*>(focus) && static_cast<wxComboCtrl*>(focus)->IsPopupShown())
             return FALSE;
@@ -270,7 +275,8 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
         CWnd* def = GetDlgItem(id);
         if (def && !def->IsWindowEnabled())
             return TRUE;
-        SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), def ? reinterpret_cast<LPARAM>(def->m_hWnd) : 0);
+        SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                    def ? reinterpret_cast<LPARAM>(def->m_hWnd) : 0);
         return TRUE;
     }
     return FALSE;

@@ -68,6 +68,12 @@ protected:
 using AfxDialogHook = std::function<void(CDialog* pDlg)>;
 void AFXAPI AfxSetDialogHook(AfxDialogHook hook);
 
+// Called once a modal dialog or property sheet is on screen, from its own loop, just before the
+// loop waits for input: a GUI test drives the window from here with real mouse and key events.
+// The hook may pump messages; a modal window opened meanwhile calls it again from its own loop.
+using AfxModalHook = std::function<void(CWnd* pModal)>;
+void AFXAPI AfxSetModalHook(AfxModalHook hook);
+
 // Dialog-unit conversion of the layer's dialog font: pixels = units * base / 4 (x) or / 8 (y).
 CSize AFXAPI AfxGetDialogBaseUnits();
 LONG GetDialogBaseUnits();

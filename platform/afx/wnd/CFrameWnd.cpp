@@ -10,48 +10,91 @@ IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_SETFOCUS()
-    ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
-    ON_COMMAND(ID_HELP, OnHelp)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
-    ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
-    ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
-    ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
-    ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
-    ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTile)
-    ON_COMMAND(ID_NEXT_PANE, OnWindowNext)
+ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
+ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
+ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTile)
+ON_COMMAND(ID_NEXT_PANE, OnWindowNext)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
-    ON_WM_MDIACTIVATE()
+ON_WM_MDIACTIVATE()
 END_MESSAGE_MAP()
 
 using namespace afxwnd;
 
+namespace {
+
+// A check state from the command maps goes to a menu item or tool that can show one. A plain menu
+// item that is to be checked becomes a check item once the menu has finished updating (the
+// toolkit cannot check a plain item, nor may the item be replaced while the menu walks its items).
+void CheckUpdatedItem(wxUpdateUIEvent& e, wxObject* source, bool bChecked) {
+    if (auto* menu = dynamic_cast<wxMenu*>(source)) {
+        wxMenuItem* item = menu->FindChildItem(e.GetId());
+        if (!item)
+            return;
+        if (item->IsCheckable()) {
+            e.Check(bChecked);
+            return;
+        }
+        if (!bChecked)
+            return;
+        const int id = e.GetId();
+        wxTheApp->CallAfter([menu, id] {
+            wxMenuItem* plain = menu->FindChildItem(id);
+            if (!plain || plain->IsCheckable())
+                return;
+            size_t pos = 0;
+            while (pos < menu->GetMenuItemCount() && menu->FindItemByPosition(pos) != plain)
+                ++pos;
+            const wxString label = plain->GetItemLabel();
+            const bool enabled = plain->IsEnabled();
+            menu->Destroy(plain);
+            wxMenuItem* check = menu->Insert(pos, id, label, wxEmptyString, wxITEM_CHECK);
+            check->Enable(enabled);
+            check->Check(true);
+        });
+        return;
+    }
+    if (auto* bar = dynamic_cast<wxToolBar*>(source)) {
+        const wxToolBarToolBase* tool = bar->FindById(e.GetId());
+        if (tool && tool->CanBeToggled())
+            e.Check(bChecked);
+    }
+}
+
+} // namespace
+
 wxAcceleratorTable AfxAcceleratorsToWx(HACCEL hAccel);
 
-const CRect CFrameWnd::rectDefault(static_cast<int>(0x80000000), static_cast<int>(0x80000000), 0, 0);
+const CRect CFrameWnd::rectDefault(static_cast<int>(0x80000000), static_cast<int>(0x80000000), 0,
+                                   0);
 
 CFrameWnd::CFrameWnd() = default;
 
-CFrameWnd::~CFrameWnd()
-{
+CFrameWnd::~CFrameWnd() {
     // The menus went with the window (WindowMenusGone).
     if (m_hAccelTable)
         DestroyAcceleratorTable(m_hAccelTable);
 }
 
-BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) { return CWnd::PreCreateWindow(cs); }
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    return CWnd::PreCreateWindow(cs);
+}
 
-static CString TitleOfResource(UINT nID)
-{
+static CString TitleOfResource(UINT nID) {
     CString s;
     if (!s.LoadString(nID))
         return CString();
@@ -59,9 +102,9 @@ static CString TitleOfResource(UINT nID)
     return nl >= 0 ? s.Left(nl) : s;
 }
 
-BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                                  HMENU hMenu, CCreateContext* pContext, int nKind)
-{
+BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                                  CWnd* pParentWnd, HMENU hMenu, CCreateContext* pContext,
+                                  int nKind) {
     if (m_hWnd) {
         DestroyMenuHandle(hMenu);
         return FALSE;
@@ -88,7 +131,8 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     const wxString title = ToWx(cs.lpszName);
     wxFrame* f = nullptr;
     if (nKind == 1) {
-        f = new wxMDIParentFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title, pos, size);
+        f = new wxMDIParentFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title, pos,
+                                 size);
     } else if (nKind == 2) {
         auto* parent = pParentWnd ? dynamic_cast<wxMDIParentFrame*>(pParentWnd->GetWx()) : nullptr;
         if (!parent) {
@@ -100,7 +144,8 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
         long style = wxDEFAULT_FRAME_STYLE;
         if (!(cs.style & WS_THICKFRAME) && !(cs.style & WS_CAPTION))
             style = wxBORDER_SIMPLE;
-        f = new KFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title, pos, size, style);
+        f = new KFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title, pos, size,
+                       style);
     }
     SetInitialStyle(f, static_cast<DWORD>(cs.style), cs.dwExStyle);
     BindWindow(f);
@@ -133,17 +178,40 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
         ui.DoUpdate(this, m_bAutoMenuEnable);
         e.Enable(ui.m_bEnabled != FALSE);
         if (ui.m_nCheck >= 0)
-            e.Check(ui.m_nCheck != 0);
+            CheckUpdatedItem(e, source, ui.m_nCheck != 0);
         if (ui.m_bTextSet)
             e.SetText(ToWx(ui.m_strText));
     });
-    f->Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& e) {
-        m_nIDTracking = MenuIdFromWx(e.GetMenuId());
-        e.Skip();
+    // The status bar shows the prompt of the menu item or tool button under the pointer (the
+    // first line of the command's string) and the idle message again when the menu closes or the
+    // pointer leaves the tool bar. The toolkit would show the items' own help texts, which are
+    // empty.
+    // The frame object may be gone before the toolkit's window (and a menu still open on it).
+    f->Bind(wxEVT_MENU_HIGHLIGHT, [f](wxMenuEvent& e) {
+        auto* frame = dynamic_cast<CFrameWnd*>(Permanent(f));
+        if (!frame)
+            return;
+        // Commands above the toolkit's id range have negative stand-in ids.
+        const int wxId = e.GetMenuId();
+        frame->m_nIDTracking = wxId != wxID_ANY && wxId != wxID_NONE ? MenuIdFromWx(wxId) : 0;
+        if (frame->m_nIDTracking != 0)
+            frame->SetMessageText(frame->m_nIDTracking);
+        else
+            frame->SetMessageText("");
     });
-    f->Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
-        m_nIDTracking = 0;
-        e.Skip();
+    f->Bind(wxEVT_MENU_CLOSE, [f](wxMenuEvent&) {
+        if (auto* frame = dynamic_cast<CFrameWnd*>(Permanent(f))) {
+            frame->m_nIDTracking = 0;
+            frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+        }
+    });
+    f->Bind(wxEVT_TOOL_ENTER, [f](wxCommandEvent& e) {
+        auto* frame = dynamic_cast<CFrameWnd*>(Permanent(f));
+        if (!frame)
+            return;
+        const int tool = e.GetSelection();
+        const UINT id = tool != wxID_ANY ? MenuIdFromWx(tool) : 0;
+        frame->SetMessageText(id != 0 ? id : static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
     });
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow();
@@ -161,9 +229,9 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     return TRUE;
 }
 
-BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                       LPCTSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext)
-{
+BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                       const RECT& rect, CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle,
+                       CCreateContext* pContext) {
     (void)lpszClassName;
     (void)dwExStyle;
     HMENU hMenu = nullptr;
@@ -175,8 +243,8 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     return CreateFrameWindow(lpszWindowName, dwStyle, rect, pParentWnd, hMenu, pContext, 0);
 }
 
-BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
-{
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                          CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
     CMenu menu;
     HMENU hMenu = menu.LoadMenu(nIDResource) ? menu.Detach() : nullptr;
@@ -189,16 +257,14 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     return TRUE;
 }
 
-BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
-{
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
     (void)lpcs;
     if (pContext && pContext->m_pNewViewClass)
         return CreateView(pContext, AFX_IDW_PANE_FIRST) != nullptr;
     return TRUE;
 }
 
-CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
-{
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
     if (!pContext || !pContext->m_pNewViewClass)
         return nullptr;
     CObject* obj = pContext->m_pNewViewClass->CreateObject();
@@ -207,7 +273,8 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
         delete obj;
         return nullptr;
     }
-    if (!pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), this, nID, pContext)) {
+    if (!pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), this,
+                       nID, pContext)) {
         // A view that failed to create deletes itself only when it had a window.
         if (!pView->m_hWnd)
             delete pView;
@@ -217,8 +284,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
     return pView;
 }
 
-void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
-{
+void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
     CView* pView = GetActiveView();
     if (!pView) {
         if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST))
@@ -243,8 +309,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
     }
 }
 
-void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
-{
+void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     if (!m_hWnd)
         return;
     CString title = m_strTitle;
@@ -254,8 +319,7 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     SetText(GetWx(), title);
 }
 
-void CFrameWnd::RecalcLayout(BOOL bNotify)
-{
+void CFrameWnd::RecalcLayout(BOOL bNotify) {
     (void)bNotify;
     if (!m_hWnd)
         return;
@@ -268,8 +332,7 @@ void CFrameWnd::RecalcLayout(BOOL bNotify)
     }
 }
 
-void CFrameWnd::ActivateFrame(int nCmdShow)
-{
+void CFrameWnd::ActivateFrame(int nCmdShow) {
     if (!m_hWnd)
         return;
     if (nCmdShow == -1)
@@ -278,18 +341,20 @@ void CFrameWnd::ActivateFrame(int nCmdShow)
     GetWx()->Raise();
 }
 
-CFrameWnd* CFrameWnd::GetActiveFrame() { return this; }
+CFrameWnd* CFrameWnd::GetActiveFrame() {
+    return this;
+}
 
-CDocument* CFrameWnd::GetActiveDocument()
-{
+CDocument* CFrameWnd::GetActiveDocument() {
     CView* v = GetActiveView();
     return v ? v->GetDocument() : nullptr;
 }
 
-CView* CFrameWnd::GetActiveView() const { return m_pViewActive; }
+CView* CFrameWnd::GetActiveView() const {
+    return m_pViewActive;
+}
 
-void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)
-{
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
     CView* old = m_pViewActive;
     if (old == pViewNew)
         return;
@@ -305,15 +370,13 @@ void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)
     }
 }
 
-void CFrameWnd::SetMessageText(LPCTSTR lpszText)
-{
+void CFrameWnd::SetMessageText(LPCTSTR lpszText) {
     auto* f = m_hWnd ? dynamic_cast<wxFrame*>(GetWx()) : nullptr;
     if (f && f->GetStatusBar())
         f->GetStatusBar()->SetStatusText(ToWx(lpszText), 0);
 }
 
-void CFrameWnd::SetMessageText(UINT nID)
-{
+void CFrameWnd::SetMessageText(UINT nID) {
     CString s;
     s.LoadString(nID);
     const int nl = static_cast<int>(s.Str().find('\n'));
@@ -321,14 +384,12 @@ void CFrameWnd::SetMessageText(UINT nID)
     m_nIDLastMessage = nID;
 }
 
-CWnd* CFrameWnd::GetMessageBar()
-{
+CWnd* CFrameWnd::GetMessageBar() {
     auto* f = m_hWnd ? dynamic_cast<wxFrame*>(GetWx()) : nullptr;
     return f && f->GetStatusBar() ? FromHandle(HwndOf(f->GetStatusBar())) : nullptr;
 }
 
-void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
-{
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) {
     (void)bDelay;
     if (!pBar || !pBar->m_hWnd)
         return;
@@ -340,25 +401,28 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay)
     RecalcLayout();
 }
 
-void CFrameWnd::SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle; }
-CString CFrameWnd::GetTitle() const { return m_strTitle; }
+void CFrameWnd::SetTitle(LPCTSTR lpszTitle) {
+    m_strTitle = lpszTitle;
+}
+CString CFrameWnd::GetTitle() const {
+    return m_strTitle;
+}
 
-void CFrameWnd::BeginModalState()
-{
+void CFrameWnd::BeginModalState() {
     if (m_hWnd)
         GetWx()->Disable();
 }
 
-void CFrameWnd::EndModalState()
-{
+void CFrameWnd::EndModalState() {
     if (m_hWnd)
         GetWx()->Enable();
 }
 
-BOOL CFrameWnd::InModalState() const { return m_hWnd && !GetWx()->IsEnabled(); }
+BOOL CFrameWnd::InModalState() const {
+    return m_hWnd && !GetWx()->IsEnabled();
+}
 
-BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
-{
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     // The active view (and through it its document) first, then the frame, then the application.
     if (CView* pView = GetActiveView(); pView && pView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
@@ -369,23 +433,29 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     return FALSE;
 }
 
-BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand(wParam, lParam); }
+BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    return CWnd::OnCommand(wParam, lParam);
+}
 
-void CFrameWnd::PostNcDestroy() { delete this; }
+void CFrameWnd::PostNcDestroy() {
+    delete this;
+}
 
-BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) { return CWnd::PreTranslateMessage(pMsg); }
+BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
+    return CWnd::PreTranslateMessage(pMsg);
+}
 
-BOOL CFrameWnd::DestroyWindow() { return CWnd::DestroyWindow(); }
+BOOL CFrameWnd::DestroyWindow() {
+    return CWnd::DestroyWindow();
+}
 
-void CFrameWnd::OnUpdateCmdUI()
-{
+void CFrameWnd::OnUpdateCmdUI() {
     for (CControlBar* bar : m_bars)
         if (bar->m_hWnd)
             bar->OnUpdateCmdUI(this, TRUE);
 }
 
-void CFrameWnd::OnClose()
-{
+void CFrameWnd::OnClose() {
     CDocument* pDoc = GetActiveDocument();
     if (pDoc && !pDoc->CanCloseFrame(this))
         return;
@@ -421,28 +491,24 @@ void CFrameWnd::OnClose()
     DestroyWindow();
 }
 
-void CFrameWnd::OnDestroy()
-{
+void CFrameWnd::OnDestroy() {
     m_pViewActive = nullptr;
     Default();
 }
 
-void CFrameWnd::OnSize(UINT nType, int cx, int cy)
-{
+void CFrameWnd::OnSize(UINT nType, int cx, int cy) {
     CWnd::OnSize(nType, cx, cy);
     RecalcLayout();
 }
 
-void CFrameWnd::OnSetFocus(CWnd* pOldWnd)
-{
+void CFrameWnd::OnSetFocus(CWnd* pOldWnd) {
     if (m_pViewActive && m_pViewActive->m_hWnd)
         m_pViewActive->SetFocus();
     else
         CWnd::OnSetFocus(pOldWnd);
 }
 
-LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
-{
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
     if (lParam)
         SetMessageText(reinterpret_cast<LPCSTR>(lParam));
     else
@@ -450,8 +516,7 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT CFrameWnd::OnCommandHelp(WPARAM wParam, LPARAM lParam)
-{
+LRESULT CFrameWnd::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
     (void)wParam;
     if (lParam == 0)
         lParam = m_nIDTracking ? 0x10000 + m_nIDTracking : (m_nIDHelp ? 0x20000 + m_nIDHelp : 0);
@@ -463,8 +528,7 @@ LRESULT CFrameWnd::OnCommandHelp(WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
-void CFrameWnd::OnHelp()
-{
+void CFrameWnd::OnHelp() {
     // F1: the active window's help first (WM_COMMANDHELP), else the frame's own topic.
     CWnd* target = CWnd::GetActiveWindow();
     if (target && target != this && target->SendMessage(WM_COMMANDHELP, 0, 0))
@@ -475,8 +539,7 @@ void CFrameWnd::OnHelp()
     SendMessage(WM_COMMANDHELP, 0, 0);
 }
 
-void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
-{
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
     for (CControlBar* bar : m_bars)
         if (bar->m_hWnd && static_cast<UINT>(bar->GetDlgCtrlID()) == pCmdUI->m_nID) {
             pCmdUI->SetCheck(bar->IsWindowVisible());
@@ -485,8 +548,7 @@ void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
     pCmdUI->m_bContinueRouting = TRUE;
 }
 
-BOOL CFrameWnd::OnBarCheck(UINT nID)
-{
+BOOL CFrameWnd::OnBarCheck(UINT nID) {
     for (CControlBar* bar : m_bars)
         if (bar->m_hWnd && static_cast<UINT>(bar->GetDlgCtrlID()) == nID) {
             ShowControlBar(bar, !bar->IsWindowVisible(), FALSE);
@@ -499,21 +561,21 @@ BOOL CFrameWnd::OnBarCheck(UINT nID)
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
 
-BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
-{
+BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                             CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
     CMenu menu;
     HMENU hMenu = menu.LoadMenu(nIDResource) ? menu.Detach() : nullptr;
     m_hAccelTable = LoadAccelerators(nullptr, MAKEINTRESOURCE(nIDResource));
-    if (!CreateFrameWindow(TitleOfResource(nIDResource), dwDefaultStyle, rectDefault, pParentWnd, hMenu, pContext, 1))
+    if (!CreateFrameWindow(TitleOfResource(nIDResource), dwDefaultStyle, rectDefault, pParentWnd,
+                           hMenu, pContext, 1))
         return FALSE;
     if (HICON icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(nIDResource)))
         SetIcon(icon, TRUE);
     return TRUE;
 }
 
-CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
-{
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
     if (pbMaximized)
         *pbMaximized = FALSE;
     auto* f = m_hWnd ? dynamic_cast<wxMDIParentFrame*>(GetWx()) : nullptr;
@@ -521,78 +583,78 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
     return c ? dynamic_cast<CMDIChildWnd*>(FromHandlePermanent(HwndOf(c))) : nullptr;
 }
 
-void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate)
-{
-    if (auto* c = pWndActivate && pWndActivate->m_hWnd ? dynamic_cast<wxMDIChildFrame*>(pWndActivate->GetWx()) : nullptr)
+void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
+    if (auto* c = pWndActivate && pWndActivate->m_hWnd
+                      ? dynamic_cast<wxMDIChildFrame*>(pWndActivate->GetWx())
+                      : nullptr)
         c->Activate();
 }
 
-void CMDIFrameWnd::MDINext()
-{
+void CMDIFrameWnd::MDINext() {
     if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
         f->ActivateNext();
 }
 
-void CMDIFrameWnd::MDICascade()
-{
+void CMDIFrameWnd::MDICascade() {
     if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
         f->Cascade();
 }
 
-void CMDIFrameWnd::MDITile(int nType)
-{
+void CMDIFrameWnd::MDITile(int nType) {
     if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
         f->Tile(nType == 1 ? wxHORIZONTAL : wxVERTICAL);
 }
 
-void CMDIFrameWnd::MDIIconArrange()
-{
+void CMDIFrameWnd::MDIIconArrange() {
     if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
         f->ArrangeIcons();
 }
 
-CFrameWnd* CMDIFrameWnd::GetActiveFrame()
-{
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
     CMDIChildWnd* c = MDIGetActive();
     return c ? static_cast<CFrameWnd*>(c) : this;
 }
 
-BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
-{
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CMDIChildWnd* c = MDIGetActive(); c && c->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
-{
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     (void)bAddToTitle;
     if (m_hWnd)
         SetText(GetWx(), m_strTitle);
 }
 
-void CMDIFrameWnd::OnWindowCascade() { MDICascade(); }
-void CMDIFrameWnd::OnWindowTile() { MDITile(); }
-void CMDIFrameWnd::OnWindowNext() { MDINext(); }
+void CMDIFrameWnd::OnWindowCascade() {
+    MDICascade();
+}
+void CMDIFrameWnd::OnWindowTile() {
+    MDITile();
+}
+void CMDIFrameWnd::OnWindowNext() {
+    MDINext();
+}
 
 CMDIChildWnd::CMDIChildWnd() = default;
 
-BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                          CMDIFrameWnd* pParentWnd, CCreateContext* pContext)
-{
+BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                          const RECT& rect, CMDIFrameWnd* pParentWnd, CCreateContext* pContext) {
     (void)lpszClassName;
     CWnd* parent = pParentWnd ? pParentWnd : AfxGetMainWnd();
     return CreateFrameWindow(lpszWindowName, dwStyle, rect, parent, nullptr, pContext, 2);
 }
 
-BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
-{
+BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                             CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
     CWnd* parent = pParentWnd ? pParentWnd : AfxGetMainWnd();
     CMenu menu;
     HMENU hMenu = menu.LoadMenu(nIDResource) ? menu.Detach() : nullptr;
     m_hMenuShared = hMenu;
-    if (!CreateFrameWindow(TitleOfResource(nIDResource), dwDefaultStyle | WS_CHILD, rectDefault, parent, hMenu, pContext, 2))
+    if (!CreateFrameWindow(TitleOfResource(nIDResource), dwDefaultStyle | WS_CHILD, rectDefault,
+                           parent, hMenu, pContext, 2))
         return FALSE;
     GetWx()->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         if (m_hWnd) {
@@ -606,10 +668,11 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
     return TRUE;
 }
 
-BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs) { return CFrameWnd::PreCreateWindow(cs); }
+BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    return CFrameWnd::PreCreateWindow(cs);
+}
 
-CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const
-{
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
     if (!m_hWnd || !GetWx()->GetParent())
         return nullptr;
     for (wxWindow* w = GetWx()->GetParent(); w; w = w->GetParent())
@@ -618,28 +681,26 @@ CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const
     return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
 }
 
-void CMDIChildWnd::MDIActivate()
-{
+void CMDIChildWnd::MDIActivate() {
     if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
         c->Activate();
 }
 
-void CMDIChildWnd::MDIDestroy() { DestroyWindow(); }
+void CMDIChildWnd::MDIDestroy() {
+    DestroyWindow();
+}
 
-void CMDIChildWnd::MDIMaximize()
-{
+void CMDIChildWnd::MDIMaximize() {
     if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
         c->Maximize(true);
 }
 
-void CMDIChildWnd::MDIRestore()
-{
+void CMDIChildWnd::MDIRestore() {
     if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
         c->Restore();
 }
 
-void CMDIChildWnd::ActivateFrame(int nCmdShow)
-{
+void CMDIChildWnd::ActivateFrame(int nCmdShow) {
     (void)nCmdShow;
     if (!m_hWnd)
         return;
@@ -647,10 +708,11 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow)
     MDIActivate();
 }
 
-BOOL CMDIChildWnd::DestroyWindow() { return CFrameWnd::DestroyWindow(); }
+BOOL CMDIChildWnd::DestroyWindow() {
+    return CFrameWnd::DestroyWindow();
+}
 
-void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
-{
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     if (!m_hWnd)
         return;
     CDocument* pDoc = GetActiveDocument();
@@ -663,8 +725,7 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     SetText(GetWx(), title);
 }
 
-void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd)
-{
+void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd) {
     (void)pActivateWnd;
     (void)pDeactivateWnd;
     if (CView* v = GetActiveView())

@@ -4,6 +4,7 @@
 // Who owns the wx menus of a bar: its record while it has no wx bar; the frame while the frame
 // shows the bar; the record again once the frame shows another bar (SetMenu does not destroy
 // the menu it replaces, its caller does). A frame that goes takes the wx bar it shows with it.
+#include "platform/afx/wnd/AccelText.h"
 #include "platform/afx/wnd/WndImpl.h"
 
 #include <wx/mdi.h>
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
@@ -22,25 +24,25 @@ struct MenuRec {
     bool isBar = false;
     std::vector<std::pair<wxString, wxMenu*>> tops; // a bar's pop-ups
     wxMenu* menu = nullptr;                         // a pop-up
-    wxMenuBar* bar = nullptr;                       // a bar's wx bar, made when it first goes on a frame
-    CWnd* wnd = nullptr;                            // the frame that shows the bar now
-    CFrameWnd* defaultOf = nullptr;                 // the frame that was made with this bar
-    bool owned = true;                              // a pop-up: no menu or bar holds its wx menu
+    wxMenuBar* bar = nullptr;       // a bar's wx bar, made when it first goes on a frame
+    CWnd* wnd = nullptr;            // the frame that shows the bar now
+    CFrameWnd* defaultOf = nullptr; // the frame that was made with this bar
+    bool owned = true;              // a pop-up: no menu or bar holds its wx menu
     CMenu* owner = nullptr;
     CMenu* wrapper = nullptr;
 };
 
-MenuRec* MenuOf(HMENU h) { return reinterpret_cast<MenuRec*>(h); }
+MenuRec* MenuOf(HMENU h) {
+    return reinterpret_cast<MenuRec*>(h);
+}
 
 // The records alive, so that a frame that goes finds the menu it was made with.
-static std::set<MenuRec*>& LiveMenus()
-{
+static std::set<MenuRec*>& LiveMenus() {
     static std::set<MenuRec*> live;
     return live;
 }
 
-static MenuRec* NewRec()
-{
+static MenuRec* NewRec() {
     auto* r = new MenuRec;
     LiveMenus().insert(r);
     return r;
@@ -48,14 +50,12 @@ static MenuRec* NewRec()
 
 // Wrappers of destroyed menus: DestroyMenu may be called on the wrapper itself (GetMenu()->
 // DestroyMenu()), which stays usable as an empty menu until the next idle time.
-static std::vector<CMenu*>& RetiredMenuWrappers()
-{
+static std::vector<CMenu*>& RetiredMenuWrappers() {
     static std::vector<CMenu*> list;
     return list;
 }
 
-void FreeRetiredMenuWrappers()
-{
+void FreeRetiredMenuWrappers() {
     std::vector<CMenu*> list;
     list.swap(RetiredMenuWrappers());
     for (CMenu* m : list)
@@ -63,8 +63,7 @@ void FreeRetiredMenuWrappers()
 }
 
 // Frees a record and its wrapper, never the wx menus.
-static void FreeRec(MenuRec* r, const CMenu* pCaller = nullptr)
-{
+static void FreeRec(MenuRec* r, const CMenu* pCaller = nullptr) {
     if (r->wrapper) {
         r->wrapper->m_hMenu = nullptr;
         if (r->wrapper == pCaller)
@@ -76,14 +75,12 @@ static void FreeRec(MenuRec* r, const CMenu* pCaller = nullptr)
     delete r;
 }
 
-static std::map<wxMenu*, HMENU>& PopupHandles()
-{
+static std::map<wxMenu*, HMENU>& PopupHandles() {
     static std::map<wxMenu*, HMENU> map;
     return map;
 }
 
-HMENU HandleOfPopup(wxMenu* m)
-{
+HMENU HandleOfPopup(wxMenu* m) {
     HMENU& h = PopupHandles()[m];
     if (!h) {
         MenuRec* r = NewRec();
@@ -96,8 +93,7 @@ HMENU HandleOfPopup(wxMenu* m)
 
 // Forgets the handles of a bar's pop-ups before their wx menus go; a pop-up that a CMenu holds
 // keeps its record, empty.
-static void DropPopupHandles(MenuRec* r)
-{
+static void DropPopupHandles(MenuRec* r) {
     for (auto& [title, m] : r->tops) {
         auto it = PopupHandles().find(m);
         if (it == PopupHandles().end())
@@ -114,15 +110,13 @@ static void DropPopupHandles(MenuRec* r)
     }
 }
 
-static wxFrame* FrameOf(CWnd* pWnd)
-{
+static wxFrame* FrameOf(CWnd* pWnd) {
     return pWnd && pWnd->m_hWnd ? dynamic_cast<wxFrame*>(pWnd->GetWx()) : nullptr;
 }
 
 // Shows a bar menu on a frame (null: no menu). The frame owns the wx bar from then on; the bar
 // it showed before is detached and belongs to its record again.
-bool PutMenuBar(CWnd* pWnd, HMENU h)
-{
+bool PutMenuBar(CWnd* pWnd, HMENU h) {
     wxFrame* f = FrameOf(pWnd);
     MenuRec* r = MenuOf(h);
     if (!f || (r && (!r->isBar || (r->wnd && r->wnd != pWnd))))
@@ -146,15 +140,13 @@ bool PutMenuBar(CWnd* pWnd, HMENU h)
     return true;
 }
 
-void RecordDefaultMenu(CFrameWnd* pFrame, HMENU h)
-{
+void RecordDefaultMenu(CFrameWnd* pFrame, HMENU h) {
     if (MenuRec* r = MenuOf(h))
         r->defaultOf = pFrame;
 }
 
 // Destroys a record and the wx menus it owns; pCaller is the CMenu that asked.
-static void DestroyRec(MenuRec* r, const CMenu* pCaller)
-{
+static void DestroyRec(MenuRec* r, const CMenu* pCaller) {
     if (r->defaultOf && r->defaultOf->m_hMenuDefault == reinterpret_cast<HMENU>(r))
         r->defaultOf->m_hMenuDefault = nullptr;
     if (r->wrapper && r->wrapper != pCaller)
@@ -193,8 +185,7 @@ static void DestroyRec(MenuRec* r, const CMenu* pCaller)
 // A window goes: the wx bar it shows goes with it. Its menu handle goes too unless a CMenu holds
 // it (that one is left empty); so does the menu the frame was made with when it shows another
 // and nobody holds it.
-void WindowMenusGone(CWnd* pWnd)
-{
+void WindowMenusGone(CWnd* pWnd) {
     if (!pWnd->m_pState)
         return;
     const HMENU shown = pWnd->m_pState->hMenu;
@@ -225,20 +216,42 @@ void WindowMenusGone(CWnd* pWnd)
     }
 }
 
-void DestroyMenuHandle(HMENU h)
-{
+void DestroyMenuHandle(HMENU h) {
     if (MenuRec* r = MenuOf(h))
         DestroyRec(r, nullptr);
 }
 
-static wxString MenuText(LPCSTR text)
-{
-    // "\t" separates the accelerator text, which wx shows the same way.
-    return ToWx(text);
+// The texts the program gave its items. The toolkit holds an item's accelerator in its own key
+// names, so GetMenuString answers from here, as the program wrote it. An entry keeps the label
+// the toolkit got, so that one outlived by its item is never taken for a later item's text.
+struct GivenText {
+    wxString shown;
+    CString given;
+};
+
+static std::unordered_map<const wxMenuItem*, GivenText>& GivenTexts() {
+    static std::unordered_map<const wxMenuItem*, GivenText> texts;
+    return texts;
 }
 
-static void BuildItems(wxMenu* menu, const std::vector<AfxMenuItem>& items)
-{
+static wxString MenuText(LPCSTR text) {
+    // "\t" separates the accelerator text, which wx shows the same way once it is in wx's names.
+    return MenuItemTextForWx(ToWx(text));
+}
+
+static void RememberText(const wxMenuItem* it, LPCSTR text) {
+    if (it && text)
+        GivenTexts()[it] = {it->GetItemLabel(), CString(text)};
+}
+
+static CString TextOf(const wxMenuItem* it) {
+    auto found = GivenTexts().find(it);
+    if (found != GivenTexts().end() && found->second.shown == it->GetItemLabel())
+        return found->second.given;
+    return FromWx(it->GetItemLabel());
+}
+
+static void BuildItems(wxMenu* menu, const std::vector<AfxMenuItem>& items) {
     for (const AfxMenuItem& it : items) {
         if (it.flags & MF_POPUP) {
             auto* sub = new wxMenu;
@@ -247,8 +260,12 @@ static void BuildItems(wxMenu* menu, const std::vector<AfxMenuItem>& items)
         } else if ((it.flags & MF_SEPARATOR) || (it.id == 0 && it.text.empty())) {
             menu->AppendSeparator();
         } else {
-            wxMenuItem* mi = menu->Append(MenuIdToWx(it.id), MenuText(it.text.c_str()), wxEmptyString,
-                                          (it.flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+            // The commands that show or hide the frame's bars are check items from the start.
+            const bool check =
+                (it.flags & MF_CHECKED) || it.id == ID_VIEW_TOOLBAR || it.id == ID_VIEW_STATUS_BAR;
+            wxMenuItem* mi = menu->Append(MenuIdToWx(it.id), MenuText(it.text.c_str()),
+                                          wxEmptyString, check ? wxITEM_CHECK : wxITEM_NORMAL);
+            RememberText(mi, it.text.c_str());
             if (it.flags & MF_CHECKED)
                 mi->Check(true);
             if (it.flags & (MF_GRAYED | MF_DISABLED))
@@ -259,14 +276,12 @@ static void BuildItems(wxMenu* menu, const std::vector<AfxMenuItem>& items)
 
 } // namespace afxwnd
 
-CMenu::~CMenu()
-{
+CMenu::~CMenu() {
     if (m_hMenu && MenuOf(m_hMenu)->owner == this)
         DestroyMenu();
 }
 
-CMenu* CMenu::FromHandle(HMENU hMenu)
-{
+CMenu* CMenu::FromHandle(HMENU hMenu) {
     MenuRec* r = MenuOf(hMenu);
     if (!r)
         return nullptr;
@@ -279,8 +294,7 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
     return r->wrapper;
 }
 
-BOOL CMenu::CreateMenu()
-{
+BOOL CMenu::CreateMenu() {
     if (m_hMenu)
         return FALSE;
     EnsureApp();
@@ -291,8 +305,7 @@ BOOL CMenu::CreateMenu()
     return TRUE;
 }
 
-BOOL CMenu::CreatePopupMenu()
-{
+BOOL CMenu::CreatePopupMenu() {
     if (m_hMenu)
         return FALSE;
     EnsureApp();
@@ -304,10 +317,11 @@ BOOL CMenu::CreatePopupMenu()
     return TRUE;
 }
 
-BOOL CMenu::LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCE(nIDResource)); }
+BOOL CMenu::LoadMenu(UINT nIDResource) {
+    return LoadMenu(MAKEINTRESOURCE(nIDResource));
+}
 
-BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName)
-{
+BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName) {
     if (m_hMenu)
         return FALSE;
     const AfxMenuTemplate* t = AfxFindMenuTemplate(nullptr, lpszResourceName);
@@ -325,8 +339,7 @@ BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName)
     return TRUE;
 }
 
-BOOL CMenu::DestroyMenu()
-{
+BOOL CMenu::DestroyMenu() {
     MenuRec* r = MenuOf(m_hMenu);
     if (!r)
         return FALSE;
@@ -335,8 +348,7 @@ BOOL CMenu::DestroyMenu()
     return TRUE;
 }
 
-BOOL CMenu::Attach(HMENU hMenu)
-{
+BOOL CMenu::Attach(HMENU hMenu) {
     if (!hMenu || m_hMenu)
         return FALSE;
     m_hMenu = hMenu;
@@ -344,8 +356,7 @@ BOOL CMenu::Attach(HMENU hMenu)
     return TRUE;
 }
 
-HMENU CMenu::Detach()
-{
+HMENU CMenu::Detach() {
     HMENU h = m_hMenu;
     if (h && MenuOf(h)->owner == this)
         MenuOf(h)->owner = nullptr;
@@ -353,8 +364,7 @@ HMENU CMenu::Detach()
     return h;
 }
 
-static wxMenuItem* FindCmd(MenuRec* r, UINT id)
-{
+static wxMenuItem* FindCmd(MenuRec* r, UINT id) {
     if (!r)
         return nullptr;
     if (r->menu)
@@ -365,20 +375,17 @@ static wxMenuItem* FindCmd(MenuRec* r, UINT id)
     return nullptr;
 }
 
-static wxMenuItem* FindPos(MenuRec* r, UINT pos)
-{
+static wxMenuItem* FindPos(MenuRec* r, UINT pos) {
     if (!r || !r->menu || pos >= r->menu->GetMenuItemCount())
         return nullptr;
     return r->menu->FindItemByPosition(pos);
 }
 
-BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
-{
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
     return InsertMenu(static_cast<UINT>(-1), nFlags | MF_BYPOSITION, nIDNewItem, lpszNewItem);
 }
 
-BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
-{
+BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
     MenuRec* r = MenuOf(m_hMenu);
     if (!r)
         return FALSE;
@@ -414,8 +421,10 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
         sub->owned = false;
         r->menu->Insert(at, wxID_ANY, ToWx(lpszNewItem), sub->menu);
     } else {
-        wxMenuItem* mi = r->menu->Insert(at, MenuIdToWx(static_cast<UINT>(nIDNewItem)), MenuText(lpszNewItem), wxEmptyString,
-                                         (nFlags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+        wxMenuItem* mi =
+            r->menu->Insert(at, MenuIdToWx(static_cast<UINT>(nIDNewItem)), MenuText(lpszNewItem),
+                            wxEmptyString, (nFlags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
+        RememberText(mi, lpszNewItem);
         if (nFlags & MF_CHECKED)
             mi->Check(true);
         if (nFlags & (MF_GRAYED | MF_DISABLED))
@@ -424,14 +433,15 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
     return TRUE;
 }
 
-BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
-{
+BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
     MenuRec* r = MenuOf(m_hMenu);
     wxMenuItem* it = (nFlags & MF_BYPOSITION) ? FindPos(r, nPosition) : FindCmd(r, nPosition);
     if (!it)
         return FALSE;
-    if (lpszNewItem && !(nFlags & MF_SEPARATOR))
+    if (lpszNewItem && !(nFlags & MF_SEPARATOR)) {
         it->SetItemLabel(MenuText(lpszNewItem));
+        RememberText(it, lpszNewItem);
+    }
     if (nIDNewItem && !(nFlags & MF_POPUP))
         it->SetId(MenuIdToWx(static_cast<UINT>(nIDNewItem)));
     it->Enable(!(nFlags & (MF_GRAYED | MF_DISABLED)));
@@ -440,8 +450,7 @@ BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
     return TRUE;
 }
 
-BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags)
-{
+BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) {
     MenuRec* r = MenuOf(m_hMenu);
     if (!r)
         return FALSE;
@@ -456,15 +465,17 @@ BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags)
     wxMenuItem* it = (nFlags & MF_BYPOSITION) ? FindPos(r, nPosition) : FindCmd(r, nPosition);
     if (!it)
         return FALSE;
+    GivenTexts().erase(it);
     it->GetMenu()->Remove(it);
     delete it;
     return TRUE;
 }
 
-BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) { return RemoveMenu(nPosition, nFlags); }
+BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) {
+    return RemoveMenu(nPosition, nFlags);
+}
 
-UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
-{
+UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
     MenuRec* r = MenuOf(m_hMenu);
     if (r && r->isBar && (nEnable & MF_BYPOSITION)) {
         if (nIDEnableItem >= r->tops.size())
@@ -474,7 +485,8 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
             r->bar->EnableTop(nIDEnableItem, !(nEnable & (MF_GRAYED | MF_DISABLED)));
         return was ? MF_ENABLED : MF_GRAYED;
     }
-    wxMenuItem* it = (nEnable & MF_BYPOSITION) ? FindPos(r, nIDEnableItem) : FindCmd(r, nIDEnableItem);
+    wxMenuItem* it =
+        (nEnable & MF_BYPOSITION) ? FindPos(r, nIDEnableItem) : FindCmd(r, nIDEnableItem);
     if (!it)
         return static_cast<UINT>(-1);
     const UINT old = it->IsEnabled() ? MF_ENABLED : MF_GRAYED;
@@ -482,8 +494,7 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
     return old;
 }
 
-UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
-{
+UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
     MenuRec* r = MenuOf(m_hMenu);
     wxMenuItem* it = (nCheck & MF_BYPOSITION) ? FindPos(r, nIDCheckItem) : FindCmd(r, nIDCheckItem);
     if (!it)
@@ -499,25 +510,26 @@ UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
             ++pos;
         const int id = it->GetId();
         const wxString label = it->GetItemLabel();
+        const CString given = TextOf(it);
         const wxString help = it->GetHelp();
         const bool enabled = it->IsEnabled();
+        GivenTexts().erase(it);
         menu->Destroy(it);
         it = menu->Insert(pos, id, label, help, wxITEM_CHECK);
+        RememberText(it, given);
         it->Enable(enabled);
     }
     it->Check((nCheck & MF_CHECKED) != 0);
     return old;
 }
 
-BOOL CMenu::CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT nFlags)
-{
+BOOL CMenu::CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT nFlags) {
     for (UINT id = nIDFirst; id <= nIDLast; ++id)
         CheckMenuItem(id, (nFlags & MF_BYPOSITION) | (id == nIDItem ? MF_CHECKED : MF_UNCHECKED));
     return TRUE;
 }
 
-UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const
-{
+UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
     MenuRec* r = MenuOf(m_hMenu);
     wxMenuItem* it = (nFlags & MF_BYPOSITION) ? FindPos(r, nID) : FindCmd(r, nID);
     if (!it)
@@ -534,8 +546,7 @@ UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const
     return s;
 }
 
-UINT CMenu::GetMenuItemCount() const
-{
+UINT CMenu::GetMenuItemCount() const {
     MenuRec* r = MenuOf(m_hMenu);
     if (!r)
         return static_cast<UINT>(-1);
@@ -544,8 +555,7 @@ UINT CMenu::GetMenuItemCount() const
     return r->menu ? static_cast<UINT>(r->menu->GetMenuItemCount()) : 0;
 }
 
-UINT CMenu::GetMenuItemID(int nPos) const
-{
+UINT CMenu::GetMenuItemID(int nPos) const {
     MenuRec* r = MenuOf(m_hMenu);
     if (r && r->isBar)
         return static_cast<UINT>(-1);
@@ -559,8 +569,7 @@ UINT CMenu::GetMenuItemID(int nPos) const
     return MenuIdFromWx(it->GetId());
 }
 
-int CMenu::GetMenuString(UINT nIDItem, LPTSTR lpString, int nMaxCount, UINT nFlags) const
-{
+int CMenu::GetMenuString(UINT nIDItem, LPTSTR lpString, int nMaxCount, UINT nFlags) const {
     CString s;
     GetMenuString(nIDItem, s, nFlags);
     if (!lpString || nMaxCount <= 0)
@@ -571,8 +580,7 @@ int CMenu::GetMenuString(UINT nIDItem, LPTSTR lpString, int nMaxCount, UINT nFla
     return n;
 }
 
-int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const
-{
+int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
     MenuRec* r = MenuOf(m_hMenu);
     rString.Empty();
     if (r && r->isBar && (nFlags & MF_BYPOSITION)) {
@@ -582,12 +590,11 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const
     }
     wxMenuItem* it = (nFlags & MF_BYPOSITION) ? FindPos(r, nIDItem) : FindCmd(r, nIDItem);
     if (it)
-        rString = FromWx(it->GetItemLabel());
+        rString = TextOf(it);
     return rString.GetLength();
 }
 
-CMenu* CMenu::GetSubMenu(int nPos) const
-{
+CMenu* CMenu::GetSubMenu(int nPos) const {
     MenuRec* r = MenuOf(m_hMenu);
     if (!r || nPos < 0)
         return nullptr;
@@ -601,23 +608,22 @@ CMenu* CMenu::GetSubMenu(int nPos) const
     return sub ? FromHandle(HandleOfPopup(sub)) : nullptr;
 }
 
-BOOL CMenu::SetDefaultItem(UINT uItem, BOOL fByPos)
-{
+BOOL CMenu::SetDefaultItem(UINT uItem, BOOL fByPos) {
     (void)uItem;
     (void)fByPos;
     return TRUE;
 }
 
-static AfxPopupMenuHook& PopupHook()
-{
+static AfxPopupMenuHook& PopupHook() {
     static AfxPopupMenuHook hook;
     return hook;
 }
 
-void AfxSetPopupMenuHook(AfxPopupMenuHook hook) { PopupHook() = std::move(hook); }
+void AfxSetPopupMenuHook(AfxPopupMenuHook hook) {
+    PopupHook() = std::move(hook);
+}
 
-BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect)
-{
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
     (void)lpRect;
     MenuRec* r = MenuOf(m_hMenu);
     if (!r || !r->menu || !pWnd || !pWnd->m_hWnd)
@@ -641,47 +647,45 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect
 
 // ---- the menus of frames ----
 
-CMenu* CWnd::GetMenu() const
-{
+CMenu* CWnd::GetMenu() const {
     return m_hWnd && m_pState ? CMenu::FromHandle(m_pState->hMenu) : nullptr;
 }
 
-BOOL CWnd::SetMenu(CMenu* pMenu)
-{
+BOOL CWnd::SetMenu(CMenu* pMenu) {
     // Child windows have no menu of their own.
     if (!m_hWnd || (GetStyle() & WS_CHILD) || dynamic_cast<wxMDIChildFrame*>(GetWx()))
         return FALSE;
     return PutMenuBar(this, pMenu ? pMenu->GetSafeHmenu() : nullptr) ? TRUE : FALSE;
 }
 
-void CWnd::DrawMenuBar()
-{
+void CWnd::DrawMenuBar() {
     if (wxFrame* f = FrameOf(this); f && f->GetMenuBar())
         f->GetMenuBar()->Refresh();
 }
 
-wxMenu* CMenu::GetWxMenu() const { return m_hMenu ? MenuOf(m_hMenu)->menu : nullptr; }
-wxMenuBar* CMenu::GetWxMenuBar() const { return m_hMenu ? MenuOf(m_hMenu)->bar : nullptr; }
+wxMenu* CMenu::GetWxMenu() const {
+    return m_hMenu ? MenuOf(m_hMenu)->menu : nullptr;
+}
+wxMenuBar* CMenu::GetWxMenuBar() const {
+    return m_hMenu ? MenuOf(m_hMenu)->bar : nullptr;
+}
 
 // ---- accelerators ----
 
-HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR lpTableName)
-{
+HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR lpTableName) {
     const std::vector<AfxAccelEntry>* t = AfxFindAccelerators(hInstance, lpTableName);
     if (!t)
         return nullptr;
     return reinterpret_cast<HACCEL>(new std::vector<AfxAccelEntry>(*t));
 }
 
-BOOL DestroyAcceleratorTable(HACCEL hAccel)
-{
+BOOL DestroyAcceleratorTable(HACCEL hAccel) {
     delete reinterpret_cast<std::vector<AfxAccelEntry>*>(hAccel);
     return TRUE;
 }
 
 // The wx accelerator table of an accelerator handle (for the frames).
-wxAcceleratorTable AfxAcceleratorsToWx(HACCEL hAccel)
-{
+wxAcceleratorTable AfxAcceleratorsToWx(HACCEL hAccel) {
     auto* t = reinterpret_cast<std::vector<AfxAccelEntry>*>(hAccel);
     if (!t)
         return wxAcceleratorTable();
@@ -701,19 +705,46 @@ wxAcceleratorTable AfxAcceleratorsToWx(HACCEL hAccel)
         }
         if (e.fVirt & FVIRTKEY) {
             switch (e.key) {
-            case VK_F1: case VK_F1 + 1: case VK_F1 + 2: case VK_F1 + 3: case VK_F1 + 4: case VK_F1 + 5:
-            case VK_F1 + 6: case VK_F1 + 7: case VK_F1 + 8: case VK_F1 + 9: case VK_F1 + 10: case VK_F1 + 11:
+            case VK_F1:
+            case VK_F1 + 1:
+            case VK_F1 + 2:
+            case VK_F1 + 3:
+            case VK_F1 + 4:
+            case VK_F1 + 5:
+            case VK_F1 + 6:
+            case VK_F1 + 7:
+            case VK_F1 + 8:
+            case VK_F1 + 9:
+            case VK_F1 + 10:
+            case VK_F1 + 11:
                 key = WXK_F1 + (e.key - VK_F1);
                 break;
-            case VK_DELETE: key = WXK_DELETE; break;
-            case VK_INSERT: key = WXK_INSERT; break;
-            case VK_RETURN: key = WXK_RETURN; break;
-            case VK_ESCAPE: key = WXK_ESCAPE; break;
-            case VK_BACK: key = WXK_BACK; break;
-            case VK_TAB: key = WXK_TAB; break;
-            case VK_ADD: key = WXK_NUMPAD_ADD; break;
-            case VK_SUBTRACT: key = WXK_NUMPAD_SUBTRACT; break;
-            default: break;
+            case VK_DELETE:
+                key = WXK_DELETE;
+                break;
+            case VK_INSERT:
+                key = WXK_INSERT;
+                break;
+            case VK_RETURN:
+                key = WXK_RETURN;
+                break;
+            case VK_ESCAPE:
+                key = WXK_ESCAPE;
+                break;
+            case VK_BACK:
+                key = WXK_BACK;
+                break;
+            case VK_TAB:
+                key = WXK_TAB;
+                break;
+            case VK_ADD:
+                key = WXK_NUMPAD_ADD;
+                break;
+            case VK_SUBTRACT:
+                key = WXK_NUMPAD_SUBTRACT;
+                break;
+            default:
+                break;
             }
         }
         entries.emplace_back(flags, key, MenuIdToWx(e.cmd));

@@ -17,23 +17,25 @@ END_MESSAGE_MAP()
 using namespace afxwnd;
 
 namespace {
-AfxSheetHook& SheetHook()
-{
+AfxSheetHook& SheetHook() {
     static AfxSheetHook hook;
     return hook;
 }
 } // namespace
 
-void AFXAPI AfxSetSheetHook(AfxSheetHook hook) { SheetHook() = std::move(hook); }
+void AFXAPI AfxSetSheetHook(AfxSheetHook hook) {
+    SheetHook() = std::move(hook);
+}
 
 // ---- CPropertyPage ----
 
 CPropertyPage::CPropertyPage() = default;
 
-CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption) { Construct(nIDTemplate, nIDCaption); }
+CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption) {
+    Construct(nIDTemplate, nIDCaption);
+}
 
-CPropertyPage::CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption)
-{
+CPropertyPage::CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption) {
     m_lpszTemplateName = lpszTemplateName;
     if (nIDCaption)
         m_strCaption.LoadString(nIDCaption);
@@ -41,8 +43,7 @@ CPropertyPage::CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption)
 
 CPropertyPage::~CPropertyPage() = default;
 
-void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption)
-{
+void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption) {
     m_lpszTemplateName = MAKEINTRESOURCE(nIDTemplate);
     m_nIDHelp = nIDTemplate;
     m_psp.dwSize = sizeof(m_psp);
@@ -53,8 +54,7 @@ void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption)
     }
 }
 
-BOOL CPropertyPage::CreatePage(CWnd* pParent)
-{
+BOOL CPropertyPage::CreatePage(CWnd* pParent) {
     if (m_hWnd)
         return TRUE;
     const AfxDialogTemplate* tmpl = FindTemplate(m_lpszTemplateName);
@@ -69,12 +69,13 @@ BOOL CPropertyPage::CreatePage(CWnd* pParent)
     const std::string key = "#page:" + AfxResourceKey(m_lpszTemplateName);
     AfxRegisterDialogTemplate(nullptr, key.c_str(), child);
     m_bModal = FALSE;
-    const BOOL ok = CreateFromTemplate(AfxFindDialogTemplate(nullptr, key.c_str()) ? key.c_str() : m_lpszTemplateName, pParent, FALSE);
+    const BOOL ok = CreateFromTemplate(
+        AfxFindDialogTemplate(nullptr, key.c_str()) ? key.c_str() : m_lpszTemplateName, pParent,
+        FALSE);
     return ok;
 }
 
-void CPropertyPage::CancelToClose()
-{
+void CPropertyPage::CancelToClose() {
     if (m_pSheet && m_pSheet->m_hWnd) {
         if (CWnd* ok = m_pSheet->GetDlgItem(IDOK))
             ok->SetWindowText("Close");
@@ -83,15 +84,14 @@ void CPropertyPage::CancelToClose()
     }
 }
 
-void CPropertyPage::SetModified(BOOL bChanged)
-{
+void CPropertyPage::SetModified(BOOL bChanged) {
     m_bChanged = bChanged;
     if (m_pSheet && m_pSheet->m_hWnd)
-        m_pSheet->SendMessage(bChanged ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(m_hWnd));
+        m_pSheet->SendMessage(bChanged ? PSM_CHANGED : PSM_UNCHANGED,
+                              reinterpret_cast<WPARAM>(m_hWnd));
 }
 
-BOOL CPropertyPage::OnSetActive()
-{
+BOOL CPropertyPage::OnSetActive() {
     if (m_bFirstSetActive)
         m_bFirstSetActive = FALSE;
     else
@@ -99,27 +99,32 @@ BOOL CPropertyPage::OnSetActive()
     return TRUE;
 }
 
-BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
+BOOL CPropertyPage::OnKillActive() {
+    return UpdateData(TRUE);
+}
 
-BOOL CPropertyPage::OnApply()
-{
+BOOL CPropertyPage::OnApply() {
     OnOK();
     return TRUE;
 }
 
-void CPropertyPage::OnReset() { OnCancel(); }
-BOOL CPropertyPage::OnQueryCancel() { return TRUE; }
-void CPropertyPage::OnOK() { m_bChanged = FALSE; }
+void CPropertyPage::OnReset() {
+    OnCancel();
+}
+BOOL CPropertyPage::OnQueryCancel() {
+    return TRUE;
+}
+void CPropertyPage::OnOK() {
+    m_bChanged = FALSE;
+}
 void CPropertyPage::OnCancel() {}
 
-BOOL CPropertyPage::PreTranslateMessage(MSG* pMsg)
-{
+BOOL CPropertyPage::PreTranslateMessage(MSG* pMsg) {
     (void)pMsg;
     return FALSE; // the sheet handles the dialog keys
 }
 
-LRESULT CPropertyPage::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CPropertyPage::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE)
         return 0;
     return CWnd::DefWindowProc(message, wParam, lParam);
@@ -129,86 +134,85 @@ LRESULT CPropertyPage::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 CPropertySheet::CPropertySheet() = default;
 
-CPropertySheet::CPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage) { Construct(nIDCaption, pParentWnd, iSelectPage); }
+CPropertySheet::CPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage) {
+    Construct(nIDCaption, pParentWnd, iSelectPage);
+}
 
-CPropertySheet::CPropertySheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage) { Construct(pszCaption, pParentWnd, iSelectPage); }
+CPropertySheet::CPropertySheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage) {
+    Construct(pszCaption, pParentWnd, iSelectPage);
+}
 
-CPropertySheet::~CPropertySheet()
-{
+CPropertySheet::~CPropertySheet() {
     if (m_hWnd)
         CWnd::DestroyWindow();
 }
 
-void CPropertySheet::Construct(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
-{
+void CPropertySheet::Construct(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage) {
     m_strCaption.LoadString(nIDCaption);
     m_pParentWnd = pParentWnd;
     m_nActive = static_cast<int>(iSelectPage);
     m_psh.dwSize = sizeof(m_psh);
 }
 
-void CPropertySheet::Construct(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage)
-{
+void CPropertySheet::Construct(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage) {
     m_strCaption = pszCaption;
     m_pParentWnd = pParentWnd;
     m_nActive = static_cast<int>(iSelectPage);
     m_psh.dwSize = sizeof(m_psh);
 }
 
-void CPropertySheet::AddPage(CPropertyPage* pPage)
-{
+void CPropertySheet::AddPage(CPropertyPage* pPage) {
     if (!pPage)
         return;
     pPage->m_pSheet = this;
     m_pages.push_back(pPage);
-    if (m_hWnd && m_pTab) {
-        auto* nb = static_cast<wxNotebook*>(m_pTab->GetWx());
-        if (pPage->CreatePage(m_pTab)) {
-            pPage->GetWx()->Show();
-            nb->AddPage(pPage->GetWx(), ToWx(pPage->m_strCaption), false);
-        }
-    }
+    if (m_hWnd && m_pTab)
+        AddSlot(pPage, false);
 }
 
-void CPropertySheet::RemovePage(CPropertyPage* pPage) { RemovePage(GetPageIndex(pPage)); }
+void CPropertySheet::RemovePage(CPropertyPage* pPage) {
+    RemovePage(GetPageIndex(pPage));
+}
 
-void CPropertySheet::RemovePage(int nPage)
-{
+void CPropertySheet::RemovePage(int nPage) {
     if (nPage < 0 || nPage >= GetPageCount())
         return;
     CPropertyPage* page = m_pages[static_cast<size_t>(nPage)];
     m_pages.erase(m_pages.begin() + nPage);
     if (m_hWnd && m_pTab) {
-        auto* nb = static_cast<wxNotebook*>(m_pTab->GetWx());
-        nb->RemovePage(static_cast<size_t>(nPage));
         if (page->m_hWnd)
             page->DestroyWindow();
+        // The slot goes with its tab.
+        static_cast<wxNotebook*>(m_pTab->GetWx())->DeletePage(static_cast<size_t>(nPage));
     }
     page->m_pSheet = nullptr;
     if (m_nActive >= GetPageCount())
         m_nActive = std::max(0, GetPageCount() - 1);
 }
 
-int CPropertySheet::GetPageCount() const { return static_cast<int>(m_pages.size()); }
+int CPropertySheet::GetPageCount() const {
+    return static_cast<int>(m_pages.size());
+}
 
-CPropertyPage* CPropertySheet::GetPage(int nPage) const
-{
+CPropertyPage* CPropertySheet::GetPage(int nPage) const {
     return nPage >= 0 && nPage < GetPageCount() ? m_pages[static_cast<size_t>(nPage)] : nullptr;
 }
 
-int CPropertySheet::GetPageIndex(CPropertyPage* pPage)
-{
+int CPropertySheet::GetPageIndex(CPropertyPage* pPage) {
     for (size_t i = 0; i < m_pages.size(); ++i)
         if (m_pages[i] == pPage)
             return static_cast<int>(i);
     return -1;
 }
 
-CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_nActive); }
-int CPropertySheet::GetActiveIndex() const { return m_nActive; }
+CPropertyPage* CPropertySheet::GetActivePage() const {
+    return GetPage(m_nActive);
+}
+int CPropertySheet::GetActiveIndex() const {
+    return m_nActive;
+}
 
-BOOL CPropertySheet::SetActivePage(int nPage)
-{
+BOOL CPropertySheet::SetActivePage(int nPage) {
     if (nPage < 0 || nPage >= GetPageCount())
         return FALSE;
     if (!m_hWnd) {
@@ -226,22 +230,55 @@ BOOL CPropertySheet::SetActivePage(int nPage)
     return TRUE;
 }
 
-BOOL CPropertySheet::SetActivePage(CPropertyPage* pPage) { return SetActivePage(GetPageIndex(pPage)); }
+BOOL CPropertySheet::SetActivePage(CPropertyPage* pPage) {
+    return SetActivePage(GetPageIndex(pPage));
+}
 
-void CPropertySheet::SetTitle(LPCTSTR lpszText, UINT nStyle)
-{
+void CPropertySheet::SetTitle(LPCTSTR lpszText, UINT nStyle) {
     (void)nStyle;
     m_strCaption = lpszText;
     if (m_hWnd)
         SetWindowText(lpszText);
 }
 
-CTabCtrl* CPropertySheet::GetTabControl() const { return static_cast<CTabCtrl*>(m_pTab); }
+CTabCtrl* CPropertySheet::GetTabControl() const {
+    return static_cast<CTabCtrl*>(m_pTab);
+}
+
+// Every page has its slot in the tab strip from the start: a panel that the page's window goes
+// into when the page is first shown. The tab strip itself is never changed while it is switching
+// pages (inserting or removing tabs inside its own page-changing signal tears the toolkit's tab
+// widget apart).
+void CPropertySheet::AddSlot(CPropertyPage* pPage, bool bSelect) {
+    auto* nb = static_cast<wxNotebook*>(m_pTab->GetWx());
+    auto* slot = new wxPanel(nb, wxID_ANY);
+    if (const AfxDialogTemplate* tmpl = FindTemplate(pPage->m_lpszTemplateName)) {
+        slot->SetMinSize(TemplateToPixels(*tmpl, 0, 0, tmpl->cx, tmpl->cy).GetSize());
+        if (pPage->m_strCaption.IsEmpty())
+            pPage->m_strCaption = tmpl->caption.c_str();
+    }
+    nb->AddPage(slot, ToWx(pPage->m_strCaption), bSelect);
+}
+
+// Makes the page's window in its slot, the first time the page is shown.
+BOOL CPropertySheet::MakePage(int nPage) {
+    CPropertyPage* page = GetPage(nPage);
+    if (!page || !m_pTab)
+        return FALSE;
+    if (page->m_hWnd)
+        return TRUE;
+    auto* nb = static_cast<wxNotebook*>(m_pTab->GetWx());
+    wxWindow* slot = nb->GetPage(static_cast<size_t>(nPage));
+    if (!slot || !page->CreatePage(CWnd::FromHandle(HwndOf(slot))))
+        return FALSE;
+    page->GetWx()->Move(0, 0);
+    page->GetWx()->Show();
+    return TRUE;
+}
 
 // Switching pages: the old page may refuse (OnKillActive); the new one is made on first use and
 // told OnSetActive (FALSE from it keeps the old page).
-void CPropertySheet::OnTabChanging(int nOld, int nNew, BOOL& bVeto)
-{
+void CPropertySheet::OnTabChanging(int nOld, int nNew, BOOL& bVeto) {
     bVeto = FALSE;
     if (nOld == nNew)
         return;
@@ -253,16 +290,7 @@ void CPropertySheet::OnTabChanging(int nOld, int nNew, BOOL& bVeto)
     CPropertyPage* newPage = GetPage(nNew);
     if (!newPage)
         return;
-    if (!newPage->m_hWnd && m_pTab) {
-        auto* nb = static_cast<wxNotebook*>(m_pTab->GetWx());
-        wxWindow* placeholder = nb->GetPage(static_cast<size_t>(nNew));
-        if (newPage->CreatePage(m_pTab)) {
-            nb->InsertPage(static_cast<size_t>(nNew), newPage->GetWx(), ToWx(newPage->m_strCaption), false);
-            nb->RemovePage(static_cast<size_t>(nNew) + 1);
-            if (placeholder)
-                placeholder->Destroy();
-        }
-    }
+    MakePage(nNew);
     if (!newPage->OnSetActive()) {
         bVeto = TRUE;
         return;
@@ -270,8 +298,7 @@ void CPropertySheet::OnTabChanging(int nOld, int nNew, BOOL& bVeto)
     m_nActive = nNew;
 }
 
-void CPropertySheet::BuildWindow(CWnd* pParentWnd, BOOL bModal)
-{
+void CPropertySheet::BuildWindow(CWnd* pParentWnd, BOOL bModal) {
     EnsureApp();
     wxWindow* owner = nullptr;
     if (pParentWnd && pParentWnd->m_hWnd)
@@ -280,7 +307,8 @@ void CPropertySheet::BuildWindow(CWnd* pParentWnd, BOOL bModal)
         owner = pMain->GetWx();
     auto* d = new KDialog();
     d->SetExtraStyle(d->GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
-    d->Create(owner, wxID_ANY, ToWx(m_strCaption), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    d->Create(owner, wxID_ANY, ToWx(m_strCaption), wxDefaultPosition, wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     d->m_text = ToWx(m_strCaption);
     SetInitialStyle(d, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0);
     BindWindow(d);
@@ -295,32 +323,26 @@ void CPropertySheet::BuildWindow(CWnd* pParentWnd, BOOL bModal)
     m_pTab->Attach(HwndOf(nb));
     m_pTab->m_bTemporary = TRUE;
 
-    // Every page goes in now; pages not shown yet stand as empty panels until first shown, so
-    // that OnInitDialog runs when the user (or the program) turns to them.
+    // Every page has its slot now; a page's own window is made when the page is first shown, so
+    // that OnInitDialog runs when the user (or the program) turns to it.
     wxSize largest(0, 0);
     for (size_t i = 0; i < m_pages.size(); ++i) {
-        CPropertyPage* page = m_pages[i];
-        const AfxDialogTemplate* tmpl = FindTemplate(page->m_lpszTemplateName);
-        if (tmpl) {
-            const wxRect r = DluToPixels(0, 0, tmpl->cx, tmpl->cy);
+        AddSlot(m_pages[i], static_cast<int>(i) == m_nActive);
+        if (const AfxDialogTemplate* tmpl = FindTemplate(m_pages[i]->m_lpszTemplateName)) {
+            const wxRect r = TemplateToPixels(*tmpl, 0, 0, tmpl->cx, tmpl->cy);
             largest.x = std::max(largest.x, r.width);
             largest.y = std::max(largest.y, r.height);
-            if (page->m_strCaption.IsEmpty())
-                page->m_strCaption = tmpl->caption.c_str();
-        }
-        if (static_cast<int>(i) == m_nActive) {
-            if (page->CreatePage(m_pTab))
-                nb->AddPage(page->GetWx(), ToWx(page->m_strCaption), true);
-        } else {
-            nb->AddPage(new wxPanel(nb), ToWx(page->m_strCaption), false);
         }
     }
+    MakePage(m_nActive);
     nb->SetMinClientSize(largest);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     auto addButton = [&](int id, const char* label, bool enabled) {
-        wxWindow* b = CreateControl(WC_BUTTON, label, WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
-                                    wxRect(0, 0, -1, -1), d, id);
+        wxWindow* b = CreateControl(WC_BUTTON, label,
+                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                                        (id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                    0, wxRect(0, 0, -1, -1), d, id);
         b->Enable(enabled);
         buttons->Add(b, 0, wxLEFT, 6);
     };
@@ -360,10 +382,11 @@ void CPropertySheet::BuildWindow(CWnd* pParentWnd, BOOL bModal)
         page->OnSetActive();
 }
 
-BOOL CPropertySheet::OnInitDialog() { return TRUE; }
+BOOL CPropertySheet::OnInitDialog() {
+    return TRUE;
+}
 
-INT_PTR CPropertySheet::DoModal()
-{
+INT_PTR CPropertySheet::DoModal() {
     if (m_hWnd)
         return -1;
     m_bEnded = FALSE;
@@ -379,8 +402,7 @@ INT_PTR CPropertySheet::DoModal()
     return result;
 }
 
-BOOL CPropertySheet::Create(CWnd* pParentWnd, DWORD dwStyle, DWORD dwExStyle)
-{
+BOOL CPropertySheet::Create(CWnd* pParentWnd, DWORD dwStyle, DWORD dwExStyle) {
     (void)dwStyle;
     (void)dwExStyle;
     if (m_hWnd)
@@ -391,16 +413,14 @@ BOOL CPropertySheet::Create(CWnd* pParentWnd, DWORD dwStyle, DWORD dwExStyle)
     return TRUE;
 }
 
-void CPropertySheet::EndDialog(int nEndID)
-{
+void CPropertySheet::EndDialog(int nEndID) {
     m_nModalResult = nEndID;
     m_bEnded = TRUE;
     if (m_bModal && m_hWnd)
         PostMessage(WM_NULL);
 }
 
-BOOL CPropertySheet::ApplyAll()
-{
+BOOL CPropertySheet::ApplyAll() {
     // The active page checks its fields first.
     CPropertyPage* active = GetActivePage();
     if (active && active->m_hWnd && !active->OnKillActive())
@@ -417,15 +437,16 @@ BOOL CPropertySheet::ApplyAll()
     return TRUE;
 }
 
-void CPropertySheet::PressButton(int nButton)
-{
-    const int id = nButton == PSBTN_OK ? IDOK : nButton == PSBTN_CANCEL ? IDCANCEL : nButton == PSBTN_APPLYNOW ? ID_APPLY_NOW : 0;
+void CPropertySheet::PressButton(int nButton) {
+    const int id = nButton == PSBTN_OK         ? IDOK
+                   : nButton == PSBTN_CANCEL   ? IDCANCEL
+                   : nButton == PSBTN_APPLYNOW ? ID_APPLY_NOW
+                                               : 0;
     if (id)
         SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
-BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
-{
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     if (code == BN_CLICKED || lParam == 0) {
@@ -458,14 +479,14 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
             if (CPropertyPage* active = GetActivePage(); active && active->m_hWnd)
                 active->SendMessage(WM_COMMANDHELP, 0, 0);
             return TRUE;
-        default: break;
+        default:
+            break;
         }
     }
     return CWnd::OnCommand(wParam, lParam);
 }
 
-LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case PSM_CHANGED:
     case PSM_UNCHANGED: {
@@ -476,10 +497,15 @@ LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
             apply->EnableWindow(any);
         return 0;
     }
-    case PSM_GETTABCONTROL: return reinterpret_cast<LRESULT>(m_pTab ? m_pTab->m_hWnd : nullptr);
-    case PSM_SETCURSEL: return SetActivePage(static_cast<int>(wParam));
-    case PSM_PRESSBUTTON: PressButton(static_cast<int>(wParam)); return 0;
-    case PSM_APPLY: return ApplyAll();
+    case PSM_GETTABCONTROL:
+        return reinterpret_cast<LRESULT>(m_pTab ? m_pTab->m_hWnd : nullptr);
+    case PSM_SETCURSEL:
+        return SetActivePage(static_cast<int>(wParam));
+    case PSM_PRESSBUTTON:
+        PressButton(static_cast<int>(wParam));
+        return 0;
+    case PSM_APPLY:
+        return ApplyAll();
     case PSM_GETCURRENTPAGEHWND: {
         CPropertyPage* p = GetActivePage();
         return reinterpret_cast<LRESULT>(p ? p->m_hWnd : nullptr);
@@ -490,12 +516,12 @@ LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_DESTROY:
         m_pTab = nullptr;
         return CWnd::DefWindowProc(message, wParam, lParam);
-    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }
 
-BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg)
-{
+BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg) {
     if (!m_hWnd || pMsg->message != WM_KEYDOWN || m_bModeless)
         return FALSE;
     if (pMsg->wParam == VK_ESCAPE) {
@@ -514,4 +540,6 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
-void CPropertySheet::OnClose() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+void CPropertySheet::OnClose() {
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}

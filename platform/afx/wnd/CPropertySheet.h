@@ -106,7 +106,8 @@ public:
     void EndDialog(int nEndID);
 
     virtual INT_PTR DoModal();
-    virtual BOOL Create(CWnd* pParentWnd = nullptr, DWORD dwStyle = static_cast<DWORD>(-1), DWORD dwExStyle = 0);
+    virtual BOOL Create(CWnd* pParentWnd = nullptr, DWORD dwStyle = static_cast<DWORD>(-1),
+                        DWORD dwExStyle = 0);
     virtual BOOL OnInitDialog();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -121,6 +122,8 @@ protected:
     void BuildWindow(CWnd* pParentWnd, BOOL bModal);
     BOOL ApplyAll(); // FALSE when a page refused
     void OnTabChanging(int nOld, int nNew, BOOL& bVeto);
+    void AddSlot(CPropertyPage* pPage, bool bSelect);
+    BOOL MakePage(int nPage);
     afx_msg void OnClose();
 
     std::vector<CPropertyPage*> m_pages;

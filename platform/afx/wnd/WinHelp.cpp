@@ -6,15 +6,13 @@
 #include <wx/html/helpctrl.h>
 
 namespace {
-std::vector<AfxHelpCall>& Log()
-{
+std::vector<AfxHelpCall>& Log() {
     static std::vector<AfxHelpCall> log;
     return log;
 }
 BOOL g_viewer = TRUE;
 
-wxHtmlHelpController* Controller()
-{
+wxHtmlHelpController* Controller() {
     static wxHtmlHelpController* c = nullptr;
     if (!c)
         c = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
@@ -22,8 +20,7 @@ wxHtmlHelpController* Controller()
 }
 
 // The book of a help file: "<base>.htb", "<base>.zip" or "<base>/<anything>.hhp".
-wxString FindBook(const wxString& helpFile)
-{
+wxString FindBook(const wxString& helpFile) {
     wxFileName fn(helpFile);
     for (const char* ext : {"htb", "zip"}) {
         wxFileName b(fn);
@@ -43,8 +40,7 @@ wxString FindBook(const wxString& helpFile)
 }
 } // namespace
 
-BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData)
-{
+BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData) {
     AfxHelpCall call;
     call.hWnd = hWndMain;
     call.helpFile = lpszHelp;
@@ -57,10 +53,10 @@ BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData)
             call.helpIds.emplace_back(ids[0], ids[1]);
     }
     Log().push_back(call);
-    if (!g_viewer || !lpszHelp)
-        return TRUE;
-    const wxString book = FindBook(afxwnd::ToWx(lpszHelp));
+    const wxString book = lpszHelp ? FindBook(afxwnd::ToWx(lpszHelp)) : wxString();
     if (book.IsEmpty())
+        return FALSE;
+    if (!g_viewer)
         return TRUE;
     wxHtmlHelpController* c = Controller();
     static wxString loaded;
@@ -70,7 +66,9 @@ BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData)
         loaded = book;
     }
     switch (uCommand) {
-    case HELP_QUIT: c->Quit(); break;
+    case HELP_QUIT:
+        c->Quit();
+        break;
     case HELP_CONTEXT:
     case HELP_CONTEXTPOPUP:
         if (!c->Display(static_cast<int>(dwData)))
@@ -92,11 +90,23 @@ BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData)
         if (dwData)
             c->KeywordSearch(afxwnd::ToWx(reinterpret_cast<LPCSTR>(dwData)));
         break;
-    default: c->DisplayContents(); break;
+    default:
+        c->DisplayContents();
+        break;
     }
     return TRUE;
 }
 
-const std::vector<AfxHelpCall>& AFXAPI AfxGetHelpLog() { return Log(); }
-void AFXAPI AfxClearHelpLog() { Log().clear(); }
-void AFXAPI AfxEnableHelpViewer(BOOL bEnable) { g_viewer = bEnable; }
+BOOL AFXAPI AfxHelpBookInstalled(LPCSTR lpszHelp) {
+    return lpszHelp && *lpszHelp && !FindBook(afxwnd::ToWx(lpszHelp)).IsEmpty();
+}
+
+const std::vector<AfxHelpCall>& AFXAPI AfxGetHelpLog() {
+    return Log();
+}
+void AFXAPI AfxClearHelpLog() {
+    Log().clear();
+}
+void AFXAPI AfxEnableHelpViewer(BOOL bEnable) {
+    g_viewer = bEnable;
+}

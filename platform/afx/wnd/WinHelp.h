@@ -4,8 +4,8 @@
 // the book's topics by the numeric ids of its map (or "ctx<id>" anchors).
 #pragma once
 
-#include "platform/afx/wnd/WinUser.h"
 #include "platform/afx/CString.h"
+#include "platform/afx/wnd/WinUser.h"
 
 #include <vector>
 
@@ -19,7 +19,10 @@ struct AfxHelpCall {
     std::vector<std::pair<DWORD, DWORD>> helpIds;
 };
 
+// FALSE when no help book is installed for the help file (the call is recorded all the same).
 BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData);
+// TRUE when a help book for the help file is installed, so that a help request can open it.
+BOOL AFXAPI AfxHelpBookInstalled(LPCSTR lpszHelp);
 
 // The recorded calls since the last clear.
 const std::vector<AfxHelpCall>& AFXAPI AfxGetHelpLog();

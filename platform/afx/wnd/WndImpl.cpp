@@ -29,13 +29,12 @@ public:
     int id = 0;
     bool hasId = false;
     bool bound = false;
-    int lower = 0; // a progress bar's lower bound (the wx gauge counts from 0)
-    int step = 10; // a progress bar's step
+    int lower = 0;      // a progress bar's lower bound (the wx gauge counts from 0)
+    int step = 10;      // a progress bar's step
     long textLimit = 0; // an edit field's limit on typing (0: none)
 };
 
-StyleData* StyleDataOf(const wxWindow* w, bool create)
-{
+StyleData* StyleDataOf(const wxWindow* w, bool create) {
     auto* d = static_cast<StyleData*>(const_cast<wxWindow*>(w)->GetClientObject());
     if (!d && create) {
         d = new StyleData;
@@ -44,32 +43,27 @@ StyleData* StyleDataOf(const wxWindow* w, bool create)
     return d;
 }
 
-std::unordered_map<wxWindow*, CWnd*>& HandleMap()
-{
+std::unordered_map<wxWindow*, CWnd*>& HandleMap() {
     static std::unordered_map<wxWindow*, CWnd*> map;
     return map;
 }
 
-std::vector<CWnd*>& Retired()
-{
+std::vector<CWnd*>& Retired() {
     static std::vector<CWnd*> list;
     return list;
 }
 
-std::vector<Dispatch*>& DispatchStack()
-{
+std::vector<Dispatch*>& DispatchStack() {
     static std::vector<Dispatch*> stack;
     return stack;
 }
 
-std::deque<MSG>& PostQueue()
-{
+std::deque<MSG>& PostQueue() {
     static std::deque<MSG> queue;
     return queue;
 }
 
-std::map<int, UINT>& ReverseMenuIds()
-{
+std::map<int, UINT>& ReverseMenuIds() {
     static std::map<int, UINT> ids;
     return ids;
 }
@@ -77,8 +71,7 @@ std::map<int, UINT>& ReverseMenuIds()
 bool g_quit = false;
 int g_quitCode = 0;
 
-bool SearchWindow(const wxWindow* root, const wxWindow* w)
-{
+bool SearchWindow(const wxWindow* root, const wxWindow* w) {
     if (root == w)
         return true;
     for (const wxWindow* c : root->GetChildren())
@@ -87,8 +80,7 @@ bool SearchWindow(const wxWindow* root, const wxWindow* w)
     return false;
 }
 
-UINT MouseFlags(const wxMouseEvent& e)
-{
+UINT MouseFlags(const wxMouseEvent& e) {
     UINT f = 0;
     if (e.LeftIsDown())
         f |= MK_LBUTTON;
@@ -113,8 +105,7 @@ public:
     int OnExit() override { return 0; }
 };
 
-void EnsureApp()
-{
+void EnsureApp() {
     if (wxTheApp)
         return;
     wxApp::SetInstance(new KApp);
@@ -128,17 +119,17 @@ void EnsureApp()
 
 // The toolkit's own consistency checks go to the error stream; a dialog would stop a headless
 // run.
-static void ReportAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
-{
-    std::fprintf(stderr, "%s(%d): %s: check \"%s\" failed: %s\n", static_cast<const char*>(file.utf8_str()), line,
-                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-                 static_cast<const char*>(msg.utf8_str()));
+static void ReportAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                         const wxString& msg) {
+    std::fprintf(
+        stderr, "%s(%d): %s: check \"%s\" failed: %s\n", static_cast<const char*>(file.utf8_str()),
+        line, static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+        static_cast<const char*>(msg.utf8_str()));
 }
 
 static const bool g_assertHandler = (wxSetAssertHandler(ReportAssert), true);
 
-BOOL IsLiveWindow(const wxWindow* w)
-{
+BOOL IsLiveWindow(const wxWindow* w) {
     if (!w)
         return FALSE;
     if (HandleMap().count(const_cast<wxWindow*>(w)))
@@ -151,8 +142,7 @@ BOOL IsLiveWindow(const wxWindow* w)
 
 // ---- handle map ------------------------------------------------------------------------------
 
-void RegisterWindow(CWnd* pWnd, wxWindow* w)
-{
+void RegisterWindow(CWnd* pWnd, wxWindow* w) {
     HandleMap()[w] = pWnd;
     pWnd->m_hWnd = HwndOf(w);
     if (!pWnd->m_pState)
@@ -164,8 +154,7 @@ void RegisterWindow(CWnd* pWnd, wxWindow* w)
     BindWindow(w);
 }
 
-void UnregisterWindow(CWnd* pWnd)
-{
+void UnregisterWindow(CWnd* pWnd) {
     if (!pWnd->m_hWnd)
         return;
     wxWindow* w = WxOf(pWnd->m_hWnd);
@@ -180,20 +169,17 @@ void UnregisterWindow(CWnd* pWnd)
     pWnd->m_hWnd = nullptr;
 }
 
-CWnd* Permanent(wxWindow* w)
-{
+CWnd* Permanent(wxWindow* w) {
     auto it = HandleMap().find(w);
     return it == HandleMap().end() ? nullptr : it->second;
 }
 
-void RetireWrapper(CWnd* pWnd)
-{
+void RetireWrapper(CWnd* pWnd) {
     UnregisterWindow(pWnd);
     Retired().push_back(pWnd);
 }
 
-void FreeRetiredWrappers()
-{
+void FreeRetiredWrappers() {
     std::vector<CWnd*> list;
     list.swap(Retired());
     for (CWnd* p : list)
@@ -201,16 +187,14 @@ void FreeRetiredWrappers()
     FreeRetiredMenuWrappers();
 }
 
-LRESULT SendToOwner(wxWindow* ctl, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendToOwner(wxWindow* ctl, UINT message, WPARAM wParam, LPARAM lParam) {
     wxWindow* parent = ctl->GetParent();
     if (!parent || !Permanent(parent))
         return 0;
     return ::SendMessage(HwndOf(parent), message, wParam, lParam);
 }
 
-static void DestroyTree(wxWindow* w)
-{
+static void DestroyTree(wxWindow* w) {
     CWnd* p = Permanent(w);
     if (p) {
         p->m_pState->bInDestroy = TRUE;
@@ -242,16 +226,23 @@ static void DestroyTree(wxWindow* w)
     }
 }
 
-void WindowGone(wxWindow* w) { DestroyTree(w); }
+void WindowGone(wxWindow* w) {
+    DestroyTree(w);
+}
 
 // ---- dispatch --------------------------------------------------------------------------------
 
-Dispatch* CurrentDispatch() { return DispatchStack().empty() ? nullptr : DispatchStack().back(); }
-void PushDispatchForRender(Dispatch* d) { DispatchStack().push_back(d); }
-void PopDispatchForRender() { DispatchStack().pop_back(); }
+Dispatch* CurrentDispatch() {
+    return DispatchStack().empty() ? nullptr : DispatchStack().back();
+}
+void PushDispatchForRender(Dispatch* d) {
+    DispatchStack().push_back(d);
+}
+void PopDispatchForRender() {
+    DispatchStack().pop_back();
+}
 
-LRESULT DispatchFromWx(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, wxEvent* pEvent)
-{
+LRESULT DispatchFromWx(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, wxEvent* pEvent) {
     CWnd* p = Permanent(w);
     if (!p) {
         if (pEvent)
@@ -273,30 +264,53 @@ LRESULT DispatchFromWx(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
     return r;
 }
 
-UINT VirtualKeyOf(int wxKey)
-{
+UINT VirtualKeyOf(int wxKey) {
     switch (wxKey) {
-    case WXK_BACK: return VK_BACK;
-    case WXK_TAB: return VK_TAB;
-    case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
-    case WXK_ESCAPE: return VK_ESCAPE;
-    case WXK_SPACE: return VK_SPACE;
-    case WXK_PAGEUP: return VK_PRIOR;
-    case WXK_PAGEDOWN: return VK_NEXT;
-    case WXK_END: return VK_END;
-    case WXK_HOME: return VK_HOME;
-    case WXK_LEFT: return VK_LEFT;
-    case WXK_UP: return VK_UP;
-    case WXK_RIGHT: return VK_RIGHT;
-    case WXK_DOWN: return VK_DOWN;
-    case WXK_INSERT: return VK_INSERT;
-    case WXK_DELETE: return VK_DELETE;
-    case WXK_SHIFT: return VK_SHIFT;
-    case WXK_CONTROL: return VK_CONTROL;
-    case WXK_ALT: return VK_MENU;
-    case WXK_ADD: case WXK_NUMPAD_ADD: return VK_ADD;
-    case WXK_SUBTRACT: case WXK_NUMPAD_SUBTRACT: return VK_SUBTRACT;
-    default: break;
+    case WXK_BACK:
+        return VK_BACK;
+    case WXK_TAB:
+        return VK_TAB;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        return VK_RETURN;
+    case WXK_ESCAPE:
+        return VK_ESCAPE;
+    case WXK_SPACE:
+        return VK_SPACE;
+    case WXK_PAGEUP:
+        return VK_PRIOR;
+    case WXK_PAGEDOWN:
+        return VK_NEXT;
+    case WXK_END:
+        return VK_END;
+    case WXK_HOME:
+        return VK_HOME;
+    case WXK_LEFT:
+        return VK_LEFT;
+    case WXK_UP:
+        return VK_UP;
+    case WXK_RIGHT:
+        return VK_RIGHT;
+    case WXK_DOWN:
+        return VK_DOWN;
+    case WXK_INSERT:
+        return VK_INSERT;
+    case WXK_DELETE:
+        return VK_DELETE;
+    case WXK_SHIFT:
+        return VK_SHIFT;
+    case WXK_CONTROL:
+        return VK_CONTROL;
+    case WXK_ALT:
+        return VK_MENU;
+    case WXK_ADD:
+    case WXK_NUMPAD_ADD:
+        return VK_ADD;
+    case WXK_SUBTRACT:
+    case WXK_NUMPAD_SUBTRACT:
+        return VK_SUBTRACT;
+    default:
+        break;
     }
     if (wxKey >= WXK_F1 && wxKey <= WXK_F24)
         return VK_F1 + (wxKey - WXK_F1);
@@ -311,8 +325,7 @@ UINT VirtualKeyOf(int wxKey)
 // every key press is offered to PreTranslateMessage of the window chain first.
 class KeyFilter : public wxEventFilter {
 public:
-    int FilterEvent(wxEvent& event) override
-    {
+    int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() != wxEVT_KEY_DOWN)
             return Event_Skip;
         auto& ke = static_cast<wxKeyEvent&>(event);
@@ -321,12 +334,18 @@ public:
             focus = dynamic_cast<wxWindow*>(ke.GetEventObject());
         if (!focus)
             return Event_Skip;
-        MSG msg{HwndOf(focus), WM_KEYDOWN, VirtualKeyOf(ke.GetKeyCode()), 1, static_cast<DWORD>(GetTickCount()), {0, 0}};
+        MSG msg{HwndOf(focus),
+                WM_KEYDOWN,
+                VirtualKeyOf(ke.GetKeyCode()),
+                1,
+                static_cast<DWORD>(GetTickCount()),
+                {0, 0}};
         if (CWinThread* app = AfxGetThread())
             if (app->PreTranslateMessage(&msg))
                 return Event_Processed;
         if (msg.wParam == VK_F1) {
-            wxHelpEvent help(wxEVT_HELP, focus->GetId(), wxGetMousePosition(), wxHelpEvent::Origin_Keyboard);
+            wxHelpEvent help(wxEVT_HELP, focus->GetId(), wxGetMousePosition(),
+                             wxHelpEvent::Origin_Keyboard);
             help.SetEventObject(focus);
             focus->GetEventHandler()->ProcessEvent(help);
             return Event_Processed;
@@ -335,37 +354,43 @@ public:
     }
 };
 
-static void OnKeyMessage(wxWindow* w, wxKeyEvent& e, UINT message)
-{
-    const UINT vk = message == WM_CHAR ? static_cast<UINT>(e.GetUnicodeKey() != WXK_NONE ? e.GetUnicodeKey() : e.GetKeyCode())
-                                       : VirtualKeyOf(e.GetKeyCode());
+static void OnKeyMessage(wxWindow* w, wxKeyEvent& e, UINT message) {
+    const UINT vk =
+        message == WM_CHAR
+            ? static_cast<UINT>(e.GetUnicodeKey() != WXK_NONE ? e.GetUnicodeKey() : e.GetKeyCode())
+            : VirtualKeyOf(e.GetKeyCode());
     DispatchFromWx(w, message, vk, 1, &e);
 }
 
-static void OnMouseMessage(wxWindow* w, wxMouseEvent& e, UINT message)
-{
+static void OnMouseMessage(wxWindow* w, wxMouseEvent& e, UINT message) {
     const wxPoint pt = e.GetPosition();
     DispatchFromWx(w, message, MouseFlags(e), MAKELPARAM(pt.x, pt.y), &e);
 }
 
-static void OnScrollWin(wxWindow* w, wxScrollWinEvent& e)
-{
+static void OnScrollWin(wxWindow* w, wxScrollWinEvent& e) {
     const wxEventType t = e.GetEventType();
     UINT code = SB_ENDSCROLL;
-    if (t == wxEVT_SCROLLWIN_TOP) code = SB_TOP;
-    else if (t == wxEVT_SCROLLWIN_BOTTOM) code = SB_BOTTOM;
-    else if (t == wxEVT_SCROLLWIN_LINEUP) code = SB_LINEUP;
-    else if (t == wxEVT_SCROLLWIN_LINEDOWN) code = SB_LINEDOWN;
-    else if (t == wxEVT_SCROLLWIN_PAGEUP) code = SB_PAGEUP;
-    else if (t == wxEVT_SCROLLWIN_PAGEDOWN) code = SB_PAGEDOWN;
-    else if (t == wxEVT_SCROLLWIN_THUMBTRACK) code = SB_THUMBTRACK;
-    else if (t == wxEVT_SCROLLWIN_THUMBRELEASE) code = SB_THUMBPOSITION;
+    if (t == wxEVT_SCROLLWIN_TOP)
+        code = SB_TOP;
+    else if (t == wxEVT_SCROLLWIN_BOTTOM)
+        code = SB_BOTTOM;
+    else if (t == wxEVT_SCROLLWIN_LINEUP)
+        code = SB_LINEUP;
+    else if (t == wxEVT_SCROLLWIN_LINEDOWN)
+        code = SB_LINEDOWN;
+    else if (t == wxEVT_SCROLLWIN_PAGEUP)
+        code = SB_PAGEUP;
+    else if (t == wxEVT_SCROLLWIN_PAGEDOWN)
+        code = SB_PAGEDOWN;
+    else if (t == wxEVT_SCROLLWIN_THUMBTRACK)
+        code = SB_THUMBTRACK;
+    else if (t == wxEVT_SCROLLWIN_THUMBRELEASE)
+        code = SB_THUMBPOSITION;
     const UINT message = e.GetOrientation() == wxHORIZONTAL ? WM_HSCROLL : WM_VSCROLL;
     DispatchFromWx(w, message, MAKEWPARAM(code, e.GetPosition()), 0, &e);
 }
 
-static void OnScrollCtl(wxScrollEvent& e)
-{
+static void OnScrollCtl(wxScrollEvent& e) {
     auto* bar = dynamic_cast<wxWindow*>(e.GetEventObject());
     if (!bar || !bar->GetParent()) {
         e.Skip();
@@ -373,31 +398,39 @@ static void OnScrollCtl(wxScrollEvent& e)
     }
     const wxEventType t = e.GetEventType();
     UINT code = SB_ENDSCROLL;
-    if (t == wxEVT_SCROLL_TOP) code = SB_TOP;
-    else if (t == wxEVT_SCROLL_BOTTOM) code = SB_BOTTOM;
-    else if (t == wxEVT_SCROLL_LINEUP) code = SB_LINEUP;
-    else if (t == wxEVT_SCROLL_LINEDOWN) code = SB_LINEDOWN;
-    else if (t == wxEVT_SCROLL_PAGEUP) code = SB_PAGEUP;
-    else if (t == wxEVT_SCROLL_PAGEDOWN) code = SB_PAGEDOWN;
-    else if (t == wxEVT_SCROLL_THUMBTRACK) code = SB_THUMBTRACK;
-    else if (t == wxEVT_SCROLL_THUMBRELEASE) code = SB_THUMBPOSITION;
+    if (t == wxEVT_SCROLL_TOP)
+        code = SB_TOP;
+    else if (t == wxEVT_SCROLL_BOTTOM)
+        code = SB_BOTTOM;
+    else if (t == wxEVT_SCROLL_LINEUP)
+        code = SB_LINEUP;
+    else if (t == wxEVT_SCROLL_LINEDOWN)
+        code = SB_LINEDOWN;
+    else if (t == wxEVT_SCROLL_PAGEUP)
+        code = SB_PAGEUP;
+    else if (t == wxEVT_SCROLL_PAGEDOWN)
+        code = SB_PAGEDOWN;
+    else if (t == wxEVT_SCROLL_THUMBTRACK)
+        code = SB_THUMBTRACK;
+    else if (t == wxEVT_SCROLL_THUMBRELEASE)
+        code = SB_THUMBPOSITION;
     const UINT message = e.GetOrientation() == wxHORIZONTAL ? WM_HSCROLL : WM_VSCROLL;
-    ::SendMessage(HwndOf(bar->GetParent()), message, MAKEWPARAM(code, e.GetPosition()), reinterpret_cast<LPARAM>(HwndOf(bar)));
+    ::SendMessage(HwndOf(bar->GetParent()), message, MAKEWPARAM(code, e.GetPosition()),
+                  reinterpret_cast<LPARAM>(HwndOf(bar)));
 }
 
-void NotifyParent(wxWindow* ctl, UINT code)
-{
+void NotifyParent(wxWindow* ctl, UINT code) {
     wxWindow* parent = ctl->GetParent();
     if (!parent)
         return;
     const int id = FromWxId(ctl->GetId());
     CWnd* pCtl = CWnd::FromHandle(HwndOf(ctl));
-    ::SendMessage(HwndOf(parent), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(pCtl ? pCtl->GetDlgCtrlID() : id), code),
+    ::SendMessage(HwndOf(parent), WM_COMMAND,
+                  MAKEWPARAM(static_cast<WORD>(pCtl ? pCtl->GetDlgCtrlID() : id), code),
                   reinterpret_cast<LPARAM>(HwndOf(ctl)));
 }
 
-LRESULT SendNotify(wxWindow* ctl, UINT code, NMHDR* pHdr)
-{
+LRESULT SendNotify(wxWindow* ctl, UINT code, NMHDR* pHdr) {
     wxWindow* parent = ctl->GetParent();
     if (!parent)
         return 0;
@@ -408,8 +441,7 @@ LRESULT SendNotify(wxWindow* ctl, UINT code, NMHDR* pHdr)
     return ::SendMessage(HwndOf(parent), WM_NOTIFY, pHdr->idFrom, reinterpret_cast<LPARAM>(pHdr));
 }
 
-static void OnControlCommand(wxCommandEvent& e, UINT code)
-{
+static void OnControlCommand(wxCommandEvent& e, UINT code) {
     auto* src = dynamic_cast<wxWindow*>(e.GetEventObject());
     if (!src) {
         e.Skip();
@@ -423,8 +455,7 @@ static void OnControlCommand(wxCommandEvent& e, UINT code)
         NotifyParent(src, CBN_SELENDOK);
 }
 
-static void BindControlEvents(wxWindow* w)
-{
+static void BindControlEvents(wxWindow* w) {
     w->Bind(wxEVT_BUTTON, [](wxCommandEvent& e) { OnControlCommand(e, BN_CLICKED); });
     w->Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) { OnControlCommand(e, BN_CLICKED); });
     w->Bind(wxEVT_RADIOBUTTON, [](wxCommandEvent& e) { OnControlCommand(e, BN_CLICKED); });
@@ -441,9 +472,9 @@ static void BindControlEvents(wxWindow* w)
     w->Bind(wxEVT_COMBOBOX, [](wxCommandEvent& e) { OnControlCommand(e, CBN_SELCHANGE); });
     w->Bind(wxEVT_COMBOBOX_DROPDOWN, [](wxCommandEvent& e) { OnControlCommand(e, CBN_DROPDOWN); });
     w->Bind(wxEVT_COMBOBOX_CLOSEUP, [](wxCommandEvent& e) { OnControlCommand(e, CBN_CLOSEUP); });
-    for (const auto& t : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                          wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                          wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+    for (const auto& t : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP,
+                          wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
         w->Bind(t, [](wxScrollEvent& e) { OnScrollCtl(e); });
 
     // List views.
@@ -460,17 +491,26 @@ static void BindControlEvents(wxWindow* w)
         nm.uOldState = oldState;
         nm.uChanged = (newState || oldState) ? LVIF_STATE : 0;
         nm.ptAction = {e.GetPoint().x, e.GetPoint().y};
-        if (auto* lc = dynamic_cast<wxListCtrl*>(src); lc && nm.iItem >= 0 && nm.iItem < lc->GetItemCount())
+        if (auto* lc = dynamic_cast<wxListCtrl*>(src);
+            lc && nm.iItem >= 0 && nm.iItem < lc->GetItemCount())
             nm.lParam = static_cast<LPARAM>(lc->GetItemData(nm.iItem));
         SendNotify(src, code, &nm.hdr);
     };
-    w->Bind(wxEVT_LIST_ITEM_SELECTED, [listNotify](wxListEvent& e) { listNotify(e, LVN_ITEMCHANGED, LVIS_SELECTED | LVIS_FOCUSED, 0); });
-    w->Bind(wxEVT_LIST_ITEM_DESELECTED, [listNotify](wxListEvent& e) { listNotify(e, LVN_ITEMCHANGED, 0, LVIS_SELECTED); });
-    w->Bind(wxEVT_LIST_ITEM_ACTIVATED, [listNotify](wxListEvent& e) { listNotify(e, NM_DBLCLK, 0, 0); });
-    w->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [listNotify](wxListEvent& e) { listNotify(e, NM_RCLICK, 0, 0); });
-    w->Bind(wxEVT_LIST_COL_CLICK, [listNotify](wxListEvent& e) { listNotify(e, LVN_COLUMNCLICK, 0, 0); });
-    w->Bind(wxEVT_LIST_BEGIN_DRAG, [listNotify](wxListEvent& e) { listNotify(e, LVN_BEGINDRAG, 0, 0); });
-    w->Bind(wxEVT_LIST_DELETE_ITEM, [listNotify](wxListEvent& e) { listNotify(e, LVN_DELETEITEM, 0, 0); });
+    w->Bind(wxEVT_LIST_ITEM_SELECTED, [listNotify](wxListEvent& e) {
+        listNotify(e, LVN_ITEMCHANGED, LVIS_SELECTED | LVIS_FOCUSED, 0);
+    });
+    w->Bind(wxEVT_LIST_ITEM_DESELECTED,
+            [listNotify](wxListEvent& e) { listNotify(e, LVN_ITEMCHANGED, 0, LVIS_SELECTED); });
+    w->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+            [listNotify](wxListEvent& e) { listNotify(e, NM_DBLCLK, 0, 0); });
+    w->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
+            [listNotify](wxListEvent& e) { listNotify(e, NM_RCLICK, 0, 0); });
+    w->Bind(wxEVT_LIST_COL_CLICK,
+            [listNotify](wxListEvent& e) { listNotify(e, LVN_COLUMNCLICK, 0, 0); });
+    w->Bind(wxEVT_LIST_BEGIN_DRAG,
+            [listNotify](wxListEvent& e) { listNotify(e, LVN_BEGINDRAG, 0, 0); });
+    w->Bind(wxEVT_LIST_DELETE_ITEM,
+            [listNotify](wxListEvent& e) { listNotify(e, LVN_DELETEITEM, 0, 0); });
 
     // Tree views.
     auto treeNotify = [](wxTreeEvent& e, UINT code, UINT action) -> LRESULT {
@@ -488,14 +528,16 @@ static void BindControlEvents(wxWindow* w)
             it.hItem = reinterpret_cast<HTREEITEM>(id.GetID());
             if (auto* data = dynamic_cast<KTreeData*>(src->GetItemData(id)))
                 it.lParam = data->m_data;
-            it.state = (src->IsExpanded(id) ? TVIS_EXPANDED : 0) | (src->IsSelected(id) ? TVIS_SELECTED : 0);
+            it.state = (src->IsExpanded(id) ? TVIS_EXPANDED : 0) |
+                       (src->IsSelected(id) ? TVIS_SELECTED : 0);
         };
         fill(nm.itemNew, e.GetItem());
         fill(nm.itemOld, e.GetOldItem());
         nm.ptDrag = {e.GetPoint().x, e.GetPoint().y};
         return SendNotify(src, code, &nm.hdr);
     };
-    w->Bind(wxEVT_TREE_SEL_CHANGED, [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_SELCHANGED, 0); });
+    w->Bind(wxEVT_TREE_SEL_CHANGED,
+            [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_SELCHANGED, 0); });
     w->Bind(wxEVT_TREE_SEL_CHANGING, [treeNotify](wxTreeEvent& e) {
         if (treeNotify(e, TVN_SELCHANGING, 0))
             e.Veto();
@@ -508,15 +550,19 @@ static void BindControlEvents(wxWindow* w)
         if (treeNotify(e, TVN_ITEMEXPANDING, TVE_COLLAPSE))
             e.Veto();
     });
-    w->Bind(wxEVT_TREE_ITEM_EXPANDED, [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_ITEMEXPANDED, TVE_EXPAND); });
-    w->Bind(wxEVT_TREE_ITEM_COLLAPSED, [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_ITEMEXPANDED, TVE_COLLAPSE); });
-    w->Bind(wxEVT_TREE_ITEM_ACTIVATED, [treeNotify](wxTreeEvent& e) { treeNotify(e, NM_DBLCLK, 0); });
-    w->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [treeNotify](wxTreeEvent& e) { treeNotify(e, NM_RCLICK, 0); });
-    w->Bind(wxEVT_TREE_BEGIN_DRAG, [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_BEGINDRAG, 0); });
+    w->Bind(wxEVT_TREE_ITEM_EXPANDED,
+            [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_ITEMEXPANDED, TVE_EXPAND); });
+    w->Bind(wxEVT_TREE_ITEM_COLLAPSED,
+            [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_ITEMEXPANDED, TVE_COLLAPSE); });
+    w->Bind(wxEVT_TREE_ITEM_ACTIVATED,
+            [treeNotify](wxTreeEvent& e) { treeNotify(e, NM_DBLCLK, 0); });
+    w->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK,
+            [treeNotify](wxTreeEvent& e) { treeNotify(e, NM_RCLICK, 0); });
+    w->Bind(wxEVT_TREE_BEGIN_DRAG,
+            [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_BEGINDRAG, 0); });
 }
 
-void BindWindow(wxWindow* w)
-{
+void BindWindow(wxWindow* w) {
     static bool filterAdded = false;
     if (!filterAdded) {
         filterAdded = true;
@@ -530,7 +576,8 @@ void BindWindow(wxWindow* w)
     w->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
         CWnd* p = Permanent(w);
         auto* kb = dynamic_cast<KWindowBase*>(w);
-        const bool drawsItself = kb && !dynamic_cast<wxVListBox*>(w) && !dynamic_cast<wxComboCtrl*>(w);
+        const bool drawsItself =
+            kb && !dynamic_cast<wxVListBox*>(w) && !dynamic_cast<wxComboCtrl*>(w);
         if (!p) {
             if (drawsItself) {
                 wxPaintDC dc(w);
@@ -567,9 +614,7 @@ void BindWindow(wxWindow* w)
     w->Bind(wxEVT_LEFT_UP, [w](wxMouseEvent& e) { OnMouseMessage(w, e, WM_LBUTTONUP); });
     w->Bind(wxEVT_LEFT_DCLICK, [w](wxMouseEvent& e) { OnMouseMessage(w, e, WM_LBUTTONDBLCLK); });
     w->Bind(wxEVT_RIGHT_DOWN, [w](wxMouseEvent& e) { OnMouseMessage(w, e, WM_RBUTTONDOWN); });
-    w->Bind(wxEVT_RIGHT_UP, [w](wxMouseEvent& e) {
-        OnMouseMessage(w, e, WM_RBUTTONUP);
-    });
+    w->Bind(wxEVT_RIGHT_UP, [w](wxMouseEvent& e) { OnMouseMessage(w, e, WM_RBUTTONUP); });
     w->Bind(wxEVT_RIGHT_DCLICK, [w](wxMouseEvent& e) { OnMouseMessage(w, e, WM_RBUTTONDBLCLK); });
     w->Bind(wxEVT_MOTION, [w](wxMouseEvent& e) { OnMouseMessage(w, e, WM_MOUSEMOVE); });
     w->Bind(wxEVT_KEY_DOWN, [w](wxKeyEvent& e) { OnKeyMessage(w, e, WM_KEYDOWN); });
@@ -580,7 +625,8 @@ void BindWindow(wxWindow* w)
         e.Skip();
     });
     w->Bind(wxEVT_KILL_FOCUS, [w](wxFocusEvent& e) {
-        DispatchFromWx(w, WM_KILLFOCUS, reinterpret_cast<WPARAM>(HwndOf(e.GetWindow())), 0, nullptr);
+        DispatchFromWx(w, WM_KILLFOCUS, reinterpret_cast<WPARAM>(HwndOf(e.GetWindow())), 0,
+                       nullptr);
         e.Skip();
     });
     w->Bind(wxEVT_CLOSE_WINDOW, [w](wxCloseEvent& e) {
@@ -616,26 +662,33 @@ void BindWindow(wxWindow* w)
         wxPoint pt = e.GetPosition();
         if (pt == wxDefaultPosition)
             pt = wxPoint(-1, -1);
-        DispatchFromWx(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(HwndOf(origin)), MAKELPARAM(pt.x, pt.y), &e);
+        DispatchFromWx(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(HwndOf(origin)),
+                       MAKELPARAM(pt.x, pt.y), &e);
     });
-    for (const auto& t : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
-                          wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
-                          wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    for (const auto& t :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+          wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+          wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
         w->Bind(t, [w](wxScrollWinEvent& e) { OnScrollWin(w, e); });
     w->Bind(wxEVT_MENU, [w](wxCommandEvent& e) {
-        if (!Permanent(w)) {
+        CWnd* target = Permanent(w);
+        if (!target) {
             e.Skip();
             return;
         }
-        ::SendMessage(HwndOf(w), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(MenuIdFromWx(e.GetId())), 0), 0);
+        // A tool bar's buttons command the frame it sits in, as its menu does.
+        if (dynamic_cast<CControlBar*>(target))
+            if (CWnd* frame = target->GetParent(); frame && frame->m_hWnd)
+                target = frame;
+        ::SendMessage(target->m_hWnd, WM_COMMAND,
+                      MAKEWPARAM(static_cast<WORD>(MenuIdFromWx(e.GetId())), 0), 0);
     });
     BindControlEvents(w);
 }
 
 // ---- posted messages -------------------------------------------------------------------------
 
-void PostToQueue(const MSG& msg)
-{
+void PostToQueue(const MSG& msg) {
     // The message loops (CWinThread::Run, modal dialogs, AfxPumpPending) take it from the queue;
     // the toolkit's loop is only woken so that a waiting loop looks again.
     PostQueue().push_back(msg);
@@ -643,8 +696,7 @@ void PostToQueue(const MSG& msg)
         wxWakeUpIdle();
 }
 
-bool TakePosted(MSG& msg, bool remove)
-{
+bool TakePosted(MSG& msg, bool remove) {
     if (PostQueue().empty())
         return false;
     msg = PostQueue().front();
@@ -653,23 +705,22 @@ bool TakePosted(MSG& msg, bool remove)
     return true;
 }
 
-bool QuitPosted(int* pCode)
-{
+bool QuitPosted(int* pCode) {
     if (pCode)
         *pCode = g_quitCode;
     return g_quit;
 }
 
-void SetQuit(int code)
-{
+void SetQuit(int code) {
     g_quit = true;
     g_quitCode = code;
 }
 
-void ClearQuit() { g_quit = false; }
+void ClearQuit() {
+    g_quit = false;
+}
 
-void RunWxEvents(bool bBlock)
-{
+void RunWxEvents(bool bBlock) {
     EnsureApp();
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     static wxGUIEventLoop* ownLoop = nullptr;
@@ -694,8 +745,7 @@ void RunWxEvents(bool bBlock)
 
 // ---- ids and styles --------------------------------------------------------------------------
 
-int MenuIdToWx(UINT id)
-{
+int MenuIdToWx(UINT id) {
     if (id < 0x7FFF)
         return static_cast<int>(id);
     static std::map<UINT, int> ids;
@@ -708,46 +758,42 @@ int MenuIdToWx(UINT id)
     return wxId;
 }
 
-UINT MenuIdFromWx(int wxId)
-{
+UINT MenuIdFromWx(int wxId) {
     if (wxId >= 0)
         return static_cast<UINT>(wxId);
     auto it = ReverseMenuIds().find(wxId);
     return it == ReverseMenuIds().end() ? 0 : it->second;
 }
 
-int ToWxId(int nID)
-{
+int ToWxId(int nID) {
     // wx takes window ids below 0x7FFF; the others keep their Win32 id in the window's record.
     if (nID <= 0 || nID >= 0x7FFF)
         return wxID_ANY;
     return nID;
 }
 
-int FromWxId(int wxId) { return wxId < 0 ? -1 : wxId; }
+int FromWxId(int wxId) {
+    return wxId < 0 ? -1 : wxId;
+}
 
-void SetInitialStyle(wxWindow* w, DWORD style, DWORD exStyle)
-{
+void SetInitialStyle(wxWindow* w, DWORD style, DWORD exStyle) {
     StyleData* d = StyleDataOf(w, true);
     d->style = style;
     d->exStyle = exStyle;
 }
 
-DWORD StyleOf(const wxWindow* w)
-{
+DWORD StyleOf(const wxWindow* w) {
     StyleData* d = StyleDataOf(w, false);
     return d ? d->style : 0;
 }
 
-void SetWin32Id(wxWindow* w, int id)
-{
+void SetWin32Id(wxWindow* w, int id) {
     StyleData* d = StyleDataOf(w, true);
     d->id = id;
     d->hasId = true;
 }
 
-int Win32IdOf(const wxWindow* w)
-{
+int Win32IdOf(const wxWindow* w) {
     StyleData* d = StyleDataOf(w, false);
     if (d && d->hasId)
         return d->id;
@@ -756,10 +802,11 @@ int Win32IdOf(const wxWindow* w)
 
 // ---- text ------------------------------------------------------------------------------------
 
-static CString StripNothing(const wxString& s) { return FromWx(s); }
+static CString StripNothing(const wxString& s) {
+    return FromWx(s);
+}
 
-CString GetText(const wxWindow* w)
-{
+CString GetText(const wxWindow* w) {
     if (auto* t = dynamic_cast<const wxTextCtrl*>(w))
         return StripNothing(t->GetValue());
     if (auto* c = dynamic_cast<const wxComboCtrl*>(w))
@@ -771,8 +818,7 @@ CString GetText(const wxWindow* w)
     return StripNothing(w->GetLabel());
 }
 
-void SetText(wxWindow* w, const CString& text)
-{
+void SetText(wxWindow* w, const CString& text) {
     const wxString s = ToWx(text);
     if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->SetValue(s); // sends EN_CHANGE as the system does
@@ -798,8 +844,7 @@ void SetText(wxWindow* w, const CString& text)
 
 // ---- dialog units ----------------------------------------------------------------------------
 
-wxSize DialogBaseUnits()
-{
+wxSize DialogBaseUnits() {
     static wxSize base;
     if (base.x == 0) {
         EnsureApp();
@@ -815,21 +860,109 @@ wxSize DialogBaseUnits()
     return base;
 }
 
-wxRect DluToPixels(short x, short y, short cx, short cy)
-{
+wxRect DluToPixels(short x, short y, short cx, short cy) {
     const wxSize b = DialogBaseUnits();
     return wxRect(x * b.x / 4, y * b.y / 8, cx * b.x / 4, cy * b.y / 8);
 }
 
-const AfxDialogTemplate* FindTemplate(LPCSTR lpszName) { return AfxFindDialogTemplate(nullptr, lpszName); }
+const AfxDialogTemplate* FindTemplate(LPCSTR lpszName) {
+    return AfxFindDialogTemplate(nullptr, lpszName);
+}
 
-bool BuildTemplateControls(const AfxDialogTemplate& tmpl, wxWindow* w)
-{
+namespace {
+
+// The text a label shows: "&&" is an ampersand, a single "&" marks the mnemonic and takes no room.
+wxString ShownLabel(const std::string& text, bool bPrefix) {
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (bPrefix && text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return ToWx(shown.c_str());
+}
+
+// The width a one-line label of a template needs in pixels, 0 for a control that is no such label:
+// static texts of one line, check boxes and radio buttons (with their mark).
+int LabelWidthNeeded(const AfxDialogItem& item, wxDC& dc) {
+    if (item.text.empty() || item.cy >= 16) // two lines of text or more wrap in their rectangle
+        return 0;
+    const CString cls(item.className);
+    int extra = 0;
+    if (cls.CompareNoCase(WC_STATIC) == 0) {
+        switch (item.style & 0x1F) {
+        case SS_LEFT:
+        case SS_CENTER:
+        case SS_RIGHT:
+        case SS_SIMPLE:
+        case SS_LEFTNOWORDWRAP:
+            break;
+        default:
+            return 0; // pictures, frames, owner drawn
+        }
+    } else if (cls.CompareNoCase(WC_BUTTON) == 0) {
+        switch (item.style & BS_TYPEMASK) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            extra = dc.GetCharHeight() + 8; // the mark and its gap
+            break;
+        default:
+            return 0;
+        }
+    } else {
+        return 0;
+    }
+    const bool prefix = cls.CompareNoCase(WC_STATIC) != 0 || !(item.style & SS_NOPREFIX);
+    return dc.GetTextExtent(ShownLabel(item.text, prefix)).x + extra;
+}
+
+} // namespace
+
+// Dialog units come from the font's average character, but a label's own text may be wider than
+// the rectangle its template gives it (the template was drawn for another font). Then the whole
+// template is laid out wider by the factor the tightest label needs, so that every label fits and
+// no control runs into its neighbour.
+double TemplateWidthScale(const AfxDialogTemplate& tmpl) {
+    EnsureApp();
+    wxMemoryDC dc;
+    wxBitmap bmp(8, 8);
+    dc.SelectObject(bmp);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const wxSize b = DialogBaseUnits();
+    double scale = 1.0;
+    for (const AfxDialogItem& item : tmpl.items) {
+        const int need = LabelWidthNeeded(item, dc);
+        const int have = item.cx * b.x / 4;
+        if (need > 0 && have > 0 && need > have)
+            scale = std::max(scale, static_cast<double>(need) / have);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return std::min(scale, 2.0);
+}
+
+wxRect TemplateToPixels(const AfxDialogTemplate& tmpl, short x, short y, short cx, short cy) {
+    const double scale = TemplateWidthScale(tmpl);
+    const wxRect r = DluToPixels(x, y, cx, cy);
+    return wxRect(static_cast<int>(r.x * scale + 0.5), r.y, static_cast<int>(r.width * scale + 0.5),
+                  r.height);
+}
+
+bool BuildTemplateControls(const AfxDialogTemplate& tmpl, wxWindow* w) {
     bool ok = true;
     for (const AfxDialogItem& item : tmpl.items) {
-        const wxRect r = DluToPixels(item.x, item.y, item.cx, item.cy);
+        wxRect r = TemplateToPixels(tmpl, item.x, item.y, item.cx, item.cy);
+        // A drop-down combo box's height in a template is that of its opened list; the box itself
+        // takes the toolkit's own height.
+        if (CString(item.className).CompareNoCase(WC_COMBOBOX) == 0 &&
+            (item.style & 0x3) != CBS_SIMPLE)
+            r.height = wxDefaultCoord;
         DWORD style = item.style | WS_CHILD;
-        if (!CreateControl(CString(item.className), CString(item.text), style, item.exStyle, r, w, item.id))
+        if (!CreateControl(CString(item.className), CString(item.text), style, item.exStyle, r, w,
+                           item.id))
             ok = false;
     }
     return ok;
@@ -837,8 +970,7 @@ bool BuildTemplateControls(const AfxDialogTemplate& tmpl, wxWindow* w)
 
 // ---- the system's classes ----------------------------------------------------------------------
 
-static long BorderOf(DWORD style, DWORD exStyle, long dflt)
-{
+static long BorderOf(DWORD style, DWORD exStyle, long dflt) {
     if (exStyle & WS_EX_CLIENTEDGE)
         return wxBORDER_SUNKEN;
     if (exStyle & WS_EX_STATICEDGE)
@@ -849,8 +981,7 @@ static long BorderOf(DWORD style, DWORD exStyle, long dflt)
 }
 
 wxWindow* CreateControl(const CString& className, const CString& text, DWORD style, DWORD exStyle,
-                        const wxRect& rect, wxWindow* parent, int nID)
-{
+                        const wxRect& rect, wxWindow* parent, int nID) {
     const wxString label = ToWx(text);
     const int id = ToWxId(nID);
     const wxPoint pos = rect.GetPosition();
@@ -859,15 +990,19 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
     const CString cls = className;
     if (cls.CompareNoCase(WC_BUTTON) == 0) {
         const DWORD type = style & BS_TYPEMASK;
-        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
-            long s = (type == BS_3STATE || type == BS_AUTO3STATE) ? (wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER) : wxCHK_2STATE;
+        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+            type == BS_AUTO3STATE) {
+            long s = (type == BS_3STATE || type == BS_AUTO3STATE)
+                         ? (wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER)
+                         : wxCHK_2STATE;
             if (style & BS_LEFTTEXT)
                 s |= wxALIGN_RIGHT;
             w = new wxCheckBox(parent, id, label, pos, size, s);
         } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
             long s = 0;
             const wxWindowList& sib = parent->GetChildren();
-            const bool prevIsRadio = !sib.empty() && dynamic_cast<wxRadioButton*>(sib.GetLast()->GetData());
+            const bool prevIsRadio =
+                !sib.empty() && dynamic_cast<wxRadioButton*>(sib.GetLast()->GetData());
             if ((style & WS_GROUP) || !prevIsRadio)
                 s |= wxRB_GROUP;
             w = new wxRadioButton(parent, id, label, pos, size, s);
@@ -926,15 +1061,23 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
     } else if (cls.CompareNoCase(WC_COMBOBOX) == 0) {
         w = new KComboBox(parent, id, pos, size, style);
     } else if (cls.CompareNoCase(WC_SCROLLBAR) == 0) {
-        w = new wxScrollBar(parent, id, pos, size, (style & SBS_VERT) ? wxSB_VERTICAL : wxSB_HORIZONTAL);
+        w = new wxScrollBar(parent, id, pos, size,
+                            (style & SBS_VERT) ? wxSB_VERTICAL : wxSB_HORIZONTAL);
         static_cast<wxScrollBar*>(w)->SetScrollbar(0, 1, 101, 10);
     } else if (cls.CompareNoCase(WC_LISTVIEW) == 0) {
         long s = wxLC_REPORT;
         switch (style & LVS_TYPEMASK) {
-        case LVS_ICON: s = wxLC_ICON; break;
-        case LVS_SMALLICON: s = wxLC_SMALL_ICON; break;
-        case LVS_LIST: s = wxLC_LIST; break;
-        default: break;
+        case LVS_ICON:
+            s = wxLC_ICON;
+            break;
+        case LVS_SMALLICON:
+            s = wxLC_SMALL_ICON;
+            break;
+        case LVS_LIST:
+            s = wxLC_LIST;
+            break;
+        default:
+            break;
         }
         if (style & LVS_SINGLESEL)
             s |= wxLC_SINGLE_SEL;
@@ -985,10 +1128,10 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
     return w;
 }
 
-CString ClassNameOf(const wxWindow* w)
-{
-    if (dynamic_cast<const wxButton*>(w) || dynamic_cast<const wxCheckBox*>(w) || dynamic_cast<const wxRadioButton*>(w) ||
-        dynamic_cast<const wxStaticBox*>(w) || dynamic_cast<const KOwnerButton*>(w))
+CString ClassNameOf(const wxWindow* w) {
+    if (dynamic_cast<const wxButton*>(w) || dynamic_cast<const wxCheckBox*>(w) ||
+        dynamic_cast<const wxRadioButton*>(w) || dynamic_cast<const wxStaticBox*>(w) ||
+        dynamic_cast<const KOwnerButton*>(w))
         return WC_BUTTON;
     if (dynamic_cast<const wxTextCtrl*>(w))
         return WC_EDIT;
@@ -1011,8 +1154,7 @@ CString ClassNameOf(const wxWindow* w)
     return AFX_WND_CLASS;
 }
 
-CWnd* NewWrapperFor(wxWindow* w)
-{
+CWnd* NewWrapperFor(wxWindow* w) {
     const CString cls = ClassNameOf(w);
     CWnd* p = nullptr;
     if (cls == WC_BUTTON)
@@ -1044,8 +1186,7 @@ CWnd* NewWrapperFor(wxWindow* w)
 
 // ---- control messages ------------------------------------------------------------------------
 
-static LRESULT CopyOut(const CString& s, WPARAM cch, LPARAM buf)
-{
+static LRESULT CopyOut(const CString& s, WPARAM cch, LPARAM buf) {
     if (!buf || cch == 0)
         return 0;
     const size_t n = std::min<size_t>(s.GetLength(), cch - 1);
@@ -1054,8 +1195,7 @@ static LRESULT CopyOut(const CString& s, WPARAM cch, LPARAM buf)
     return static_cast<LRESULT>(n);
 }
 
-LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
-{
+LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
     switch (message) {
     case WM_SETTEXT:
@@ -1082,7 +1222,8 @@ LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
     if (auto* chk = dynamic_cast<wxCheckBox*>(w)) {
         switch (message) {
         case BM_GETCHECK:
-            return chk->Is3State() ? static_cast<int>(chk->Get3StateValue()) : (chk->GetValue() ? BST_CHECKED : BST_UNCHECKED);
+            return chk->Is3State() ? static_cast<int>(chk->Get3StateValue())
+                                   : (chk->GetValue() ? BST_CHECKED : BST_UNCHECKED);
         case BM_SETCHECK:
             if (chk->Is3State())
                 chk->Set3StateValue(static_cast<wxCheckBoxState>(std::min<WPARAM>(wParam, 2)));
@@ -1093,32 +1234,42 @@ LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
             chk->SetValue(!chk->GetValue());
             NotifyParent(chk, BN_CLICKED);
             return 0;
-        default: break;
+        default:
+            break;
         }
     }
     if (auto* rb = dynamic_cast<wxRadioButton*>(w)) {
         switch (message) {
-        case BM_GETCHECK: return rb->GetValue() ? BST_CHECKED : BST_UNCHECKED;
-        case BM_SETCHECK: rb->SetValue(wParam != 0); return 0;
+        case BM_GETCHECK:
+            return rb->GetValue() ? BST_CHECKED : BST_UNCHECKED;
+        case BM_SETCHECK:
+            rb->SetValue(wParam != 0);
+            return 0;
         case BM_CLICK:
             rb->SetValue(true);
             NotifyParent(rb, BN_CLICKED);
             return 0;
-        default: break;
+        default:
+            break;
         }
     }
-    if (dynamic_cast<wxButton*>(w) || dynamic_cast<KOwnerButton*>(w) || dynamic_cast<wxStaticBox*>(w)) {
+    if (dynamic_cast<wxButton*>(w) || dynamic_cast<KOwnerButton*>(w) ||
+        dynamic_cast<wxStaticBox*>(w)) {
         switch (message) {
-        case BM_GETCHECK: return BST_UNCHECKED;
-        case BM_SETCHECK: return 0;
+        case BM_GETCHECK:
+            return BST_UNCHECKED;
+        case BM_SETCHECK:
+            return 0;
         case BM_CLICK:
             NotifyParent(w, BN_CLICKED);
             return 0;
         case BM_SETSTYLE:
-            if (auto* b = dynamic_cast<wxButton*>(w); b && (wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            if (auto* b = dynamic_cast<wxButton*>(w);
+                b && (wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                 b->SetDefault();
             return 0;
-        default: break;
+        default:
+            break;
         }
     }
     if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
@@ -1149,21 +1300,36 @@ LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
                 *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(to);
             return MAKELONG(from, to);
         }
-        case EM_REPLACESEL: t->WriteText(ToWx(reinterpret_cast<LPCSTR>(lParam))); return 0;
-        case EM_GETMODIFY: return t->IsModified();
+        case EM_REPLACESEL:
+            t->WriteText(ToWx(reinterpret_cast<LPCSTR>(lParam)));
+            return 0;
+        case EM_GETMODIFY:
+            return t->IsModified();
         case EM_SETMODIFY:
             if (wParam)
                 t->MarkDirty();
             else
                 t->DiscardEdits();
             return 0;
-        case EM_SETREADONLY: t->SetEditable(wParam == 0); return TRUE;
-        case EM_GETLINECOUNT: return t->GetNumberOfLines();
-        case WM_CUT: t->Cut(); return 0;
-        case WM_COPY: t->Copy(); return 0;
-        case WM_PASTE: t->Paste(); return 0;
-        case WM_CLEAR: t->RemoveSelection(); return 0;
-        default: break;
+        case EM_SETREADONLY:
+            t->SetEditable(wParam == 0);
+            return TRUE;
+        case EM_GETLINECOUNT:
+            return t->GetNumberOfLines();
+        case WM_CUT:
+            t->Cut();
+            return 0;
+        case WM_COPY:
+            t->Copy();
+            return 0;
+        case WM_PASTE:
+            t->Paste();
+            return 0;
+        case WM_CLEAR:
+            t->RemoveSelection();
+            return 0;
+        default:
+            break;
         }
     }
     if (auto* g = dynamic_cast<wxGauge*>(w)) {
@@ -1204,7 +1370,8 @@ LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
             g->SetValue(std::max(0, next));
             return pos;
         }
-        default: break;
+        default:
+            break;
         }
     }
     if (auto* sb = dynamic_cast<wxScrollBar*>(w)) {
@@ -1214,9 +1381,11 @@ LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
             sb->SetThumbPosition(static_cast<int>(wParam));
             return old;
         }
-        case 0xE1: return sb->GetThumbPosition(); // SBM_GETPOS
-        case 0xE2: // SBM_SETRANGE
-            sb->SetScrollbar(sb->GetThumbPosition(), 1, static_cast<int>(lParam) + 1, std::max(1, sb->GetPageSize()));
+        case 0xE1:
+            return sb->GetThumbPosition(); // SBM_GETPOS
+        case 0xE2:                         // SBM_SETRANGE
+            sb->SetScrollbar(sb->GetThumbPosition(), 1, static_cast<int>(lParam) + 1,
+                             std::max(1, sb->GetPageSize()));
             return 0;
         case 0xE3: // SBM_GETRANGE
             if (wParam)
@@ -1224,14 +1393,18 @@ LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
             if (lParam)
                 *reinterpret_cast<int*>(lParam) = sb->GetRange() - 1;
             return 0;
-        default: break;
+        default:
+            break;
         }
     }
     if (auto* nb = dynamic_cast<wxNotebook*>(w)) {
         switch (message) {
-        case TCM_GETCURSEL: return nb->GetSelection();
-        case TCM_SETCURSEL: return nb->ChangeSelection(static_cast<size_t>(wParam));
-        case TCM_GETITEMCOUNT: return static_cast<LRESULT>(nb->GetPageCount());
+        case TCM_GETCURSEL:
+            return nb->GetSelection();
+        case TCM_SETCURSEL:
+            return nb->ChangeSelection(static_cast<size_t>(wParam));
+        case TCM_GETITEMCOUNT:
+            return static_cast<LRESULT>(nb->GetPageCount());
         case TCM_HITTEST: {
             auto* hti = reinterpret_cast<TCHITTESTINFO*>(lParam);
             if (!hti)
@@ -1241,7 +1414,8 @@ LRESULT ControlMessage(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
             hti->flags = n == wxNOT_FOUND ? TCHT_NOWHERE : TCHT_ONITEMLABEL;
             return n == wxNOT_FOUND ? -1 : n;
         }
-        default: break;
+        default:
+            break;
         }
     }
     handled = false;

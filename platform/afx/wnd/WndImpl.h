@@ -5,10 +5,10 @@
 
 #include "platform/afx/wnd/AfxWnd.h"
 
-#include <wx/wx.h>
 #include <wx/odcombo.h>
-#include <wx/vlbox.h>
 #include <wx/treectrl.h>
+#include <wx/vlbox.h>
+#include <wx/wx.h>
 
 #include <deque>
 #include <functional>
@@ -33,15 +33,33 @@ struct CWnd::State {
 
 namespace afxwnd {
 
-inline wxString ToWx(LPCSTR s) { return s ? wxString::FromUTF8(s) : wxString(); }
-inline wxString ToWx(const CString& s) { return wxString::FromUTF8(s.Str().c_str()); }
-inline CString FromWx(const wxString& s) { return CString(std::string(s.utf8_str())); }
-inline wxColour ToColour(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
-inline COLORREF FromColour(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
-inline wxRect ToRect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-inline CRect FromRect(const wxRect& r) { return CRect(r.x, r.y, r.x + r.width, r.y + r.height); }
-inline wxWindow* WxOf(HWND h) { return reinterpret_cast<wxWindow*>(h); }
-inline HWND HwndOf(const wxWindow* w) { return CWnd::HandleOf(w); }
+inline wxString ToWx(LPCSTR s) {
+    return s ? wxString::FromUTF8(s) : wxString();
+}
+inline wxString ToWx(const CString& s) {
+    return wxString::FromUTF8(s.Str().c_str());
+}
+inline CString FromWx(const wxString& s) {
+    return CString(std::string(s.utf8_str()));
+}
+inline wxColour ToColour(COLORREF c) {
+    return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+inline COLORREF FromColour(const wxColour& c) {
+    return RGB(c.Red(), c.Green(), c.Blue());
+}
+inline wxRect ToRect(const RECT& r) {
+    return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+inline CRect FromRect(const wxRect& r) {
+    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+inline wxWindow* WxOf(HWND h) {
+    return reinterpret_cast<wxWindow*>(h);
+}
+inline HWND HwndOf(const wxWindow* w) {
+    return CWnd::HandleOf(w);
+}
 
 // The layer's wx application; created by AfxWinInit when no wxApp exists.
 void EnsureApp();
@@ -129,6 +147,9 @@ CWnd* NewWrapperFor(wxWindow* w);
 // Dialog units: the base units of the layer's dialog font.
 wxSize DialogBaseUnits();
 wxRect DluToPixels(short x, short y, short cx, short cy);
+// A rectangle of a template in pixels: dialog units, widened where the template's labels need it.
+double TemplateWidthScale(const AfxDialogTemplate& tmpl);
+wxRect TemplateToPixels(const AfxDialogTemplate& tmpl, short x, short y, short cx, short cy);
 // Builds the controls of a template into w (a dialog or page); returns false when one failed.
 bool BuildTemplateControls(const AfxDialogTemplate& tmpl, wxWindow* w);
 const AfxDialogTemplate* FindTemplate(LPCSTR lpszName);
@@ -159,7 +180,8 @@ public:
 // The system's static control.
 class KStatic : public wxWindow, public KWindowBase {
 public:
-    KStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos, const wxSize& size, DWORD style);
+    KStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos, const wxSize& size,
+            DWORD style);
     void PaintDefault(wxDC& dc) override;
     bool AcceptsFocus() const override { return false; }
     wxSize DoGetBestSize() const override;

@@ -171,4 +171,32 @@ TEST_F(BurnStdRecTest, TheDiscReadsBackAndASecondSessionCarriesTheInformationFil
         expected);
 }
 
+// A recorder of a model with the vendor disc-at-once query, which the emulated recorder refuses
+// as an illegal request: the refusal counts as "no value" and leaves nothing in the error list,
+// so a good write's report holds no error records.
+TEST_F(BurnStdRecTest, ARefusedVendorQueryLeavesNoRecordsInAGoodWrite) {
+    m_mmc = AddRecorder(2, "RICOH", "MP6200S");
+    m_mmc->SetRealTime(false);
+    m_recorder.Disconnect();
+    m_recorder.SetUp("", "StdRec.dll", 0, 2, 0);
+    ASSERT_TRUE(m_recorder.Connect());
+    CFolderDoc* self = nullptr;
+    CFolderCompilation compilation([&] { return self->GetStartAddress(); });
+    compilation.AddTree(m_dir / "tree", false);
+    CFolderDoc doc(compilation);
+    self = &doc;
+    doc.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, m_recorder.GetMaxWriteSpeed(), 1);
+    m_bus->ClearLog();
+    Burn(doc, compilation, m_recorder);
+    EXPECT_EQ(doc.finished, std::vector<int>{1});
+    EXPECT_FALSE(Commands(0xEE).empty()); // the query was sent and refused
+    // What the report of the write shows: the steps of the write and nothing else.
+    Strings failures;
+    for (const std::string& record : CRecordingStatus::finishedList)
+        if (record.rfind("Phase ", 0) != 0)
+            failures.push_back(record);
+    EXPECT_EQ(failures, Strings{});
+    EXPECT_EQ(CRecordingStatus::finishedFailed, 0);
+}
+
 } // namespace

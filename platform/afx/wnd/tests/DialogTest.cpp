@@ -1,6 +1,9 @@
 // Dialogs from templates: modal runs answered headlessly, the data exchange both ways, validation
 // failures and the dialog manager's keys.
 #include "platform/afx/wnd/tests/WndTestSupport.h"
+#include "testing/GuiDriver.h"
+
+#include <wx/window.h>
 
 #include <gtest/gtest.h>
 
@@ -21,28 +24,31 @@ enum : UINT {
     IDC_AFTER = 1010,
 };
 
-void RegisterDataDialog()
-{
+void RegisterDataDialog() {
     static bool done = false;
     if (done)
         return;
     done = true;
-    wndtest::RegisterDialog(IDD_DATA, "Data", 220, 170,
-                            {
-                                {"Edit", "", IDC_NAME, ES_AUTOHSCROLL | WS_TABSTOP, 7, 7, 100, 12},
-                                {"Edit", "", IDC_COUNT, WS_TABSTOP, 7, 22, 50, 12},
-                                {"Edit", "", IDC_SIZE, WS_TABSTOP, 60, 22, 50, 12},
-                                {"Edit", "", IDC_RATIO, WS_TABSTOP, 113, 22, 50, 12},
-                                {"Button", "&Check", IDC_CHECK, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 37, 60, 10},
-                                {"Button", "One", IDC_RADIO1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 50, 40, 10},
-                                {"Button", "Two", IDC_RADIO2, BS_AUTORADIOBUTTON, 50, 50, 40, 10},
-                                {"Button", "Three", IDC_RADIO3, BS_AUTORADIOBUTTON, 93, 50, 40, 10},
-                                {"ComboBox", "", IDC_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP, 7, 65, 100, 60},
-                                {"ListBox", "", IDC_LIST, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 82, 100, 40},
-                                {"Static", "after", IDC_AFTER, SS_LEFT | WS_GROUP, 110, 82, 40, 10},
-                                {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 110, 150, 50, 14},
-                                {"Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 163, 150, 50, 14},
-                            });
+    wndtest::RegisterDialog(
+        IDD_DATA, "Data", 220, 170,
+        {
+            {"Edit", "", IDC_NAME, ES_AUTOHSCROLL | WS_TABSTOP, 7, 7, 100, 12},
+            {"Edit", "", IDC_COUNT, WS_TABSTOP, 7, 22, 50, 12},
+            {"Edit", "", IDC_SIZE, WS_TABSTOP, 60, 22, 50, 12},
+            {"Edit", "", IDC_RATIO, WS_TABSTOP, 113, 22, 50, 12},
+            {"Button", "&Check", IDC_CHECK, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 37, 60, 10},
+            {"Button", "One", IDC_RADIO1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 50, 40,
+             10},
+            {"Button", "Two", IDC_RADIO2, BS_AUTORADIOBUTTON, 50, 50, 40, 10},
+            {"Button", "Three", IDC_RADIO3, BS_AUTORADIOBUTTON, 93, 50, 40, 10},
+            {"ComboBox", "", IDC_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP, 7,
+             65, 100, 60},
+            {"ListBox", "", IDC_LIST, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 82, 100,
+             40},
+            {"Static", "after", IDC_AFTER, SS_LEFT | WS_GROUP, 110, 82, 40, 10},
+            {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 110, 150, 50, 14},
+            {"Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 163, 150, 50, 14},
+        });
 }
 
 class CDataDlg : public CDialog {
@@ -59,8 +65,7 @@ public:
     int inits = 0;
     CListBox m_listCtl;
 
-    BOOL OnInitDialog() override
-    {
+    BOOL OnInitDialog() override {
         ++inits;
         auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_COMBO));
         combo->AddString("red");
@@ -72,8 +77,7 @@ public:
         return CDialog::OnInitDialog();
     }
 
-    void DoDataExchange(CDataExchange* pDX) override
-    {
+    void DoDataExchange(CDataExchange* pDX) override {
         DDX_Control(pDX, IDC_LIST, m_listCtl);
         DDX_Text(pDX, IDC_NAME, m_name);
         DDV_MaxChars(pDX, m_name, 10);
@@ -90,22 +94,19 @@ public:
 
 class DialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RegisterDataDialog();
         AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
         AfxClearMessageBoxLog();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AfxSetDialogHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
         AfxPumpPending();
     }
 };
 
-TEST_F(DialogTest, DataExchangeFillsTheControlsAndReadsThemBack)
-{
+TEST_F(DialogTest, DataExchangeFillsTheControlsAndReadsThemBack) {
     CDataDlg dlg;
     AfxSetDialogHook([](CDialog* p) {
         // What OnInitDialog's exchange put into the controls.
@@ -144,8 +145,7 @@ TEST_F(DialogTest, DataExchangeFillsTheControlsAndReadsThemBack)
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
-TEST_F(DialogTest, ValidationFailuresKeepTheDialogOpenAndTellTheUser)
-{
+TEST_F(DialogTest, ValidationFailuresKeepTheDialogOpenAndTellTheUser) {
     struct Case {
         int id;
         const char* text;
@@ -177,16 +177,18 @@ TEST_F(DialogTest, ValidationFailuresKeepTheDialogOpenAndTellTheUser)
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_TRUE(stillOpen);
         ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
-        EXPECT_NE(AfxGetMessageBoxLog()[0].text.Str().find(c.expectFragment), std::string::npos) << AfxGetMessageBoxLog()[0].text.Str();
-        EXPECT_EQ(AfxGetMessageBoxLog()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_NE(AfxGetMessageBoxLog()[0].text.Str().find(c.expectFragment), std::string::npos)
+            << AfxGetMessageBoxLog()[0].text.Str();
+        EXPECT_EQ(AfxGetMessageBoxLog()[0].type & MB_ICONMASK,
+                  static_cast<UINT>(MB_ICONEXCLAMATION));
     }
 }
 
-TEST_F(DialogTest, ModalLoopEndsOnAPostedOkAndTheKeysOfTheDialogManager)
-{
+TEST_F(DialogTest, ModalLoopEndsOnAPostedOkAndTheKeysOfTheDialogManager) {
     {
         CDataDlg dlg;
-        AfxSetDialogHook([](CDialog* p) { p->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); });
+        AfxSetDialogHook(
+            [](CDialog* p) { p->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); });
         EXPECT_EQ(dlg.DoModal(), IDOK); // ran the real loop until the posted command came
     }
     {
@@ -212,8 +214,7 @@ TEST_F(DialogTest, ModalLoopEndsOnAPostedOkAndTheKeysOfTheDialogManager)
     }
 }
 
-TEST_F(DialogTest, MissingTemplateFailsAndModelessDialogsLiveUntilDestroyed)
-{
+TEST_F(DialogTest, MissingTemplateFailsAndModelessDialogsLiveUntilDestroyed) {
     CDialog missing(31999);
     EXPECT_EQ(missing.DoModal(), -1);
 
@@ -228,6 +229,49 @@ TEST_F(DialogTest, MissingTemplateFailsAndModelessDialogsLiveUntilDestroyed)
     EXPECT_EQ(dlg.GetNextDlgGroupItem(dlg.GetDlgItem(IDC_RADIO1), TRUE), r3);
     EXPECT_TRUE(dlg.DestroyWindow());
     EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// A template drawn for a narrower font than the toolkit's: the label is too short for its text,
+// and the drop-down combo box gives the height of its opened list (60 units), as resource scripts
+// do. On screen the label shows its whole text without running into the edit box beside it, and
+// the combo box has the toolkit's own height, clear of the check box below it.
+TEST_F(DialogTest, TemplateLabelsFitTheirTextAndComboBoxesTakeTheToolkitsHeight) {
+    using namespace kelotest::gui;
+    enum : UINT {
+        IDD_TIGHT = 9110,
+        IDC_LABEL = 1100,
+        IDC_EDIT = 1101,
+        IDC_TYPE = 1102,
+        IDC_RAW = 1103
+    };
+    wndtest::RegisterDialog(
+        IDD_TIGHT, "Tight", 200, 90,
+        {
+            {"Static", "Image header (Bytes)", IDC_LABEL, SS_LEFT, 7, 9, 40, 8},
+            {"Edit", "", IDC_EDIT, WS_BORDER | WS_TABSTOP, 50, 7, 60, 12},
+            {"ComboBox", "", IDC_TYPE, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 25, 80, 60},
+            {"Button", "Raw Data", IDC_RAW, BS_AUTOCHECKBOX | WS_TABSTOP, 50, 43, 80, 10},
+            {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 70, 50, 14},
+        });
+    CDialog dlg(IDD_TIGHT);
+    User user;
+    ModalScript script;
+    script.Then([&](CWnd* shown) {
+        SaveScreenshot(shown, "afxwnd-template-layout.png");
+        wxWindow* label = shown->GetDlgItem(IDC_LABEL)->GetWx();
+        const wxRect labelRect = ScreenRect(label);
+        EXPECT_GE(labelRect.width, label->GetTextExtent("Image header (Bytes)").x)
+            << "the label is cut";
+        EXPECT_LE(labelRect.GetRight(), ScreenRect(shown->GetDlgItem(IDC_EDIT)).GetLeft());
+        wxWindow* combo = shown->GetDlgItem(IDC_TYPE)->GetWx();
+        const wxRect comboRect = ScreenRect(combo);
+        EXPECT_EQ(comboRect.height, combo->GetBestSize().y);
+        EXPECT_LT(comboRect.GetBottom(), ScreenRect(shown->GetDlgItem(IDC_RAW)).GetTop())
+            << "the combo box covers the check box";
+        user.ClickItem(shown, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(script.Pending(), 0u);
 }
 
 } // namespace

@@ -1,0 +1,171 @@
+// The main window worked as a person works it: the pointer on the tool bar, clicks, keys and the
+// menus opened from the keyboard, under the window manager of tools/with-display, with the
+// emulated recorder of tests/data/emulated.bus.
+#include "Kelo/shell/DlgAbout.h"
+#include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ShellResource.h"
+#include "Kelo/shell/WindowPlacement.h"
+#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "testing/GuiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/debug.h>
+#include <wx/window.h>
+
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+using namespace kelotest::gui;
+
+namespace {
+
+std::string Text(UINT id) {
+    CString s;
+    s.LoadString(id);
+    return s.Str();
+}
+
+// The status bar's prompt of a command: the first line of its string.
+std::string Prompt(UINT id) {
+    const std::string s = Text(id);
+    return s.substr(0, s.find('\n'));
+}
+
+// The toolkit's consistency checks during a test, collected instead of printed.
+std::vector<std::string>& ToolkitChecks() {
+    static std::vector<std::string> checks;
+    return checks;
+}
+
+class ShellUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxClearMessageBoxLog();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        ToolkitChecks().clear();
+        m_previousAssert = wxSetAssertHandler([](const wxString& file, int line, const wxString&,
+                                                 const wxString& cond, const wxString& msg) {
+            ToolkitChecks().push_back(
+                std::string(msg.utf8_str()) + " (" + std::string(cond.utf8_str()) + ", " +
+                std::string(file.utf8_str()) + ":" + std::to_string(line) + ")");
+        });
+    }
+    void TearDown() override {
+        m_session.Stop();
+        AfxSetMessageBoxHook(nullptr);
+        AfxSetDialogHook(nullptr);
+        wxSetAssertHandler(m_previousAssert);
+    }
+    CMainFrame* Frame() { return theApp.GetMainFrame(); }
+    std::string Pane0() { return Frame()->GetStatusBar().GetPaneText(0).Str(); }
+    bool BoxShown(UINT id) {
+        for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+            if (box.text.Str() == Text(id))
+                return true;
+        return false;
+    }
+    // Starts Kelo and waits until its main window is up and has the focus.
+    void StartKelo(std::initializer_list<std::string> args = {"Kelo", "-nosplash"}) {
+        ASSERT_TRUE(m_session.Start(args));
+        ASSERT_NE(Frame(), nullptr);
+        ASSERT_TRUE(WaitActive(Frame())) << "the main window did not come up";
+    }
+
+    ScopedConfig m_config;
+    AppSession m_session;
+    wxAssertHandler_t m_previousAssert = nullptr;
+};
+
+// Start-up prints no complaint of the toolkit, and the View menu opened from the keyboard shows
+// its check items without one either.
+TEST_F(ShellUserTest, StartingAndOpeningTheMenusRaisesNoToolkitComplaint) {
+    StartKelo();
+    User user;
+    user.Press('V', wxMOD_ALT);
+    Settle();
+    user.Press(WXK_ESCAPE);
+    user.Press(WXK_ESCAPE);
+    Settle();
+    EXPECT_TRUE(ToolkitChecks().empty()) << ToolkitChecks().front();
+}
+
+// Hovering a tool button shows its prompt; leaving the tool bar brings the idle text back. A menu
+// item highlighted from the keyboard shows its prompt; closing the menu brings the idle text back.
+TEST_F(ShellUserTest, TheStatusBarShowsThePromptOfTheToolOrMenuItemUnderThePointer) {
+    StartKelo();
+    User user;
+    const std::string idle = Prompt(AFX_IDS_IDLEMESSAGE);
+    ASSERT_EQ(Pane0(), idle);
+    for (UINT tool : {ID_FILE_OPEN, ID_RECORDER_EJECT, ID_APP_ABOUT}) {
+        ASSERT_TRUE(user.HoverTool(Frame()->GetToolBar(), tool));
+        EXPECT_TRUE(WaitUntil([&] { return Pane0() == Prompt(tool); }))
+            << "tool " << tool << " shows \"" << Pane0() << "\"";
+    }
+    CRect client;
+    Frame()->GetClientRect(&client);
+    Frame()->ClientToScreen(&client);
+    user.MoveTo(wxPoint(client.CenterPoint().x, client.CenterPoint().y));
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == idle; })) << Pane0();
+
+    // The File menu from the keyboard, one item down.
+    user.Press('F', wxMOD_ALT);
+    user.Press(WXK_DOWN);
+    EXPECT_TRUE(WaitUntil([&] { return !Pane0().empty() && Pane0() != idle; }))
+        << "a highlighted menu item leaves the status bar \"" << Pane0() << "\"";
+    user.Press(WXK_ESCAPE);
+    user.Press(WXK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == idle; })) << Pane0();
+}
+
+// About from the tool bar, as from the menu (the tool bar's commands reach the frame); Escape
+// closes it.
+TEST_F(ShellUserTest, TheAboutToolButtonOpensTheAboutWindow) {
+    StartKelo();
+    User user;
+    ASSERT_TRUE(user.ClickTool(Frame()->GetToolBar(), ID_APP_ABOUT));
+    ASSERT_TRUE(WaitUntil([&] { return Frame()->GetAboutWindow() != nullptr; }))
+        << "clicking the About button did nothing";
+    CDlgAbout* about = Frame()->GetAboutWindow();
+    ASSERT_TRUE(WaitActive(about));
+    SaveScreenshot(about, "kelo-about.png");
+    user.Press(WXK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return Frame()->GetAboutWindow() == nullptr; }));
+}
+
+// Eject from the tool bar tells how it went in the status bar; the emulated tray opens.
+TEST_F(ShellUserTest, EjectFromTheToolBarSaysThatTheDiscWasEjected) {
+    StartKelo();
+    User user;
+    ASSERT_TRUE(user.ClickTool(Frame()->GetToolBar(), ID_RECORDER_EJECT));
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == Text(IDS_EJECTED); })) << Pane0();
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// The window placement at exit comes back at the next start under the window manager.
+TEST_F(ShellUserTest, TheWindowComesBackWhereItWasLeft) {
+    StartKelo();
+    Frame()->MoveWindow(60, 70, 700, 500);
+    ASSERT_TRUE(WaitUntil([&] {
+        CRect r;
+        Frame()->GetWindowRect(&r);
+        return r.left == 60 && r.top == 70;
+    })) << "the window manager did not move the window";
+    CRect before;
+    Frame()->GetWindowRect(&before);
+    m_session.Stop();
+
+    StartKelo();
+    CRect after;
+    EXPECT_TRUE(WaitUntil([&] {
+        Frame()->GetWindowRect(&after);
+        return after == before;
+    })) << "at "
+        << after.left << "," << after.top << " " << after.Width() << "x" << after.Height()
+        << " instead of " << before.left << "," << before.top << " " << before.Width() << "x"
+        << before.Height();
+}
+
+} // namespace

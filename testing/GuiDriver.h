@@ -1,0 +1,121 @@
+// Driving the program's windows as a person does, for the GUI tests: the mouse pointer moved onto a
+// control and clicked, keys pressed, through the toolkit's input simulator (XTest on the private X
+// server of tools/with-display, with a window manager running). Nothing here calls a handler: a
+// click reaches the program the way a person's click does, through the X server, the window
+// manager's stacking and focus, and the toolkit's event dispatch.
+//
+// Waiting is counted in rounds of the event loop, never in wall-clock time: a round dispatches what
+// the X server and the program have waiting, or waits at most a short moment for the server to
+// deliver more. A wait that runs out of rounds returns false and the test fails on it.
+//
+// Modal windows run their own loop, so a test meets them through a ModalScript: the steps run in
+// turn, each one from inside the loop of the next modal window that comes up, with the window on
+// screen. A step clicks and types like the rest of the test.
+#pragma once
+
+#include "platform/afx/wnd/AfxWnd.h"
+
+#include <wx/gdicmn.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class wxWindow;
+class wxUIActionSimulator;
+
+namespace kelotest::gui {
+
+// Enough rounds for a window to appear under a loaded machine (each round waits at most 50 ms
+// for the X server when nothing is pending).
+constexpr int kRounds = 400;
+
+// One round of the event loop, as the program's own loop runs it: the toolkit's events, the
+// posted messages, and the idle work (command states of menus and tool bars included).
+void PumpOnce();
+// Pumps until done() holds, at most `rounds` rounds; answers done().
+bool WaitUntil(const std::function<bool()>& done, int rounds = kRounds);
+// Pumps a few rounds so that what the last input caused has gone through.
+void Settle(int rounds = 8);
+
+// True once a top-level window is shown and has the focus: the window manager has mapped and
+// placed it, and keys go to it.
+bool IsActive(const CWnd* window);
+// Waits until the window is shown and active.
+bool WaitActive(const CWnd* window, int rounds = kRounds);
+
+// The window's place on the screen, in screen pixels (a top-level window's frame included).
+wxRect ScreenRect(const wxWindow* window);
+wxRect ScreenRect(const CWnd* window);
+
+// The person at the mouse and the keyboard.
+class User {
+public:
+    User();
+    ~User();
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+
+    // Moves the pointer onto a point of the screen, or the middle of a window.
+    void MoveTo(const wxPoint& screen);
+    void MoveOnto(const CWnd* window);
+    void MoveOnto(const wxWindow* window);
+    // Moves the pointer there and clicks the left button.
+    void ClickAt(const wxPoint& screen);
+    void Click(const CWnd* window);
+    void Click(const wxWindow* window);
+    // Clicks the control of a dialog (or page) with that id; false when there is none.
+    bool ClickItem(const CWnd* dialog, int id);
+    // Clicks the tab of a tab strip (a property sheet's) that shows page `index`.
+    bool ClickTab(const CTabCtrl* tabs, int index);
+    // Moves onto, or clicks, the button of a tool bar with that command.
+    bool HoverTool(const CToolBar& bar, UINT command);
+    bool ClickTool(const CToolBar& bar, UINT command);
+    // A key with modifiers (wxMOD_CONTROL, wxMOD_SHIFT, wxMOD_ALT), a wx key code ('A', WXK_F1).
+    void Press(int key, int modifiers = 0);
+    // Types text into the focused window.
+    void Type(const std::string& text);
+
+    // Moves the pointer and lets the toolkit take the motion in, without waiting for more.
+    void MoveQuickly(const wxPoint& screen);
+
+private:
+    std::unique_ptr<wxUIActionSimulator> m_sim;
+};
+
+// The modal windows a test expects, answered in order from inside their own loops. A modal window
+// that comes up with no step left is cancelled (Escape) and counted as unexpected.
+class ModalScript {
+public:
+    using Step = std::function<void(CWnd* modal)>;
+    ModalScript();
+    ~ModalScript();
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    // The next modal window: the step gets it once it is on screen and active.
+    ModalScript& Then(Step step);
+    // Steps not taken yet, and modal windows that came when none was expected.
+    size_t Pending() const { return m_steps.size(); }
+    int Unexpected() const { return m_unexpected; }
+    // Waits until every step has been taken.
+    bool WaitDone(int rounds = kRounds);
+
+private:
+    std::deque<Step> m_steps;
+    int m_unexpected = 0;
+};
+
+// Saves what the screen shows of a window (its window-manager frame included) as a PNG under the
+// test artefacts; answers the file's path, empty when it could not be written.
+std::filesystem::path SaveScreenshot(const CWnd* window, const std::string& name);
+std::filesystem::path SaveScreenshot(const wxWindow* window, const std::string& name);
+// The whole screen.
+std::filesystem::path SaveScreen(const std::string& name);
+
+// The text of a window (a control's label, a dialog's caption).
+std::string TextOf(const CWnd* window);
+
+} // namespace kelotest::gui
