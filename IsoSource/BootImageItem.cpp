@@ -6,7 +6,7 @@
 #include "IsoSource/MasterBootRecord.h"
 #include "IsoSource/NullFile.h"
 #include "IsoSource/Patch.h"
-#include "Kelo/compilation/IsoCompilation.h"
+#include "interfaces/IsoCompilation.h"
 #include "Kelo/foundation/MemPFile.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "IsoSource/IsoGenerator.h"
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
 #include "Kelo/compilation/MultiSessionMarker.h"

@@ -1,6 +1,6 @@
 #include "IsoSource/IsoLayout.h"
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "IsoSource/BootImageItem.h"
 #include "IsoSource/IsoFormat.h"
 #include "IsoSource/IsoGenerator.h"

@@ -2,7 +2,7 @@
 
 #include "IsoSource/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 
 #include <algorithm>
 #include <cstring>

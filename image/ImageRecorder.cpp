@@ -1,12 +1,13 @@
 #include "image/ImageRecorder.h"
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/foundation/PFile.h"
 #include "image/ErrorGenerator.h"
 #include "image/ImageBuffer.h"
 #include "image/ImageRecorderError.h"
 #include "image/RateMeter.h"
 #include "kelocdr/CdrError.h"
+#include "kelocdr/CapabilityTables.h"
 
 #include <climits>
 #include <cstring>

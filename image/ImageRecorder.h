@@ -14,7 +14,7 @@
 #pragma once
 
 #include "image/KdgFormat.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 #include <vector>
 

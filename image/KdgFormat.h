@@ -17,7 +17,7 @@
 // touching anything outside the span they are given.
 #pragma once
 
-#include "kelocdr/TrackRecords.h"
+#include "interfaces/TrackRecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The ISO data track: sectors from memory and from files, XA sub-headers, padding, the cache
 // passes and the failures the generator must see.
 #include "DataPump/SectorFormat.h"
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "Kelo/foundation/TempPFile.h"

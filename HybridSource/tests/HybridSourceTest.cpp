@@ -2,7 +2,7 @@
 // burn into a plain image, and judged by the outside tools of both worlds.
 #include "HybridSource/tests/HybridTestSupport.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "Kelo/compilation/TrackGenerator.h"
+#include "interfaces/TrackGenerator.h"
 #include "Kelo/foundation/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Module.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "IsoSource/mkiso/MkIsoCompilation.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/foundation/PFile.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"

@@ -7,7 +7,7 @@
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // Whole burns through the image generator: ImageSource.so drives the transfer engine, which
 // writes into the image recorder (Image.DLL); what comes out is judged by the outside ISO tools
 // and by reading the written image back.
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
 #include "ImageSource/tests/ImageBurn.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"

@@ -1,7 +1,7 @@
 // A foreign ISO image burnt through the image generator onto a disc in the emulated recorder of
 // the virtual bus (StdRec.DLL) and into the image recorder: both get the same data, and the disc
 // reads back as the ISO that the outside tool made.
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "ImageSource/tests/ImageBurn.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "Kelo/foundation/WinPFile.h"

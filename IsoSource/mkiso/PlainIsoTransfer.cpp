@@ -1,6 +1,6 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 #include "Kelo/foundation/WinPFile.h"
 
 #include <algorithm>

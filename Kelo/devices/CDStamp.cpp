@@ -3,7 +3,7 @@
 #include "Kelo/devices/TrackFile.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 
 #include <cstdint>

@@ -11,10 +11,10 @@
 // (--direct forces that). Times are wall-clock medians; peak RSS is each child's own, from wait4.
 // A second recorder child writes only a seventh of the track, to show that memory does not grow
 // with the track.
-#include "DataPump/Transfer.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/foundation/WinPFile.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/win32/Module.h"
 #include "scsi/Buffer.h"
 

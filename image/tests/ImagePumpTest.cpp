@@ -4,8 +4,8 @@
 #include "image/tests/ImageTestSupport.h"
 #include "image/tests/KdgTestReader.h"
 
-#include "DataPump/Transfer.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/foundation/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "testing/NullProgress.h"

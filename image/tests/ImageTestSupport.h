@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Kelo/foundation/PFile.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "Kelo/compilation/image/ImageTrackMode.h"
 #include "Kelo/foundation/ImageCompError.h"
 #include "Kelo/foundation/PFile.h"
-#include "kelocdr/Capabilities.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/CdrDriver.h"
 
 #include <algorithm>
 #include <climits>

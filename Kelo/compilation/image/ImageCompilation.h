@@ -9,7 +9,7 @@
 // and leaves no tracks behind.
 #pragma once
 
-#include "Kelo/compilation/image/ImageCompilationBase.h"
+#include "interfaces/ImageCompilationBase.h"
 #include "Kelo/foundation/ItemArray.h"
 #include "image/KdgFormat.h"
 #include "platform/win32/WinTypes.h"

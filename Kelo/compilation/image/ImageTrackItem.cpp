@@ -4,7 +4,7 @@
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageTrackMode.h"
 #include "Kelo/foundation/PFile.h"
-#include "kelocdr/Capabilities.h"
+#include "interfaces/Capabilities.h"
 #include "platform/afx/CString.h"
 
 #include <algorithm>

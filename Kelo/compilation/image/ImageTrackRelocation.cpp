@@ -5,7 +5,7 @@
 // patched on every read (PatchedRead).
 #include "Kelo/compilation/image/ImageTrackItem.h"
 
-#include "kelocdr/Capabilities.h"
+#include "interfaces/Capabilities.h"
 
 #include <algorithm>
 #include <climits>

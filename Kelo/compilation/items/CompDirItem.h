@@ -3,7 +3,7 @@
 // CCompItem (one local file) builds on it.
 #pragma once
 
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 #include "Kelo/foundation/ItemArray.h"
 #include "platform/win32/Clock.h"
 

@@ -11,7 +11,7 @@
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
 #include <climits>

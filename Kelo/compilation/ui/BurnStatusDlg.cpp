@@ -9,7 +9,7 @@
 #include "Kelo/foundation/PhaseMessage.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"

@@ -6,7 +6,7 @@
 #include "Kelo/devices/DeviceText.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 namespace {
 

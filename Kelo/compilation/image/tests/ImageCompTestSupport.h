@@ -3,14 +3,14 @@
 // a progress double and a track held in memory for writing images through the transfer engine.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/foundation/MemPFile.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/Capabilities.h"
-#include "kelocdr/TrackRecords.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/TrackRecords.h"
 #include "testing/TestSupport.h"
 
 #include <algorithm>

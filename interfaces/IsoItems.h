@@ -9,7 +9,7 @@
 // system: never insert, remove or reorder an operation.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 
 #include <cstdint>
 

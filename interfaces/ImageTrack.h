@@ -3,7 +3,7 @@
 // order is fixed for the whole system: never insert, remove or reorder an operation.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 
 class CImageCompilationBase;
 

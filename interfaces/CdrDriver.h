@@ -1,5 +1,6 @@
-// The driver interface that every recorder and reader driver library exports, its three plain
-// entry points and the drive table that the support-level probe scans.
+// The driver interface that every recorder and reader driver library exports and its three plain
+// entry points. The drive table that a library's support-level probe scans belongs to the driver
+// framework (kelocdr/DriveTable.h).
 //
 // The main program probes each driver library with CDRGetSupportLevel for every drive, keeps
 // the library that answers the highest level, creates the driver object with CDRConnectDrive
@@ -10,8 +11,8 @@
 // All operations answer 0 for success or a negative recorder error code (CdrError.h).
 #pragma once
 
-#include "kelocdr/Capabilities.h"
-#include "kelocdr/TrackRecords.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/TrackRecords.h"
 #include "scsi/Buffer.h"
 
 #define CDRAPI __attribute__((visibility("default")))
@@ -123,21 +124,6 @@ public:
     // 47: deletes the driver object inside its own library.
     virtual ~CDRDriver() = default;
 };
-
-// One row of a driver library's drive table.
-struct DRIVETABLEENTRY {
-    int deviceType;      // SCSI peripheral type (4 write-once, 5 CD-ROM); low byte 0 ends the scan
-    const char* vendor;  // prefix of the INQUIRY vendor field
-    const char* product; // prefix of the INQUIRY product field
-    int level;           // support level answered for a match
-    int (*match)(const unsigned char* inquiry, const DRIVETABLEENTRY* row);
-    CDRDriver* (*factory)(int hostAdapter, int target);
-    const CAPENTRY* capabilities;
-};
-
-// The prefix test of a table row: -4 on a mismatch, else the row's level. inquiry holds at
-// least the 36 bytes of a standard INQUIRY answer.
-int MatchInquiryPrefix(const unsigned char* inquiry, const DRIVETABLEENTRY* row);
 
 extern "C" {
 CDRAPI int CDRGetSupportLevel(int hostAdapter, int target, unsigned long version);

@@ -4,7 +4,7 @@
 // never insert, remove or reorder an operation, only append.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 
 class CTrack;
 

@@ -1,8 +1,10 @@
-// Capability numbers, track modes and the per-model tables every driver library shares.
+// Capability numbers, track modes and the layouts of the per-model tables that capabilities
+// answer.
 //
 // The numbers are part of the driver interface: the main program, the transfer engine, the
 // image recorder and every driver library read and set capabilities by these ids through
-// CDRDriver::GetCapability and CDRDriver::SetCapability.
+// CDRDriver::GetCapability and CDRDriver::SetCapability. The tables the driver libraries share
+// (the default pause table, ...) belong to the driver framework: kelocdr/CapabilityTables.h.
 #pragma once
 
 #include "platform/win32/WinTypes.h"
@@ -154,13 +156,3 @@ constexpr int kPauseUnlimited = 0x7FFFFFFF;
 constexpr int kPauseRows = 5;    // group of the previous track; row 4 = no previous track
 constexpr int kPauseColumns = 4; // group of the next track
 using PAUSETABLE = PAUSERANGE[kPauseRows][kPauseColumns];
-
-// The table a model gets when its list names none.
-extern const PAUSETABLE g_DefaultPauseTable;
-
-// Pause group of a track mode: 0 audio, 1 Mode 1, 2 Mode 2 with sub-header, 3 Mode 2 without,
-// 4 no track (TRM_ILLEGAL_MODE). A mode outside 0..14 has no group: -1.
-int PauseGroupOfMode(int trackMode);
-
-// The block sizes the writing path accepts.
-bool IsWriteBlockSize(int blockSize);

@@ -11,7 +11,7 @@
 // 5 for file and cache-file problems, unless an operation says otherwise.
 #pragma once
 
-#include "kelocdr/TrackRecords.h"
+#include "interfaces/TrackRecords.h"
 
 #define DATAPUMP_API __attribute__((visibility("default")))
 

@@ -3,8 +3,8 @@
 // JolietInfoRec that it fills, and the El Torito boot catalog it hands over.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/IsoItems.h"
 
 #include <cstddef>
 
