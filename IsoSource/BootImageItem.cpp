@@ -1,7 +1,7 @@
 #include "IsoSource/BootImageItem.h"
 
 #include "IsoSource/ComposedFile.h"
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/MasterBootRecord.h"
 #include "IsoSource/NullFile.h"

@@ -3,7 +3,7 @@
 #include "interfaces/Transfer.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
-#include "Kelo/compilation/MultiSessionMarker.h"
+#include "formats/MultiSessionMarker.h"
 
 #include <cstring>
 #include <new>

@@ -2,7 +2,7 @@
 
 #include "interfaces/Transfer.h"
 #include "IsoSource/BootImageItem.h"
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGenerator.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/VolumeDescriptors.h"

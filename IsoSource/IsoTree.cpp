@@ -1,6 +1,6 @@
 #include "IsoSource/IsoTree.h"
 
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "interfaces/IsoItems.h"
 

@@ -1,6 +1,6 @@
 #include "IsoSource/VolumeDescriptors.h"
 
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "interfaces/IsoCompilation.h"
 
 #include <cctype>

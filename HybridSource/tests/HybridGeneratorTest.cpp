@@ -1,6 +1,6 @@
 #include "HybridSource/HybridGenerator.h"
 
-#include "HybridSource/AppleFormat.h"
+#include "formats/AppleFormat.h"
 #include "HybridSource/HfsPartitionItem.h"
 #include "HybridSource/HybridError.h"
 #include "HybridSource/HybridMapSector.h"

@@ -1,10 +1,10 @@
 // The ISO layout as it lands in an image: the sector plan, descriptors, directory records, path
 // tables and the file area, checked at byte offsets.
 #include "IsoSource/IsoLayout.h"
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/tests/TestCompilation.h"
-#include "Kelo/compilation/MultiSessionMarker.h"
+#include "formats/MultiSessionMarker.h"
 #include "Kelo/foundation/MemPFile.h"
 #include "errlist/KeloError.h"
 #include "testing/TestSupport.h"

@@ -1,6 +1,6 @@
 // The format header's helpers that the reader of disc images will rely on: fields that do not lie
 // inside the bytes are refused, never read past; the trailer builder's own layout.
-#include "image/KdgFormat.h"
+#include "formats/KdgFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Kelo/compilation/image/ImageCompilation.h"
 
-#include "HybridSource/PartitionMap.h"
+#include "formats/PartitionMap.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/image/ImageTrackMode.h"

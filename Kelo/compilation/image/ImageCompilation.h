@@ -11,7 +11,7 @@
 
 #include "interfaces/ImageCompilationBase.h"
 #include "Kelo/foundation/ItemArray.h"
-#include "image/KdgFormat.h"
+#include "formats/KdgFormat.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "interfaces/ImageTrack.h"
-#include "image/KdgFormat.h"
+#include "formats/KdgFormat.h"
 #include "interfaces/TrackRecords.h"
 
 #include <cstdint>

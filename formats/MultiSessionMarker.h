@@ -2,7 +2,7 @@
 // multisession information file (the compilation file written with the session) so that a later
 // run that continues the disc finds the compilation again. The ISO generator writes it; the ISO
 // document recognises it when it imports a session. Both sides build and check it here, with the
-// same seed. Users link KeloCodec (the CD-ROM EDC).
+// same seed.
 //
 // Record, the first 32 bytes of the sector (the rest is zero):
 //   0      1   length n of the information file's ISO name
@@ -15,11 +15,11 @@
 // An older form is 29 bytes long: the check value at 21 and the length 29 at 25.
 //
 // The check value is the CD-ROM EDC (started at 0, no final inversion) of the whole record while
-// its check field holds kMarkerSeed.
+// its check field holds kMarkerSeed. The record is short, so the EDC is computed bit by bit here
+// and the format needs nothing of the sector codec, whose fast EDC gives the same value.
 #pragma once
 
-#include "codec/SectorCodec.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -54,14 +54,26 @@ inline std::uint32_t GetBE32(const unsigned char* p) {
     return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
+// The CD-ROM EDC: the polynomial (x^16 + x^15 + x^2 + 1)(x^16 + x^2 + x + 1), bits taken least
+// significant first, so the register holds the polynomial reversed.
+constexpr std::uint32_t kEdcPolynomialReversed = 0xD8018001u;
+
+constexpr std::uint32_t Edc(const unsigned char* data, std::size_t length) {
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        r ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            r = (r >> 1) ^ ((r & 1u) ? kEdcPolynomialReversed : 0u);
+    }
+    return r;
+}
+
 // The check value of a record of length bytes whose check field lies at checkOffset.
 inline std::uint32_t MarkerCheck(const unsigned char* record, int length, int checkOffset) {
     unsigned char copy[kMarkerBytes];
     std::memcpy(copy, record, static_cast<size_t>(length));
     PutLE32(copy + checkOffset, kMarkerSeed);
-    unsigned long edc = 0;
-    ComputeEDC(copy, length, &edc);
-    return static_cast<std::uint32_t>(edc);
+    return Edc(copy, static_cast<std::size_t>(length));
 }
 
 } // namespace markerdetail

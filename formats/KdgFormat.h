@@ -17,8 +17,6 @@
 // touching anything outside the span they are given.
 #pragma once
 
-#include "interfaces/TrackRecords.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,13 +81,14 @@ constexpr std::size_t kKdgTailBytes = sizeof(KdgTail);
 constexpr std::size_t kKdgTrackRecordBytes = sizeof(KdgTrackRecord);
 constexpr std::size_t kKdgRelocationBytes = 4;
 constexpr std::size_t kKdgTocTypeBytes = 2;
-constexpr std::size_t kKdgCueEntryBytes = sizeof(CUESHEET);
+constexpr std::size_t kKdgCueEntryBytes = 8; // one cue sheet entry of the recorder standard
 
 // "TOCT" when no session format was given to the recorder.
 constexpr std::uint16_t kKdgTocTypeNotSet = 255;
 
 // "DAOI" carries the DAOINFO record as the transfer engine built it. The fields the reader uses,
-// as offsets into the chunk data; the record's own layout (TrackRecords.h) must agree.
+// as offsets into the chunk data; the record's own layout (interfaces/TrackRecords.h) must agree,
+// which the image recorder, the writer that copies the record, checks where it sees both.
 // clang-format off
 constexpr std::size_t kKdgDaoSize        = 0;  // 4 BE: size of the record = the chunk length
 constexpr std::size_t kKdgDaoCatalog     = 4;  // 13: catalog number
@@ -107,20 +106,6 @@ constexpr std::size_t kKdgDaoTrackIndex0    = 18; // 4 BE: file offset of index 
 constexpr std::size_t kKdgDaoTrackIndex1    = 22; // 4 BE: file offset of index 1
 constexpr std::size_t kKdgDaoTrackEnd       = 26; // 4 BE: the byte after the track's last block
 // clang-format on
-
-static_assert(kKdgDaoCatalog == offsetof(DAOINFO, catalog));
-static_assert(kKdgDaoTocType == offsetof(DAOINFO, sessionFormat));
-static_assert(kKdgDaoFinalize == offsetof(DAOINFO, finalize));
-static_assert(kKdgDaoFirstTrack == offsetof(DAOINFO, firstTrack));
-static_assert(kKdgDaoLastTrack == offsetof(DAOINFO, lastTrack));
-static_assert(kKdgDaoHeaderBytes == sizeof(DAOINFO));
-static_assert(kKdgDaoTrackBytes == sizeof(DAOTRACK));
-static_assert(kKdgDaoTrackBlockSize == offsetof(DAOTRACK, blockSize));
-static_assert(kKdgDaoTrackMode == offsetof(DAOTRACK, writeMode));
-static_assert(kKdgDaoTrackFlags == offsetof(DAOTRACK, flags));
-static_assert(kKdgDaoTrackIndex0 == offsetof(DAOTRACK, index0Offset));
-static_assert(kKdgDaoTrackIndex1 == offsetof(DAOTRACK, index1Offset));
-static_assert(kKdgDaoTrackEnd == offsetof(DAOTRACK, endOffset));
 
 // The length a "DAOI" record must have for its track numbers: 52 + 30 x (last - first), that is
 // the header and one record per track. Negative when last is more than one below first.
