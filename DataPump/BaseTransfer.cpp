@@ -2,7 +2,7 @@
 
 #include "DataPump/TransferError.h"
 #include "interfaces/CompilationInterfaces.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "codec/SectorCodec.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/win32/Errors.h"

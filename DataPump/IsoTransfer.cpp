@@ -3,7 +3,7 @@
 #include "DataPump/TransferError.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "interfaces/IsoItems.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/win32/Errors.h"
 

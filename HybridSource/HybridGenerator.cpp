@@ -8,7 +8,7 @@
 #include "formats/IsoFormat.h"
 #include "IsoSource/IsoLayout.h"
 #include "interfaces/IsoCompilation.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 
 #include <cstring>
 #include <new>

@@ -7,7 +7,7 @@
 #include "IsoSource/NullFile.h"
 #include "IsoSource/Patch.h"
 #include "interfaces/IsoCompilation.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <cstring>
 #include <new>

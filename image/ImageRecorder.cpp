@@ -1,7 +1,7 @@
 #include "image/ImageRecorder.h"
 
 #include "interfaces/CompilationInterfaces.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "image/ErrorGenerator.h"
 #include "image/ImageBuffer.h"
 #include "image/ImageRecorderError.h"

@@ -4,7 +4,7 @@
 #include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
-#include "Kelo/foundation/TempPFile.h"
+#include "base/TempPFile.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
 #include "testing/TestSupport.h"

@@ -3,7 +3,7 @@
 #include "DataPump/TransferError.h"
 #include "interfaces/Transfer.h"
 #include "DataPump/tests/TransferDoubles.h"
-#include "Kelo/foundation/WinPFileError.h"
+#include "base/WinPFileError.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Errors.h"
 #include "testing/TestSupport.h"

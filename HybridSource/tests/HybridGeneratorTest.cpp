@@ -7,7 +7,7 @@
 #include "HybridSource/tests/HybridTestSupport.h"
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "HybridSource/tests/HybridTestSupport.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "interfaces/TrackGenerator.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Module.h"
 

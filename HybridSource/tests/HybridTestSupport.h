@@ -6,7 +6,7 @@
 
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "interfaces/CompilationInterfaces.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"
 

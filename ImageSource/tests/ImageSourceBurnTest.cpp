@@ -5,7 +5,7 @@
 #include "ImageSource/ImageSourceError.h"
 #include "ImageSource/tests/ImageBurn.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"
 #include "image/tests/KdgTestReader.h"
 

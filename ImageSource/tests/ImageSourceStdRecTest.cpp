@@ -4,7 +4,7 @@
 #include "interfaces/Transfer.h"
 #include "ImageSource/tests/ImageBurn.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"
 #include "image/tests/KdgTestReader.h"
 #include "kelocdr/tests/CdrTestSupport.h"

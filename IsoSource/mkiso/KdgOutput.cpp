@@ -1,7 +1,7 @@
 #include "IsoSource/mkiso/KdgOutput.h"
 
 #include "interfaces/Transfer.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/win32/Module.h"
 

@@ -2,8 +2,8 @@
 
 #include "IsoSource/IsoNameRef.h"
 #include "IsoSource/NullFile.h"
-#include "Kelo/foundation/MemPFile.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/MemPFile.h"
+#include "base/WinPFile.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
 

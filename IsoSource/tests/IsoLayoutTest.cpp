@@ -5,7 +5,7 @@
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "formats/MultiSessionMarker.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 #include "errlist/KeloError.h"
 #include "testing/TestSupport.h"
 

@@ -13,7 +13,7 @@
 // with the track.
 #include "interfaces/Transfer.h"
 #include "interfaces/CompilationInterfaces.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/win32/Module.h"
 #include "scsi/Buffer.h"

@@ -6,7 +6,7 @@
 
 #include "interfaces/Transfer.h"
 #include "interfaces/CompilationInterfaces.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"

@@ -3,7 +3,7 @@
 // fail), and writing bytes through the recorder's own buffers.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/win32/Module.h"
 

@@ -5,7 +5,7 @@
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/image/ImageTrackMode.h"
 #include "Kelo/foundation/ImageCompError.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
 

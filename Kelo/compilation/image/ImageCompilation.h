@@ -10,7 +10,7 @@
 #pragma once
 
 #include "interfaces/ImageCompilationBase.h"
-#include "Kelo/foundation/ItemArray.h"
+#include "base/ItemArray.h"
 #include "formats/KdgFormat.h"
 #include "platform/win32/WinTypes.h"
 

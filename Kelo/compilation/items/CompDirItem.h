@@ -4,7 +4,7 @@
 #pragma once
 
 #include "interfaces/IsoItems.h"
-#include "Kelo/foundation/ItemArray.h"
+#include "base/ItemArray.h"
 #include "platform/win32/Clock.h"
 
 #include <string>

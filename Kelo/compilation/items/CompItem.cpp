@@ -1,6 +1,6 @@
 #include "Kelo/compilation/items/CompItem.h"
 
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 
 #include <new>
 

@@ -7,7 +7,7 @@
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/TrackRecords.h"

@@ -2,7 +2,7 @@
 // reopen with the tracks, modes, offsets and descriptions they were written with.
 #include "interfaces/Transfer.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The compilation file-system items: folders owning their children, files opening their source.
 #include "Kelo/compilation/items/CompItem.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

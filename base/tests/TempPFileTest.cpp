@@ -1,4 +1,4 @@
-#include "Kelo/foundation/TempPFile.h"
+#include "base/TempPFile.h"
 
 #include "errlist/KeloError.h"
 #include "testing/TestSupport.h"

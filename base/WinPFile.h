@@ -3,7 +3,7 @@
 // usable: every later Read, Write or Seek tries to open it again in the same mode.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "platform/win32/WinTypes.h"
 
 // Open modes.

@@ -2,7 +2,7 @@
 // recorded in the error list. Writing is not supported: the data is set as a whole.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 
 class MemPFile : public virtual PFile {
 public:

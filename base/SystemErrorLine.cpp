@@ -1,4 +1,4 @@
-#include "Kelo/foundation/SystemErrorLine.h"
+#include "base/SystemErrorLine.h"
 
 #include "errlist/ErrorTable.h"
 #include "platform/win32/Errors.h"

@@ -1,4 +1,4 @@
-#include "Kelo/foundation/TempPFile.h"
+#include "base/TempPFile.h"
 
 TempPFile::~TempPFile() {
     Delete();

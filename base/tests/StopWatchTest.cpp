@@ -1,4 +1,4 @@
-#include "Kelo/foundation/StopWatch.h"
+#include "base/StopWatch.h"
 
 #include "platform/win32/Clock.h"
 

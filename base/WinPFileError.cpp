@@ -1,6 +1,6 @@
-#include "Kelo/foundation/WinPFileError.h"
+#include "base/WinPFileError.h"
 
-#include "Kelo/foundation/SystemErrorLine.h"
+#include "base/SystemErrorLine.h"
 #include "errlist/ErrorTable.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 
-#include "Kelo/foundation/WinPFileError.h"
+#include "base/WinPFileError.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

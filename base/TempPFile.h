@@ -2,7 +2,7 @@
 // deleted from the disk together with its object.
 #pragma once
 
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 
 class TempPFileBase : public virtual PFile {};
 
