@@ -7,7 +7,7 @@
 #include "interfaces/IsoCompilation.h"
 #include "Kelo/compilation/burn/MultiSessionInfoFile.h"
 #include "Kelo/compilation/burn/tests/BurnDoubles.h"
-#include "Kelo/compilation/items/CompItem.h"
+#include "items/CompItem.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
 // The compilation file-system items: folders owning their children, files opening their source.
-#include "Kelo/compilation/items/CompItem.h"
+#include "items/CompItem.h"
 #include "base/PFile.h"
 #include "testing/TestSupport.h"
 

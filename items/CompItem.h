@@ -3,7 +3,7 @@
 // kinds.
 #pragma once
 
-#include "Kelo/compilation/items/CompDirItem.h"
+#include "items/CompDirItem.h"
 #include "platform/win32/FileApi.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "Kelo/compilation/items/CompDirItem.h"
+#include "items/CompDirItem.h"
 
 #include <new>
 #include <vector>

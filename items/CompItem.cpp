@@ -1,4 +1,4 @@
-#include "Kelo/compilation/items/CompItem.h"
+#include "items/CompItem.h"
 
 #include "base/WinPFile.h"
 
