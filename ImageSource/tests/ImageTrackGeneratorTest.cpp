@@ -3,10 +3,10 @@
 // records when something fails.
 #include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
+#include "ImageSource/tests/GeneratorTestSupport.h"
 #include "ImageSource/tests/ImageSourceTestSupport.h"
 #include "interfaces/ImageCompilationBase.h"
 #include "interfaces/ImageTrack.h"
-#include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the virtual bus (StdRec.DLL) and into the image recorder: both get the same data, and the disc
 // reads back as the ISO that the outside tool made.
 #include "interfaces/Transfer.h"
-#include "ImageSource/tests/ImageBurn.h"
+#include "Kelo/compilation/image/tests/ImageBurn.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"

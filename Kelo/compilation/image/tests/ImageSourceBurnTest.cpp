@@ -3,7 +3,7 @@
 // and by reading the written image back.
 #include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
-#include "ImageSource/tests/ImageBurn.h"
+#include "Kelo/compilation/image/tests/ImageBurn.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"
