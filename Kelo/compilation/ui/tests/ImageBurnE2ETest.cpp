@@ -9,7 +9,7 @@
 #include "Kelo/compilation/ui/IdleInhibit.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
 #include "Kelo/compilation/ui/NewDlog.h"
-#include "Kelo/compilation/ui/ShellCompilationUi.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/KeloApp.h"

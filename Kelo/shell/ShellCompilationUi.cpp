@@ -1,4 +1,4 @@
-#include "Kelo/compilation/ui/ShellCompilationUi.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
