@@ -1,10 +1,10 @@
 #include "DataPump/BaseTransfer.h"
 
 #include "DataPump/TransferError.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/foundation/PFile.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "base/PFile.h"
 #include "codec/SectorCodec.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/win32/Errors.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "DataPump/SectorFormat.h"
-#include "DataPump/Transfer.h"
-#include "kelocdr/Capabilities.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/Capabilities.h"
 
 #include <cstdint>
 

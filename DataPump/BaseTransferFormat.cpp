@@ -3,7 +3,7 @@
 #include "DataPump/BaseTransfer.h"
 
 #include "codec/SectorCodec.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 #include "DataPump/BaseTransfer.h"
 
 #include "DataPump/TransferError.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/CdrDriver.h"
 
 #include <cstdint>
 #include <cstdlib>

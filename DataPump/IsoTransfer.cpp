@@ -1,10 +1,10 @@
 #include "DataPump/IsoTransfer.h"
 
 #include "DataPump/TransferError.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/compilation/IsoItems.h"
-#include "Kelo/foundation/PFile.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/IsoItems.h"
+#include "base/PFile.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/win32/Errors.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "HybridSource/HfsPartitionItem.h"
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 
 #include <cstring>
 #include <new>

@@ -4,8 +4,8 @@
 // directory and no date; it is written behind all other data.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/IsoItems.h"
 
 class PFile;
 

@@ -1,14 +1,14 @@
 #include "HybridSource/HybridGenerator.h"
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "HybridSource/HfsPartitionItem.h"
 #include "HybridSource/HybridError.h"
 #include "HybridSource/HybridMapSector.h"
-#include "HybridSource/PartitionMap.h"
-#include "IsoSource/IsoFormat.h"
+#include "formats/PartitionMap.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoLayout.h"
-#include "Kelo/compilation/IsoCompilation.h"
-#include "Kelo/foundation/PFile.h"
+#include "interfaces/IsoCompilation.h"
+#include "base/PFile.h"
 
 #include <cstring>
 #include <new>

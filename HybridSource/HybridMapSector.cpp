@@ -1,6 +1,6 @@
 #include "HybridSource/HybridMapSector.h"
 
-#include "HybridSource/PartitionMap.h"
+#include "formats/PartitionMap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "ImageSource/ImageTrackGenerator.h"
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/compilation/image/ImageCompilationBase.h"
-#include "Kelo/compilation/image/ImageTrack.h"
-#include "kelocdr/Capabilities.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/ImageCompilationBase.h"
+#include "interfaces/ImageTrack.h"
+#include "interfaces/Capabilities.h"
 
 #include <cstdio>
 #include <memory>

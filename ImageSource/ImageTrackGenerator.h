@@ -5,8 +5,8 @@
 // information are built from the tracks. The transfer engine reads the blocks from the tracks.
 #pragma once
 
-#include "Kelo/compilation/TrackGenerator.h"
-#include "kelocdr/TrackRecords.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/TrackRecords.h"
 
 class CImageTrack;
 

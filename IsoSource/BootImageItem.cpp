@@ -1,13 +1,13 @@
 #include "IsoSource/BootImageItem.h"
 
 #include "IsoSource/ComposedFile.h"
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/MasterBootRecord.h"
 #include "IsoSource/NullFile.h"
 #include "IsoSource/Patch.h"
-#include "Kelo/compilation/IsoCompilation.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "interfaces/IsoCompilation.h"
+#include "base/MemPFile.h"
 #include "formats/Bytes.h"
 
 #include <cstring>

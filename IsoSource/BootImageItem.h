@@ -8,7 +8,7 @@
 #pragma once
 
 #include "IsoSource/IsoNameRef.h"
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 
 #include <string>
 

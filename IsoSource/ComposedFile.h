@@ -5,7 +5,7 @@
 // never owns the files of its segments.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 
 #include <vector>
 

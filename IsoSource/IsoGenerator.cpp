@@ -1,9 +1,9 @@
 #include "IsoSource/IsoGenerator.h"
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
-#include "Kelo/compilation/MultiSessionMarker.h"
+#include "formats/MultiSessionMarker.h"
 
 #include <cstring>
 #include <new>

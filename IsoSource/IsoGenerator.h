@@ -4,7 +4,7 @@
 // generator replaces.
 #pragma once
 
-#include "Kelo/compilation/TrackGenerator.h"
+#include "interfaces/TrackGenerator.h"
 
 class CIsoCompilationInterface;
 

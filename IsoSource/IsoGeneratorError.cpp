@@ -1,6 +1,6 @@
 #include "IsoSource/IsoGeneratorError.h"
 
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 
 #include <algorithm>
 #include <cstdio>

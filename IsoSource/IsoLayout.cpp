@@ -1,8 +1,8 @@
 #include "IsoSource/IsoLayout.h"
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "IsoSource/BootImageItem.h"
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGenerator.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/VolumeDescriptors.h"

@@ -11,7 +11,7 @@
 #include "IsoSource/SectorBitmap.h"
 #include "IsoSource/SectorList.h"
 #include "IsoSource/SectorMap.h"
-#include "Kelo/compilation/IsoCompilation.h"
+#include "interfaces/IsoCompilation.h"
 
 #include <memory>
 #include <vector>

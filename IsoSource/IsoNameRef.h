@@ -2,7 +2,7 @@
 // and kind.
 #pragma once
 
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 
 class CIsoNameRef : public CIsoName {
 public:

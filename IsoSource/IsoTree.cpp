@@ -1,8 +1,8 @@
 #include "IsoSource/IsoTree.h"
 
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 #include "formats/Bytes.h"
 
 #include <algorithm>

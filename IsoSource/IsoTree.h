@@ -5,7 +5,7 @@
 #pragma once
 
 #include "IsoSource/SectorList.h"
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // zeros and writes are discarded.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 
 class CNullFile : public virtual PFile {
 public:

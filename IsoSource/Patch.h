@@ -2,8 +2,8 @@
 // memory. The source is not owned.
 #pragma once
 
-#include "Kelo/foundation/ItemArray.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/ItemArray.h"
+#include "base/PFile.h"
 
 class CPatch : public virtual PFile {
 public:

@@ -4,7 +4,7 @@
 // Neighbouring ranges never share a value.
 #pragma once
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 
 #include <array>
 #include <map>

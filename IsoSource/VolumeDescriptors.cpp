@@ -1,7 +1,7 @@
 #include "IsoSource/VolumeDescriptors.h"
 
-#include "IsoSource/IsoFormat.h"
-#include "Kelo/compilation/IsoCompilation.h"
+#include "formats/IsoFormat.h"
+#include "interfaces/IsoCompilation.h"
 #include "formats/Bytes.h"
 
 #include <cctype>

@@ -2,7 +2,7 @@
 // sectors that the caller zero-filled.
 #pragma once
 
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The program's entry: the one application object and the class library's start.
-#include "Kelo/compilation/ui/ShellCompilationUi.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/shell/KeloApp.h"
 
 CKeloApp theApp;

@@ -4,6 +4,7 @@
 #include "StdRec/StdRecDriver.h"
 #include "StdRec/StdRecPacketDriver.h"
 #include "StdRec/StdRecRwDriver.h"
+#include "kelocdr/CapabilityTables.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // support-level probe. A device class recognises its model by the identity of its list.
 #pragma once
 
-#include "kelocdr/CdrDriver.h"
+#include "kelocdr/DriveTable.h"
 
 extern const CAPENTRY g_capsYamaha400[];
 extern const CAPENTRY g_capsRicohS[];

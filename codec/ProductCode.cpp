@@ -207,12 +207,12 @@ bool IsHeaderWord(int word) {
 // Corrects one byte plane of a codeword: locates the error and XORs the value into that plane
 // of the located word. positions maps a codeword position to its word number.
 template <typename WordOf>
-void CorrectPlane(std::uint8_t* area, BYTE s0, BYTE s1, int plane, bool isP, bool mode2,
+void CorrectPlane(std::uint8_t* area, std::uint8_t s0, std::uint8_t s1, int plane, bool isP, bool mode2,
                   WordOf wordOf) {
     if (s0 == 0 && s1 == 0)
         return;
-    BYTE value = 0;
-    BYTE position = 0;
+    std::uint8_t value = 0;
+    std::uint8_t position = 0;
     if (!LocateSymbolError(s0, s1, &value, &position, isP))
         return;
     const int word = wordOf(position);
@@ -225,14 +225,14 @@ void CorrectPlane(std::uint8_t* area, BYTE s0, BYTE s1, int plane, bool isP, boo
 
 } // namespace
 
-BYTE ParitySymbol(BYTE sum0, BYTE sum1) {
+std::uint8_t ParitySymbol(std::uint8_t sum0, std::uint8_t sum1) {
     return kParityA[sum0 ^ sum1];
 }
 
-WORD ParityWord(WORD sum0, WORD sum1) {
-    const BYTE low = ParitySymbol(static_cast<BYTE>(sum0), static_cast<BYTE>(sum1));
-    const BYTE high = ParitySymbol(static_cast<BYTE>(sum0 >> 8), static_cast<BYTE>(sum1 >> 8));
-    return static_cast<WORD>(high << 8 | low);
+std::uint16_t ParityWord(std::uint16_t sum0, std::uint16_t sum1) {
+    const std::uint8_t low = ParitySymbol(static_cast<std::uint8_t>(sum0), static_cast<std::uint8_t>(sum1));
+    const std::uint8_t high = ParitySymbol(static_cast<std::uint8_t>(sum0 >> 8), static_cast<std::uint8_t>(sum1 >> 8));
+    return static_cast<std::uint16_t>(high << 8 | low);
 }
 
 int ComputeECC(unsigned char* sector, int mode2) {
@@ -244,7 +244,7 @@ int ComputeECC(unsigned char* sector, int mode2) {
     return 1;
 }
 
-void QParitySyndromes(int codeword, const unsigned char* sector, WORD* s0, WORD* s1, int mode2) {
+void QParitySyndromes(int codeword, const unsigned char* sector, std::uint16_t* s0, std::uint16_t* s1, int mode2) {
     if (!sector || !s0 || !s1 || codeword < 0 || codeword >= kDiagonals)
         return;
     const std::span<const std::uint8_t> area(sector + kHeaderOffset, kCodedSize);
@@ -257,11 +257,11 @@ void QParitySyndromes(int codeword, const unsigned char* sector, WORD* s0, WORD*
         a0 ^= w;
         a1 = MulAlphaLanes(a1) ^ w;
     }
-    *s0 = static_cast<WORD>(a0);
-    *s1 = static_cast<WORD>(a1);
+    *s0 = static_cast<std::uint16_t>(a0);
+    *s1 = static_cast<std::uint16_t>(a1);
 }
 
-void PParitySyndromes(int column, const unsigned char* firstWord, WORD* s0, WORD* s1, int mode2) {
+void PParitySyndromes(int column, const unsigned char* firstWord, std::uint16_t* s0, std::uint16_t* s1, int mode2) {
     if (!firstWord || !s0 || !s1 || column < 0 || column >= kColumns)
         return;
     // The column's words, one per row.
@@ -276,11 +276,11 @@ void PParitySyndromes(int column, const unsigned char* firstWord, WORD* s0, WORD
         a0 ^= w;
         a1 = MulAlphaLanes(a1) ^ w;
     }
-    *s0 = static_cast<WORD>(a0);
-    *s1 = static_cast<WORD>(a1);
+    *s0 = static_cast<std::uint16_t>(a0);
+    *s1 = static_cast<std::uint16_t>(a1);
 }
 
-int LocateSymbolError(BYTE s0, BYTE s1, BYTE* value, BYTE* position, int isP) {
+int LocateSymbolError(std::uint8_t s0, std::uint8_t s1, std::uint8_t* value, std::uint8_t* position, int isP) {
     if (!value || !position)
         return 0;
     *value = s0;
@@ -291,7 +291,7 @@ int LocateSymbolError(BYTE s0, BYTE s1, BYTE* value, BYTE* position, int isP) {
     const int located = (isP ? kRows - 1 : kDiagonalData + 1) - distance;
     if (located < 0)
         return 0;
-    *position = static_cast<BYTE>(located);
+    *position = static_cast<std::uint8_t>(located);
     return 1;
 }
 
@@ -302,8 +302,8 @@ int CorrectQParity(unsigned char* sector, int mode2, int fix) {
     const DiagonalSums sums = QSyndromes(area, mode2 != 0);
     int result = 1;
     for (int d = 0; d < kDiagonals; ++d) {
-        const BYTE* s0 = sums.s0 + 2 * d;
-        const BYTE* s1 = sums.s1 + 2 * d;
+        const std::uint8_t* s0 = sums.s0 + 2 * d;
+        const std::uint8_t* s1 = sums.s1 + 2 * d;
         if ((s0[0] | s0[1] | s1[0] | s1[1]) == 0)
             continue;
         if (!fix) {
@@ -313,8 +313,8 @@ int CorrectQParity(unsigned char* sector, int mode2, int fix) {
         const auto wordOf = [d](int position) { return kQPositions[d][position]; };
         for (int plane = 0; plane < 2; ++plane)
             CorrectPlane(area, s0[plane], s1[plane], plane, false, mode2 != 0, wordOf);
-        WORD t0 = 0;
-        WORD t1 = 0;
+        std::uint16_t t0 = 0;
+        std::uint16_t t1 = 0;
         QParitySyndromes(d, sector, &t0, &t1, mode2);
         if (t0 != 0 || t1 != 0)
             result = 0;
@@ -329,8 +329,8 @@ int CorrectPParity(unsigned char* sector, int mode2, int fix) {
     const PlaneSums sums = PSyndromes(area, mode2 != 0);
     int result = 1;
     for (int c = 0; c < kColumns; ++c) {
-        const BYTE* s0 = sums.s0 + 2 * c;
-        const BYTE* s1 = sums.s1 + 2 * c;
+        const std::uint8_t* s0 = sums.s0 + 2 * c;
+        const std::uint8_t* s1 = sums.s1 + 2 * c;
         if ((s0[0] | s0[1] | s1[0] | s1[1]) == 0)
             continue;
         if (!fix) {
@@ -340,8 +340,8 @@ int CorrectPParity(unsigned char* sector, int mode2, int fix) {
         const auto wordOf = [c](int position) { return position * kColumns + c; };
         for (int plane = 0; plane < 2; ++plane)
             CorrectPlane(area, s0[plane], s1[plane], plane, true, mode2 != 0, wordOf);
-        WORD t0 = 0;
-        WORD t1 = 0;
+        std::uint16_t t0 = 0;
+        std::uint16_t t1 = 0;
         PParitySyndromes(c, area + 2 * c, &t0, &t1, mode2);
         if (t0 != 0 || t1 != 0)
             result = 0;

@@ -18,7 +18,7 @@
 // with 4, as the notes below say for the rest.
 #pragma once
 
-#include "platform/win32/WinTypes.h"
+#include <cstdint>
 
 // The EDC of length bytes (0 for a null buffer or a length below 1), stored into *edc; always 1.
 int ComputeEDC(const void* data, int length, unsigned long* edc);
@@ -45,25 +45,25 @@ int ComputeECC(unsigned char* sector, int mode2);
 
 // The first parity symbol of a codeword byte plane from its plain sum and its weighted sum over
 // the data symbols. The second parity symbol is sum0 ^ ParitySymbol(sum0, sum1).
-BYTE ParitySymbol(BYTE sum0, BYTE sum1);
+std::uint8_t ParitySymbol(std::uint8_t sum0, std::uint8_t sum1);
 
 // ParitySymbol on the high and on the low byte of the two packed planes.
-WORD ParityWord(WORD sum0, WORD sum1);
+std::uint16_t ParityWord(std::uint16_t sum0, std::uint16_t sum1);
 
 // The two syndromes of Q codeword 0-25 over its 45 words, both byte planes packed in 16 bits
 // (low byte: the even addresses). With mode2 the header words count as zero. A codeword out of
 // range leaves the outputs alone.
-void QParitySyndromes(int codeword, const unsigned char* sector, WORD* s0, WORD* s1, int mode2);
+void QParitySyndromes(int codeword, const unsigned char* sector, std::uint16_t* s0, std::uint16_t* s1, int mode2);
 
 // The two syndromes of P column 0-42 over its 26 words; firstWord = sector + 12 + 2 x column,
 // stride 86 bytes. A column out of range leaves the outputs alone.
-void PParitySyndromes(int column, const unsigned char* firstWord, WORD* s0, WORD* s1, int mode2);
+void PParitySyndromes(int column, const unsigned char* firstWord, std::uint16_t* s0, std::uint16_t* s1, int mode2);
 
 // Locates a single error in one byte plane of a codeword from its syndromes: *value = s0,
 // *position = (25 for P, 44 for Q) - ((log s1 - log s0) mod 255). Returns 1 when both syndromes
 // are non-zero and the position lies inside the codeword (below 26 for P, 45 for Q); else 0 and
 // *position is left alone.
-int LocateSymbolError(BYTE s0, BYTE s1, BYTE* value, BYTE* position, int isP);
+int LocateSymbolError(std::uint8_t s0, std::uint8_t s1, std::uint8_t* value, std::uint8_t* position, int isP);
 
 // Check all 26 Q codewords (or all 43 P columns); with fix, one wrong byte per codeword and byte
 // plane is corrected and the codeword checked again. 1 when all syndromes end at zero, else 0.

@@ -1,7 +1,7 @@
 #include "image/ImageRecorder.h"
 
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/foundation/PFile.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "base/PFile.h"
 #include "formats/Bytes.h"
 #include "image/ErrorGenerator.h"
 #include "image/ImageBuffer.h"

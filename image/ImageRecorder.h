@@ -13,8 +13,9 @@
 // a later reader takes the unfinished file for a disc image.
 #pragma once
 
-#include "image/KdgFormat.h"
-#include "kelocdr/CdrDriver.h"
+#include "formats/KdgFormat.h"
+#include "interfaces/CdrDriver.h"
+#include "interfaces/TrackRecords.h"
 
 #include <vector>
 
@@ -22,6 +23,23 @@ class CBurnProgress;
 class CErrorGenerator;
 class CRateMeter;
 class PFile;
+
+// The recorder copies the DAOINFO and the cue sheet the transfer engine hands it into the "DAOI"
+// and "CUES" chunks byte for byte, so the records must lie as the image format reads them.
+static_assert(kKdgDaoCatalog == offsetof(DAOINFO, catalog));
+static_assert(kKdgDaoTocType == offsetof(DAOINFO, sessionFormat));
+static_assert(kKdgDaoFinalize == offsetof(DAOINFO, finalize));
+static_assert(kKdgDaoFirstTrack == offsetof(DAOINFO, firstTrack));
+static_assert(kKdgDaoLastTrack == offsetof(DAOINFO, lastTrack));
+static_assert(kKdgDaoHeaderBytes == sizeof(DAOINFO));
+static_assert(kKdgDaoTrackBytes == sizeof(DAOTRACK));
+static_assert(kKdgDaoTrackBlockSize == offsetof(DAOTRACK, blockSize));
+static_assert(kKdgDaoTrackMode == offsetof(DAOTRACK, writeMode));
+static_assert(kKdgDaoTrackFlags == offsetof(DAOTRACK, flags));
+static_assert(kKdgDaoTrackIndex0 == offsetof(DAOTRACK, index0Offset));
+static_assert(kKdgDaoTrackIndex1 == offsetof(DAOTRACK, index1Offset));
+static_assert(kKdgDaoTrackEnd == offsetof(DAOTRACK, endOffset));
+static_assert(kKdgCueEntryBytes == sizeof(CUESHEET));
 
 class CImageRecorder : public CDRDriver {
 public:

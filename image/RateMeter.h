@@ -8,7 +8,7 @@
 // of 1.2.
 #pragma once
 
-#include "Kelo/foundation/StopWatch.h"
+#include "base/StopWatch.h"
 
 #include <cstdint>
 

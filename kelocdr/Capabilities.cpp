@@ -1,4 +1,4 @@
-#include "kelocdr/Capabilities.h"
+#include "kelocdr/CapabilityTables.h"
 
 namespace {
 

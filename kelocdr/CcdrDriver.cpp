@@ -1,6 +1,6 @@
 #include "kelocdr/CcdrDriver.h"
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "errlist/KeloError.h"
 #include "kelocdr/CdrError.h"
 #include "kelocdr/CommandBytes.h"
@@ -8,6 +8,7 @@
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
+#include "kelocdr/CapabilityTables.h"
 
 #include <cstdarg>
 #include <cstring>

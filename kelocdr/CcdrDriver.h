@@ -10,7 +10,7 @@
 // the hook that writes one joined buffer.
 #pragma once
 
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "scsi/CmdQueue.h"
 #include "scsi/ScsiCmd.h"
 

@@ -3,6 +3,8 @@
 #include "kelocdr/CcdrDriver.h"
 #include "scsi/Buffer.h"
 
+#include <cstring>
+
 namespace {
 
 // Process-wide, as a connect reads it right after its own scoring.
@@ -82,4 +84,19 @@ CDRDriver* CdrConnect(const DRIVETABLEENTRY* table, int rows, int hostAdapter, i
     if (driver->GetCapability(CDRCAP_PAUSETABLE, &pauses) == 0)
         driver->SetPauseTable(reinterpret_cast<const PAUSETABLE*>(pauses));
     return driver;
+}
+
+int MatchInquiryPrefix(const unsigned char* inquiry, const DRIVETABLEENTRY* row) {
+    if (!inquiry || !row || !row->vendor || !row->product)
+        return -4;
+    // The row texts are prefixes of the blank-padded INQUIRY fields: vendor at 8 (8 bytes),
+    // product at 16 (16 bytes). A text longer than its field can never match.
+    size_t vendorLength = strlen(row->vendor);
+    size_t productLength = strlen(row->product);
+    if (vendorLength > 8 || productLength > 16)
+        return -4;
+    if (memcmp(inquiry + 8, row->vendor, vendorLength) != 0 ||
+        memcmp(inquiry + 16, row->product, productLength) != 0)
+        return -4;
+    return row->level;
 }

@@ -1,9 +1,24 @@
-// The support-level probe and the connect of a driver library, over the library's drive table.
+// The drive table of a driver library, and the support-level probe and the connect over it.
 // Each driver library's CDRGetSupportLevel and CDRConnectDrive call these with its own table;
 // the selected row is state of the library that the last scoring left behind.
 #pragma once
 
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
+
+// One row of a driver library's drive table.
+struct DRIVETABLEENTRY {
+    int deviceType;      // SCSI peripheral type (4 write-once, 5 CD-ROM); low byte 0 ends the scan
+    const char* vendor;  // prefix of the INQUIRY vendor field
+    const char* product; // prefix of the INQUIRY product field
+    int level;           // support level answered for a match
+    int (*match)(const unsigned char* inquiry, const DRIVETABLEENTRY* row);
+    CDRDriver* (*factory)(int hostAdapter, int target);
+    const CAPENTRY* capabilities;
+};
+
+// The prefix test of a table row: -4 on a mismatch, else the row's level. inquiry holds at
+// least the 36 bytes of a standard INQUIRY answer.
+int MatchInquiryPrefix(const unsigned char* inquiry, const DRIVETABLEENTRY* row);
 
 // The support level of the drive at that address: the best positive answer of the rows' tests
 // (the first row on ties), 0 when none matches or no command could be started, -2 for another

@@ -3,7 +3,7 @@
 // only the operations its test looks at.
 #pragma once
 
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 namespace kelotest {
 

@@ -3,7 +3,7 @@
 // only the reports its test counts.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 
 namespace kelotest {
 

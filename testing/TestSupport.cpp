@@ -1,5 +1,7 @@
 #include "testing/TestSupport.h"
 
+#include "platform/win32/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,8 +104,7 @@ void WriteFileText(const std::filesystem::path& path, const std::string& text) {
 }
 
 std::string CompareGolden(const std::filesystem::path& golden, const std::string& actual) {
-    const char* update = std::getenv("KELO_UPDATE_GOLDEN");
-    if (update && *update == '1') {
+    if (GetEnvironmentValueOr("KELO_UPDATE_GOLDEN", "")[0] == '1') {
         WriteFileText(golden, actual);
         return {};
     }
@@ -122,11 +123,22 @@ std::string CompareGolden(const std::filesystem::path& golden, const std::string
 }
 
 std::filesystem::path ArtifactsDir() {
-    const char* dir = std::getenv("KELO_TEST_ARTIFACTS");
-    std::filesystem::path p =
-        dir && *dir ? dir : std::filesystem::temp_directory_path() / "kelo-artifacts";
+    const std::string dir = GetEnvironmentValueOr("KELO_TEST_ARTIFACTS", "");
+    std::filesystem::path p = !dir.empty() ? std::filesystem::path(dir)
+                                           : std::filesystem::temp_directory_path() / "kelo-artifacts";
     std::filesystem::create_directories(p);
     return p;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value)
+    : m_name(name), m_previous(GetEnvironmentValue(name))
+{
+    SetEnvironmentVariable(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    SetEnvironmentVariable(m_name.c_str(), m_previous ? m_previous->c_str() : nullptr);
 }
 
 } // namespace kelotest

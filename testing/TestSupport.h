@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ std::string CompareGolden(const std::filesystem::path& golden, const std::string
 
 // The folder where tests leave artefacts (screenshots, reports) for a person to look at.
 std::filesystem::path ArtifactsDir();
+
+// Sets an environment variable (a null value removes it) for the object's lifetime and puts
+// back what was there before, set or not.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_previous;
+};
 
 } // namespace kelotest
 

@@ -1,5 +1,5 @@
 // The disc-at-once record and cue sheet of a chain of tracks, against golden byte tables.
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "errlist/KeloError.h"

@@ -1,6 +1,6 @@
 #include "DataPump/tests/TransferDoubles.h"
 
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "scsi/Buffer.h"
 

@@ -1,9 +1,9 @@
 // The transfer's error records: texts, the file record's lines and the records the transfer
 // object appends.
 #include "DataPump/TransferError.h"
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "DataPump/tests/TransferDoubles.h"
-#include "Kelo/foundation/WinPFileError.h"
+#include "base/WinPFileError.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Errors.h"
 #include "testing/TestSupport.h"

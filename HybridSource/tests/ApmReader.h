@@ -2,7 +2,7 @@
 // 512-byte block each, every field taken through the byte toolkit.
 #pragma once
 
-#include "HybridSource/AppleFormat.h"
+#include "formats/AppleFormat.h"
 #include "formats/Bytes.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "HybridSource/HfsPartitionItem.h"
 
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

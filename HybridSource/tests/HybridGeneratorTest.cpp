@@ -1,6 +1,6 @@
 #include "HybridSource/HybridGenerator.h"
 
-#include "HybridSource/AppleFormat.h"
+#include "formats/AppleFormat.h"
 #include "HybridSource/HfsPartitionItem.h"
 #include "HybridSource/HybridError.h"
 #include "HybridSource/HybridMapSector.h"
@@ -8,7 +8,7 @@
 #include "HybridSource/tests/HybridTestSupport.h"
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

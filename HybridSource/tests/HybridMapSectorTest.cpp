@@ -1,6 +1,6 @@
 #include "HybridSource/HybridMapSector.h"
 
-#include "HybridSource/AppleFormat.h"
+#include "formats/AppleFormat.h"
 #include "HybridSource/tests/ApmReader.h"
 
 #include <gtest/gtest.h>

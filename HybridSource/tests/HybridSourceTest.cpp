@@ -2,8 +2,8 @@
 // burn into a plain image, and judged by the outside tools of both worlds.
 #include "HybridSource/tests/HybridTestSupport.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "Kelo/compilation/TrackGenerator.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "interfaces/TrackGenerator.h"
+#include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "platform/win32/Module.h"

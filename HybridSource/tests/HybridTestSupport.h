@@ -5,8 +5,8 @@
 #pragma once
 
 #include "IsoSource/mkiso/MkIsoCompilation.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/foundation/PFile.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "base/PFile.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"
 

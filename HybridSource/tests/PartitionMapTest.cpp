@@ -1,6 +1,6 @@
-#include "HybridSource/PartitionMap.h"
+#include "formats/PartitionMap.h"
 
-#include "HybridSource/AppleFormat.h"
+#include "formats/AppleFormat.h"
 #include "HybridSource/tests/ApmReader.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the generator made and deleted by the library's own exports.
 #pragma once
 
-#include "Kelo/compilation/TrackGenerator.h"
+#include "interfaces/TrackGenerator.h"
 #include "platform/win32/Module.h"
 
 #include <memory>

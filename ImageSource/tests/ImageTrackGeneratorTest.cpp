@@ -1,12 +1,12 @@
 // The image generator (loaded from ImageSource.so) against doubles of the compilation, its
 // tracks and the transfer: what it prepares, in which order it drives the transfer, what it
 // records when something fails.
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
+#include "ImageSource/tests/GeneratorTestSupport.h"
 #include "ImageSource/tests/ImageSourceTestSupport.h"
-#include "Kelo/compilation/image/ImageCompilationBase.h"
-#include "Kelo/compilation/image/ImageTrack.h"
-#include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
+#include "interfaces/ImageCompilationBase.h"
+#include "interfaces/ImageTrack.h"
 
 #include <gtest/gtest.h>
 

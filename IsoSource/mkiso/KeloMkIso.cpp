@@ -6,11 +6,11 @@
 //
 // With --kdg the image goes the whole way of a burn instead: through the transfer engine and the
 // image recorder into a disc image file (.kdg).
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "IsoSource/mkiso/KdgOutput.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "Kelo/compilation/TrackGenerator.h"
+#include "interfaces/TrackGenerator.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Module.h"
 

@@ -5,7 +5,7 @@
 
 #include "IsoSource/mkiso/IsoNames.h"
 #include "IsoSource/mkiso/MkIsoItems.h"
-#include "Kelo/compilation/IsoCompilation.h"
+#include "interfaces/IsoCompilation.h"
 
 #include <ctime>
 #include <memory>

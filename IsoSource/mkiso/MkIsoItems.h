@@ -4,7 +4,7 @@
 #pragma once
 
 #include "IsoSource/IsoNameRef.h"
-#include "Kelo/compilation/items/CompItem.h"
+#include "items/CompItem.h"
 
 #include <string>
 

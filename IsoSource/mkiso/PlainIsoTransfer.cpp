@@ -1,7 +1,7 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
-#include "Kelo/compilation/IsoItems.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "interfaces/IsoItems.h"
+#include "base/WinPFile.h"
 #include "platform/win32/Volume.h"
 
 #include <algorithm>

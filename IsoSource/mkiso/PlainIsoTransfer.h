@@ -8,7 +8,7 @@
 // files on disk are passed through by the kernel (copy_file_range) without passing the buffer.
 #pragma once
 
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 
 #include <cstdint>
 #include <memory>

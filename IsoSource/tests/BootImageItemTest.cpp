@@ -5,7 +5,7 @@
 #include "IsoSource/MasterBootRecord.h"
 #include "IsoSource/NullFile.h"
 #include "IsoSource/Patch.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

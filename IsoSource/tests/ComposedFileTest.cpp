@@ -2,7 +2,7 @@
 #include "IsoSource/ComposedFile.h"
 #include "IsoSource/NullFile.h"
 #include "IsoSource/Patch.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The generator contract: the calls of one burn, the dry runs, the transfer check, a cancel,
 // and the plug-in as the burn routine loads it.
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/tests/TestCompilation.h"

@@ -1,12 +1,12 @@
 // The ISO layout as it lands in an image: the sector plan, descriptors, directory records, path
 // tables and the file area, checked at byte offsets.
 #include "IsoSource/IsoLayout.h"
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/tests/Ecma119Order.h"
 #include "IsoSource/tests/TestCompilation.h"
-#include "Kelo/compilation/MultiSessionMarker.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "formats/MultiSessionMarker.h"
+#include "base/MemPFile.h"
 #include "errlist/KeloError.h"
 #include "testing/TestSupport.h"
 

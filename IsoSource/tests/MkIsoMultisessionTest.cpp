@@ -1,11 +1,11 @@
 // A second session written behind the first at a given start: the readers of multisession
 // discs show both sessions' files, and the disc marker of each session finds its information
 // file.
-#include "IsoSource/IsoFormat.h"
+#include "formats/IsoFormat.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "IsoSource/tests/ToolListing.h"
-#include "Kelo/compilation/MultiSessionMarker.h"
+#include "formats/MultiSessionMarker.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

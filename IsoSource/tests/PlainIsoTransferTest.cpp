@@ -2,7 +2,7 @@
 // end before their size, and that lie on long paths.
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "IsoSource/tests/TestCompilation.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Volume.h"
 #include "testing/TestSupport.h"

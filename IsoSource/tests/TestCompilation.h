@@ -7,7 +7,7 @@
 #include "IsoSource/mkiso/IsoNames.h"
 #include "IsoSource/mkiso/MkIsoItems.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "Kelo/compilation/IsoCompilation.h"
+#include "interfaces/IsoCompilation.h"
 #include "formats/Bytes.h"
 
 #include <gtest/gtest.h>

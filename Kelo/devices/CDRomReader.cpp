@@ -2,7 +2,7 @@
 
 #include "Kelo/devices/DeviceApp.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Profile.h"

@@ -4,7 +4,7 @@
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/ScsiScan.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"

@@ -6,7 +6,7 @@
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"

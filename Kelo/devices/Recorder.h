@@ -8,7 +8,7 @@
 // (operations), 0 (tests and speeds), "Not Available" (texts) or null (information objects).
 #pragma once
 
-#include "kelocdr/Capabilities.h"
+#include "interfaces/Capabilities.h"
 #include "platform/afx/CString.h"
 #include "platform/win32/WinTypes.h"
 

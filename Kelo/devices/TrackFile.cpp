@@ -1,7 +1,7 @@
 #include "Kelo/devices/TrackFile.h"
 
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 #include <algorithm>
 #include <climits>

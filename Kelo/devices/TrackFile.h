@@ -9,7 +9,7 @@
 // records remain after a Read, successful or not.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "platform/win32/WinTypes.h"
 
 class CDRDriver;

@@ -4,7 +4,7 @@
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 CWaitForCDPoller::CWaitForCDPoller(CDRDriver* driver, const CCDStamp* expected)
     : m_pDriver(driver), m_pExpected(expected) {}

@@ -1,6 +1,6 @@
 #include "Kelo/foundation/NTPartReadFileError.h"
 
-#include "Kelo/foundation/SystemErrorLine.h"
+#include "base/SystemErrorLine.h"
 #include "errlist/ErrorTable.h"
 
 int CNTPartReadFileError::GetDescriptionLine(int line, char* buf, int size) const {

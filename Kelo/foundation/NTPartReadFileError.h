@@ -1,7 +1,7 @@
 // The record of a failed read of an NT disk partition; the code is a Win32 error.
 #pragma once
 
-#include "Kelo/foundation/WinPFileError.h"
+#include "base/WinPFileError.h"
 #include "errlist/KeloError.h"
 
 class CNTPartReadFileError : public CKeloError {

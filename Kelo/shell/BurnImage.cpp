@@ -3,7 +3,7 @@
 #include "Kelo/compilation/burn/BurnResource.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/ShellResource.h"
 #include "errlist/KeloError.h"

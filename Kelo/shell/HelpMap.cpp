@@ -1,5 +1,6 @@
 #include "Kelo/shell/HelpMap.h"
 
+#include "platform/win32/Environment.h"
 #include "platform/win32/Module.h"
 
 #include <cstdio>
@@ -57,13 +58,10 @@ CString LookUpHelpSymbol(LPCSTR file, DWORD id) {
 }
 
 CString GetHelpMapFile() {
-    if (const char* env = std::getenv("KELO_HELP_MAP"); env && *env)
-        return env;
-    return CString(GetProgramFolder() + "/Kelo.hm");
+    return CString(GetEnvironmentValueOr("KELO_HELP_MAP", GetProgramFolder() + "/Kelo.hm"));
 }
 
 CString GetResourceSymbolFile() {
-    if (const char* env = std::getenv("KELO_RESOURCE_SYMBOLS"); env && *env)
-        return env;
-    return CString(GetProgramFolder() + "/resource.h");
+    return CString(
+        GetEnvironmentValueOr("KELO_RESOURCE_SYMBOLS", GetProgramFolder() + "/resource.h"));
 }

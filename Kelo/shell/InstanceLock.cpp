@@ -1,24 +1,14 @@
 #include "Kelo/shell/InstanceLock.h"
 
+#include "platform/win32/Environment.h"
+
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-std::string GetSettingsFolder() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = "/tmp";
-    return base + "/kelo";
-}
 
 namespace {
 
@@ -49,7 +39,8 @@ CInstanceLock::CInstanceLock(std::string folder)
     : m_folder(std::move(folder)), m_bOwnFolder(m_folder.empty()) {}
 
 std::string CInstanceLock::CurrentFolder() const {
-    // Without a folder of its own the lock follows the settings, wherever they are now.
+    // Without a folder of its own the lock follows the settings, wherever they are now: the
+    // registry store's folder.
     if (m_bOwnFolder && m_fd < 0)
         return GetSettingsFolder() + "/instances";
     return m_folder;

@@ -34,9 +34,6 @@ private:
     int m_fd = -1;
 };
 
-// The folder of the settings store: "${XDG_CONFIG_HOME:-~/.config}/kelo".
-std::string GetSettingsFolder();
-
 // The stale-file rule of start-up: deletes, in folder, the burn-cache and import files an earlier
 // run left ("KEL" and one to four hexadecimal digits, ".tmp", in any case), skipping a file that
 // some process holds locked. Nothing is deleted while another instance runs, since the files may

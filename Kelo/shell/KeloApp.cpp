@@ -23,6 +23,7 @@
 #include "Kelo/shell/SplashWnd.h"
 #include "errlist/KeloError.h"
 #include "platform/afx/wnd/Clipboard.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Module.h"
@@ -424,11 +425,11 @@ BOOL CKeloApp::OpenStartWindows() {
 }
 
 void CKeloApp::ArrangeExitAfterStart() {
-    const char* value = std::getenv(kExitAfterStartVariable);
-    if (value == nullptr || *value == '\0')
+    const std::string value = GetEnvironmentValueOr(kExitAfterStartVariable, "");
+    if (value.empty())
         return;
     char* end = nullptr;
-    const long ms = std::strtol(value, &end, 10);
+    const long ms = std::strtol(value.c_str(), &end, 10);
     if (CMainFrame* frame = GetMainFrame())
         frame->CloseAfter(ms > 0 ? static_cast<UINT>(ms) : 0);
 }

@@ -2,6 +2,7 @@
 
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/shell/ProfileStore.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Registry.h"
@@ -126,10 +127,8 @@ CString GetPersonalFolder() {
         }
         RegCloseKey(key);
     }
-    if (folder.IsEmpty()) {
-        if (const char* home = std::getenv("HOME"); home && *home)
-            folder = home;
-    }
+    if (folder.IsEmpty())
+        folder = GetEnvironmentValueOr("HOME", "").c_str();
     return folder.IsEmpty() ? CString("/") : folder;
 }
 

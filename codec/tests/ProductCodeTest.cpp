@@ -123,8 +123,8 @@ TEST(SyndromeTest, EveryCodewordMatchesTheParityCheckMatrices) {
         const Sector s = RandomSector(rng);
         for (const bool mode2 : {false, true}) {
             for (int nq = 0; nq < 26; ++nq) {
-                WORD s0 = 0;
-                WORD s1 = 0;
+                std::uint16_t s0 = 0;
+                std::uint16_t s1 = 0;
                 QParitySyndromes(nq, s.data(), &s0, &s1, mode2);
                 const auto low = reference::Syndromes(s, reference::QVector(nq), 0, mode2);
                 const auto high = reference::Syndromes(s, reference::QVector(nq), 1, mode2);
@@ -132,8 +132,8 @@ TEST(SyndromeTest, EveryCodewordMatchesTheParityCheckMatrices) {
                 EXPECT_EQ(s1, low[1] | high[1] << 8) << "Q " << nq;
             }
             for (int np = 0; np < 43; ++np) {
-                WORD s0 = 0;
-                WORD s1 = 0;
+                std::uint16_t s0 = 0;
+                std::uint16_t s1 = 0;
                 PParitySyndromes(np, s.data() + 12 + 2 * np, &s0, &s1, mode2);
                 const auto low = reference::Syndromes(s, reference::PVector(np), 0, mode2);
                 const auto high = reference::Syndromes(s, reference::PVector(np), 1, mode2);
@@ -146,8 +146,8 @@ TEST(SyndromeTest, EveryCodewordMatchesTheParityCheckMatrices) {
 
 TEST(SyndromeTest, OutOfRangeCodewordsLeaveTheOutputsAlone) {
     Sector s{};
-    WORD s0 = 0x1234;
-    WORD s1 = 0x5678;
+    std::uint16_t s0 = 0x1234;
+    std::uint16_t s1 = 0x5678;
     QParitySyndromes(26, s.data(), &s0, &s1, 0);
     QParitySyndromes(-1, s.data(), &s0, &s1, 0);
     PParitySyndromes(43, s.data() + 12, &s0, &s1, 0);
@@ -160,8 +160,8 @@ TEST(ParitySymbolTest, SolvesTheLastTwoSymbols) {
     // alpha p + q = sum1.
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; b += 7) {
-            const BYTE p = ParitySymbol(static_cast<BYTE>(a), static_cast<BYTE>(b));
-            const BYTE q = static_cast<BYTE>(a ^ p);
+            const std::uint8_t p = ParitySymbol(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
+            const std::uint8_t q = static_cast<std::uint8_t>(a ^ p);
             ASSERT_EQ(reference::GfMul(2, p) ^ q, b) << a << " " << b;
         }
     }
@@ -173,12 +173,12 @@ TEST(LocateTest, Positions) {
         const char* name;
         int isP;
         int position; // where a single error of value 0x37 sits, -1 for crafted syndromes
-        BYTE s0, s1;
+        std::uint8_t s0, s1;
         int result;
     };
-    auto syndromesOf = [](int isP, int position, BYTE value) {
+    auto syndromesOf = [](int isP, int position, std::uint8_t value) {
         const int n = isP ? 26 : 45;
-        return std::pair<BYTE, BYTE>{value,
+        return std::pair<std::uint8_t, std::uint8_t>{value,
                                      reference::GfMul(reference::GfPow(n - 1 - position), value)};
     };
     std::vector<Case> cases;
@@ -192,8 +192,8 @@ TEST(LocateTest, Positions) {
     cases.push_back({"ZeroPlainSum", 0, -1, 0x00, 0x12, 0});
     cases.push_back({"ZeroWeightedSum", 1, -1, 0x12, 0x00, 0});
     for (const Case& c : cases) {
-        BYTE value = 0;
-        BYTE position = 0xEE;
+        std::uint8_t value = 0;
+        std::uint8_t position = 0xEE;
         EXPECT_EQ(LocateSymbolError(c.s0, c.s1, &value, &position, c.isP), c.result)
             << c.name << " " << c.position;
         if (c.result) {
@@ -245,8 +245,8 @@ TEST(CorrectFaultTest, Mode2ErrorLocatedInTheHeaderIsNotWritten) {
     s[12 + 2 * q0[1]] ^= e1;
     s[12 + 2 * q0[2]] ^= e2;
     const auto syn = reference::Syndromes(s, q0, 0, true);
-    BYTE value = 0;
-    BYTE position = 0;
+    std::uint8_t value = 0;
+    std::uint8_t position = 0;
     ASSERT_EQ(LocateSymbolError(syn[0], syn[1], &value, &position, 0), 1);
     ASSERT_EQ(position, 0);
 

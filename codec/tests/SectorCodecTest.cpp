@@ -2,6 +2,7 @@
 #include "codec/SectorCodec.h"
 #include "codec/tests/ReferenceCodec.h"
 #include "formats/Bytes.h"
+#include "formats/MultiSessionMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,30 @@ TEST(EncodeTest, LayoutOfTheFixedFields) {
     ComputeEDC(m2.data() + 16, 2056, &edc);
     ASSERT_TRUE(ReadLE32(m2, 2072, stored));
     EXPECT_EQ(edc, stored);
+}
+
+// The sector-15 marker computes its check with an EDC of its own, bit by bit, so that the format
+// needs nothing of the codec; it must stay the codec's EDC, or markers written before would no
+// longer be recognised.
+TEST(EncodeTest, TheMarkerCheckIsTheSectorEdc) {
+    for (std::size_t length : {0u, 1u, 29u, 32u, 2064u}) {
+        const std::vector<unsigned char> data = RandomBytes(length, 40 + unsigned(length));
+        unsigned long edc = 0;
+        ComputeEDC(data.data(), static_cast<int>(length), &edc);
+        EXPECT_EQ(markerdetail::Edc(data.data(), length), edc) << length;
+    }
+    unsigned char sector[2048];
+    ASSERT_TRUE(BuildMultiSessionMarker(sector, "_MSI1234.KDI", 12, 0x1234, 0x5678));
+    unsigned char record[kMarkerBytes];
+    std::memcpy(record, sector, kMarkerBytes);
+    const unsigned char seed[4] = {0x4F, 0x4C, 0x45, 0x4B}; // kMarkerSeed, little-endian
+    std::memcpy(record + kMarkerCheckOffset, seed, 4);
+    unsigned long edc = 0;
+    ComputeEDC(record, kMarkerBytes, &edc);
+    std::uint32_t stored = 0;
+    ASSERT_TRUE(ReadLE32(std::span<const unsigned char>(sector), kMarkerCheckOffset, stored));
+    EXPECT_EQ(stored, edc);
+    EXPECT_TRUE(IsMultiSessionMarker(sector));
 }
 
 // The codec recomputed and stored the EDC once Q and P reported no error left, whether or not

@@ -213,21 +213,18 @@ TEST_F(ErrorListTest, WriteAllOnAnEmptyListPrintsTheBanners) {
 }
 
 TEST_F(ErrorListTest, WriteAllMatchesGolden) {
-    std::string oldTz = getenv("TZ") ? getenv("TZ") : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    CKeloError::SetTimeSource(FixedTime);
-    UseFixtureMessages();
+    std::string text;
+    {
+        const kelotest::ScopedEnvironment utc("TZ", "UTC");
+        tzset();
+        CKeloError::SetTimeSource(FixedTime);
+        UseFixtureMessages();
 
-    new CTestError("C:\\kelo\\src\\winpfile.cpp", 89, -3);
-    new CDebugInfo("/home/build/kelo/dlgbrnst.cpp", 1200, "not in the log", 5);
-    new CTestError("Makefile", 7, 29, "Phase");
-    std::string text = WriteAllText();
-
-    if (oldTz.empty())
-        unsetenv("TZ");
-    else
-        setenv("TZ", oldTz.c_str(), 1);
+        new CTestError("C:\\kelo\\src\\winpfile.cpp", 89, -3);
+        new CDebugInfo("/home/build/kelo/dlgbrnst.cpp", 1200, "not in the log", 5);
+        new CTestError("Makefile", 7, 29, "Phase");
+        text = WriteAllText();
+    }
     tzset();
     EXPECT_EQ(kelotest::CompareGolden(KELO_TEST_DATA "/WriteAll.golden", text), "");
 }

@@ -8,14 +8,15 @@
 // program again as a child that writes the file as one Mode 1 track: through the transfer engine
 // (DataPump.DLL, StartSessionTAO / WriteTrack / EndSession) when it is built beside this program,
 // else straight into the recorder's buffers in the transfer engine's chunks of 61440 bytes
-// (--direct forces that). Times are wall-clock medians; peak RSS is each child's own, from wait4.
+// (--direct forces that). Times are wall-clock medians; peak RSS is each child's own.
 // A second recorder child writes only a seventh of the track, to show that memory does not grow
 // with the track.
-#include "DataPump/Transfer.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/foundation/WinPFile.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "base/WinPFile.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/Process.h"
 #include "scsi/Buffer.h"
 
 #include <algorithm>
@@ -25,8 +26,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -171,24 +170,19 @@ struct Run {
     int status = -1;
 };
 
+// Runs a program (a path, or a name on the PATH) to its end, writing where this one writes.
 Run RunChild(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
     Run run;
+    const std::string program = FindProgramOnPath(args[0]);
+    CChildProcess::Options options;
+    options.inheritOutput = true;
+    CChildProcess child;
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    if (program.empty() ||
+        !child.Start(program, std::vector<std::string>(args.begin() + 1, args.end()), options))
+        return run;
+    run.status = child.Wait(-1, &run.maxRssKb);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.maxRssKb = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 

@@ -3,7 +3,7 @@
 #include "image/tests/ImageTestSupport.h"
 #include "image/tests/KdgTestReader.h"
 
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "image/tests/ImageTestSupport.h"
 #include "image/tests/KdgTestReader.h"
 
-#include "DataPump/Transfer.h"
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"

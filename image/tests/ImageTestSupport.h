@@ -3,8 +3,8 @@
 // fail), and writing bytes through the recorder's own buffers.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
-#include "kelocdr/CdrDriver.h"
+#include "base/PFile.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>

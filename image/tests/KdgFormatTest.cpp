@@ -1,7 +1,7 @@
 // What the reader of disc images relies on: fields that do not lie inside the bytes are refused,
 // never read past, whether numbers of the byte toolkit or the format's own identifiers and
 // records; the trailer builder's own layout.
-#include "image/KdgFormat.h"
+#include "formats/KdgFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
+#include "kelocdr/CapabilityTables.h"
 
 #include <cstring>
 

@@ -82,6 +82,31 @@ const KernelEntry kKernelEntries[] = {
     {"GetVersion", reinterpret_cast<FARPROC>(&GetVersion)},
 };
 
+// A file of the program folder named name without regard to case (an exact spelling wins), for
+// a module name with an extension of its own, such as a language module "German.nls".
+std::string ResolveOtherFile(const std::string& programFolder, const std::string& name) {
+    std::string match;
+    if (DIR* dir = opendir(programFolder.c_str())) {
+        const std::string wanted = ToLower(name);
+        while (dirent* e = readdir(dir)) {
+            const std::string file = e->d_name;
+            if (ToLower(file) != wanted)
+                continue;
+            struct stat st {};
+            if (stat((programFolder + "/" + file).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (match.empty() || file == name)
+                match = file;
+        }
+        closedir(dir);
+    }
+    if (match.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return {};
+    }
+    return programFolder + "/" + match;
+}
+
 // Resolves a Win32 module name to a .so file of the program folder. Returns the empty string
 // and sets the error when the name points elsewhere or no file matches.
 std::string ResolveModuleName(LPCSTR fileName) {
@@ -118,6 +143,8 @@ std::string ResolveModuleName(LPCSTR fileName) {
         stem.resize(stem.size() - 3);
     else if (stem.back() == '.')
         stem.pop_back(); // a trailing dot means "no extension"
+    else if (stem.find('.') != std::string::npos)
+        return ResolveOtherFile(programFolder, name); // another extension names the file itself
     if (stem.empty()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return {};

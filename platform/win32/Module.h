@@ -9,9 +9,10 @@
 #include <vector>
 
 // Loads a library of the program folder (RTLD_NOW | RTLD_LOCAL). Accepts a bare name or a path
-// whose folder is the program folder, with or without the ".dll" or ".so" ending; returns null
-// with ERROR_MOD_NOT_FOUND when no such file is there, ERROR_ACCESS_DENIED for a name that
-// points anywhere else, ERROR_BAD_EXE_FORMAT when the file does not load.
+// whose folder is the program folder, with or without the ".dll" or ".so" ending; a name with
+// another extension ("German.nls") names the file itself. Returns null with ERROR_MOD_NOT_FOUND
+// when no such file is there, ERROR_ACCESS_DENIED for a name that points anywhere else,
+// ERROR_BAD_EXE_FORMAT when the file does not load.
 HMODULE LoadLibrary(LPCSTR fileName);
 BOOL FreeLibrary(HMODULE module);
 

@@ -1,5 +1,6 @@
 #include "platform/win32/Registry.h"
 
+#include "platform/win32/Environment.h"
 #include "platform/win32/Errors.h"
 
 #include <cctype>
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,22 +114,6 @@ bool Unescape(const std::string& text, std::string& out) {
         i += 2;
     }
     return true;
-}
-
-std::string ConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            passwd* pw = getpwuid(getuid());
-            home = pw ? pw->pw_dir : "/tmp";
-        }
-        base = std::string(home) + "/.config";
-    }
-    return base + "/kelo";
 }
 
 FILETIME Now() {
@@ -265,7 +249,7 @@ bool ReadWhole(const std::string& path, std::string& data, bool& missing) {
 
 // Makes sure the roots belong to the current configuration folder.
 void Refresh(Store& s) {
-    std::string folder = ConfigFolder();
+    std::string folder = GetSettingsFolder();
     if (folder == s.folder)
         return;
     s.folder = folder;

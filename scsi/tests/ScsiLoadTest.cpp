@@ -1,5 +1,6 @@
 // KeloScsi loaded by name at run time, under a bus described by KELO_VIRTUAL_BUS: it loads the
 // ASPI manager itself, initialises once for its own sake, and shuts down when unloaded.
+#include "platform/win32/Environment.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
@@ -19,7 +20,7 @@ TEST(ScsiLoadTest, LoadsTheManagerInitialisesAndShutsDownWithTheLibrary) {
     kelotest::WriteFileText(dir / "bus.txt", "adapter \"Load test\"\n"
                                              "device 1 0 cdrom image=disc.iso\n"
                                              "fault 1 0 timeout opcode=0x00\n");
-    setenv("KELO_VIRTUAL_BUS", (dir / "bus.txt").string().c_str(), 1);
+    SetEnvironmentVariable("KELO_VIRTUAL_BUS", (dir / "bus.txt").string().c_str());
 
     HMODULE library = LoadLibrary("KELOSCSI.DLL");
     ASSERT_TRUE(library);
@@ -91,7 +92,7 @@ TEST(ScsiLoadTest, LoadsTheManagerInitialisesAndShutsDownWithTheLibrary) {
     EXPECT_EQ(log[0].aspiStatus, SS_ABORTED);
     EXPECT_EQ(log[1].kind, aspi::CBusLogEntry::Kind::Abort);
     EXPECT_EQ(log[2].kind, aspi::CBusLogEntry::Kind::Reset);
-    unsetenv("KELO_VIRTUAL_BUS");
+    SetEnvironmentVariable("KELO_VIRTUAL_BUS", nullptr);
 }
 
 } // namespace

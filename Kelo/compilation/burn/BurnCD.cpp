@@ -6,8 +6,8 @@
 // The run is strictly sequential. "Stopped" means m_nStop is non-zero; every step after the first
 // stop is skipped unless it says otherwise, and every run ends with End (the document is told the
 // outcome, the status dialog finishes) and CleanUp (everything opened is closed again).
-#include "DataPump/Transfer.h"
-#include "Kelo/compilation/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/TrackGenerator.h"
 #include "Kelo/compilation/burn/AppServices.h"
 #include "Kelo/compilation/burn/BurnPrompts.h"
 #include "Kelo/compilation/burn/BurnResource.h"
@@ -17,10 +17,10 @@
 #include "Kelo/compilation/burn/DriverCalls.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
-#include "Kelo/foundation/TempPFile.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/TempPFile.h"
+#include "base/WinPFile.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"

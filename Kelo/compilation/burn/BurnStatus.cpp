@@ -2,7 +2,7 @@
 
 #include "Kelo/compilation/burn/AppServices.h"
 #include "Kelo/foundation/PhaseMessage.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // application's messages, and shows nothing.
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "interfaces/CompilationInterfaces.h"
 
 class CCompilationDoc;
 class CDRDriver;

@@ -1,6 +1,6 @@
 #include "Kelo/compilation/burn/DriverCalls.h"
 
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 namespace {
 

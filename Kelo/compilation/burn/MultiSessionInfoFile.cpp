@@ -1,7 +1,7 @@
 #include "Kelo/compilation/burn/MultiSessionInfoFile.h"
 
 #include "Kelo/compilation/burn/AppServices.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CFile.h"

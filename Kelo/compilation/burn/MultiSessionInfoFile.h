@@ -8,7 +8,7 @@
 // writes the disc's copy (and leaves out what does not belong there).
 #pragma once
 
-#include "Kelo/compilation/items/CompDirItem.h"
+#include "items/CompDirItem.h"
 #include "platform/win32/Clock.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // counts up until the name is free.
 #pragma once
 
-#include "Kelo/compilation/IsoItems.h"
+#include "interfaces/IsoItems.h"
 
 #include <cstdint>
 

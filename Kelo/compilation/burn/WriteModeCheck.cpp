@@ -1,7 +1,7 @@
 #include "Kelo/compilation/burn/WriteModeCheck.h"
 
-#include "Kelo/compilation/CompilationInterfaces.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/CdrDriver.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // Everything else goes to the file underneath, which the view does not own.
 #pragma once
 
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 
 class CForeignImageFile : public virtual PFile {
 public:

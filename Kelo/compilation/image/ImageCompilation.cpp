@@ -1,14 +1,14 @@
 #include "Kelo/compilation/image/ImageCompilation.h"
 
-#include "HybridSource/PartitionMap.h"
+#include "formats/PartitionMap.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/image/ImageTrackMode.h"
 #include "Kelo/foundation/ImageCompError.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "formats/Bytes.h"
-#include "kelocdr/Capabilities.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/CdrDriver.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,9 +9,9 @@
 // and leaves no tracks behind.
 #pragma once
 
-#include "Kelo/compilation/image/ImageCompilationBase.h"
-#include "Kelo/foundation/ItemArray.h"
-#include "image/KdgFormat.h"
+#include "interfaces/ImageCompilationBase.h"
+#include "base/ItemArray.h"
+#include "formats/KdgFormat.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include "Kelo/compilation/image/ImageCompResource.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageTrackMode.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "formats/Bytes.h"
-#include "kelocdr/Capabilities.h"
+#include "interfaces/Capabilities.h"
 #include "platform/afx/CString.h"
 
 #include <algorithm>

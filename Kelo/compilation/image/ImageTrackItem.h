@@ -11,9 +11,9 @@
 // holds is a read error, not a shorter track.
 #pragma once
 
-#include "Kelo/compilation/image/ImageTrack.h"
-#include "image/KdgFormat.h"
-#include "kelocdr/TrackRecords.h"
+#include "interfaces/ImageTrack.h"
+#include "formats/KdgFormat.h"
+#include "interfaces/TrackRecords.h"
 
 #include <cstdint>
 #include <set>

@@ -6,7 +6,7 @@
 #include "Kelo/compilation/image/ImageTrackItem.h"
 
 #include "formats/Bytes.h"
-#include "kelocdr/Capabilities.h"
+#include "interfaces/Capabilities.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,18 +1,18 @@
 #include "Kelo/compilation/ui/BurnCDGeneral.h"
 
+#include "Kelo/compilation/ui/BurnPageHost.h"
 #include "Kelo/compilation/burn/BurnSettings.h"
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/ui/CompilationUiApp.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
-#include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
 #include <climits>
@@ -116,7 +116,7 @@ void CBurnCDGeneral::DoDataExchange(CDataExchange* pDX) {
 }
 
 CCompilationDoc* CBurnCDGeneral::SheetDocument() const {
-    auto* sheet = dynamic_cast<CNewDlog*>(GetSheet());
+    auto* sheet = dynamic_cast<CBurnPageHost*>(GetSheet());
     return sheet ? sheet->GetDocument() : nullptr;
 }
 
@@ -217,7 +217,7 @@ void CBurnCDGeneral::ApplyDocumentRules() {
         Enable(this, IDC_BURN_FINALIZE, !IsImageRecorder());
         return;
     }
-    auto* sheet = dynamic_cast<CNewDlog*>(GetSheet());
+    auto* sheet = dynamic_cast<CBurnPageHost*>(GetSheet());
     CDocTemplate* selected = sheet ? sheet->GetSelectedTemplate() : nullptr;
     Enable(this, IDC_BURN_DAO, (GetTemplateTypeFlags(selected) & kTypeDiscAtOnceChoice) != 0);
     if (!recorderDao) {
@@ -280,7 +280,7 @@ void CBurnCDGeneral::OnDiscAtOnce() {
 }
 
 void CBurnCDGeneral::TellSheet() {
-    if (auto* sheet = dynamic_cast<CNewDlog*>(GetSheet()))
+    if (auto* sheet = dynamic_cast<CBurnPageHost*>(GetSheet()))
         sheet->UpdateMainButton();
 }
 

@@ -10,7 +10,7 @@
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"

@@ -9,6 +9,7 @@
 // its place through SetIdleInhibitFactory.
 #pragma once
 
+#include "platform/win32/Process.h"
 #include "platform/win32/WinTypes.h"
 
 #include <functional>
@@ -38,7 +39,7 @@ private:
     BOOL HoldLogind();
     BOOL HoldXScreenSaver();
 
-    int m_nHolderPid = -1;     // the helper that holds the logind lock
+    CChildProcess m_holder;    // the helper that holds the logind lock
     BOOL m_bXSaverOff = FALSE; // the X screen saver was switched off
     int m_nXTimeout = 0;
     int m_nXCycle = 0;

@@ -3,7 +3,7 @@
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"

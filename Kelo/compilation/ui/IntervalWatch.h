@@ -2,7 +2,7 @@
 // what the write-status dialog uses to hold its displays to a few changes a second.
 #pragma once
 
-#include "Kelo/foundation/StopWatch.h"
+#include "base/StopWatch.h"
 
 class CIntervalWatch : public CStopWatch {
 public:

@@ -8,7 +8,7 @@
 #include "Kelo/compilation/ui/NewPropertyPage.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CButton.h"
 #include "platform/afx/wnd/CTabCtrl.h"

@@ -5,6 +5,7 @@
 // burn settings.
 #pragma once
 
+#include "Kelo/compilation/ui/BurnPageHost.h"
 #include "Kelo/foundation/ui/HelpPropertySheet.h"
 
 #include <vector>
@@ -16,7 +17,7 @@ class CCompilationTypeList;
 class CDocTemplate;
 class CNewPropertyPage;
 
-class CNewDlog : public CHelpPropertySheet {
+class CNewDlog : public CHelpPropertySheet, public CBurnPageHost {
 public:
     enum Mode { kModeInfo = 2, kModeNew = 4, kModeWrite = 8 };
     // The type of the CD copy, whose Burn page decides the main button and whose image page may
@@ -41,9 +42,9 @@ public:
     // dialog comes first, and still no driver cancels.
     int Execute();
 
-    CCompilationDoc* GetDocument(int* type = nullptr) const;
+    CCompilationDoc* GetDocument(int* type = nullptr) const override;
     // The template of the selected type (one with a file-new name), or null.
-    CDocTemplate* GetSelectedTemplate() const;
+    CDocTemplate* GetSelectedTemplate() const override;
     int GetMode() const { return m_nMode; }
     int GetType() const { return m_nType; }
     int IsChangingType() const { return m_bChangingType; }
@@ -52,7 +53,7 @@ public:
     CButton* GetExtraButton() const { return m_pExtraButton; }
 
     // The text of the OK button: "OK", "New", or what the Burn page's boxes ask for.
-    void UpdateMainButton();
+    void UpdateMainButton() override;
     // Switches a new-mode sheet to another compilation type: every page is validated first (a
     // refusal keeps the old type), then pages and document are replaced. TRUE when switched.
     BOOL ChangeType(int type);

@@ -3,7 +3,7 @@
 // which it projects when the phase ends. Times are in the stopwatch's units.
 #pragma once
 
-#include "Kelo/foundation/StopWatch.h"
+#include "base/StopWatch.h"
 
 class CTimeEstimator : public CStopWatch {
 public:

@@ -1,6 +1,7 @@
 #include "DevicesTestSupport.h"
 
 #include "errlist/KeloError.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Module.h"
 #include "scsi/ScsiCmd.h"
 
@@ -48,7 +49,7 @@ ProbeFolder::ProbeFolder() {
     link("ProbeTrap.so", "kelOShx.so");
     link("ProbeTrap.so", "PortBridge16.so");
     kelotest::WriteFileText(m_dir / "Broken.so", "not a library\n");
-    unsetenv("KELO_PROBE_TRAP");
+    SetEnvironmentVariable("KELO_PROBE_TRAP", nullptr);
     SetProgramFolderForTesting(m_dir.Str());
 }
 

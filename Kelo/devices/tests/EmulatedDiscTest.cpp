@@ -7,7 +7,7 @@
 #include "Kelo/devices/CDStamp.h"
 #include "Kelo/devices/WaitForCD.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 
 #include <fstream>

@@ -15,6 +15,7 @@
 #include "errlist/KeloError.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiCmd.h"
+#include "platform/win32/Environment.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ namespace {
 
 #ifdef PROBE_TRAP
 struct Trap {
-    Trap() { setenv("KELO_PROBE_TRAP", "loaded", 1); }
+    Trap() { SetEnvironmentVariable("KELO_PROBE_TRAP", "loaded"); }
 } g_trap;
 #else
 

@@ -6,6 +6,7 @@
 #include "Kelo/devices/DriverProbe.h"
 #include "Kelo/devices/ScsiScan.h"
 #include "errlist/KeloError.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Profile.h"
 #include "scsi/ScsiCmd.h"
 
@@ -111,7 +112,7 @@ TEST_F(ProbeTest, HighestLevelWinsAndTheFirstLibraryOnTies) {
     // The libraries left records every time they were asked; none remain.
     EXPECT_EQ(CKeloError::GetLast(), mark);
     // The shell extension and the thunk library were never loaded; the broken file was named.
-    EXPECT_EQ(std::getenv("KELO_PROBE_TRAP"), nullptr);
+    EXPECT_FALSE(GetEnvironmentValue("KELO_PROBE_TRAP").has_value());
     EXPECT_EQ(ShownMessages(), std::vector<CString>{"Can't load Driver 'Broken.so'!"});
 }
 

@@ -7,7 +7,7 @@
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // or null, so that a test overrides only what it looks at. Buffers are plain memory slices.
 #pragma once
 
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "scsi/Buffer.h"
 
 #include <vector>

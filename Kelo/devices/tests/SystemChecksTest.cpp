@@ -103,23 +103,18 @@ TEST_F(SystemChecksTest, PlatformTests) {
 }
 
 TEST_F(SystemChecksTest, AdministratorTestLeavesNoKey) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
     kelotest::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.Str().c_str(), 1);
-    ResetRegistryForTesting();
+    {
+        const kelotest::ScopedEnvironment settings("XDG_CONFIG_HOME", config.Str().c_str());
+        ResetRegistryForTesting();
 
-    EXPECT_TRUE(HasNTAdminRights());
-    HKEY key = nullptr;
-    EXPECT_NE(RegOpenKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\KeloTest", &key),
-              ERROR_SUCCESS);
-    SetPlatformIdentityForTesting(PlatformIdentity::Windows95);
-    EXPECT_FALSE(HasNTAdminRights());
-
-    if (old)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+        EXPECT_TRUE(HasNTAdminRights());
+        HKEY key = nullptr;
+        EXPECT_NE(RegOpenKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\KeloTest", &key),
+                  ERROR_SUCCESS);
+        SetPlatformIdentityForTesting(PlatformIdentity::Windows95);
+        EXPECT_FALSE(HasNTAdminRights());
+    }
     ResetRegistryForTesting();
 }
 

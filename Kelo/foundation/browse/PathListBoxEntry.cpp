@@ -1,6 +1,6 @@
 #include "Kelo/foundation/browse/PathListBoxEntry.h"
 
-#include "Kelo/foundation/ItemArray.h"
+#include "base/ItemArray.h"
 #include "Kelo/foundation/browse/PathHelpers.h"
 #include "platform/win32/Volume.h"
 

@@ -4,9 +4,7 @@
 #include "platform/win32/Module.h"
 
 #include <cctype>
-#include <dlfcn.h>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -25,21 +23,12 @@ bool IsModuleFileName(const std::string& name) {
 HINSTANCE LoadLanguageModule(LPCTSTR fileName) {
     if (fileName == nullptr || !IsModuleFileName(fileName))
         return nullptr;
-    const std::string folder = GetProgramFolder();
-    if (folder.empty() || folder[0] != '/')
+    // The module layer finds the file in the program folder and nowhere else.
+    HINSTANCE hModule = LoadLibrary(fileName);
+    if (hModule == nullptr)
         return nullptr;
-    const std::string path = folder + "/" + fileName;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    // The system's loader takes any name; the program's module layer knows only its own
-    // libraries, so a language module is opened here, by its absolute path and nothing else.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        return nullptr;
-    HINSTANCE hModule = reinterpret_cast<HINSTANCE>(handle);
     if (AfxFindResourceTables(hModule) == nullptr) {
-        dlclose(handle);
+        FreeLibrary(hModule);
         return nullptr;
     }
     return hModule;
@@ -49,5 +38,5 @@ void FreeLanguageModule(HINSTANCE hModule) {
     if (hModule == nullptr || hModule == AfxGetResourceHandle() ||
         hModule == AfxGetInstanceHandle())
         return;
-    dlclose(reinterpret_cast<void*>(hModule));
+    FreeLibrary(hModule);
 }

@@ -3,6 +3,7 @@
 // English; the runtime library knows a locale when setlocale accepts it, by the names the
 // language modules give ("German", "cht") or by its own ("de_DE.UTF-8").
 #include "Kelo/foundation/lang/LanguageManager.h"
+#include "platform/win32/Environment.h"
 
 #include <cctype>
 #include <clocale>
@@ -59,15 +60,13 @@ bool Accepts(const std::string& locale) {
 } // namespace
 
 CString CLanguageManager::GetSystemLanguageName() {
-    const char* setting = nullptr;
+    std::string setting;
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            setting = value;
+        setting = GetEnvironmentValueOr(variable, "");
+        if (!setting.empty())
             break;
-        }
     }
-    if (setting == nullptr)
+    if (setting.empty())
         return kEnglish;
     std::string code = Lower(setting);
     code = code.substr(0, code.find_first_of("_.@"));

@@ -1,4 +1,4 @@
-#include "Kelo/foundation/ItemArray.h"
+#include "base/ItemArray.h"
 #include "Kelo/foundation/SortKey.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Kelo/foundation/WinPFileError.h"
+#include "base/WinPFileError.h"
 #include "Kelo/foundation/NTPartReadFileError.h"
 #include "platform/win32/Errors.h"
 

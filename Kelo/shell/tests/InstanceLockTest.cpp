@@ -1,6 +1,8 @@
 // The stale-file rule of start-up: the burn cache's left-over files go, unless another Kelo runs
 // and may still use them.
 #include "Kelo/shell/InstanceLock.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Process.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +10,17 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// The other Kelo: a small program built beside the tests (InstanceLockHolder.cpp).
+std::string Holder() {
+    return GetProgramFolder() + "/InstanceLockHolder";
+}
+
+// A bound on how long the other process may take to answer; it answers at once.
+constexpr int kAnswerMs = 30000;
 
 void Touch(const std::filesystem::path& p) {
     kelotest::WriteFileText(p, "x");
@@ -49,20 +58,15 @@ TEST(StaleTempFiles, AreDeletedWhenNoOtherInstanceRuns) {
 TEST(StaleTempFiles, StayWhileAnotherInstanceHoldsItsLock) {
     kelotest::TempDir locks, cache;
     Touch(cache / "KEL1.tmp");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        // Another Kelo: it holds its instance lock until it is told to end.
-        CInstanceLock other(locks.Str());
-        char c = other.Acquire() ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        pause();
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    // Another Kelo: it holds its instance lock until it is ended.
+    CChildProcess other;
+    CChildProcess::Options options;
+    options.captureOutput = true;
+    options.diesWithParent = true;
+    ASSERT_TRUE(other.Start(Holder(), {"hold", locks.Str()}, options));
+    std::string answer;
+    ASSERT_TRUE(other.ReadAnswer(answer, 1, kAnswerMs));
+    ASSERT_EQ(answer, "y");
     CInstanceLock self(locks.Str());
     ASSERT_TRUE(self.Acquire());
     EXPECT_TRUE(self.OtherInstanceRunning());
@@ -70,12 +74,10 @@ TEST(StaleTempFiles, StayWhileAnotherInstanceHoldsItsLock) {
     EXPECT_TRUE(std::filesystem::exists(cache / "KEL1.tmp"));
 
     // Once it has ended (its lock file left behind as after a crash) the files go.
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    other.Terminate();
+    EXPECT_EQ(other.Wait(-1), -1);
     EXPECT_FALSE(self.OtherInstanceRunning());
     EXPECT_EQ(DeleteStaleTempFiles(cache.Str(), self), 1);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 TEST(StaleTempFiles, AFileSomeProcessHoldsLockedStays) {
@@ -86,16 +88,8 @@ TEST(StaleTempFiles, AFileSomeProcessHoldsLockedStays) {
     const int fd = open(held.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        // The probe runs in another process, as a second Kelo's start-up would.
-        CInstanceLock self(locks.Str());
-        self.Acquire();
-        _exit(DeleteStaleTempFiles(cache.Str(), self));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The probe runs in another process, as a second Kelo's start-up would.
+    EXPECT_EQ(RunProcess(Holder(), {"sweep", locks.Str(), cache.Str()}, nullptr, kAnswerMs), 1);
     EXPECT_TRUE(std::filesystem::exists(held));
     EXPECT_FALSE(std::filesystem::exists(cache / "KEL3.tmp"));
     close(fd);

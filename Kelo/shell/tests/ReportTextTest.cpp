@@ -2,7 +2,7 @@
 // and a driver without version information.
 #include "Kelo/shell/ReportText.h"
 #include "Kelo/foundation/ImageCompError.h"
-#include "Kelo/foundation/WinPFileError.h"
+#include "base/WinPFileError.h"
 #include "Kelo/shell/ReportView.h"
 #include "errlist/KeloError.h"
 #include "testing/TestSupport.h"

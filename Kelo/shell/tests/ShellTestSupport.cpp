@@ -2,6 +2,7 @@
 
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/ProfileStore.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Registry.h"
 
 #include <cstdlib>
@@ -9,19 +10,12 @@
 namespace shelltest {
 
 ScopedConfig::ScopedConfig() {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-        m_previous = old;
-        m_hadPrevious = true;
-    }
-    setenv("XDG_CONFIG_HOME", m_dir.Str().c_str(), 1);
+    SetEnvironmentVariable("XDG_CONFIG_HOME", m_dir.Str().c_str());
     ResetRegistryForTesting();
 }
 
 ScopedConfig::~ScopedConfig() {
-    if (m_hadPrevious)
-        setenv("XDG_CONFIG_HOME", m_previous.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    SetEnvironmentVariable("XDG_CONFIG_HOME", m_previous ? m_previous->c_str() : nullptr);
     ResetRegistryForTesting();
 }
 

@@ -6,6 +6,7 @@
 #include "testing/TestSupport.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace shelltest {
@@ -21,8 +22,7 @@ public:
 
 private:
     kelotest::TempDir m_dir;
-    std::string m_previous;
-    bool m_hadPrevious = false;
+    std::optional<std::string> m_previous;
 };
 
 // The values of the program's key: REG_DWORD as a number, REG_SZ as text; "<missing>" when the

@@ -11,10 +11,11 @@
 #include "Kelo/shell/WindowPlacement.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "errlist/KeloError.h"
+#include "platform/win32/Errors.h"
+#include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <filesystem>
 
 using namespace shelltest;
@@ -140,11 +141,9 @@ TEST_F(StartupTest, ReloadMenuPutsTheMenuOfTheResourceModuleOnTheFrame) {
     EXPECT_EQ(frame->GetMenu()->GetMenuItemCount(), 6u);
 
     // The German module as the build put it beside the programs.
-    const std::string module =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "German.nls").string();
-    void* german = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(german, nullptr) << dlerror();
-    AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(german));
+    HINSTANCE german = LoadLibrary("German.nls");
+    ASSERT_NE(german, nullptr) << GetLastError();
+    AfxSetResourceHandle(german);
     frame->ReloadMenu();
     EXPECT_EQ(title(0), "&Datei");
     EXPECT_EQ(title(3), "CD-&Recorder");
@@ -168,7 +167,7 @@ TEST_F(StartupTest, ReloadMenuPutsTheMenuOfTheResourceModuleOnTheFrame) {
     EXPECT_EQ(frame->GetStatusBar().GetPaneText(0),
               "Use drag & drop to add files to your compilation.");
     m_session.Stop();
-    dlclose(german);
+    FreeLibrary(german);
 }
 
 TEST_F(StartupTest, TheWindowPlacementSurvivesARestart) {

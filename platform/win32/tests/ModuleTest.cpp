@@ -96,6 +96,39 @@ TEST_F(ModuleTest, RefusesNamesOutsideTheProgramFolder) {
     EXPECT_EQ(LoadLibrary(nullptr), nullptr);
 }
 
+// Language modules are libraries with an extension of their own: such a name names the file
+// itself (without regard to case), and only in the program folder.
+TEST_F(ModuleTest, ANameWithAnotherExtensionNamesTheFileItself) {
+    fs::copy_file(m_built, m_dir / "Lang.nls");
+    for (const char* name : {"Lang.nls", "LANG.NLS"}) {
+        HMODULE module = LoadLibrary(name);
+        ASSERT_NE(module, nullptr) << name << " " << GetLastError();
+        auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(module, "TestModuleAnswer"));
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer(1), 3);
+        char path[MAX_PATH];
+        ASSERT_GT(GetModuleFileName(module, path, sizeof(path)), 0u);
+        EXPECT_EQ(fs::path(path), m_dir / "Lang.nls");
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+    fs::copy_file(m_built, m_elsewhere / "Far.nls");
+    struct Case {
+        std::string name;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"Missing.nls", ERROR_MOD_NOT_FOUND},
+        {"readme.txt", ERROR_BAD_EXE_FORMAT},
+        {m_elsewhere.Str() + "/Far.nls", ERROR_ACCESS_DENIED},
+        {"../Far.nls", ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibrary(c.name.c_str()), nullptr) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+}
+
 TEST_F(ModuleTest, BadHandlesAreRefused) {
     int local = 0;
     EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(&local)));

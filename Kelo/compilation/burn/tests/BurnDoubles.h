@@ -4,8 +4,8 @@
 // dialog), also recorded in order.
 #pragma once
 
-#include "DataPump/Transfer.h"
-#include "Kelo/compilation/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/TrackGenerator.h"
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "platform/afx/wnd/CDialog.h"

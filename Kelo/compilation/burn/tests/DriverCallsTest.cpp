@@ -2,7 +2,7 @@
 // value in the form the driver reads, and hands the driver's answer back.
 #include "Kelo/compilation/burn/DriverCalls.h"
 #include "Kelo/compilation/burn/tests/FakeDriver.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "scsi/Buffer.h"
 #include "testing/NullDriver.h"
 

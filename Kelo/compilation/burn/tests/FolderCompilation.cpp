@@ -1,7 +1,7 @@
 #include "Kelo/compilation/burn/tests/FolderCompilation.h"
 
 #include "Kelo/compilation/burn/UniqueFileNameInDir.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "platform/afx/CArchive.h"
 #include "platform/win32/FileApi.h"
 

@@ -4,10 +4,10 @@
 // with ISOSOURCE.DLL, adding the information file for a multisession run.
 #pragma once
 
-#include "Kelo/compilation/IsoCompilation.h"
+#include "interfaces/IsoCompilation.h"
 #include "Kelo/compilation/burn/MultiSessionInfoFile.h"
 #include "Kelo/compilation/burn/tests/BurnDoubles.h"
-#include "Kelo/compilation/items/CompItem.h"
+#include "items/CompItem.h"
 
 #include <filesystem>
 #include <functional>

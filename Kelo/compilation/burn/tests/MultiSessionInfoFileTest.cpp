@@ -4,7 +4,7 @@
 #include "Kelo/compilation/burn/MultiSessionInfoFile.h"
 #include "Kelo/compilation/burn/UniqueFileNameInDir.h"
 #include "Kelo/compilation/burn/tests/BurnTestApp.h"
-#include "Kelo/foundation/PFile.h"
+#include "base/PFile.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CMemFile.h"

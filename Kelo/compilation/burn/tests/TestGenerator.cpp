@@ -1,6 +1,6 @@
 // A generator library for the burn routine's tests: it hands out the generator object the test
 // gave it (through TestGenSetGenerator) and counts the opens and closes.
-#include "Kelo/compilation/TrackGenerator.h"
+#include "interfaces/TrackGenerator.h"
 
 namespace {
 CTrackGenerator* g_next = nullptr;

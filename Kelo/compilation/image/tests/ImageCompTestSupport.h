@@ -1,16 +1,18 @@
-// What the image compilation's tests and the image generator's tests share: the corpus of image
-// files, images read from memory, whole-track reads in chosen pieces, a recorder link double,
-// a progress double and a track held in memory for writing images through the transfer engine.
+// What the image compilation's tests use: the corpus of image files, images read from memory,
+// whole-track reads in chosen pieces, a recorder link double and a track held in memory for
+// writing images through the transfer engine; with what they share with the image generator's
+// tests (the error codes of the list, a progress double).
 #pragma once
 
-#include "Kelo/compilation/CompilationInterfaces.h"
+#include "ImageSource/tests/GeneratorTestSupport.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/Capabilities.h"
-#include "kelocdr/TrackRecords.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/TrackRecords.h"
 #include "testing/TestSupport.h"
 
 #include <algorithm>
@@ -26,8 +28,6 @@
 #endif
 
 namespace imgtest {
-
-using Bytes = std::vector<std::uint8_t>;
 
 inline std::string CorpusPath(const std::string& name) {
     return std::string(IMAGECOMP_TEST_DATA) + "/corpus/" + name;
@@ -49,20 +49,6 @@ struct MemoryImage {
     }
     CImageTrackItem* Track(int index) { return compilation.GetItem(index); }
 };
-
-// The code of the newest record, 0 when the list is empty.
-inline int LastErrorCode() {
-    return CKeloError::GetLast() ? CKeloError::GetLast()->GetError() : 0;
-}
-
-// The codes of the records of one type, oldest first.
-inline std::vector<int> ErrorCodes(const std::string& type) {
-    std::vector<int> codes;
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
-        if (type == e->GetTypeName())
-            codes.push_back(e->GetError());
-    return codes;
-}
 
 // Reads a whole track in pieces of the given sizes (repeated); empty on a failed read.
 inline Bytes ReadTrack(CTrack* track, std::vector<unsigned> pieces = {61440},
@@ -123,34 +109,6 @@ inline void WriteAsSourced(CImageCompilation& compilation) {
         info.writeMode = info.sourceMode;
     }
 }
-
-// A progress object that records what it was told.
-class RecordingProgress : public CBurnProgress {
-public:
-    std::vector<int> begun;
-    int ended = 0;
-    std::vector<std::string> items;
-    int cancelAtItem = -1; // StartItem answers cancel from this item on
-
-    int Progress(int, int) override { return 0; }
-    int StartItem(CItemKind* item) override {
-        items.push_back(item ? item->GetName() : "");
-        return cancelAtItem >= 0 && static_cast<int>(items.size()) > cancelAtItem;
-    }
-    CBurnProgress* BeginPhase(int code) override {
-        begun.push_back(code);
-        return this;
-    }
-    void EndPhase(CBurnProgress*) override { ++ended; }
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
-};
 
 // A track whose data is held in memory, for writing images through the transfer engine.
 class MemoryTrack : public CTrack {

@@ -4,7 +4,7 @@
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/image/tests/ImageBuilder.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "formats/Bytes.h"
 
 #include <gtest/gtest.h>

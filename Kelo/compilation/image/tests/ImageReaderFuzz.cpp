@@ -4,7 +4,7 @@
 // engine (-fsanitize=fuzzer) to search; ImageReaderFuzzTest replays the corpus through it.
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 #include "errlist/KeloError.h"
 
 #include <cstddef>

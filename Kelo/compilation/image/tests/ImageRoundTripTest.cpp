@@ -1,8 +1,8 @@
 // Images written by the image recorder (Image.DLL, loaded by name) through the transfer engine
 // reopen with the tracks, modes, offsets and descriptions they were written with.
-#include "DataPump/Transfer.h"
+#include "interfaces/Transfer.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
-#include "Kelo/foundation/WinPFile.h"
+#include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -451,17 +451,12 @@ TEST(IdleInhibitTest, TheXServerReportGivesTimeoutAndCycle) {
 }
 
 TEST(IdleInhibitTest, WithoutTheDesktopToolsNothingIsHeldAndReleaseIsHarmless) {
-    const char* path = std::getenv("PATH");
-    const std::string saved = path ? path : "";
     kelotest::TempDir empty;
-    setenv("PATH", empty.Str().c_str(), 1);
-    {
-        CDesktopIdleInhibit inhibit;
-        EXPECT_FALSE(inhibit.Hold());
-        inhibit.Release();
-        inhibit.Release();
-    }
-    setenv("PATH", saved.c_str(), 1);
+    const kelotest::ScopedEnvironment path("PATH", empty.Str().c_str());
+    CDesktopIdleInhibit inhibit;
+    EXPECT_FALSE(inhibit.Hold());
+    inhibit.Release();
+    inhibit.Release();
 }
 
 } // namespace

@@ -9,12 +9,13 @@
 #include "Kelo/compilation/ui/IdleInhibit.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
 #include "Kelo/compilation/ui/NewDlog.h"
-#include "Kelo/compilation/ui/ShellCompilationUi.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/KeloApp.h"
 #include "formats/Bytes.h"
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/win32/Environment.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/WinHelp.h"
 #include "testing/TestSupport.h"
@@ -103,9 +104,8 @@ protected:
         RecorderBusTest::SetUp();
         m_mmc = AddRecorder(1, "YAMAHA", "CDR400");
         m_mmc->SetRealTime(false);
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_previousConfig = old;
-        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        m_previousConfig = GetEnvironmentValue("XDG_CONFIG_HOME");
+        SetEnvironmentVariable("XDG_CONFIG_HOME", (m_dir / "config").c_str());
         g_inhibits.clear();
         g_documents.clear();
         AfxClearMessageBoxLog();
@@ -148,10 +148,8 @@ protected:
             theApp.m_argv = nullptr;
         }
         AfxSetMessageBoxHook(nullptr);
-        if (m_previousConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", m_previousConfig.c_str(), 1);
+        SetEnvironmentVariable("XDG_CONFIG_HOME",
+                               m_previousConfig ? m_previousConfig->c_str() : nullptr);
         RecorderBusTest::TearDown();
     }
 
@@ -187,7 +185,7 @@ protected:
     aspi::CMmcRecorder* m_mmc = nullptr;
     std::vector<char*> m_argv;
     bool m_started = false;
-    std::string m_previousConfig;
+    std::optional<std::string> m_previousConfig;
     std::vector<UINT> m_dialogs;
 };
 

@@ -11,7 +11,7 @@
 #include "Kelo/compilation/ui/ImageInfoPage.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilation/ui/tests/UiTestApp.h"
-#include "Kelo/foundation/MemPFile.h"
+#include "base/MemPFile.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"
 

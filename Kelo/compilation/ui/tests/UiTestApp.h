@@ -10,7 +10,7 @@
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "testing/NullDriver.h"
 

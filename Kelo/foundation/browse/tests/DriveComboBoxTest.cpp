@@ -1,5 +1,6 @@
 #include "BrowseGuiSupport.h"
 
+#include "platform/win32/Environment.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Volume.h"
 #include "testing/TestSupport.h"
@@ -13,7 +14,7 @@ class DriveComboBoxTest : public BrowseGuiTest {
 protected:
     void SetUp() override {
         BrowseGuiTest::SetUp();
-        setenv("XDG_CONFIG_HOME", m_config.Str().c_str(), 1);
+        SetEnvironmentVariable("XDG_CONFIG_HOME", m_config.Str().c_str());
         ResetRegistryForTesting();
         std::filesystem::create_directory(m_root / "sys");
         VolumeEntry c;

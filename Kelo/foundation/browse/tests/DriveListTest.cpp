@@ -1,6 +1,7 @@
 #include "Kelo/foundation/browse/BrowseResource.h"
 #include "Kelo/foundation/browse/DriveComboBox.h"
 
+#include "platform/win32/Environment.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Version.h"
 #include "platform/win32/Volume.h"
@@ -28,7 +29,7 @@ VolumeEntry Volume(char letter, const std::string& mountPoint, UINT type, const 
 class DriveListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", m_config.Str().c_str(), 1); // the speed test writes a key
+        SetEnvironmentVariable("XDG_CONFIG_HOME", m_config.Str().c_str()); // the speed test writes a key
         ResetRegistryForTesting();
         for (const char* folder : {"a", "sys", "net", "ram", "usb", "odd"})
             std::filesystem::create_directory(m_root / folder);

@@ -3,6 +3,7 @@
 #include "Kelo/foundation/browse/BrowseResource.h"
 #include "Kelo/foundation/browse/IconCache.h"
 #include "Kelo/foundation/browse/ShellIconSource.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Registry.h"
 #include "testing/TestSupport.h"
 
@@ -61,7 +62,7 @@ class IconCacheTest : public BrowseGuiTest {
 protected:
     void SetUp() override {
         BrowseGuiTest::SetUp();
-        setenv("XDG_CONFIG_HOME", m_config.Str().c_str(), 1);
+        SetEnvironmentVariable("XDG_CONFIG_HOME", m_config.Str().c_str());
         ResetRegistryForTesting();
         SetShellIconSourceForTesting(&m_shell);
         CIconCache::RemoveAll();

@@ -3,6 +3,7 @@
 #include "Kelo/foundation/lang/LanguageModule.h"
 #include "Kelo/foundation/lang/LanguageResource.h"
 #include "errlist/KeloError.h"
+#include "platform/win32/Environment.h"
 #include "platform/afx/Resources.h"
 #include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
@@ -203,22 +204,14 @@ TEST(SystemLanguageTest, TheLocaleSettingsNameTheLanguage) {
         {"", "C", "English"},           {"", "", "English"},
         {"", "zh_TW.UTF-8", "Chinese"},
     };
-    const char* savedAll = std::getenv("LC_ALL");
-    const char* savedMessages = std::getenv("LC_MESSAGES");
-    const char* savedLang = std::getenv("LANG");
-    const std::string all = savedAll ? savedAll : "";
-    const std::string messages = savedMessages ? savedMessages : "";
-    const std::string lang = savedLang ? savedLang : "";
-    unsetenv("LC_MESSAGES");
+    const kelotest::ScopedEnvironment all("LC_ALL", nullptr);
+    const kelotest::ScopedEnvironment messages("LC_MESSAGES", nullptr);
+    const kelotest::ScopedEnvironment lang("LANG", nullptr);
     for (const Case& c : cases) {
-        setenv("LC_ALL", c.lcAll, 1);
-        setenv("LANG", c.lang, 1);
+        SetEnvironmentVariable("LC_ALL", c.lcAll);
+        SetEnvironmentVariable("LANG", c.lang);
         EXPECT_EQ(CLanguageManager::GetSystemLanguageName(), c.language) << c.lang;
     }
-    setenv("LC_ALL", all.c_str(), 1);
-    setenv("LANG", lang.c_str(), 1);
-    if (savedMessages)
-        setenv("LC_MESSAGES", messages.c_str(), 1);
 }
 
 TEST(SystemLanguageTest, RuntimeLocalesAreTriedAndTheOldOneComesBack) {

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "testing/DialogTestSupport.h"
+#include "platform/win32/Environment.h"
 
 #include <wx/debug.h>
 #include <wx/string.h>
@@ -85,7 +86,7 @@ void GuiTest::SetUpTestSuite() {
     if (started)
         return;
     started = true;
-    setenv("TZ", "UTC", 1);
+    SetEnvironmentVariable("TZ", "UTC");
     tzset();
     ASSERT_TRUE(AfxWinInit());
     // A failed check inside the toolkit fails the test instead of waiting for someone to close

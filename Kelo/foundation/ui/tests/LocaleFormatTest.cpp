@@ -1,4 +1,5 @@
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "platform/win32/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -53,23 +54,17 @@ time_t Local(int year, int month, int day, int hour = 0, int minute = 0, int sec
 class LocaleFormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        m_savedTz = tz != nullptr ? tz : "";
-        m_hadTz = tz != nullptr;
-        setenv("TZ", "UTC", 1);
+        m_savedTz = GetEnvironmentValue("TZ");
+        SetEnvironmentVariable("TZ", "UTC");
         tzset();
     }
     void TearDown() override {
-        if (m_hadTz)
-            setenv("TZ", m_savedTz.c_str(), 1);
-        else
-            unsetenv("TZ");
+        SetEnvironmentVariable("TZ", m_savedTz ? m_savedTz->c_str() : nullptr);
         tzset();
     }
 
 private:
-    std::string m_savedTz;
-    bool m_hadTz = false;
+    std::optional<std::string> m_savedTz;
 };
 
 // A locale of the test's own, for the shapes no installed locale has.

@@ -1,5 +1,0 @@
-#include "Kelo/foundation/TempPFile.h"
-
-TempPFile::~TempPFile() {
-    Delete();
-}

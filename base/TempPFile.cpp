@@ -1,0 +1,5 @@
+#include "base/TempPFile.h"
+
+TempPFile::~TempPFile() {
+    Delete();
+}

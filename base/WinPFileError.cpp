@@ -1,0 +1,25 @@
+#include "base/WinPFileError.h"
+
+#include "base/SystemErrorLine.h"
+#include "errlist/ErrorTable.h"
+
+#include <cstdlib>
+#include <cstring>
+
+CWinPFileError::CWinPFileError(const char* file, int line, int code, const char* detail)
+    : CKeloError(file, line, code), m_pszDetail(detail ? strdup(detail) : nullptr) {}
+
+CWinPFileError::~CWinPFileError() {
+    free(m_pszDetail);
+}
+
+int CWinPFileError::GetDescriptionLine(int line, char* buf, int size) const {
+    switch (line) {
+    case 0:
+        return SystemErrorLine(*this, buf, size, "Unknown PFile error");
+    case 1:
+        return ERRCopyLine(buf, size, m_pszDetail);
+    default:
+        return ERRCopyLine(buf, size, "");
+    }
+}
