@@ -469,6 +469,14 @@ int CIsoTransfer::EndIsoTrack(int result, CBurnProgress* progress) {
         driverResult = TRF_END_TRACK;
         RecordError(kIsoSourceName, __LINE__, driverResult);
     }
+    // A disc whose track failed is not closed: fixation would write a table of contents over a
+    // short or broken track and, when finalizing, take away the rest of a write-once disc. It is
+    // left open, and the list says so, so that the user knows what is in the drive.
+    if (m_bFixate && (failed || driverResult != 0)) {
+        RecordError(kIsoSourceName, __LINE__, TRF_DISC_LEFT_OPEN);
+        m_pDriver->EndDisc();
+        return driverResult != 0 ? driverResult : padResult;
+    }
     if (m_bFixate) {
         CBurnProgress* phase = progress ? progress->BeginPhase(kProgressFixation) : nullptr;
         if (phase)

@@ -41,6 +41,7 @@ constexpr TransferText kTexts[] = {
     {-22, "Cannot cache Audio-CD"},
     {-24, "Could not perform end of Disc At Once"},
     {-25, "Error reading Data"},
+    {-26, "The track failed: the disc was left open, not closed or finalized"},
 };
 // clang-format on
 

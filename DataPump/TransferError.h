@@ -38,6 +38,7 @@ enum TransferResult : int {
     TRF_ZERO_BUFFER = -23, // no locked driver buffer for a zero block
     TRF_END_DAO = -24,
     TRF_READ_DATA = -25,
+    TRF_DISC_LEFT_OPEN = -26, // a track failed: the disc was neither closed nor finalized
 };
 
 // The name that cache-file records carry.

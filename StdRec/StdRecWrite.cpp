@@ -221,14 +221,16 @@ int CStdRecDriver::CloseTrack(int abort) {
     }
     DropPending();
 
-    // A track whose data failed is not closed as if it were whole.
+    // A track whose data failed is not closed as if it were whole. Closing is part of the
+    // track: a CLOSE TRACK that fails or never finishes leaves the track unusable, so its
+    // failure is the track's result, and nothing further is sent after a failed step.
     if (result == 0 && m_nFirstError == 0) {
         result = SynchronizeCacheCmd(240000, IsPacket() && m_bCloseWithWait);
         if (result == 0 && IsPacket() && m_bCloseWithWait)
-            WaitForTrack(m_nTrackCounter, 240000);
-        if (!IsPacket() && !m_nTestWrite) {
+            result = WaitForTrack(m_nTrackCounter, 240000);
+        if (result == 0 && !IsPacket() && !m_nTestWrite) {
             const BYTE cdb[10] = {0x5B, 0, 1, 0, 0, BYTE(m_nTrackCounter)};
-            RunMapped(nullptr, sizeof(cdb), cdb, 240000, kDirNone);
+            result = RunMapped(nullptr, sizeof(cdb), cdb, 240000, kDirNone);
         }
     }
     WaitUntilReady(IsPacket() ? 240000 : 300000, IsPacket());

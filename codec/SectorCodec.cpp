@@ -41,12 +41,15 @@ void PutUserData(std::uint8_t* to, const void* userData) {
                    Edc(sector + from, static_cast<std::size_t>(to - from)));
 }
 
-// A sector whose EDC failed: Q, then P correct it, and the repair counts only when the EDC
-// agrees with the result. A sector that cannot be repaired goes back to what it was.
+// A sector whose EDC failed: Q, then P correct it. A Q codeword with two wrong bytes can take a
+// wrong "repair" that P then undoes in the data, leaving a Q parity byte wrong behind a right
+// EDC; so Q runs once more after P, and the repair counts only when every Q and P syndrome is
+// zero and the EDC agrees. A sector that cannot be repaired goes back to what it was.
 bool RepairSector(std::uint8_t* sector, int mode2, int edcFrom, int edcAt) {
     std::uint8_t saved[kSectorSize];
     std::memcpy(saved, sector, kSectorSize);
     if (CorrectQParity(sector, mode2, 1) && CorrectPParity(sector, mode2, 1) &&
+        CorrectQParity(sector, mode2, 1) && CorrectPParity(sector, mode2, 0) &&
         EdcMatches(sector + edcFrom, static_cast<std::size_t>(edcAt - edcFrom), sector + edcAt))
         return true;
     std::memcpy(sector, saved, kSectorSize);

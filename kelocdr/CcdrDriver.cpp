@@ -874,7 +874,7 @@ int CCdrDriver::Read6(CBuffer* buffer, int lba, int count) {
 int CCdrDriver::Read12(CBuffer* buffer, int lba, int count) {
     BYTE cdb[12] = {0xA8};
     PutBE32(cdb + 2, unsigned(lba));
-    PutBE16(cdb + 7, unsigned(count));
+    PutBE32(cdb + 6, unsigned(count)); // READ(12) carries a 32-bit transfer length
     return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
 }
 

@@ -2,11 +2,16 @@
 // the transfer engine's ISO track into the StdRec driver and onto the emulated recorder's disc,
 // and is read back and judged by the outside tool.
 #include "interfaces/Transfer.h"
+#include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/win32/Clock.h"
 #include "testing/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 
 using namespace cdrtest;
 
@@ -88,3 +93,109 @@ TEST_F(StdRecEndToEndTest, IsoTrackWrittenThroughTheTransferReadsBackAsTheImage)
     EXPECT_NE(listed.output.find("/payload.bin"), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("/docs/readme.txt"), std::string::npos) << listed.output;
 }
+
+namespace {
+
+// A fault on one step of a track-at-once write: which command, which answer, and the how many'th
+// command of that kind it hits (CLOSE TRACK and CLOSE SESSION share an opcode).
+struct ChainFault {
+    const char* name;
+    BYTE opcode;
+    int skip;
+    aspi::CBusFault::Kind kind;
+    aspi::CSenseTriple sense;
+    bool trackFails; // the fault is in the track, not in the closing of the session
+};
+
+constexpr aspi::CSenseTriple kWriteError{0x03, 0x0C, 0x00};
+constexpr aspi::CSenseTriple kNotReady{0x02, 0x04, 0x00};
+constexpr auto kSense = aspi::CBusFault::Kind::Sense;
+constexpr auto kHang = aspi::CBusFault::Kind::Timeout;
+
+const ChainFault kChainFaults[] = {
+    {"WriteMediumError", 0x2A, 0, kSense, kWriteError, true},
+    {"WriteNotReady", 0x2A, 0, kSense, kNotReady, true},
+    {"WriteHangs", 0x2A, 0, kHang, {}, true},
+    {"SyncMediumError", 0x35, 0, kSense, kWriteError, true},
+    {"SyncNotReady", 0x35, 0, kSense, kNotReady, true},
+    {"SyncHangs", 0x35, 0, kHang, {}, true},
+    {"CloseTrackMediumError", 0x5B, 0, kSense, kWriteError, true},
+    {"CloseTrackNotReady", 0x5B, 0, kSense, kNotReady, true},
+    {"CloseTrackHangs", 0x5B, 0, kHang, {}, true},
+    {"CloseSessionMediumError", 0x5B, 1, kSense, kWriteError, false},
+    {"CloseSessionNotReady", 0x5B, 1, kSense, kNotReady, false},
+    {"CloseSessionHangs", 0x5B, 1, kHang, {}, false},
+};
+
+void PrintTo(const ChainFault& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedWriteTest : public StdRecEndToEndTest,
+                        public ::testing::WithParamInterface<ChainFault> {
+protected:
+    void SetUp() override {
+        // Time-outs of minutes pass in a few polls: every reading of the clock is a second on.
+        auto now = std::make_shared<DWORD>(1000);
+        SetClockForTesting([now] { return *now += 1000; });
+        StdRecEndToEndTest::SetUp();
+    }
+    void TearDown() override {
+        StdRecEndToEndTest::TearDown();
+        SetClockForTesting({});
+    }
+};
+
+} // namespace
+
+// A run whose track fails in any step, by a medium error, a drive that is not ready or a
+// command that never finishes, ends in failure and leaves the disc open: nothing closes the
+// session or finalizes the disc after it, and the list says the disc was left open.
+TEST_P(FailedWriteTest, TheFailureIsReportedAndTheDiscLeftOpen) {
+    const ChainFault& c = GetParam();
+    aspi::CBusFault fault;
+    fault.kind = c.kind;
+    fault.sense = c.sense;
+    fault.opcode = c.opcode;
+    fault.skip = c.skip;
+    if (c.opcode == 0x2A)
+        fault.lba = 200;
+    Fault(1, fault);
+
+    const int blocks = 400;
+    pumptest::Bytes image = pumptest::Pattern(size_t(blocks) * 2048, 9);
+    int lba = -1;
+    ASSERT_EQ(m_driver->FirstWriteableAddress(TRM_DATA_MODE1, &lba), 0);
+    m_transfer->SetOption(TRFOPT_STARTADDRESS, static_cast<unsigned long>(lba));
+    m_transfer->SetOption(TRFOPT_FINALIZE, 1);
+    pumptest::RecordingProgress progress;
+    ASSERT_EQ(m_transfer->StartDisk(&progress), 0);
+    ASSERT_EQ(m_transfer->IsoStartTrack(static_cast<unsigned long>(lba), image.size(), 0x00, 0), 0)
+        << ErrorList();
+    int result = m_transfer->IsoWrite(image.data(), image.size(), &progress, 0, 0);
+    int ended = m_transfer->IsoEndTrack(result, &progress);
+    m_transfer->EndDisk(&progress);
+
+    EXPECT_TRUE(result != 0 || ended != 0) << c.name << "\n" << ErrorList();
+    const aspi::CCdDisc* disc = m_recorder->Disc();
+    EXPECT_FALSE(disc->Finalized()) << c.name;
+    EXPECT_NE(disc->Status(), 2) << c.name;
+    for (const aspi::CCdSession& session : disc->Sessions())
+        EXPECT_FALSE(session.closed) << c.name;
+    std::vector<int> codes = pumptest::ErrorCodes();
+    if (c.trackFails) {
+        for (const aspi::CBusLogEntry& close : Commands(0x5B))
+            EXPECT_NE(close.cdb[2] & 0x07, 2)
+                << c.name << ": a session closed after a failed track";
+        EXPECT_NE(std::find(codes.begin(), codes.end(), TRF_DISC_LEFT_OPEN), codes.end())
+            << c.name << "\n"
+            << ErrorList();
+    } else {
+        EXPECT_NE(std::find(codes.begin(), codes.end(), TRF_FIXATION), codes.end())
+            << c.name << "\n"
+            << ErrorList();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedWriteTest, ::testing::ValuesIn(kChainFaults),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -160,6 +160,49 @@ TEST_P(RepairTest, ChecksAndRepairs) {
 INSTANTIATE_TEST_SUITE_P(Cases, RepairTest, ::testing::ValuesIn(RepairCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// True when every P and Q vector of both byte planes meets its parity-check matrix, as the
+// independent coder computes it.
+bool AllSyndromesZero(const Sector& s, bool mode2) {
+    const reference::Sector& r = s;
+    for (int plane = 0; plane < 2; ++plane) {
+        for (int p = 0; p < 43; ++p)
+            if (reference::Syndromes(r, reference::PVector(p), plane, mode2) !=
+                std::array<std::uint8_t, 2>{})
+                return false;
+        for (int q = 0; q < 26; ++q)
+            if (reference::Syndromes(r, reference::QVector(q), plane, mode2) !=
+                std::array<std::uint8_t, 2>{})
+                return false;
+    }
+    return true;
+}
+
+// Two errors in one Q codeword that Q "repairs" with a wrong parity byte and P then mends in
+// the data: a right EDC over a sector whose Q parity is still wrong. The check answers 1 only for
+// a sector the whole code agrees with, and otherwise leaves it as it was.
+TEST(CheckTest, ARepairCountsOnlyWhenEverySyndromeIsZero) {
+    std::vector<unsigned char> data(2048);
+    for (int i = 0; i < 2048; ++i)
+        data[size_t(i)] = static_cast<unsigned char>((7 * i + 3) & 0xFF);
+    const unsigned char header[4] = {0x00, 0x02, 0x00, 0x01};
+    Sector good{};
+    ASSERT_EQ(EncodeMode1Sector(data.data(), header, good.data(), 0), 1);
+    ASSERT_TRUE(AllSyndromesZero(good, false));
+    Sector s = good;
+    s[100] ^= 0x01;
+    s[856] ^= 0x02;
+    const Sector damaged = s;
+
+    const int result = CheckMode1Sector(s.data(), 1);
+    if (result == 1) {
+        EXPECT_TRUE(AllSyndromesZero(s, false)) << "byte 2300 is " << int(s[2300]);
+        EXPECT_EQ(s, good);
+    } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(s, damaged);
+    }
+}
+
 TEST(EncodeTest, RandomSectorsCheckCleanAndRepairAnyOneByte) {
     std::mt19937 rng(7);
     for (unsigned seed = 0; seed < 40; ++seed) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 TEST(BusFileRecorder, DescribedRecordersTakeTheirDiscs) {
@@ -45,6 +47,46 @@ TEST(BusFileRecorder, DescribedRecordersTakeTheirDiscs) {
             << wrong;
         EXPECT_NE(error.find("recorder"), std::string::npos) << error;
     }
+}
+
+// A recorder told to keep its disc saves it when the bus goes: as a disc it can load again, and
+// as an image of its data tracks that an outside tool reads.
+TEST(BusFileRecorder, ARecorderSavesItsDiscWhenTheBusEnds) {
+    KELO_REQUIRE_TOOL("xorriso");
+    kelotest::TempDir dir;
+    std::filesystem::create_directories(dir / "tree");
+    kelotest::WriteFileText(dir / "tree" / "kept.txt", "written on the virtual bus\n");
+    kelotest::ToolResult made = kelotest::RunTool(
+        "xorriso -as mkisofs -quiet -V KEPT -o " + kelotest::Quote((dir / "in.iso").string()) +
+        " " + kelotest::Quote((dir / "tree").string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    std::string error;
+    auto bus = aspi::CBusFileReader::ReadText(
+        "adapter\n"
+        "device 1 0 recorder image=in.iso save=out.kcd save-image=out.iso\n"
+        "device 2 0 recorder medium=cdr\n",
+        dir.Str(), &error);
+    ASSERT_TRUE(bus) << error;
+    bus.reset();
+
+    std::vector<unsigned char> in = kelotest::ReadFileBytes(dir / "in.iso");
+    std::vector<unsigned char> out = kelotest::ReadFileBytes(dir / "out.iso");
+    EXPECT_TRUE(out == in);
+    kelotest::ToolResult listed =
+        kelotest::RunTool("xorriso -indev " + kelotest::Quote((dir / "out.iso").string()) +
+                          " -pvd_info -find / -type f 2>&1");
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_NE(listed.output.find("KEPT"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("/kept.txt"), std::string::npos) << listed.output;
+
+    auto again = aspi::CBusFileReader::ReadText("adapter\ndevice 1 0 recorder disc=out.kcd\n",
+                                                dir.Str(), &error);
+    ASSERT_TRUE(again) << error;
+    auto* recorder = dynamic_cast<aspi::CMmcRecorder*>(again->Device(0, 1, 0));
+    ASSERT_TRUE(recorder);
+    ASSERT_EQ(recorder->Disc()->Tracks().size(), 1u);
+    EXPECT_EQ(recorder->Disc()->Tracks()[0].length, int(in.size() / 2048));
 }
 
 } // namespace

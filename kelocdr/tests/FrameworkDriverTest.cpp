@@ -7,6 +7,7 @@
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
 #include "kelocdr/CapabilityTables.h"
+#include "testing/TestSupport.h"
 
 #include <cstring>
 
@@ -284,6 +285,47 @@ TEST_F(FrameworkDriverTest, DeviceCommandsReachTheDrive) {
     EXPECT_EQ(m_driver->LockMedium(0), 0);
     EXPECT_EQ(m_driver->Eject(0), 0);
     EXPECT_EQ(m_driver->Load(0), 0);
+}
+
+// READ(12) carries its transfer length in bytes 6-9: the drive sends exactly the blocks asked
+// for, whatever the count's size.
+TEST_F(FrameworkDriverTest, Read12AsksTheDriveForTheBlocksItWants) {
+    kelotest::TempDir dir;
+    std::vector<BYTE> image(64 * 2048);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = BYTE(i / 2048 * 7 + i % 251);
+    const std::string path = (dir / "disc.iso").string();
+    kelotest::WriteFileBytes(path, image.data(), image.size());
+    std::string error;
+    std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::FromIsoImage(path, {}, &error);
+    ASSERT_TRUE(disc) << error;
+    m_bus->Attach(0, 2, 0, std::make_unique<aspi::CMmcRecorder>())->InsertDisc(std::move(disc));
+    CTestDriver reader(0, 2);
+    reader.SetCapabilityList(kList);
+    reader.SetTrackModeTable(kModes);
+
+    const struct {
+        int lba;
+        int count;
+    } cases[] = {{0, 1}, {10, 3}, {5, 40}, {63, 1}};
+    for (const auto& c : cases) {
+        m_bus->ClearLog();
+        const unsigned long bytes = static_cast<unsigned long>(c.count) * 2048;
+        CBuffer* buffer = reader.AllocBuffer(bytes);
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(reader.Read12(buffer, c.lba, c.count), 0) << c.lba << "+" << c.count;
+        const BYTE* data = static_cast<const BYTE*>(reader.LockBuffer(buffer));
+        EXPECT_EQ(memcmp(data, image.data() + size_t(c.lba) * 2048, bytes), 0)
+            << c.lba << "+" << c.count;
+        reader.UnlockBuffer(buffer);
+        reader.DiscardBuffer(buffer);
+        std::vector<aspi::CBusLogEntry> reads = Commands(0xA8);
+        ASSERT_EQ(reads.size(), 1u);
+        const std::vector<BYTE>& cdb = reads[0].cdb;
+        ASSERT_EQ(cdb.size(), 12u);
+        EXPECT_EQ(unsigned(cdb[6] << 24 | cdb[7] << 16 | cdb[8] << 8 | cdb[9]), unsigned(c.count));
+        EXPECT_EQ(reads[0].length, bytes);
+    }
 }
 
 TEST_F(FrameworkDriverTest, DiscStateFollowsStartAndEnd) {

@@ -235,6 +235,10 @@ bool CVirtualBus::TakeFault(Adapter& adapter, BYTE target, BYTE lun, std::span<c
                 it->lba >= std::int64_t{lba} + count)
                 continue;
         }
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         fault = *it;
         if (it->count > 0 && --it->count == 0)
             faults.erase(it);

@@ -41,6 +41,7 @@ struct CBusFault {
     int count = -1;        // the number of commands it still applies to; -1 = no end
     int opcode = -1;       // only this opcode (or kResetRequest); -1 = any command
     std::int64_t lba = -1; // only reads and writes whose blocks include this address; -1 = any
+    int skip = 0;          // matching commands that still pass untouched before it applies
 };
 
 struct CBusLogEntry {

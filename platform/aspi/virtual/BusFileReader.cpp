@@ -4,9 +4,11 @@
 #include "platform/aspi/virtual/MmcRecorder.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -76,6 +78,48 @@ bool ParseSense(const std::string& text, CSenseTriple& sense) {
     return sense.key <= 0x0F;
 }
 
+// Recorders of buses read from a file that keep their disc when the run ends. Such a bus lives
+// until the process ends (the manager never lets it go), so its recorders are saved from an exit
+// handler; a bus that goes earlier saves them as its recorders are destroyed.
+struct SaveAtExit {
+    std::weak_ptr<CVirtualBus> bus;
+    int ha;
+    BYTE target;
+    BYTE lun;
+};
+
+std::mutex g_saveLock;
+std::vector<SaveAtExit>* g_saves = nullptr;
+
+void SaveRecordersAtExit() {
+    std::vector<SaveAtExit> saves;
+    {
+        std::lock_guard<std::mutex> guard(g_saveLock);
+        if (!g_saves)
+            return;
+        saves.swap(*g_saves);
+    }
+    for (const SaveAtExit& save : saves)
+        if (std::shared_ptr<CVirtualBus> bus = save.bus.lock())
+            if (auto* recorder =
+                    dynamic_cast<CMmcRecorder*>(bus->Device(save.ha, save.target, save.lun)))
+                recorder->SaveNow();
+}
+
+void RegisterSaves(const std::shared_ptr<CVirtualBus>& bus, const std::vector<SaveAtExit>& saves) {
+    if (saves.empty())
+        return;
+    std::lock_guard<std::mutex> guard(g_saveLock);
+    if (!g_saves) {
+        g_saves = new std::vector<SaveAtExit>;
+        std::atexit(SaveRecordersAtExit);
+    }
+    for (SaveAtExit save : saves) {
+        save.bus = bus;
+        g_saves->push_back(save);
+    }
+}
+
 class CReader {
 public:
     CReader(std::string baseFolder) : m_baseFolder(std::move(baseFolder)) {}
@@ -99,6 +143,7 @@ public:
             *error = "no adapter is described";
             return nullptr;
         }
+        RegisterSaves(m_bus, m_saves);
         return m_bus;
     }
 
@@ -201,13 +246,15 @@ private:
     }
 
     // A recorder with a blank disc (medium=cdr, the default, or cdrw), a disc it saved
-    // (disc=PATH) or a pressed disc from an ISO image (image=PATH).
+    // (disc=PATH) or a pressed disc from an ISO image (image=PATH); save=PATH and
+    // save-image=PATH keep what it wrote when the run ends.
     std::string RecorderLine(const std::vector<std::string>& words, BYTE target, BYTE lun) {
         std::map<std::string, std::string> options = Options(words, 4);
         auto device = std::make_unique<CMmcRecorder>();
         std::string vendor = device->Vendor(), product = device->Product(),
                     revision = device->Revision();
         std::unique_ptr<CCdDisc> disc = CCdDisc::Blank(CdMedium::CdR);
+        std::string saveDisc, saveImage;
         auto pathOf = [this](const std::string& value) {
             std::filesystem::path path(value);
             if (path.is_relative() && !m_baseFolder.empty())
@@ -240,14 +287,23 @@ private:
                 disc = CCdDisc::FromIsoImage(pathOf(value), {0}, &openError);
                 if (!disc)
                     return "recorder: " + openError;
+            } else if (key == "save") {
+                saveDisc = pathOf(value);
+            } else if (key == "save-image") {
+                saveImage = pathOf(value);
             } else {
                 return "recorder: unknown option \"" + key + "\"";
             }
         }
         device->SetIdentity(vendor, product, revision);
         device->InsertDisc(std::move(disc));
-        if (!m_bus->Attach(m_adapter, target, lun, std::move(device)))
+        CMmcRecorder* placed = m_bus->Attach(m_adapter, target, lun, std::move(device));
+        if (!placed)
             return "recorder: the address is taken or is the adapter's own id";
+        if (!saveDisc.empty() || !saveImage.empty()) {
+            placed->SaveAtExit(saveDisc, saveImage);
+            m_saves.push_back({{}, m_adapter, target, lun});
+        }
         return {};
     }
 
@@ -308,6 +364,7 @@ private:
     std::string m_baseFolder;
     std::shared_ptr<CVirtualBus> m_bus;
     int m_adapter = -1;
+    std::vector<SaveAtExit> m_saves;
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "platform/aspi/virtual/MmcCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace aspi {
 
@@ -140,7 +142,55 @@ CMmcRecorder::CMmcRecorder() : CVirtualDevice(kTypeCdDvd, true) {
     On(kOpSetCdSpeed, &CMmcRecorder::SetCdSpeed);
 }
 
-CMmcRecorder::~CMmcRecorder() = default;
+namespace {
+
+// The user data of the Mode 1 tracks, each block at its address times 2048; blocks nothing was
+// written to read as zeros.
+bool SaveUserData(const CCdDisc& disc, const std::string& path) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    static const BYTE kZeros[2048] = {};
+    std::int64_t written = 0;
+    for (const CCdTrack& track : disc.Tracks()) {
+        if (track.form != CdBlockForm::Mode1)
+            continue;
+        for (int lba = std::max(track.dataStart, 0); lba < track.End(); ++lba) {
+            for (; written < lba; ++written)
+                file.write(reinterpret_cast<const char*>(kZeros), sizeof kZeros);
+            std::span<const BYTE> block = disc.StoredBlock(track, lba);
+            const BYTE* bytes = block.size() == 2048 ? block.data() : kZeros;
+            file.write(reinterpret_cast<const char*>(bytes), 2048);
+            ++written;
+        }
+    }
+    return bool(file.flush());
+}
+
+} // namespace
+
+CMmcRecorder::~CMmcRecorder() {
+    SaveNow();
+}
+
+bool CMmcRecorder::SaveNow() {
+    std::string discPath, imagePath;
+    discPath.swap(m_saveDiscPath);
+    imagePath.swap(m_saveImagePath);
+    if (!m_disc)
+        return discPath.empty() && imagePath.empty();
+    bool saved = true;
+    std::string error;
+    if (!discPath.empty() && !m_disc->Save(discPath, &error)) {
+        std::fprintf(stderr, "virtual recorder: the disc could not be saved: %s\n", error.c_str());
+        saved = false;
+    }
+    if (!imagePath.empty() && !SaveUserData(*m_disc, imagePath)) {
+        std::fprintf(stderr, "virtual recorder: %s could not be written\n", imagePath.c_str());
+        saved = false;
+    }
+    return saved;
+}
 
 void CMmcRecorder::InsertDisc(std::unique_ptr<CCdDisc> disc, bool announce) {
     m_disc = std::move(disc);
@@ -1104,6 +1154,18 @@ void CMmcRecorder::CloseOpenTrack() {
 
 void CMmcRecorder::StoreBlocks(CCdTrack& track, std::span<const BYTE> data, unsigned blockBytes,
                                int blocks) {
+    // Keeping the blocks is the emulation's own work, which a drive does not have: when the
+    // track's store grows and moves (at 8, 16, 32, 64 MB ...) it can take longer than the
+    // buffer lasts at a high speed. That time is not time the host left the buffer without
+    // data, so the buffer does not drain during it.
+    const Duration started = m_clock->Now();
+    StoreBlockData(track, data, blockBytes, blocks);
+    if (m_realTime && m_laserOn)
+        m_lastDrain += m_clock->Now() - started;
+}
+
+void CMmcRecorder::StoreBlockData(CCdTrack& track, std::span<const BYTE> data, unsigned blockBytes,
+                                  int blocks) {
     std::uint32_t formBytes = CdFormBytes(track.form);
     for (int b = 0; b < blocks; ++b) {
         std::span<const BYTE> in = data.subspan(std::size_t(b) * blockBytes, blockBytes);

@@ -16,6 +16,7 @@
 #include "platform/aspi/virtual/VirtualDevice.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace aspi {
@@ -41,6 +42,17 @@ public:
     void SetRealTime(bool realTime) { m_realTime = realTime; }
     // The clock the buffer drains by (not owned; null for the machine's own clock).
     void SetClock(CDriveClock* clock) { m_clock = clock ? clock : &CDriveClock::Real(); }
+    // At the recorder's end (the end of the run for a bus from a file), the disc in it is saved
+    // with CCdDisc::Save to discPath, and the user data of its Mode 1 tracks to imagePath, each
+    // block at its address times 2048, so that outside tools can read what was written. An
+    // empty path saves nothing.
+    void SaveAtExit(const std::string& discPath, const std::string& imagePath) {
+        m_saveDiscPath = discPath;
+        m_saveImagePath = imagePath;
+    }
+    // Saves as SaveAtExit asked, now and once; false when a file could not be written (the
+    // reason goes to the standard error stream: at exit nobody else is left to tell).
+    bool SaveNow();
     // How often the buffer ran dry while the laser was writing.
     int Underruns() const { return m_underruns; }
     // The largest fill of the buffer seen, in blocks.
@@ -77,6 +89,8 @@ protected:
 
     // Stores host blocks into a track; the form decides how they are kept.
     void StoreBlocks(CCdTrack& track, std::span<const BYTE> data, unsigned blockBytes, int blocks);
+    void StoreBlockData(CCdTrack& track, std::span<const BYTE> data, unsigned blockBytes,
+                        int blocks);
     // The drive buffer takes blocks; waits while it is full.
     void BufferBlocks(int blocks);
     // Writes out the buffer (SYNCHRONIZE CACHE, closing).
@@ -147,6 +161,8 @@ private:
     unsigned m_readSpeed = 52 * 176;
 
     // The drive buffer, in blocks.
+    std::string m_saveDiscPath;
+    std::string m_saveImagePath;
     bool m_realTime = true;
     CDriveClock* m_clock = &CDriveClock::Real();
     double m_bufferBlocks = 0;
