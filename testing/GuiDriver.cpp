@@ -14,6 +14,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace kelotest::gui {
 
@@ -68,6 +70,38 @@ wxImage GrabScreen(const wxRect& rect) {
     }
     XCloseDisplay(display);
     return image;
+}
+
+// The title of the top-level window the X server shows at a point of the screen: the deepest
+// window there, and up from it the first that carries a name (the client window inside the
+// window manager's frame). Empty when there is none.
+std::string TitleShownAt(const wxPoint& screen) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    const Window root = DefaultRootWindow(display);
+    std::vector<Window> path;
+    Window at = root;
+    for (int depth = 0; depth < 32; ++depth) {
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(display, root, at, screen.x, screen.y, &x, &y, &child) ||
+            child == None)
+            break;
+        path.push_back(child);
+        at = child;
+    }
+    std::string title;
+    for (auto it = path.rbegin(); it != path.rend() && title.empty(); ++it) {
+        char* name = nullptr;
+        if (XFetchName(display, *it, &name) && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+    }
+    XCloseDisplay(display);
+    return title;
 }
 
 std::filesystem::path SaveRect(wxRect rect, const std::string& name) {
@@ -315,6 +349,17 @@ std::filesystem::path SaveScreenshot(const CWnd* window, const std::string& name
 std::filesystem::path SaveScreen(const std::string& name) {
     Settle(3);
     return SaveRect(wxRect(wxPoint(0, 0), wxGetDisplaySize()), name);
+}
+
+bool IsOnTop(const CWnd* window) {
+    wxWindow* w = WxOf(window);
+    auto* top = w != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w)) : nullptr;
+    if (top == nullptr || !top->IsShown())
+        return false;
+    const wxRect rect = top->GetScreenRect();
+    const std::string shown =
+        TitleShownAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    return !shown.empty() && shown == std::string(top->GetTitle().utf8_str());
 }
 
 std::string TextOf(const CWnd* window) {

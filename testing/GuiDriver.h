@@ -43,6 +43,10 @@ void Settle(int rounds = 8);
 // True once a top-level window is shown and has the focus: the window manager has mapped and
 // placed it, and keys go to it.
 bool IsActive(const CWnd* window);
+// True when the X server shows the window's top-level window at the middle of it: no other
+// window covers it there.
+bool IsOnTop(const CWnd* window);
+
 // Waits until the window is shown and active.
 bool WaitActive(const CWnd* window, int rounds = kRounds);
 

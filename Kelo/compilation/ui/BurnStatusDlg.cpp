@@ -36,6 +36,14 @@ constexpr int kPhaseSimulateStart = 32;
 constexpr int kPhaseWriteStart = 36;
 constexpr int kPhaseUserAbort = 40;
 constexpr int kPhaseNoTexts = 16;
+// Phases of the write chain that cannot be stopped half-way.
+constexpr int kPhaseStartDao = 42;
+constexpr int kPhaseLeadOut = 43;
+constexpr int kPhaseFixation = 44;
+
+bool IsUnstoppablePhase(int code) {
+    return code == kPhaseStartDao || code == kPhaseLeadOut || code == kPhaseFixation;
+}
 
 // Description lines are read into a buffer of this size.
 constexpr int kLineBuffer = 200;
@@ -290,6 +298,11 @@ CBurnProgress* CBurnStatusDlg::BeginPhase(int code) {
     m_nProgressFloor = 0;
     SetDlgItemText(IDC_STATUS_ITEM, "");
     SetPercent(0);
+    // The start of a disc-at-once write, its lead-out and the fixation run to their end once
+    // begun: a cancel there would leave the disc unreadable, so Cancel waits until they are over.
+    m_bUnstoppable = IsUnstoppablePhase(code);
+    if (m_bUnstoppable)
+        EnableCancel(FALSE);
     if (code == kPhaseNoTexts)
         return this;
     UINT title = IDS_UNKNOWN_PHASE;
@@ -306,6 +319,16 @@ CBurnProgress* CBurnStatusDlg::BeginPhase(int code) {
 
 void CBurnStatusDlg::EndPhase(CBurnProgress* /*phase*/) {
     SetPercent(100);
+    if (m_bUnstoppable) {
+        m_bUnstoppable = FALSE;
+        EnableCancel(TRUE);
+    }
+}
+
+void CBurnStatusDlg::EnableCancel(BOOL enable) {
+    // A run the user has cancelled keeps its Cancel button disabled.
+    if (CWnd* cancel = GetDlgItem(IDOK))
+        cancel->EnableWindow(enable && !m_bCancel);
 }
 
 int CBurnStatusDlg::PumpMessages() {
@@ -361,9 +384,8 @@ void CBurnStatusDlg::PostPhaseMessage(int code) {
         ShowSpeed(m_nSpeed);
         break;
     case kPhaseWriteStart:
-        // Once the disc is being written, stopping would spoil it.
-        if (CWnd* cancel = GetDlgItem(IDOK))
-            cancel->EnableWindow(FALSE);
+        // The transfer asks for the cancel flag after every block it writes, so the user can
+        // still stop the write; only the closing steps of the disc disable Cancel.
         SetMessageLines(IDS_WRITING_FILES, 0);
         ShowSpeed(m_nSpeed);
         break;

@@ -118,6 +118,7 @@ protected:
     void RefreshMeasuredRate();
     void FillCompilationInfo();
     void ShowPendingItemText();
+    void EnableCancel(BOOL enable);
     void ShowTimes(int percent);
     void ReleaseScreenSaver();
     void AddRecordRows(const CKeloError* record);
@@ -125,6 +126,8 @@ protected:
 
     CCompilationDoc* m_pDocument;
     int m_bCancel = 0;
+    // Set while a phase runs that cannot be stopped (Cancel is disabled meanwhile).
+    BOOL m_bUnstoppable = FALSE;
     CPercentStatic m_bar;
     time_t m_phaseStart = 0;
     int m_bMeasuring = 0;

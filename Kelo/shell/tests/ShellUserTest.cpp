@@ -2,6 +2,7 @@
 // menus opened from the keyboard, under the window manager of tools/with-display, with the
 // emulated recorder of tests/data/emulated.bus.
 #include "Kelo/shell/DlgAbout.h"
+#include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ShellResource.h"
@@ -14,6 +15,8 @@
 #include <wx/debug.h>
 #include <wx/window.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,64 @@ TEST_F(ShellUserTest, EjectFromTheToolBarSaysThatTheDiscWasEjected) {
     ASSERT_TRUE(user.ClickTool(Frame()->GetToolBar(), ID_RECORDER_EJECT));
     EXPECT_TRUE(WaitUntil([&] { return Pane0() == Text(IDS_EJECTED); })) << Pane0();
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// Help asked from the menu with the keyboard and from the context-help tool button says that help
+// is not installed when no help book lies beside the program.
+TEST_F(ShellUserTest, HelpFromTheMenuAndTheToolBarSaysThatHelpIsNotInstalled) {
+    StartKelo();
+    User user;
+    struct Way {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Way ways[] = {
+        {"Help Topics",
+         [&] {
+             // The File menu, then Left wraps round to the last menu, whose first item it is.
+             user.Press('F', wxMOD_ALT);
+             user.Press(WXK_LEFT);
+             user.Press(WXK_RETURN);
+         }},
+        {"context-help tool",
+         [&] { ASSERT_TRUE(user.ClickTool(Frame()->GetToolBar(), ID_CONTEXT_HELP)); }},
+    };
+    for (const Way& way : ways) {
+        AfxClearMessageBoxLog();
+        ASSERT_TRUE(WaitActive(Frame()));
+        way.ask();
+        EXPECT_TRUE(WaitUntil([&] { return BoxShown(IDS_HELP_NOT_INSTALLED); }))
+            << way.name << " said nothing";
+        Settle();
+    }
+}
+
+// `Kelo image.iso`: the question about the foreign image comes up in front of the main window,
+// which is on screen beneath it, and is answered from the keyboard; the settings dialog follows.
+TEST_F(ShellUserTest, AForeignImageOnTheCommandLineAsksInFrontOfTheMainWindow) {
+    kelotest::TempDir dir;
+    const std::filesystem::path iso = dir / "foreign.iso";
+    const std::vector<unsigned char> bytes(20 * 2048, 0);
+    kelotest::WriteFileBytes(iso, bytes.data(), bytes.size());
+    User user;
+    ModalScript script;
+    script.Then([&](CWnd* question) {
+        EXPECT_NE(dynamic_cast<CDlgForeignImageFile*>(question), nullptr);
+        EXPECT_TRUE(Frame() != nullptr && Frame()->IsWindowVisible())
+            << "the question came before the main window";
+        EXPECT_TRUE(IsOnTop(question)) << "the question is hidden beneath another window";
+        SaveScreen("kelo-foreign-question.png");
+        user.Press(WXK_RETURN);
+    });
+    script.Then([&](CWnd* settings) {
+        EXPECT_NE(dynamic_cast<CDlgForeignImageSettings*>(settings), nullptr);
+        EXPECT_TRUE(IsOnTop(settings));
+        SaveScreenshot(settings, "kelo-foreign-image-settings.png");
+        user.Press(WXK_ESCAPE);
+    });
+    StartKelo({"Kelo", "-nosplash", iso.string()});
+    EXPECT_TRUE(script.WaitDone());
+    EXPECT_EQ(script.Unexpected(), 0);
 }
 
 // The window placement at exit comes back at the next start under the window manager.

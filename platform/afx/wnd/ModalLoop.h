@@ -7,9 +7,31 @@
 
 #include <wx/evtloop.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 namespace afxwnd {
 AfxModalHook& ModalShownHook();
+
+// Brings a modal window back to the front, with the focus, when its owner is activated.
+class ModalFront {
+public:
+    explicit ModalFront(wxWindow* modal) : m_modal(modal) {}
+    void OnOwnerActivated(wxActivateEvent& e) {
+        e.Skip();
+        if (!e.GetActive() || !m_modal)
+            return;
+        wxWeakRef<wxWindow> modal = m_modal;
+        modal->CallAfter([modal] {
+            if (modal && modal->IsShown()) {
+                modal->Raise();
+                modal->SetFocus();
+            }
+        });
+    }
+
+private:
+    wxWeakRef<wxWindow> m_modal;
+};
 } // namespace afxwnd
 
 // Shows wnd and pumps messages until ended is set or the window is gone. When the application
@@ -25,8 +47,18 @@ inline void RunModalLoop(CWnd& wnd, const BOOL& ended, int& modalResult) {
     // yielding itself, when a click delivered by a yield opened the window).
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
+    // The owner may reach the screen only now (the main window at start-up, when a file on the
+    // command line asks its first question): whenever the window manager activates the disabled
+    // owner, the modal window comes back to the front with the focus, as it does under the
+    // system's own window manager.
+    wxWindow* owner = w->GetParent() ? wxGetTopLevelParent(w->GetParent()) : nullptr;
+    afxwnd::ModalFront front(w);
+    wxWeakRef<wxWindow> ownerRef(owner);
+    if (owner)
+        owner->Bind(wxEVT_ACTIVATE, &afxwnd::ModalFront::OnOwnerActivated, &front);
     w->Show();
     w->Raise();
+    w->SetFocus();
     if (afxwnd::ModalShownHook())
         afxwnd::ModalShownHook()(&wnd);
     while (!ended && wnd.m_hWnd) {
@@ -48,4 +80,6 @@ inline void RunModalLoop(CWnd& wnd, const BOOL& ended, int& modalResult) {
             break;
         }
     }
+    if (ownerRef)
+        ownerRef->Unbind(wxEVT_ACTIVATE, &afxwnd::ModalFront::OnOwnerActivated, &front);
 }

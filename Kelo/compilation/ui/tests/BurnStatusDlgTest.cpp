@@ -11,6 +11,7 @@
 #include "Kelo/compilation/ui/tests/UiTestDocs.h"
 #include "Kelo/foundation/PhaseMessage.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,7 @@ TEST_F(BurnStatusDlgTest, WithoutAnEstimateTheTimeLeftAssumesTheRestTakesLonger)
     EXPECT_EQ(Text(&dlg, IDC_STATUS_TOTAL_TIME), total.Str());
 }
 
-TEST_F(BurnStatusDlgTest, PhaseMessagesGoIntoTheListAndTheWritePassCannotBeCancelled) {
+TEST_F(BurnStatusDlgTest, PhaseMessagesGoIntoTheListAndTheWritePassCanBeCancelled) {
     // The image recorder reports its rate while it measures.
     CFakeDriver imageDriver;
     imageDriver.caps[CDRCAP_MEASUREDRATE] = 600;
@@ -196,7 +197,7 @@ TEST_F(BurnStatusDlgTest, PhaseMessagesGoIntoTheListAndTheWritePassCannotBeCance
 
     EXPECT_TRUE(Enabled(&dlg, IDOK));
     progress->PostPhaseMessage(36);
-    EXPECT_FALSE(Enabled(&dlg, IDOK));
+    EXPECT_TRUE(Enabled(&dlg, IDOK));
     EXPECT_EQ(Text(&dlg, IDC_STATUS_PHASE), "Writing files");
 
     // Each record is one row: its time, a tab and its text.
@@ -246,6 +247,45 @@ TEST_F(BurnStatusDlgTest, ATextOfSeveralLinesBecomesSeveralRows) {
     EXPECT_EQ(list.AddItem("first\r\nsecond\n\tthird\nfourth", static_cast<HICON>(nullptr)), 3);
     EXPECT_EQ(Rows(dlg), (std::vector<std::string>{"first", "\tsecond", "\tthird", "\tfourth"}));
     EXPECT_EQ(list.GetCurSel(), 3);
+}
+
+// During the write pass the user clicks Cancel with the mouse and the transfer, which polls the
+// cancel flag, stops. The closing steps of the disc cannot be stopped: Cancel is disabled while
+// they run (a click on it does nothing) and comes back once they are over.
+TEST_F(BurnStatusDlgTest, CancelStaysClickableDuringTheWriteAndIsDisabledOnlyWhileTheDiscIsClosed) {
+    using namespace kelotest::gui;
+    User user;
+    struct Closing {
+        int phase;
+        const char* name;
+    };
+    for (const Closing closing :
+         {Closing{42, "start of disc-at-once"}, Closing{43, "lead-out"}, Closing{44, "fixation"}}) {
+        CBurnStatusDlg dlg(nullptr, &m_doc);
+        ASSERT_TRUE(WaitActive(&dlg));
+        CBurnProgress* progress = dlg.GetProgress();
+        progress->PostPhaseMessage(36);
+        CBurnProgress* phase = progress->BeginPhase(closing.phase);
+        Settle();
+        EXPECT_FALSE(Enabled(&dlg, IDOK)) << closing.name;
+        ASSERT_TRUE(user.ClickItem(&dlg, IDOK));
+        Settle();
+        EXPECT_EQ(progress->IsCancelled(), 0) << closing.name;
+        progress->EndPhase(phase);
+        Settle();
+        EXPECT_TRUE(Enabled(&dlg, IDOK)) << closing.name;
+
+        progress->BeginPhase(5);
+        progress->Progress(10, 100);
+        SaveScreenshot(&dlg, "burn-status-writing.png");
+        ASSERT_TRUE(user.ClickItem(&dlg, IDOK));
+        EXPECT_TRUE(WaitUntil([&] { return progress->IsCancelled() != 0; })) << closing.name;
+        EXPECT_FALSE(Enabled(&dlg, IDOK));
+        // A cancelled run keeps Cancel disabled through the closing steps that still follow.
+        progress->EndPhase(progress->BeginPhase(closing.phase));
+        EXPECT_FALSE(Enabled(&dlg, IDOK)) << closing.name;
+        CKeloError::ClearErrors();
+    }
 }
 
 TEST_F(BurnStatusDlgTest, CancelStopsTheRunAndSaysSo) {

@@ -220,13 +220,18 @@ TEST_F(ImageBurnE2ETest, AForeignIsoImageBurntToTheEmulatedRecorder) {
     wxTimer watch;
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         CBurnStatusDlg* dlg = StatusDialog();
-        // The write pass: Cancel is disabled from its start, and the bar is on its way.
-        if (midRun || !dlg || !dlg->IsBusy() || dlg->GetDlgItem(IDOK)->IsWindowEnabled())
+        // The write pass, with the bar on its way: the user can still cancel it.
+        if (midRun || !dlg || !dlg->IsBusy())
+            return;
+        CString phase;
+        dlg->GetDlgItemText(IDC_STATUS_PHASE, phase);
+        if (phase != "Writing files")
             return;
         const int percent = dlg->GetPercentBar().GetPercent();
         if (percent < 5 || percent > 95)
             return;
         midRun = true;
+        EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "Cancel is greyed in the write";
         SaveScreenshot(dlg, "burn-status-writing.png", false);
     });
     watch.Start(20);
