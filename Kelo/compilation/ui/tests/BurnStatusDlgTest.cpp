@@ -277,7 +277,7 @@ TEST_F(BurnStatusDlgTest, CancelStaysClickableDuringTheWriteAndIsDisabledOnlyWhi
 
         progress->BeginPhase(5);
         progress->Progress(10, 100);
-        SaveScreenshot(&dlg, "burn-status-writing.png");
+        SaveScreenshot(&dlg, "burn-status-cancel-during-write.png");
         ASSERT_TRUE(user.ClickItem(&dlg, IDOK));
         EXPECT_TRUE(WaitUntil([&] { return progress->IsCancelled() != 0; })) << closing.name;
         EXPECT_FALSE(Enabled(&dlg, IDOK));

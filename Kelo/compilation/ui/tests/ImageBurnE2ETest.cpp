@@ -223,9 +223,11 @@ TEST_F(ImageBurnE2ETest, AForeignIsoImageBurntToTheEmulatedRecorder) {
         // The write pass, with the bar on its way: the user can still cancel it.
         if (midRun || !dlg || !dlg->IsBusy())
             return;
-        CString phase;
-        dlg->GetDlgItemText(IDC_STATUS_PHASE, phase);
-        if (phase != "Writing files")
+        // The write pass has begun once its start (phase 36) is in the message list.
+        bool writing = false;
+        for (const CKeloError* r = CKeloError::GetFirst(); r != nullptr; r = r->GetNext())
+            writing = writing || r->GetError() == 36;
+        if (!writing)
             return;
         const int percent = dlg->GetPercentBar().GetPercent();
         if (percent < 5 || percent > 95)
