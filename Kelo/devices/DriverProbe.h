@@ -27,7 +27,7 @@ struct CProbedDevice {
     int target = 0;
     CString name;    // "vendor product" from INQUIRY, trailing blanks cut
     CString adapter; // the host adapter's text from the bus walk, trailing blanks cut
-    int best = -1; // index of the claiming library, -1 for none
+    int best = -1;   // index of the claiming library, -1 for none
     int level = 0;
 };
 

@@ -127,7 +127,8 @@ protected:
                 }
             if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
                 m_user.ClickItem(page, IDC_BURN_WRITE);
-                EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE) != 0; }));
+                EXPECT_TRUE(
+                    WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE) != 0; }));
             }
             m_user.ClickItem(sheet, IDOK);
         });
@@ -145,9 +146,8 @@ protected:
             SaveWindowPicture(status, m_shot);
             AfxSetFileDialogHook([this, status](CFileDialog* dialog) {
                 dialog->m_paths = {CString(m_log.string().c_str())};
-                wxTheApp->CallAfter([this, status] {
-                    m_user.ClickItem(status, IDC_STATUS_DISCARD);
-                });
+                wxTheApp->CallAfter(
+                    [this, status] { m_user.ClickItem(status, IDC_STATUS_DISCARD); });
                 return IDOK;
             });
             m_user.ClickItem(status, IDC_STATUS_SAVE);
@@ -226,8 +226,8 @@ TEST_F(WriteReportE2ETest, AGoodWriteReportsTheSystemTheReaderAndNoErrors) {
 // "Unspecified Recorder Error".
 TEST_F(WriteReportE2ETest, ADiscGoneWhenTheWriteBeginsIsReportedAsNoDisc) {
     for (int opcode : {0x2A, 0x35, 0x5B})
-        Fault(1, aspi::CBusFault{aspi::CBusFault::Kind::Sense, {0x02, 0x3A, 0x00}, 0, 0, -1,
-                                 opcode, -1});
+        Fault(1, aspi::CBusFault{
+                     aspi::CBusFault::Kind::Sense, {0x02, 0x3A, 0x00}, 0, 0, -1, opcode, -1});
     m_shot = "write-report-no-disc.png";
     DescribeAndWrite();
     BurnImageFromTheMenu();
