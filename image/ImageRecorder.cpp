@@ -7,6 +7,7 @@
 #include "image/ImageBuffer.h"
 #include "image/ImageRecorderError.h"
 #include "image/RateMeter.h"
+#include "kelocdr/CapabilityTables.h"
 #include "kelocdr/CdrError.h"
 
 #include <climits>

@@ -5,6 +5,7 @@
 #include "ImageSource/ImageSourceError.h"
 #include "ImageSource/tests/GeneratorTestSupport.h"
 #include "ImageSource/tests/ImageSourceTestSupport.h"
+#include "interfaces/Capabilities.h"
 #include "interfaces/ImageCompilationBase.h"
 #include "interfaces/ImageTrack.h"
 

@@ -213,9 +213,12 @@ TEST_F(IsoLayoutTest, TheOrderJudgeFindsRecordsOutOfPlace) {
     ASSERT_EQ(CheckEcma119Order(image).faults, std::vector<std::string>{});
 
     auto pvd = ReadSector(image, 16);
-    const std::uint64_t rootAt = std::uint64_t{GetLE32(&pvd[156 + 2])} * 2048;
-    const std::uint64_t typeL = std::uint64_t{GetLE32(&pvd[140])} * 2048;
-    const std::uint64_t typeM = std::uint64_t{iso::GetBE32(&pvd[148])} * 2048;
+    std::uint32_t rootBlock = 0, typeLBlock = 0, typeMBlock = 0;
+    ASSERT_TRUE(ReadLE32(pvd, 156 + 2, rootBlock) && ReadLE32(pvd, 140, typeLBlock) &&
+                ReadBE32(pvd, 148, typeMBlock));
+    const std::uint64_t rootAt = std::uint64_t{rootBlock} * 2048;
+    const std::uint64_t typeL = std::uint64_t{typeLBlock} * 2048;
+    const std::uint64_t typeM = std::uint64_t{typeMBlock} * 2048;
     auto root = Root();
     ASSERT_EQ(root[2].length, root[3].length);
     std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);

@@ -75,10 +75,16 @@ TEST_F(BurnStatusDlgTest, OpensWithTheCompilationAndKeepsTheDesktopAwakeWhileItL
     EXPECT_EQ(InhibitLog(), (std::vector<std::string>{"hold"}));
     EXPECT_TRUE(dlg->IsScreenSaverHeld());
     EXPECT_EQ(TestApp().m_burnRunning, (std::vector<int>{1}));
-    // The time left is kept out of view.
+    // The time left is kept out of view. Screen positions are the window manager's to give, so
+    // they are read once it has placed the dialog.
     CRect left;
-    dlg->GetDlgItem(IDC_STATUS_TIME_LEFT)->GetWindowRect(&left);
-    dlg->ScreenToClient(&left);
+    auto readLeft = [&] {
+        dlg->GetDlgItem(IDC_STATUS_TIME_LEFT)->GetWindowRect(&left);
+        dlg->ScreenToClient(&left);
+        return left.right < 0;
+    };
+    kelotest::gui::WaitActive(dlg.get());
+    kelotest::gui::WaitUntil(readLeft);
     EXPECT_LT(left.right, 0);
 
     // The burn routine's sizes replace the document's; a size that cannot be had is unknown.
