@@ -8,7 +8,14 @@
 // hard disk from the blocks it reads.
 #pragma once
 
+#include "formats/AppleFormat.h"
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 class PartitionMap {
@@ -104,8 +111,8 @@ inline void PartitionMap::Reserve() {
     }
 }
 
-inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char* type, unsigned blockCount,
-                                            unsigned start) {
+inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char* type,
+                                                   unsigned blockCount, unsigned start) {
     Reserve();
     const size_t held = m_blocks.size() / kBlock;
 
@@ -137,7 +144,8 @@ inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char*
     return Block(held);
 }
 
-inline unsigned char* PartitionMap::AddPartition(const char* name, const char* type, unsigned blockCount) {
+inline unsigned char* PartitionMap::AddPartition(const char* name, const char* type,
+                                                 unsigned blockCount) {
     const std::uint32_t firstFree = apm::ReadBE32(Block(0) + apm::kDdBlockCount);
     return AddPartitionAt(name, type, blockCount, firstFree + 1);
 }
@@ -178,5 +186,5 @@ inline void PartitionMap::UpdateDescriptorCount() {
     }
     // A disk of more than 2^32 blocks cannot be described; keep the field at its largest.
     apm::PutBE32(Block(0) + apm::kDdBlockCount,
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(end, 0xFFFFFFFFu)));
+                 static_cast<std::uint32_t>(std::min<std::uint64_t>(end, 0xFFFFFFFFu)));
 }

@@ -1,13 +1,13 @@
 #include "image/ImageRecorder.h"
 
-#include "interfaces/CompilationInterfaces.h"
 #include "base/PFile.h"
 #include "image/ErrorGenerator.h"
 #include "image/ImageBuffer.h"
 #include "image/ImageRecorderError.h"
 #include "image/RateMeter.h"
-#include "kelocdr/CdrError.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/CapabilityTables.h"
+#include "kelocdr/CdrError.h"
 
 #include <climits>
 #include <cstring>

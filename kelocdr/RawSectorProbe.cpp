@@ -1,5 +1,6 @@
 #include "codec/SectorCodec.h"
 #include "kelocdr/DiscInfo.h"
+#include "platform/win32/WinTypes.h"
 
 #include <cstring>
 #include <utility>

@@ -1,8 +1,8 @@
 // The disc-at-once record and cue sheet of a chain of tracks, against golden byte tables.
-#include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "errlist/KeloError.h"
+#include "interfaces/Transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "HybridSource/HybridGenerator.h"
 
-#include "formats/AppleFormat.h"
 #include "HybridSource/HfsPartitionItem.h"
 #include "HybridSource/HybridError.h"
 #include "HybridSource/HybridMapSector.h"
@@ -8,6 +7,7 @@
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "base/MemPFile.h"
+#include "formats/AppleFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
-#include "interfaces/IsoItems.h"
 #include "base/WinPFile.h"
+#include "interfaces/IsoItems.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // A second session written behind the first at a given start: the readers of multisession
 // discs show both sessions' files, and the disc marker of each session finds its information
 // file.
-#include "formats/IsoFormat.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "IsoSource/tests/ToolListing.h"
+#include "formats/IsoFormat.h"
 #include "formats/MultiSessionMarker.h"
 #include "testing/TestSupport.h"
 

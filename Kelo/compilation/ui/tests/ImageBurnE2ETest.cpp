@@ -9,14 +9,14 @@
 #include "Kelo/compilation/ui/IdleInhibit.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
 #include "Kelo/compilation/ui/NewDlog.h"
-#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 #include "kelocdr/tests/CdrTestSupport.h"
-#include "platform/win32/Environment.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/WinHelp.h"
+#include "platform/win32/Environment.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
