@@ -1,10 +1,10 @@
 #include "DataPump/BaseTransfer.h"
 
 #include "DataPump/TransferError.h"
-#include "interfaces/CompilationInterfaces.h"
 #include "base/PFile.h"
 #include "codec/SectorCodec.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "platform/win32/Errors.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "DataPump/SectorFormat.h"
-#include "interfaces/Transfer.h"
 #include "interfaces/Capabilities.h"
+#include "interfaces/Transfer.h"
 
 #include <cstdint>
 

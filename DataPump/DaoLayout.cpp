@@ -2,8 +2,8 @@
 #include "DataPump/BaseTransfer.h"
 
 #include "DataPump/TransferError.h"
-#include "interfaces/CompilationInterfaces.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 #include "DataPump/IsoTransfer.h"
 
 #include "DataPump/TransferError.h"
-#include "interfaces/CompilationInterfaces.h"
-#include "interfaces/IsoItems.h"
 #include "base/PFile.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/IsoItems.h"
 #include "platform/win32/Errors.h"
 
 #include <algorithm>

@@ -1,14 +1,14 @@
 #include "HybridSource/HybridGenerator.h"
 
-#include "interfaces/Transfer.h"
 #include "HybridSource/HfsPartitionItem.h"
 #include "HybridSource/HybridError.h"
 #include "HybridSource/HybridMapSector.h"
-#include "formats/PartitionMap.h"
-#include "formats/IsoFormat.h"
 #include "IsoSource/IsoLayout.h"
-#include "interfaces/IsoCompilation.h"
 #include "base/PFile.h"
+#include "formats/IsoFormat.h"
+#include "formats/PartitionMap.h"
+#include "interfaces/IsoCompilation.h"
+#include "interfaces/Transfer.h"
 
 #include <cstring>
 #include <new>

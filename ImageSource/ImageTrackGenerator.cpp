@@ -1,11 +1,11 @@
 #include "ImageSource/ImageTrackGenerator.h"
 
-#include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
+#include "interfaces/Capabilities.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "interfaces/ImageCompilationBase.h"
 #include "interfaces/ImageTrack.h"
-#include "interfaces/Capabilities.h"
+#include "interfaces/Transfer.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,14 +1,14 @@
 #include "IsoSource/BootImageItem.h"
 
 #include "IsoSource/ComposedFile.h"
-#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/MasterBootRecord.h"
 #include "IsoSource/NullFile.h"
 #include "IsoSource/Patch.h"
-#include "interfaces/IsoCompilation.h"
 #include "base/MemPFile.h"
 #include "formats/Bytes.h"
+#include "formats/IsoFormat.h"
+#include "interfaces/IsoCompilation.h"
 
 #include <cstring>
 #include <new>

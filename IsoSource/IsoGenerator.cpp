@@ -1,9 +1,9 @@
 #include "IsoSource/IsoGenerator.h"
 
-#include "interfaces/Transfer.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
 #include "formats/MultiSessionMarker.h"
+#include "interfaces/Transfer.h"
 
 #include <cstring>
 #include <new>

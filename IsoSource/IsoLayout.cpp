@@ -1,12 +1,12 @@
 #include "IsoSource/IsoLayout.h"
 
-#include "interfaces/Transfer.h"
 #include "IsoSource/BootImageItem.h"
-#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGenerator.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/VolumeDescriptors.h"
 #include "formats/Bytes.h"
+#include "formats/IsoFormat.h"
+#include "interfaces/Transfer.h"
 
 #include <algorithm>
 #include <climits>

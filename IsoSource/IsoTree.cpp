@@ -1,7 +1,7 @@
 #include "IsoSource/IsoTree.h"
 
-#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
+#include "formats/IsoFormat.h"
 #include "interfaces/IsoItems.h"
 #include "formats/Bytes.h"
 

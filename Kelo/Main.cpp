@@ -1,6 +1,6 @@
 // The program's entry: the one application object and the class library's start.
-#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 
 CKeloApp theApp;
 

@@ -114,8 +114,8 @@ endfunction()
 # that defines it. Once the whole tree is configured, every link between the tree's own targets is
 # checked against the table: a target may link the targets of its own folder, of a lower layer,
 # and of the folders of its own layer that its folder's line names; a test or benchmark may also
-# link testing/. Any other link fails the configuration. tools/check-layers holds the includes to
-# the same table.
+# link testing/. Any other link, and a target of a folder the table does not know, fails the
+# configuration. tools/check-layers holds the includes to the same table.
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/Layers.txt _kelo_layer_lines REGEX "^[ \t]*[0-9]")
 set(KELO_LAYER_FOLDERS "")
@@ -187,6 +187,9 @@ function(_kelo_check_layers)
   foreach(target IN LISTS targets)
     _kelo_target_layer(${target} folder layer isTest)
     if(NOT folder)
+      get_target_property(dir ${target} SOURCE_DIR)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+      list(APPEND broken "  ${target} (${rel}): the folder has no layer")
       continue()
     endif()
     get_target_property(type ${target} TYPE)
@@ -217,7 +220,7 @@ function(_kelo_check_layers)
   endforeach()
   if(broken)
     list(JOIN broken "\n" text)
-    message(FATAL_ERROR "Links that break the layering of cmake/Layers.txt:\n${text}")
+    message(FATAL_ERROR "Targets and links that break the layering of cmake/Layers.txt:\n${text}")
   endif()
 endfunction()
 

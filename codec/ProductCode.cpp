@@ -207,8 +207,8 @@ bool IsHeaderWord(int word) {
 // Corrects one byte plane of a codeword: locates the error and XORs the value into that plane
 // of the located word. positions maps a codeword position to its word number.
 template <typename WordOf>
-void CorrectPlane(std::uint8_t* area, std::uint8_t s0, std::uint8_t s1, int plane, bool isP, bool mode2,
-                  WordOf wordOf) {
+void CorrectPlane(std::uint8_t* area, std::uint8_t s0, std::uint8_t s1, int plane, bool isP,
+                  bool mode2, WordOf wordOf) {
     if (s0 == 0 && s1 == 0)
         return;
     std::uint8_t value = 0;
@@ -230,8 +230,10 @@ std::uint8_t ParitySymbol(std::uint8_t sum0, std::uint8_t sum1) {
 }
 
 std::uint16_t ParityWord(std::uint16_t sum0, std::uint16_t sum1) {
-    const std::uint8_t low = ParitySymbol(static_cast<std::uint8_t>(sum0), static_cast<std::uint8_t>(sum1));
-    const std::uint8_t high = ParitySymbol(static_cast<std::uint8_t>(sum0 >> 8), static_cast<std::uint8_t>(sum1 >> 8));
+    const std::uint8_t low =
+        ParitySymbol(static_cast<std::uint8_t>(sum0), static_cast<std::uint8_t>(sum1));
+    const std::uint8_t high =
+        ParitySymbol(static_cast<std::uint8_t>(sum0 >> 8), static_cast<std::uint8_t>(sum1 >> 8));
     return static_cast<std::uint16_t>(high << 8 | low);
 }
 
@@ -244,7 +246,8 @@ int ComputeECC(unsigned char* sector, int mode2) {
     return 1;
 }
 
-void QParitySyndromes(int codeword, const unsigned char* sector, std::uint16_t* s0, std::uint16_t* s1, int mode2) {
+void QParitySyndromes(int codeword, const unsigned char* sector, std::uint16_t* s0,
+                      std::uint16_t* s1, int mode2) {
     if (!sector || !s0 || !s1 || codeword < 0 || codeword >= kDiagonals)
         return;
     const std::span<const std::uint8_t> area(sector + kHeaderOffset, kCodedSize);
@@ -261,7 +264,8 @@ void QParitySyndromes(int codeword, const unsigned char* sector, std::uint16_t* 
     *s1 = static_cast<std::uint16_t>(a1);
 }
 
-void PParitySyndromes(int column, const unsigned char* firstWord, std::uint16_t* s0, std::uint16_t* s1, int mode2) {
+void PParitySyndromes(int column, const unsigned char* firstWord, std::uint16_t* s0,
+                      std::uint16_t* s1, int mode2) {
     if (!firstWord || !s0 || !s1 || column < 0 || column >= kColumns)
         return;
     // The column's words, one per row.
@@ -280,7 +284,8 @@ void PParitySyndromes(int column, const unsigned char* firstWord, std::uint16_t*
     *s1 = static_cast<std::uint16_t>(a1);
 }
 
-int LocateSymbolError(std::uint8_t s0, std::uint8_t s1, std::uint8_t* value, std::uint8_t* position, int isP) {
+int LocateSymbolError(std::uint8_t s0, std::uint8_t s1, std::uint8_t* value, std::uint8_t* position,
+                      int isP) {
     if (!value || !position)
         return 0;
     *value = s0;

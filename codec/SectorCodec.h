@@ -53,17 +53,20 @@ std::uint16_t ParityWord(std::uint16_t sum0, std::uint16_t sum1);
 // The two syndromes of Q codeword 0-25 over its 45 words, both byte planes packed in 16 bits
 // (low byte: the even addresses). With mode2 the header words count as zero. A codeword out of
 // range leaves the outputs alone.
-void QParitySyndromes(int codeword, const unsigned char* sector, std::uint16_t* s0, std::uint16_t* s1, int mode2);
+void QParitySyndromes(int codeword, const unsigned char* sector, std::uint16_t* s0,
+                      std::uint16_t* s1, int mode2);
 
 // The two syndromes of P column 0-42 over its 26 words; firstWord = sector + 12 + 2 x column,
 // stride 86 bytes. A column out of range leaves the outputs alone.
-void PParitySyndromes(int column, const unsigned char* firstWord, std::uint16_t* s0, std::uint16_t* s1, int mode2);
+void PParitySyndromes(int column, const unsigned char* firstWord, std::uint16_t* s0,
+                      std::uint16_t* s1, int mode2);
 
 // Locates a single error in one byte plane of a codeword from its syndromes: *value = s0,
 // *position = (25 for P, 44 for Q) - ((log s1 - log s0) mod 255). Returns 1 when both syndromes
 // are non-zero and the position lies inside the codeword (below 26 for P, 45 for Q); else 0 and
 // *position is left alone.
-int LocateSymbolError(std::uint8_t s0, std::uint8_t s1, std::uint8_t* value, std::uint8_t* position, int isP);
+int LocateSymbolError(std::uint8_t s0, std::uint8_t s1, std::uint8_t* value, std::uint8_t* position,
+                      int isP);
 
 // Check all 26 Q codewords (or all 43 P columns); with fix, one wrong byte per codeword and byte
 // plane is corrected and the codeword checked again. 1 when all syndromes end at zero, else 0.

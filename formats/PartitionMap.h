@@ -132,8 +132,8 @@ inline void PartitionMap::Reserve() {
     }
 }
 
-inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char* type, unsigned blockCount,
-                                            unsigned start) {
+inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char* type,
+                                                   unsigned blockCount, unsigned start) {
     Reserve();
     const size_t held = m_blocks.size() / kBlock;
 

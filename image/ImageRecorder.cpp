@@ -1,12 +1,12 @@
 #include "image/ImageRecorder.h"
 
-#include "interfaces/CompilationInterfaces.h"
 #include "base/PFile.h"
 #include "formats/Bytes.h"
 #include "image/ErrorGenerator.h"
 #include "image/ImageBuffer.h"
 #include "image/ImageRecorderError.h"
 #include "image/RateMeter.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/CapabilityTables.h"
 #include "kelocdr/CdrError.h"
 

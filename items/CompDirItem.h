@@ -3,8 +3,8 @@
 // CCompItem (one local file) builds on it.
 #pragma once
 
-#include "interfaces/IsoItems.h"
 #include "base/ItemArray.h"
+#include "interfaces/IsoItems.h"
 #include "platform/win32/Clock.h"
 
 #include <string>

@@ -1,14 +1,14 @@
 #include "kelocdr/CcdrDriver.h"
 
-#include "interfaces/CompilationInterfaces.h"
 #include "errlist/KeloError.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "kelocdr/CapabilityTables.h"
 #include "kelocdr/CdrError.h"
 #include "kelocdr/CommandBytes.h"
 #include "kelocdr/DiscInfo.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
-#include "kelocdr/CapabilityTables.h"
 
 #include <cstdarg>
 #include <cstring>

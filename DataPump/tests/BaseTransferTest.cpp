@@ -1,12 +1,12 @@
 // Sessions, tracks, the data pump, padding, the cache passes and the options of the transfer,
 // run against the recording driver.
 #include "DataPump/SectorFormat.h"
-#include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "base/TempPFile.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
+#include "interfaces/Transfer.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

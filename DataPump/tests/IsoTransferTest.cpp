@@ -1,12 +1,12 @@
 // The ISO data track: sectors from memory and from files, XA sub-headers, padding, the cache
 // passes and the failures the generator must see.
 #include "DataPump/SectorFormat.h"
-#include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "base/TempPFile.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
+#include "interfaces/Transfer.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

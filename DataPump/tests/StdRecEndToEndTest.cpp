@@ -4,6 +4,7 @@
 #include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
+#include "interfaces/Transfer.h"
 #include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/win32/Clock.h"
 #include "testing/TestSupport.h"

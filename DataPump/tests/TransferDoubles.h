@@ -3,10 +3,10 @@
 // over a file on disk and a sub-header provider.
 #pragma once
 
-#include "interfaces/Transfer.h"
+#include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "interfaces/IsoItems.h"
-#include "interfaces/CdrDriver.h"
+#include "interfaces/Transfer.h"
 #include "testing/NullDriver.h"
 #include "testing/NullProgress.h"
 

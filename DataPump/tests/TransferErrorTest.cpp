@@ -1,10 +1,10 @@
 // The transfer's error records: texts, the file record's lines and the records the transfer
 // object appends.
 #include "DataPump/TransferError.h"
-#include "interfaces/Transfer.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "base/WinPFileError.h"
 #include "errlist/KeloError.h"
+#include "interfaces/Transfer.h"
 #include "platform/win32/Errors.h"
 #include "testing/TestSupport.h"
 

@@ -1,6 +1,5 @@
 #include "HybridSource/HybridGenerator.h"
 
-#include "formats/AppleFormat.h"
 #include "HybridSource/HfsPartitionItem.h"
 #include "HybridSource/HybridError.h"
 #include "HybridSource/HybridMapSector.h"
@@ -9,6 +8,7 @@
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "base/MemPFile.h"
+#include "formats/AppleFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // burn into a plain image, and judged by the outside tools of both worlds.
 #include "HybridSource/tests/HybridTestSupport.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "interfaces/TrackGenerator.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
+#include "interfaces/TrackGenerator.h"
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "IsoSource/mkiso/MkIsoCompilation.h"
-#include "interfaces/CompilationInterfaces.h"
 #include "base/PFile.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"
 

@@ -1,13 +1,13 @@
 // The image generator (loaded from ImageSource.so) against doubles of the compilation, its
 // tracks and the transfer: what it prepares, in which order it drives the transfer, what it
 // records when something fails.
-#include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
 #include "ImageSource/tests/GeneratorTestSupport.h"
 #include "ImageSource/tests/ImageSourceTestSupport.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/ImageCompilationBase.h"
 #include "interfaces/ImageTrack.h"
+#include "interfaces/Transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "IsoSource/mkiso/KdgOutput.h"
 
-#include "interfaces/Transfer.h"
 #include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/Transfer.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Volume.h"
 

@@ -6,12 +6,12 @@
 //
 // With --kdg the image goes the whole way of a burn instead: through the transfer engine and the
 // image recorder into a disc image file (.kdg).
-#include "interfaces/Transfer.h"
 #include "IsoSource/mkiso/KdgOutput.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "interfaces/TrackGenerator.h"
 #include "errlist/KeloError.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
 #include "platform/win32/Module.h"
 
 #include <algorithm>

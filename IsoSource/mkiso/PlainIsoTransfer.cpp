@@ -1,8 +1,8 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
-#include "interfaces/IsoItems.h"
 #include "base/WinPFile.h"
 #include "platform/win32/Volume.h"
+#include "interfaces/IsoItems.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // The generator contract: the calls of one burn, the dry runs, the transfer check, a cancel,
 // and the plug-in as the burn routine loads it.
-#include "interfaces/Transfer.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "errlist/KeloError.h"
+#include "interfaces/Transfer.h"
 #include "platform/win32/Module.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"

@@ -1,13 +1,13 @@
 // The ISO layout as it lands in an image: the sector plan, descriptors, directory records, path
 // tables and the file area, checked at byte offsets.
 #include "IsoSource/IsoLayout.h"
-#include "formats/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/tests/Ecma119Order.h"
 #include "IsoSource/tests/TestCompilation.h"
-#include "formats/MultiSessionMarker.h"
 #include "base/MemPFile.h"
 #include "errlist/KeloError.h"
+#include "formats/IsoFormat.h"
+#include "formats/MultiSessionMarker.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

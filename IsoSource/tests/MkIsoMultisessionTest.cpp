@@ -5,6 +5,7 @@
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "IsoSource/tests/ToolListing.h"
+#include "formats/IsoFormat.h"
 #include "formats/MultiSessionMarker.h"
 #include "testing/TestSupport.h"
 

@@ -160,7 +160,8 @@ TEST(ParitySymbolTest, SolvesTheLastTwoSymbols) {
     // alpha p + q = sum1.
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; b += 7) {
-            const std::uint8_t p = ParitySymbol(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
+            const std::uint8_t p =
+                ParitySymbol(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
             const std::uint8_t q = static_cast<std::uint8_t>(a ^ p);
             ASSERT_EQ(reference::GfMul(2, p) ^ q, b) << a << " " << b;
         }
@@ -178,8 +179,8 @@ TEST(LocateTest, Positions) {
     };
     auto syndromesOf = [](int isP, int position, std::uint8_t value) {
         const int n = isP ? 26 : 45;
-        return std::pair<std::uint8_t, std::uint8_t>{value,
-                                     reference::GfMul(reference::GfPow(n - 1 - position), value)};
+        return std::pair<std::uint8_t, std::uint8_t>{
+            value, reference::GfMul(reference::GfPow(n - 1 - position), value)};
     };
     std::vector<Case> cases;
     for (int isP : {1, 0})

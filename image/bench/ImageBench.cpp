@@ -11,10 +11,10 @@
 // (--direct forces that). Times are wall-clock medians; peak RSS is each child's own.
 // A second recorder child writes only a seventh of the track, to show that memory does not grow
 // with the track.
-#include "interfaces/Transfer.h"
-#include "interfaces/CompilationInterfaces.h"
 #include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/Transfer.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Process.h"
 #include "scsi/Buffer.h"

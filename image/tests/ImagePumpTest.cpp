@@ -4,10 +4,10 @@
 #include "image/tests/ImageTestSupport.h"
 #include "image/tests/KdgTestReader.h"
 
-#include "interfaces/Transfer.h"
-#include "interfaces/CompilationInterfaces.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
+#include "interfaces/CompilationInterfaces.h"
+#include "interfaces/Transfer.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"
 

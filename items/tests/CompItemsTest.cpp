@@ -1,6 +1,6 @@
 // The compilation file-system items: folders owning their children, files opening their source.
-#include "items/CompItem.h"
 #include "base/PFile.h"
+#include "items/CompItem.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // the StdRec library loaded by name as the program loads it, and a progress double.
 #pragma once
 
-#include "interfaces/CompilationInterfaces.h"
 #include "errlist/KeloError.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/DiscInfo.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/MmcRecorder.h"

@@ -1,6 +1,7 @@
 // The framework driver on its own: capabilities from a model list and the built-in rules,
 // joined writing, reading with retries and zero-fill, and the state of disc writing. A recorder
 // on the virtual bus answers the framework's own commands.
+#include "kelocdr/CapabilityTables.h"
 #include "kelocdr/CcdrDriver.h"
 #include "kelocdr/CdrError.h"
 #include "kelocdr/tests/CdrTestSupport.h"

@@ -121,8 +121,7 @@ bool CChildProcess::ReadAnswer(std::string& output, std::size_t count, int timeo
     return output.size() >= want;
 }
 
-bool CChildProcess::Read(std::string& output, int timeoutMs, std::size_t maxBytes,
-                         bool stopAtMax) {
+bool CChildProcess::Read(std::string& output, int timeoutMs, std::size_t maxBytes, bool stopAtMax) {
     if (m_output < 0)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -1,7 +1,7 @@
 // KeloScsi loaded by name at run time, under a bus described by KELO_VIRTUAL_BUS: it loads the
 // ASPI manager itself, initialises once for its own sake, and shuts down when unloaded.
-#include "platform/win32/Environment.h"
 #include "platform/aspi/VirtualBus.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
 

@@ -6,8 +6,6 @@
 // The run is strictly sequential. "Stopped" means m_nStop is non-zero; every step after the first
 // stop is skipped unless it says otherwise, and every run ends with End (the document is told the
 // outcome, the status dialog finishes) and CleanUp (everything opened is closed again).
-#include "interfaces/Transfer.h"
-#include "interfaces/TrackGenerator.h"
 #include "Kelo/compilation/burn/AppServices.h"
 #include "Kelo/compilation/burn/BurnPrompts.h"
 #include "Kelo/compilation/burn/BurnResource.h"
@@ -21,6 +19,8 @@
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"

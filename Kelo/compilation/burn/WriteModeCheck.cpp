@@ -1,7 +1,7 @@
 #include "Kelo/compilation/burn/WriteModeCheck.h"
 
-#include "interfaces/CompilationInterfaces.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CompilationInterfaces.h"
 
 #include <array>
 

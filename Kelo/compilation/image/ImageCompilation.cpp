@@ -1,12 +1,12 @@
 #include "Kelo/compilation/image/ImageCompilation.h"
 
-#include "formats/PartitionMap.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/image/ImageTrackMode.h"
 #include "Kelo/foundation/ImageCompError.h"
 #include "base/PFile.h"
 #include "formats/Bytes.h"
+#include "formats/PartitionMap.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
 

@@ -9,9 +9,9 @@
 // and leaves no tracks behind.
 #pragma once
 
-#include "interfaces/ImageCompilationBase.h"
 #include "base/ItemArray.h"
 #include "formats/KdgFormat.h"
+#include "interfaces/ImageCompilationBase.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>

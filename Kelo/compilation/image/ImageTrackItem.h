@@ -11,8 +11,8 @@
 // holds is a read error, not a shorter track.
 #pragma once
 
-#include "interfaces/ImageTrack.h"
 #include "formats/KdgFormat.h"
+#include "interfaces/ImageTrack.h"
 #include "interfaces/TrackRecords.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "Kelo/compilation/ui/BurnCDGeneral.h"
 
-#include "Kelo/compilation/ui/BurnPageHost.h"
 #include "Kelo/compilation/burn/BurnSettings.h"
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
+#include "Kelo/compilation/ui/BurnPageHost.h"
 #include "Kelo/compilation/ui/CompilationUiApp.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/ImageDoc.h"

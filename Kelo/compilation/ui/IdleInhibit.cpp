@@ -104,8 +104,8 @@ void CDesktopIdleInhibit::Release() {
         m_bXSaverOff = FALSE;
         const std::string xset = FindProgramOnPath("xset");
         if (!xset.empty())
-            RunProcess(xset, {"s", std::to_string(m_nXTimeout), std::to_string(m_nXCycle)},
-                       nullptr, kToolTimeoutMs);
+            RunProcess(xset, {"s", std::to_string(m_nXTimeout), std::to_string(m_nXCycle)}, nullptr,
+                       kToolTimeoutMs);
     }
 }
 

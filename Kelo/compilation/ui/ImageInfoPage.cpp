@@ -3,10 +3,10 @@
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
-#include "base/PFile.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"
+#include "base/PFile.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CWinApp.h"
 

@@ -13,9 +13,9 @@
 #include "StubDriver.h"
 
 #include "errlist/KeloError.h"
+#include "platform/win32/Environment.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiCmd.h"
-#include "platform/win32/Environment.h"
 
 #include <cstdlib>
 #include <cstring>

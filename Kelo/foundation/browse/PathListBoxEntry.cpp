@@ -1,7 +1,7 @@
 #include "Kelo/foundation/browse/PathListBoxEntry.h"
 
-#include "base/ItemArray.h"
 #include "Kelo/foundation/browse/PathHelpers.h"
+#include "base/ItemArray.h"
 #include "platform/win32/Volume.h"
 
 #include <deque>

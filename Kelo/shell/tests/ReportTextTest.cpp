@@ -2,8 +2,8 @@
 // and a driver without version information.
 #include "Kelo/shell/ReportText.h"
 #include "Kelo/foundation/ImageCompError.h"
-#include "base/WinPFileError.h"
 #include "Kelo/shell/ReportView.h"
+#include "base/WinPFileError.h"
 #include "errlist/KeloError.h"
 #include "testing/TestSupport.h"
 

@@ -50,14 +50,13 @@ TEST(ProcessTest, ExitCodesAndOutput) {
         {"exit 0", 0, ""},
         {"exit 3", 3, ""},
         {"printf 'two\\nlines'", 0, "two\nlines"},
-        {"printf out; printf err >&2", 0, "out"}, // errors go nowhere
+        {"printf out; printf err >&2", 0, "out"},   // errors go nowhere
         {"read line; printf \"[$line]\"", 0, "[]"}, // input is empty
         {"kill -KILL $$", -1, ""},
     };
     for (const Case& c : cases) {
         std::string output;
-        EXPECT_EQ(RunProcess(Shell(), {"-c", c.script}, &output, kBoundMs), c.exitCode)
-            << c.script;
+        EXPECT_EQ(RunProcess(Shell(), {"-c", c.script}, &output, kBoundMs), c.exitCode) << c.script;
         EXPECT_EQ(output, c.output) << c.script;
     }
 }

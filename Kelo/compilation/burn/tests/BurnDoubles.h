@@ -4,10 +4,10 @@
 // dialog), also recorded in order.
 #pragma once
 
-#include "interfaces/Transfer.h"
-#include "interfaces/TrackGenerator.h"
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilation/burn/CompilationDoc.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
 #include "platform/afx/wnd/CDialog.h"
 
 #include <functional>

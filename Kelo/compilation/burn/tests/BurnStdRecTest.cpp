@@ -2,12 +2,12 @@
 // disc reads back identical to the image the image recorder made of the same compilation, and a
 // second session continues the disc, carries the multisession information file under its unique
 // name and marks it in sector 15 of its system area.
-#include "formats/MultiSessionMarker.h"
 #include "Kelo/compilation/burn/tests/BurnTestApp.h"
 #include "Kelo/compilation/burn/tests/FolderCompilation.h"
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
 #include "Kelo/devices/CDStamp.h"
 #include "formats/Bytes.h"
+#include "formats/MultiSessionMarker.h"
 #include "kelocdr/tests/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 

@@ -4,9 +4,9 @@
 // with ISOSOURCE.DLL, adding the information file for a multisession run.
 #pragma once
 
-#include "interfaces/IsoCompilation.h"
 #include "Kelo/compilation/burn/MultiSessionInfoFile.h"
 #include "Kelo/compilation/burn/tests/BurnDoubles.h"
+#include "interfaces/IsoCompilation.h"
 #include "items/CompItem.h"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 // each write method, the raw forms of a disc-at-once session that mixes block sizes, and the
 // pregaps of track-at-once tracks from the driver's limits or the table.
 #include "Kelo/compilation/burn/WriteModeCheck.h"
-#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/compilation/burn/tests/FakeDriver.h"
+#include "interfaces/CompilationInterfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "ImageSource/tests/GeneratorTestSupport.h"
-#include "interfaces/CompilationInterfaces.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "base/MemPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Capabilities.h"
+#include "interfaces/CompilationInterfaces.h"
 #include "interfaces/TrackRecords.h"
 #include "testing/TestSupport.h"
 

@@ -1,9 +1,9 @@
 // Images written by the image recorder (Image.DLL, loaded by name) through the transfer engine
 // reopen with the tracks, modes, offsets and descriptions they were written with.
-#include "interfaces/Transfer.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
 #include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"
+#include "interfaces/Transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Whole burns through the image generator: ImageSource.so drives the transfer engine, which
 // writes into the image recorder (Image.DLL); what comes out is judged by the outside ISO tools
 // and by reading the written image back.
-#include "interfaces/Transfer.h"
 #include "ImageSource/ImageSourceError.h"
-#include "Kelo/compilation/image/tests/ImageBurn.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"
+#include "Kelo/compilation/image/tests/ImageBurn.h"
 #include "base/WinPFile.h"
 #include "image/tests/ImageTestSupport.h"
 #include "image/tests/KdgTestReader.h"
+#include "interfaces/Transfer.h"
 
 #include <gtest/gtest.h>
 

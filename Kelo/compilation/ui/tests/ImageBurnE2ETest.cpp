@@ -9,15 +9,15 @@
 #include "Kelo/compilation/ui/IdleInhibit.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
 #include "Kelo/compilation/ui/NewDlog.h"
-#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/KeloApp.h"
 #include "formats/Bytes.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 #include "kelocdr/tests/CdrTestSupport.h"
-#include "platform/win32/Environment.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/WinHelp.h"
+#include "platform/win32/Environment.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,9 +11,9 @@
 #include "Kelo/compilation/ui/ImageInfoPage.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilation/ui/tests/UiTestApp.h"
-#include "base/MemPFile.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"
+#include "base/MemPFile.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,8 @@ VolumeEntry Volume(char letter, const std::string& mountPoint, UINT type, const 
 class DriveListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetEnvironmentVariable("XDG_CONFIG_HOME", m_config.Str().c_str()); // the speed test writes a key
+        SetEnvironmentVariable("XDG_CONFIG_HOME",
+                               m_config.Str().c_str()); // the speed test writes a key
         ResetRegistryForTesting();
         for (const char* folder : {"a", "sys", "net", "ram", "usb", "odd"})
             std::filesystem::create_directory(m_root / folder);

@@ -3,8 +3,8 @@
 #include "Kelo/foundation/lang/LanguageModule.h"
 #include "Kelo/foundation/lang/LanguageResource.h"
 #include "errlist/KeloError.h"
-#include "platform/win32/Environment.h"
 #include "platform/afx/Resources.h"
+#include "platform/win32/Environment.h"
 #include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
 

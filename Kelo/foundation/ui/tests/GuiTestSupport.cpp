@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include "testing/DialogTestSupport.h"
 #include "platform/win32/Environment.h"
+#include "testing/DialogTestSupport.h"
 
 #include <wx/debug.h>
 #include <wx/string.h>
