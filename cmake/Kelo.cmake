@@ -83,10 +83,6 @@ function(kelo_test name)
   set(cmd $<TARGET_FILE:${name}>)
   if("gui" IN_LIST K_LABELS)
     set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display --private $<TARGET_FILE:${name}>)
-    # A test that only starts and stops the program needs a display, not a window manager.
-    if("nowm" IN_LIST K_LABELS)
-      set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display $<TARGET_FILE:${name}>)
-    endif()
   endif()
   add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES

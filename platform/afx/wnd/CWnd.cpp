@@ -476,7 +476,7 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         }
         w->Show();
         break;
-    default: w->Show(); break;
+    default: afxwnd::ShowTopLevel(w); break;
     }
     return was;
 }
@@ -607,6 +607,7 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 {
     if (!m_hWnd)
         return;
+    afxwnd::NoteAskedPosition(GetWx());
     GetWx()->SetSize(x, y, std::max(0, nWidth), std::max(0, nHeight), wxSIZE_ALLOW_MINUS_ONE);
     if (bRepaint)
         GetWx()->Refresh();
@@ -623,8 +624,10 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     if (!m_hWnd)
         return FALSE;
     wxWindow* w = GetWx();
-    if (!(nFlags & SWP_NOMOVE))
+    if (!(nFlags & SWP_NOMOVE)) {
+        afxwnd::NoteAskedPosition(w);
         w->Move(x, y);
+    }
     if (!(nFlags & SWP_NOSIZE))
         w->SetSize(std::max(0, cx), std::max(0, cy));
     if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter == nullptr && w->IsTopLevel())

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -32,6 +33,7 @@ public:
     int lower = 0;      // a progress bar's lower bound (the wx gauge counts from 0)
     int step = 10;      // a progress bar's step
     long textLimit = 0; // an edit field's limit on typing (0: none)
+    bool positionAsked = false; // a hidden top-level window was moved by the program
 };
 
 StyleData* StyleDataOf(const wxWindow* w, bool create) {
@@ -560,6 +562,36 @@ static void BindControlEvents(wxWindow* w) {
             [treeNotify](wxTreeEvent& e) { treeNotify(e, NM_RCLICK, 0); });
     w->Bind(wxEVT_TREE_BEGIN_DRAG,
             [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_BEGINDRAG, 0); });
+}
+
+void NoteAskedPosition(wxWindow* w) {
+    if (w->IsTopLevel() && !w->IsShown())
+        StyleDataOf(w, true)->positionAsked = true;
+}
+
+void ShowTopLevel(wxWindow* w) {
+    StyleData* d = StyleDataOf(w, false);
+    if (w->IsShown() || !w->IsTopLevel() || d == nullptr || !d->positionAsked) {
+        w->Show();
+        return;
+    }
+    d->positionAsked = false;
+    const wxPoint asked = w->GetPosition();
+    w->Show();
+    // The window manager reports where it put the window in the first moves after mapping; the
+    // first one away from the asked position is answered once. Later moves are the user's.
+    auto seen = std::make_shared<int>(0);
+    w->Bind(wxEVT_MOVE, [w, asked, seen](wxMoveEvent& e) {
+        e.Skip();
+        if (*seen >= 3)
+            return;
+        if (w->GetPosition() == asked) {
+            ++*seen;
+            return;
+        }
+        *seen = 3;
+        w->CallAfter([w, asked] { w->Move(asked); });
+    });
 }
 
 void BindWindow(wxWindow* w) {
