@@ -1,27 +1,10 @@
-// Little-endian fields of the sector, and bytewise GF(2^8) arithmetic on plain integers and on
-// sixteen-byte vectors.
+// Bytewise GF(2^8) arithmetic on plain integers and on sixteen-byte vectors.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 namespace kelocodec {
-
-inline std::uint32_t LoadLE32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-inline void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-inline std::uint16_t LoadLE16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 // Multiplies each of the eight bytes by alpha in GF(2^8): shift left, and where a byte's top
 // bit fell out, fold in x^4 + x^3 + x^2 + 1 (0x1D). (hi << 1) - (hi >> 7) turns each top bit

@@ -18,10 +18,12 @@
 
 #include "codec/ByteLanes.h"
 #include "codec/CodecTables.h"
+#include "formats/Bytes.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 using namespace kelocodec;
 
@@ -245,11 +247,13 @@ int ComputeECC(unsigned char* sector, int mode2) {
 void QParitySyndromes(int codeword, const unsigned char* sector, WORD* s0, WORD* s1, int mode2) {
     if (!sector || !s0 || !s1 || codeword < 0 || codeword >= kDiagonals)
         return;
-    const std::uint8_t* area = sector + kHeaderOffset;
+    const std::span<const std::uint8_t> area(sector + kHeaderOffset, kCodedSize);
     Lane a0 = 0;
     Lane a1 = 0;
     for (const std::uint16_t word : kQPositions[codeword]) {
-        const Lane w = (mode2 && IsHeaderWord(word)) ? 0 : LoadLE16(area + 2 * word);
+        std::uint16_t w = 0;
+        if (!(mode2 && IsHeaderWord(word)) && !ReadLE16(area, 2u * word, w))
+            return;
         a0 ^= w;
         a1 = MulAlphaLanes(a1) ^ w;
     }
@@ -260,11 +264,15 @@ void QParitySyndromes(int codeword, const unsigned char* sector, WORD* s0, WORD*
 void PParitySyndromes(int column, const unsigned char* firstWord, WORD* s0, WORD* s1, int mode2) {
     if (!firstWord || !s0 || !s1 || column < 0 || column >= kColumns)
         return;
+    // The column's words, one per row.
+    const std::span<const std::uint8_t> rows(firstWord, (kRows - 1) * kRowBytes + 2);
     Lane a0 = 0;
     Lane a1 = 0;
     for (int r = 0; r < kRows; ++r) {
         const bool zero = mode2 && r == 0 && IsHeaderWord(column);
-        const Lane w = zero ? 0 : LoadLE16(firstWord + r * kRowBytes);
+        std::uint16_t w = 0;
+        if (!zero && !ReadLE16(rows, static_cast<std::size_t>(r * kRowBytes), w))
+            return;
         a0 ^= w;
         a1 = MulAlphaLanes(a1) ^ w;
     }

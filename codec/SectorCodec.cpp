@@ -1,11 +1,12 @@
 // Encoding, checking, mode detection and empty raw sectors.
 #include "codec/SectorCodec.h"
 
-#include "codec/ByteLanes.h"
 #include "codec/CodecTables.h"
 #include "codec/SectorEdc.h"
+#include "formats/Bytes.h"
 
 #include <cstring>
+#include <span>
 
 using namespace kelocodec;
 
@@ -34,8 +35,10 @@ void PutUserData(std::uint8_t* to, const void* userData) {
         std::memmove(to, userData, kUserDataSize);
 }
 
-void PutEdc(std::uint8_t* sector, int from, int to) {
-    PutLE32(sector + to, Edc(sector + from, static_cast<std::size_t>(to - from)));
+// The EDC of the bytes from `from` up to `to`, stored at `to`; false when it has no room there.
+[[nodiscard]] bool PutEdc(std::uint8_t* sector, int from, int to) {
+    return PutLE32(std::span(sector, kSectorSize), static_cast<std::size_t>(to),
+                   Edc(sector + from, static_cast<std::size_t>(to - from)));
 }
 
 // A sector whose EDC failed: Q, then P correct it, and the repair counts only when the EDC
@@ -64,20 +67,18 @@ int CheckWithParity(std::uint8_t* sector, int fix, int mode2, int edcFrom, int e
 int CheckEdcOnly(std::uint8_t* data, int length, int fix) {
     if (!data)
         return 0;
-    std::uint8_t* stored = data + length;
-    if (LoadLE32(stored) == 0)
+    const std::span<std::uint8_t> field(data + length, 4);
+    std::uint32_t stored = 0;
+    if (!ReadLE32(field, 0, stored))
+        return 0;
+    if (stored == 0)
         return 1;
     const std::uint32_t edc = Edc(data, static_cast<std::size_t>(length));
-    if (edc == LoadLE32(stored))
+    if (edc == stored)
         return 1;
     if (!fix)
         return 0;
-    PutLE32(stored, edc);
-    return 1;
-}
-
-constexpr std::uint8_t Bcd(unsigned long n) {
-    return static_cast<std::uint8_t>((n / 10) << 4 | (n % 10));
+    return PutLE32(field, 0, edc) ? 1 : 0;
 }
 
 } // namespace
@@ -90,7 +91,8 @@ int EncodeMode1Sector(const void* userData, const unsigned char* header, unsigne
     std::memcpy(h, header, sizeof h); // header may lie in the sector's data area
     PutUserData(sector + kMode1DataOffset, userData);
     PutSyncAndHeader(sector, h, headerKind);
-    PutEdc(sector, 0, kMode1EdcOffset);
+    if (!PutEdc(sector, 0, kMode1EdcOffset))
+        return 0;
     std::memset(sector + kMode1EdcOffset + 4, 0, 8);
     return ComputeECC(sector, 0);
 }
@@ -106,7 +108,8 @@ int EncodeMode2Form1Sector(const void* userData, const unsigned char* header,
     PutUserData(sector + kForm1DataOffset, userData);
     PutSyncAndHeader(sector, h, headerKind);
     std::memcpy(sector + 16, sub, sizeof sub);
-    PutEdc(sector, 16, kForm1EdcOffset);
+    if (!PutEdc(sector, 16, kForm1EdcOffset))
+        return 0;
     return ComputeECC(sector, 1);
 }
 
@@ -170,16 +173,17 @@ int DetectMode2Form(const unsigned char* subHeader) {
 }
 
 int BuildRawSector(unsigned char* sector, int trackMode, unsigned long address, int absolute) {
-    constexpr int kRawMode1 = 5;                                // TRM_DATA_RAW_MODE1
-    constexpr int kRawMode2 = 6;                                // TRM_DATA_RAW_MODE2
-    constexpr unsigned long kLastAddress = 100ul * 60 * 75 - 1; // 99:59:74
+    constexpr int kRawMode1 = 5;                                  // TRM_DATA_RAW_MODE1
+    constexpr int kRawMode2 = 6;                                  // TRM_DATA_RAW_MODE2
+    constexpr unsigned long kLastAddress = kMsfClockBlocks - 1ul; // 99:59:74
     if (trackMode != kRawMode1 && trackMode != kRawMode2)
         return 1;
-    const unsigned long a = absolute ? address : address + 150;
+    const unsigned long a = absolute ? address : address + kMsfOffset;
     if (!sector || a > kLastAddress)
         return 0;
-    const std::uint8_t header[4] = {Bcd(a / 4500), Bcd(a / 75 % 60), Bcd(a % 75),
-                                    static_cast<std::uint8_t>(trackMode == kRawMode1 ? 1 : 2)};
+    std::uint8_t header[4] = {0, 0, 0, static_cast<std::uint8_t>(trackMode == kRawMode1 ? 1 : 2)};
+    if (!PutBcdMsf(header, 0, BlocksToMsf(static_cast<std::uint32_t>(a))))
+        return 0;
     std::memset(sector, 0, kSectorSize);
     if (trackMode == kRawMode1)
         return EncodeMode1Sector(sector + kMode1DataOffset, header, sector, 0);

@@ -4,8 +4,10 @@
 #include "codec/ByteLanes.h"
 #include "codec/CodecTables.h"
 #include "codec/SectorEdc.h"
+#include "formats/Bytes.h"
 
 #include <cstring>
+#include <span>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -16,13 +18,18 @@ using namespace kelocodec;
 namespace {
 
 // Sixteen bytes per step: the running remainder is folded into the first four, and each byte
-// goes through the table that already accounts for the bytes behind it.
+// goes through the table that already accounts for the bytes behind it. Whatever the steps leave
+// goes through byte by byte.
 std::uint32_t EdcSliced(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
-    for (; n >= 16; p += 16, n -= 16) {
-        const std::uint32_t a = LoadLE32(p) ^ crc;
-        const std::uint32_t b = LoadLE32(p + 4);
-        const std::uint32_t c = LoadLE32(p + 8);
-        const std::uint32_t d = LoadLE32(p + 12);
+    const std::span<const std::uint8_t> bytes(p, n);
+    std::size_t at = 0;
+    for (; n - at >= 16; at += 16) {
+        const std::span<const std::uint8_t> step = bytes.subspan(at, 16);
+        std::uint32_t a = 0, b = 0, c = 0, d = 0;
+        if (!ReadLE32(step, 0, a) || !ReadLE32(step, 4, b) || !ReadLE32(step, 8, c) ||
+            !ReadLE32(step, 12, d))
+            break;
+        a ^= crc;
         crc = kEdc[15][a & 0xFF] ^ kEdc[14][(a >> 8) & 0xFF] ^ kEdc[13][(a >> 16) & 0xFF] ^
               kEdc[12][a >> 24] ^ kEdc[11][b & 0xFF] ^ kEdc[10][(b >> 8) & 0xFF] ^
               kEdc[9][(b >> 16) & 0xFF] ^ kEdc[8][b >> 24] ^ kEdc[7][c & 0xFF] ^
@@ -30,8 +37,8 @@ std::uint32_t EdcSliced(std::uint32_t crc, const std::uint8_t* p, std::size_t n)
               kEdc[3][d & 0xFF] ^ kEdc[2][(d >> 8) & 0xFF] ^ kEdc[1][(d >> 16) & 0xFF] ^
               kEdc[0][d >> 24];
     }
-    for (; n > 0; ++p, --n)
-        crc = (crc >> 8) ^ kEdc[0][(crc ^ *p) & 0xFF];
+    for (; at < n; ++at)
+        crc = (crc >> 8) ^ kEdc[0][(crc ^ bytes[at]) & 0xFF];
     return crc;
 }
 
@@ -136,7 +143,8 @@ std::uint32_t EdcByTable(const std::uint8_t* p, std::size_t n) {
 }
 
 bool EdcMatches(const std::uint8_t* p, std::size_t n, const std::uint8_t* stored) {
-    return Edc(p, n) == LoadLE32(stored);
+    std::uint32_t value = 0;
+    return ReadLE32(std::span(stored, 4), 0, value) && Edc(p, n) == value;
 }
 
 } // namespace kelocodec

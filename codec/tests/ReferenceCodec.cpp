@@ -1,5 +1,9 @@
 #include "codec/tests/ReferenceCodec.h"
 
+#include "formats/Bytes.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 namespace reference {
@@ -135,18 +139,14 @@ void PutSyncAndHeader(Sector& s, const std::uint8_t* header4) {
     std::memcpy(&s[12], header4, 4);
 }
 
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 } // namespace
 
 Sector EncodeMode1(const std::uint8_t* header4, const std::uint8_t* data2048) {
     Sector s;
     PutSyncAndHeader(s, header4);
     std::memcpy(&s[16], data2048, 2048);
-    PutLE32(&s[2064], Edc(s.data(), 2064));
+    if (!PutLE32(s, 2064, Edc(s.data(), 2064)))
+        ADD_FAILURE() << "no room for the EDC";
     ComputeParity(s, false);
     return s;
 }
@@ -157,7 +157,8 @@ Sector EncodeMode2Form1(const std::uint8_t* header4, const std::uint8_t* subHead
     PutSyncAndHeader(s, header4);
     std::memcpy(&s[16], subHeader8, 8);
     std::memcpy(&s[24], data2048, 2048);
-    PutLE32(&s[2072], Edc(&s[16], 2056));
+    if (!PutLE32(s, 2072, Edc(&s[16], 2056)))
+        ADD_FAILURE() << "no room for the EDC";
     ComputeParity(s, true);
     return s;
 }

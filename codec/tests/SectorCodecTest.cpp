@@ -1,6 +1,7 @@
 // Encoding, checking and repairing, mode detection, empty raw sectors and the scrambler.
 #include "codec/SectorCodec.h"
 #include "codec/tests/ReferenceCodec.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,6 @@ Sector Form1Sector(unsigned seed) {
     Sector s{};
     EXPECT_EQ(EncodeMode2Form1Sector(data.data(), kMode2Header, kSubHeader, s.data(), 0), 1);
     return s;
-}
-
-std::uint32_t StoredEdc(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
-           static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 // Byte offset in the raw sector of one byte plane of word i of Q codeword d.
@@ -232,14 +228,17 @@ TEST(EncodeTest, LayoutOfTheFixedFields) {
     for (int i = 2068; i < 2076; ++i)
         EXPECT_EQ(m1[i], 0) << i;
     unsigned long edc = 0;
+    std::uint32_t stored = 0;
     ComputeEDC(m1.data(), 2064, &edc);
-    EXPECT_EQ(edc, StoredEdc(m1.data() + 2064));
+    ASSERT_TRUE(ReadLE32(m1, 2064, stored));
+    EXPECT_EQ(edc, stored);
 
     const Sector m2 = Form1Sector(5);
     EXPECT_EQ(std::memcmp(m2.data() + 12, kMode2Header, 4), 0);
     EXPECT_EQ(std::memcmp(m2.data() + 16, kSubHeader, 8), 0);
     ComputeEDC(m2.data() + 16, 2056, &edc);
-    EXPECT_EQ(edc, StoredEdc(m2.data() + 2072));
+    ASSERT_TRUE(ReadLE32(m2, 2072, stored));
+    EXPECT_EQ(edc, stored);
 }
 
 // The codec recomputed and stored the EDC once Q and P reported no error left, whether or not

@@ -1,6 +1,7 @@
 // Known answers from an independent encoder: Mode 2 sectors written by vcdimager must come out
 // of the codec with the same EDC and parity bytes.
 #include "codec/SectorCodec.h"
+#include "formats/Bytes.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,6 @@ std::vector<Sector> SplitSectors(const std::vector<unsigned char>& bytes) {
     for (std::size_t i = 0; i < sectors.size(); ++i)
         std::memcpy(sectors[i].data(), bytes.data() + 2352 * i, 2352);
     return sectors;
-}
-
-std::uint32_t LE32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
-           static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 struct Tally {
@@ -63,8 +59,10 @@ Tally ExpectSameCoding(const std::vector<Sector>& sectors) {
         } else if (mode == 2) {
             ++tally.form2;
             unsigned long edc = 0;
+            std::uint32_t stored = 0;
             ComputeEDC(written.data() + 16, 2332, &edc);
-            EXPECT_EQ(edc, LE32(written.data() + 2348)) << "sector " << n;
+            EXPECT_TRUE(ReadLE32(written, 2348, stored)) << "sector " << n;
+            EXPECT_EQ(edc, stored) << "sector " << n;
             EXPECT_EQ(CheckMode2Form2Sector(s.data(), 0), 1) << "sector " << n;
             EXPECT_EQ(CheckMode2Form2Block(s.data() + 16, 0), 1) << "sector " << n;
         } else {
