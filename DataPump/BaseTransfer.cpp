@@ -28,8 +28,8 @@ bool IsRawWriteMode(int mode) {
 // The record of the first or the last track of a disc-at-once record, or null when the record's
 // size or its track numbers do not hold it.
 const DAOTRACK* DaoTrackRecord(const DAOINFO* info, bool last) {
-    DWORD size = GetDaoBE32(info->size);
-    if (size < kDaoHeaderBytes + kDaoTrackBytes)
+    std::uint32_t size = 0;
+    if (!ReadBE32(info->size, 0, size) || size < kDaoHeaderBytes + kDaoTrackBytes)
         return nullptr;
     DWORD records = static_cast<DWORD>((size - kDaoHeaderBytes) / kDaoTrackBytes);
     if (info->lastTrack < info->firstTrack)
@@ -394,7 +394,7 @@ int CBaseTransfer::StartSessionDAO(CBurnProgress* progress, DAOINFO* info, CUESH
             result = WriteLeadIn(info);
     }
     m_nPhase = kPhaseNone;
-    m_lAddress -= 150; // track 1's pregap begins 150 blocks before the data address
+    m_lAddress -= kMsfOffset; // track 1's pregap begins 150 blocks before the data address
     if (progress)
         progress->EndPhase(phase);
     return result;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -21,8 +22,17 @@ constexpr long kLeadOutQuiet = 225;
 constexpr long kLeadOutPeriod = 74;
 constexpr long kLeadOutOn = 37;
 
+// The address of a cue sheet or TOC entry; one whose time is not BCD counts as its digits stand.
 long EntryStart(const CUESHEET& entry) {
-    return BlocksOfMsfBcd(&entry.minute) - 150;
+    const Msf msf{FromBcd(entry.minute), FromBcd(entry.second), FromBcd(entry.frame)};
+    return static_cast<long>(MsfToBlocks(msf)) - kMsfOffset;
+}
+
+// A time field of the Q sub-channel: a block count (a negative one as 0) in BCD MSF. False when
+// it passes 99:59:74.
+[[nodiscard]] bool PutQTime(BYTE* out, std::size_t at, long blocks) {
+    return PutBcdMsf(std::span(out, kSubQBytes), at,
+                     BlocksToMsf(static_cast<std::uint32_t>(std::max(blocks, 0L))));
 }
 
 void CopyClipped(BYTE* target, int targetBytes, const BYTE* source, int bytes) {
@@ -55,8 +65,8 @@ int CBaseTransfer::ConvertBlock(const BYTE* source, int sourceBytes, BYTE* targe
     } else if (s == 0 && (w == 5 || w == 9)) {
         if (sourceBytes >= kDataBlockSize && rawNeed > 0 && targetBytes >= rawNeed) {
             std::memmove(target + 16, source, kDataBlockSize);
-            RawHeaderOf(address, 1, header);
-            ok = EncodeMode1Sector(target + 16, header, target, headerKind) == 1;
+            ok = RawHeaderOf(address, 1, header) &&
+                 EncodeMode1Sector(target + 16, header, target, headerKind) == 1;
             if (ok && w == 9)
                 ok = QSubChannel(target + kRawBlockSize, address) == 1;
         }
@@ -66,8 +76,8 @@ int CBaseTransfer::ConvertBlock(const BYTE* source, int sourceBytes, BYTE* targe
         CopyClipped(target, targetBytes, source, sourceBytes);
         ok = true;
     } else if (s == 3 && (w == 6 || w == 10)) {
-        if (sourceBytes >= kMode2BlockSize && rawNeed > 0 && targetBytes >= rawNeed) {
-            RawHeaderOf(address, 2, header);
+        if (sourceBytes >= kMode2BlockSize && rawNeed > 0 && targetBytes >= rawNeed &&
+            RawHeaderOf(address, 2, header)) {
             if (headerKind == kHeaderBeforeTrack1)
                 header[0] = static_cast<BYTE>(header[0] - 0x60);
             RawMode2FromBlock(source, header, target);
@@ -119,24 +129,24 @@ int CBaseTransfer::BuildRawBlock(BYTE* block, int blockBytes, int mode, long add
         case 0:
         case 5:
         case 9:
-            RawHeaderOf(address, 1, header);
-            ok = EncodeMode1Sector(block + 16, header, block, headerKind) == 1;
+            ok = RawHeaderOf(address, 1, header) &&
+                 EncodeMode1Sector(block + 16, header, block, headerKind) == 1;
             break;
         case 1:
         case 2:
         case 11:
-            RawHeaderOf(address, 2, header);
             block[18] = 0;
             block[22] = 0;
-            ok = EncodeMode2Form1Sector(block + 24, header, block + 16, block, headerKind) == 1;
+            ok = RawHeaderOf(address, 2, header) &&
+                 EncodeMode2Form1Sector(block + 24, header, block + 16, block, headerKind) == 1;
             break;
         case 6:
         case 10:
             if (generated) {
-                RawHeaderOf(address, 2, header);
                 block[18] = 0x20;
                 block[22] = 0x20;
-                EncodeMode2Form2InPlace(block, header, headerKind);
+                ok = RawHeaderOf(address, 2, header) &&
+                     EncodeMode2Form2InPlace(block, header, headerKind);
             }
             break;
         default: // 12, 13: the sub-channel only
@@ -179,11 +189,17 @@ int CBaseTransfer::BuildLeadInToc(int cueBytes, const DAOINFO* info, const CUESH
     if (!toc)
         return 0;
     const BYTE data = cue[0].ctlAdr & 0x40;
-    BYTE msf[3];
     CAPVALUE discLeadOut = 0;
     if (!m_pDriver || m_pDriver->GetCapability(CDRCAP_LEADOUT, &discLeadOut) != 0)
         discLeadOut = 0;
-    MsfBcd(static_cast<long>(discLeadOut) + 150, msf);
+    // The latest start of the lead-out, an address before the first pregap as 00:00:00.
+    BYTE msf[3];
+    const long first = -kMsfOffset;
+    if (!PutBcdMsf(msf, 0,
+                   LbaToMsf(static_cast<std::int32_t>(std::max<long>(discLeadOut, first))))) {
+        std::free(toc);
+        return 0;
+    }
     toc[0] = {static_cast<BYTE>(data | 5), kPointB0, 0, 0, 0, msf[0], msf[1], msf[2]};
     toc[1] = {static_cast<BYTE>(data | 1), kPointA0, 0, 0, 0, ToBcd(info->firstTrack),
               info->sessionFormat,         0};
@@ -271,7 +287,8 @@ int CBaseTransfer::QSubChannel(BYTE* out, long address) {
             out[3] = out[4] = out[5] = 0xFF;
             out[6] = 1;
         } else {
-            MsfBcd(address + kLeadInRelativeOffset + 150, out + 3);
+            if (!PutQTime(out, 3, address + kLeadInRelativeOffset + kMsfOffset))
+                return 0;
         }
         out[7] = entry.minute;
         out[8] = entry.second;
@@ -281,28 +298,34 @@ int CBaseTransfer::QSubChannel(BYTE* out, long address) {
         out[0] = entry.ctlAdr;
         out[1] = entry.track;
         out[2] = 0;
-        MsfBcd(next - address, out + 3);
+        if (!PutQTime(out, 3, next - address))
+            return 0;
         break;
     case kPhaseData:
         out[0] = entry.ctlAdr;
         out[1] = entry.track;
         out[2] = entry.index;
-        MsfBcd(entry.index == 0 ? next - address : address - EntryStart(entry), out + 3);
+        if (!PutQTime(out, 3, entry.index == 0 ? next - address : address - EntryStart(entry)))
+            return 0;
         break;
     case kPhaseLeadOut:
         out[0] = entry.ctlAdr;
         out[1] = entry.track;
         out[2] = entry.index;
-        MsfBcd(address - m_lLeadOutStart, out + 3);
+        if (!PutQTime(out, 3, address - m_lLeadOutStart))
+            return 0;
         break;
     default:
         return 0;
     }
-    if (m_nPhase != kPhaseLeadIn)
-        MsfBcd(address + 150, out + 7);
-    const WORD crc = QSubChannelCrc(out);
-    out[10] = static_cast<BYTE>(crc >> 8);
-    out[11] = static_cast<BYTE>(crc);
+    // The absolute time: the MSF clock runs on past 99:59:74 from 00:00:00.
+    const long firstAddress = -kMsfOffset;
+    if (m_nPhase != kPhaseLeadIn &&
+        !PutBcdMsf(std::span(out, kSubQBytes), 7,
+                   LbaToMsf(static_cast<std::int32_t>(std::max(address, firstAddress)))))
+        return 0;
+    if (!PutBE16(std::span(out, kSubQBytes), 10, QSubChannelCrc(out)))
+        return 0;
     out[15] = static_cast<BYTE>(PFlag(e, address));
     return 1;
 }

@@ -14,13 +14,15 @@ namespace {
 // A disc holds at most 99 tracks; a longer chain (or one that loops) is refused.
 constexpr int kMaxTracks = 99;
 
-CUESHEET CueEntry(int control, BYTE track, BYTE index, long position) {
+// The entry of a block address; ok turns false when the address has no MSF.
+CUESHEET CueEntry(int control, BYTE track, BYTE index, long position, bool& ok) {
     CUESHEET entry = {};
     entry.ctlAdr = static_cast<BYTE>((control << 4) | 1);
     entry.track = track;
     entry.index = index;
-    BYTE msf[3];
-    MsfBcd(position + 150, msf);
+    BYTE msf[3] = {};
+    ok = position >= -kMsfOffset && position <= kMaxMsfBlocks - kMsfOffset &&
+         PutBcdMsf(msf, 0, LbaToMsf(static_cast<std::int32_t>(position))) && ok;
     entry.minute = msf[0];
     entry.second = msf[1];
     entry.frame = msf[2];
@@ -75,10 +77,10 @@ int CBaseTransfer::BuildDAOLayout(CTrack* first, const char* catalog, unsigned c
         failure = TRF_BAD_ARGUMENT;
 
     // Addresses and byte offsets, checked before anything is written.
-    long position = -150;
+    long position = -kMsfOffset;
     for (int k = 0; k < trackCount && !failure; ++k)
         position += IndexLengthSum(tracks[k], 0);
-    if (!failure && position + 150 > kMaxMsfBlocks)
+    if (!failure && position + kMsfOffset > kMaxMsfBlocks)
         failure = TRF_BAD_ARGUMENT;
     if (failure) {
         std::free(tracks);
@@ -98,7 +100,8 @@ int CBaseTransfer::BuildDAOLayout(CTrack* first, const char* catalog, unsigned c
         return 0;
     }
 
-    PutDaoBE32(dao->size, static_cast<DWORD>(infoBytes));
+    // Every field below has its place in the blocks just sized; ok stays true.
+    bool ok = PutBE32(dao->size, 0, static_cast<DWORD>(infoBytes));
     if (catalog)
         std::memcpy(dao->catalog, catalog, strnlen(catalog, sizeof dao->catalog));
     dao->sessionFormat = sessionFormat;
@@ -107,8 +110,8 @@ int CBaseTransfer::BuildDAOLayout(CTrack* first, const char* catalog, unsigned c
     dao->lastTrack = static_cast<BYTE>(firstNumber + trackCount - 1);
 
     int e = 0;
-    position = -150;
-    sheet[e++] = CueEntry(TransferModeOf(tracks[0].writeMode)->control, 0, 0, position);
+    position = -kMsfOffset;
+    sheet[e++] = CueEntry(TransferModeOf(tracks[0].writeMode)->control, 0, 0, position, ok);
     std::uint64_t offset = 0;
     int lastControl = 0;
     for (int k = 0; k < trackCount; ++k) {
@@ -120,26 +123,34 @@ int CBaseTransfer::BuildDAOLayout(CTrack* first, const char* catalog, unsigned c
         const WORD blockSize = (answer > 0 && answer <= 0xFFFF) ? static_cast<WORD>(answer) : 0;
         const CAPVALUE formatFlags = ModeCapability(CDRCAP_DAOWRITEFLAGS, ti.writeMode, 0);
         DAOTRACK* rec = DaoTrack(dao, k);
-        PutDaoBE16(rec->blockSize, blockSize);
+        ok = PutBE16(rec->blockSize, 0, blockSize) && ok;
         rec->writeMode = static_cast<BYTE>(ti.writeMode);
         rec->flags = static_cast<BYTE>((ti.flags & kTrackFlagCopy) | ((formatFlags & 7) << 1));
         rec->indexCount = static_cast<BYTE>(ti.indexCount);
-        PutDaoBE32(rec->index0Offset, static_cast<DWORD>(offset));
-        PutDaoBE32(rec->index1Offset,
-                   static_cast<DWORD>(offset + static_cast<std::uint64_t>(blockSize) *
-                                                   static_cast<std::uint64_t>(ti.indexLength[0])));
-        const BYTE number = ToBcd(firstNumber + k);
+        ok = PutBE32(rec->index0Offset, 0, static_cast<DWORD>(offset)) &&
+             PutBE32(
+                 rec->index1Offset, 0,
+                 static_cast<DWORD>(offset + static_cast<std::uint64_t>(blockSize) *
+                                                 static_cast<std::uint64_t>(ti.indexLength[0]))) &&
+             ok;
+        const BYTE number = ToBcd(static_cast<unsigned>(firstNumber + k));
         for (int m = 0; m <= ti.indexCount; ++m) {
-            sheet[e++] = CueEntry(control, number, ToBcd(m), position);
+            sheet[e++] = CueEntry(control, number, ToBcd(static_cast<unsigned>(m)), position, ok);
             position += ti.indexLength[m];
             offset += static_cast<std::uint64_t>(blockSize) *
                       static_cast<std::uint64_t>(ti.indexLength[m]);
         }
-        PutDaoBE32(rec->endOffset, static_cast<DWORD>(offset));
+        ok = PutBE32(rec->endOffset, 0, static_cast<DWORD>(offset)) && ok;
         lastControl = control;
     }
-    sheet[e++] = CueEntry(lastControl & ~2, 0xAA, 0x01, position);
+    sheet[e++] = CueEntry(lastControl & ~2, 0xAA, 0x01, position, ok);
     std::free(tracks);
+    if (!ok) {
+        std::free(dao);
+        std::free(sheet);
+        Record(kSourceName, __LINE__, TRF_BAD_ARGUMENT);
+        return 0;
+    }
 
     *info = dao;
     *cue = sheet;

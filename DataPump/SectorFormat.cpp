@@ -2,7 +2,9 @@
 
 #include "codec/SectorCodec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -76,29 +78,6 @@ int RawBytesOfMode(int mode) {
     }
 }
 
-BYTE ToBcd(int value) {
-    if (value < 0)
-        value = 0;
-    value %= 100;
-    return static_cast<BYTE>(((value / 10) << 4) | (value % 10));
-}
-
-int FromBcd(BYTE bcd) {
-    return (bcd >> 4) * 10 + (bcd & 0x0F);
-}
-
-void MsfBcd(long blocks, BYTE* out3) {
-    if (blocks < 0)
-        blocks = 0;
-    out3[0] = ToBcd(static_cast<int>(blocks / 4500));
-    out3[1] = ToBcd(static_cast<int>((blocks / 75) % 60));
-    out3[2] = ToBcd(static_cast<int>(blocks % 75));
-}
-
-long BlocksOfMsfBcd(const BYTE* msf3) {
-    return FromBcd(msf3[0]) * 4500L + FromBcd(msf3[1]) * 75L + FromBcd(msf3[2]);
-}
-
 int ConversionNeeded(int s, int w) {
     switch (s) {
     case 0:
@@ -161,22 +140,21 @@ int BuildMode2Form1Block(const BYTE* data2048, const BYTE* subHeader, BYTE* out2
     return 1;
 }
 
-void EncodeMode2Form2InPlace(BYTE* sector, const BYTE* header, int headerKind) {
+bool EncodeMode2Form2InPlace(BYTE* sector, const BYTE* header, int headerKind) {
     std::memcpy(sector, kSync, sizeof kSync);
     std::memcpy(sector + 12, header, 4);
     if (headerKind == kHeaderBeforeTrack1)
         sector[12] = static_cast<BYTE>(sector[12] - 0x60);
     unsigned long edc = 0;
     ComputeEDC(sector + 16, 2332, &edc);
-    sector[2348] = static_cast<BYTE>(edc);
-    sector[2349] = static_cast<BYTE>(edc >> 8);
-    sector[2350] = static_cast<BYTE>(edc >> 16);
-    sector[2351] = static_cast<BYTE>(edc >> 24);
+    return PutLE32(std::span(sector, kRawBlockSize), 2348, static_cast<std::uint32_t>(edc));
 }
 
-void RawHeaderOf(long address, BYTE modeByte, BYTE* header4) {
-    MsfBcd(address + 150, header4);
-    header4[3] = modeByte;
+bool RawHeaderOf(long address, BYTE modeByte, BYTE* header4) {
+    const long first = -kMsfOffset;
+    const std::span<BYTE> header(header4, 4);
+    return PutBcdMsf(header, 0, LbaToMsf(static_cast<std::int32_t>(std::max(address, first)))) &&
+           PutU8(header, 3, modeByte);
 }
 
 void RawMode2FromBlock(const BYTE* block2336, const BYTE* header4, BYTE* out) {

@@ -1,6 +1,6 @@
-// Block-level helpers of the transfer engine: its own track-mode table, BCD and MSF addresses,
-// the rule that says when a source format must be converted, byte and word swapping, the CRC of
-// the Q sub-channel and the Mode 2 builders of the ISO track. Plain functions without state.
+// Block-level helpers of the transfer engine: its own track-mode table, the rule that says when a
+// source format must be converted, byte and word swapping, the CRC of the Q sub-channel and the
+// Mode 2 builders of the ISO track. Plain functions without state.
 //
 // Track modes 9 to 13 are 2352-byte raw blocks followed by 16 bytes of Q sub-channel:
 //   byte 0      control << 4 | ADR
@@ -14,6 +14,7 @@
 //   byte 15     P channel flag: 0x80 or 0
 #pragma once
 
+#include "formats/Bytes.h"
 #include "platform/win32/WinTypes.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ constexpr int kHeaderLeadOut = 3;
 constexpr long kLeadInEnd = 281100;
 constexpr long kLeadInRelativeOffset = 168750;
 // The largest block count an MSF address can hold (99:59:74).
-constexpr long kMaxMsfBlocks = 449999;
+constexpr long kMaxMsfBlocks = kMsfClockBlocks - 1;
 
 struct TransferModeRow {
     int blockSize; // bytes per block of the source format
@@ -54,14 +55,6 @@ int ModeGroupOf(int mode);
 // it leaves alone (3, 7, 8), -1 for a mode it refuses (4 and anything outside 0 to 13).
 int RawBytesOfMode(int mode);
 
-// Packed BCD of 0 to 99 (values outside are taken modulo 100, negatives as 0).
-BYTE ToBcd(int value);
-int FromBcd(BYTE bcd);
-// MSF of a block count in BCD: minutes = n / 4500, seconds = (n / 75) % 60, frames = n % 75.
-void MsfBcd(long blocks, BYTE* out3);
-// The block count of a BCD MSF.
-long BlocksOfMsfBcd(const BYTE* msf3);
-
 // 1 when a block of the source mode must be converted for the write mode.
 int ConversionNeeded(int sourceMode, int writeMode);
 
@@ -77,11 +70,13 @@ WORD QSubChannelCrc(const BYTE* q);
 int BuildMode2Form1Block(const BYTE* data2048, const BYTE* subHeader, BYTE* out2336);
 
 // A raw Mode 2 Form 2 sector in place: sync, header (the minute less 0x60 for header kind 1), the
-// sub-header and the data as they stand, EDC over bytes 16-2347 at 2348, no parity.
-void EncodeMode2Form2InPlace(BYTE* sector, const BYTE* header, int headerKind);
+// sub-header and the data as they stand, EDC over bytes 16-2347 at 2348, no parity. False when the
+// EDC could not be stored.
+[[nodiscard]] bool EncodeMode2Form2InPlace(BYTE* sector, const BYTE* header, int headerKind);
 
-// The raw header of a block address: MSF of address + 150 and the mode byte.
-void RawHeaderOf(long address, BYTE modeByte, BYTE* header4);
+// The raw header of a block address: its MSF in BCD (an address before the pregap of track 1
+// as 00:00:00) and the mode byte. False when the header could not be written.
+[[nodiscard]] bool RawHeaderOf(long address, BYTE modeByte, BYTE* header4);
 
 // A raw Mode 2 sector (sync, header, the 2336 bytes); kRawBlockSize bytes at out.
 void RawMode2FromBlock(const BYTE* block2336, const BYTE* header4, BYTE* out);

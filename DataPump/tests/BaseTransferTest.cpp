@@ -196,8 +196,9 @@ TEST_F(BaseTransferTest, PaddingHasTheFormTheRecorderReceives) {
     for (size_t i = 0; i < blocks.size(); ++i) {
         ASSERT_EQ(blocks[i].size(), 2352u) << i;
         ASSERT_EQ(CheckMode1Sector(blocks[i].data(), 0), 1) << i;
-        BYTE msf[3] = {blocks[i][12], blocks[i][13], blocks[i][14]};
-        long address = BlocksOfMsfBcd(msf);
+        Msf msf;
+        ASSERT_TRUE(ReadBcdMsf(blocks[i], 12, msf)) << i;
+        long address = static_cast<long>(MsfToBlocks(msf));
         if (i == 0)
             first = address;
         EXPECT_EQ(address, first + static_cast<long>(i)) << i;

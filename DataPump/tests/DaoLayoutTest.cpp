@@ -3,6 +3,7 @@
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,9 @@ protected:
     }
     Bytes InfoBytes() const {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(info);
-        return Bytes(p, p + GetDaoBE32(info->size));
+        std::uint32_t size = 0;
+        EXPECT_TRUE(ReadBE32(info->size, 0, size));
+        return Bytes(p, p + size);
     }
 
     RecordingDriver driver;

@@ -21,8 +21,17 @@ constexpr long kDiscLeadOut = 300000;
 
 struct Q {
     BYTE b[16];
-    long Relative() const { return BlocksOfMsfBcd(b + 3); }
-    long Absolute() const { return BlocksOfMsfBcd(b + 7); }
+    // A time field as a block count; -1 when it is not BCD.
+    long Time(std::size_t at) const {
+        Msf msf;
+        return ReadBcdMsf(b, at, msf) ? static_cast<long>(MsfToBlocks(msf)) : -1;
+    }
+    long Relative() const { return Time(3); }
+    long Absolute() const { return Time(7); }
+    unsigned Crc() const {
+        std::uint16_t crc = 0;
+        return ReadBE16(b, 10, crc) ? crc : 0x10000u;
+    }
 };
 
 Q SubChannel(const Bytes& block) {
@@ -45,15 +54,19 @@ void ExpectGoodBlock(const Bytes& block, bool mode2, const std::string& where) {
         EXPECT_EQ(CorrectPParity(sector.data(), 0, 0), 1) << where;
     }
     Q q = SubChannel(block);
-    EXPECT_EQ(QCrcByDivision(q.b), static_cast<unsigned>(q.b[10] << 8 | q.b[11])) << where;
+    EXPECT_EQ(QCrcByDivision(q.b), q.Crc()) << where;
     EXPECT_EQ(q.b[12] | q.b[13] | q.b[14], 0) << where;
 }
 
+// The address in a raw header; a value no block has when the header is not BCD.
 long HeaderAddress(const Bytes& block, bool beforeTrack1) {
-    BYTE msf[3] = {block[12], block[13], block[14]};
+    BYTE field[3] = {block[12], block[13], block[14]};
     if (beforeTrack1)
-        msf[0] = static_cast<BYTE>(msf[0] + 0x60);
-    return BlocksOfMsfBcd(msf) - 150;
+        field[0] = static_cast<BYTE>(field[0] + 0x60);
+    Msf msf;
+    if (!ReadBcdMsf(field, 0, msf))
+        return -kMsfClockBlocks;
+    return static_cast<long>(MsfToBlocks(msf)) - kMsfOffset;
 }
 
 class RawDaoTest : public ::testing::Test {
@@ -252,7 +265,7 @@ TEST_F(RawDaoTest, Mode2DataWithForm2Pregap) {
         EXPECT_EQ(CheckMode2Form2Sector(sector.data(), 0), 1) << i;
         Q q = SubChannel(blocks[i]);
         EXPECT_EQ(q.b[2], 0x00);
-        EXPECT_EQ(QCrcByDivision(q.b), static_cast<unsigned>(q.b[10] << 8 | q.b[11]));
+        EXPECT_EQ(QCrcByDivision(q.b), q.Crc());
     }
     for (size_t i = 150; i < 450; ++i) {
         ExpectGoodBlock(blocks[i], true, "data block " + std::to_string(i));

@@ -48,16 +48,19 @@ TEST(SectorFormat, ConversionRule) {
 }
 
 TEST(SectorFormat, MsfAddresses) {
-    BYTE msf[3];
-    MsfBcd(150, msf);
-    EXPECT_EQ(msf[0], 0x00);
-    EXPECT_EQ(msf[1], 0x02);
-    EXPECT_EQ(msf[2], 0x00);
-    MsfBcd(kMaxMsfBlocks, msf);
-    EXPECT_EQ(msf[0], 0x99);
-    EXPECT_EQ(msf[1], 0x59);
-    EXPECT_EQ(msf[2], 0x74);
-    EXPECT_EQ(BlocksOfMsfBcd(msf), kMaxMsfBlocks);
+    BYTE header[4];
+    ASSERT_TRUE(RawHeaderOf(0, 1, header));
+    EXPECT_EQ(header[0], 0x00);
+    EXPECT_EQ(header[1], 0x02);
+    EXPECT_EQ(header[2], 0x00);
+    EXPECT_EQ(header[3], 0x01);
+    ASSERT_TRUE(RawHeaderOf(kMaxMsfBlocks - 150, 2, header));
+    EXPECT_EQ(header[0], 0x99);
+    EXPECT_EQ(header[1], 0x59);
+    EXPECT_EQ(header[2], 0x74);
+    Msf msf;
+    ASSERT_TRUE(ReadBcdMsf(header, 0, msf));
+    EXPECT_EQ(static_cast<long>(MsfToBlocks(msf)), kMaxMsfBlocks);
 }
 
 TEST(SectorFormat, QCrcAgreesWithPolynomialDivision) {
@@ -147,7 +150,7 @@ TEST_F(BlockFormatTest, RawMode1SourceToUserData) {
     Bytes user = Pattern(kDataBlockSize, 9);
     Bytes raw(kRawBlockSize, 0);
     BYTE header[4];
-    RawHeaderOf(100, 1, header);
+    ASSERT_TRUE(RawHeaderOf(100, 1, header));
     ASSERT_EQ(EncodeMode1Sector(user.data(), header, raw.data(), 0), 1);
 
     struct Case {
