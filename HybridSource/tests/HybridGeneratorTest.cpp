@@ -4,6 +4,7 @@
 #include "HybridSource/HfsPartitionItem.h"
 #include "HybridSource/HybridError.h"
 #include "HybridSource/HybridMapSector.h"
+#include "HybridSource/tests/ApmReader.h"
 #include "HybridSource/tests/HybridTestSupport.h"
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
@@ -137,15 +138,17 @@ TEST_F(HybridGeneratorTest, MapSectorAndVolumeLandWhereTheMapSays) {
         std::vector<unsigned char> want(kSector);
         BuildHybridMapSector(want.data(), "KELO_HYBRID", L, hfsBytes);
         EXPECT_EQ(std::memcmp(image.data(), want.data(), kSector), 0);
-        const unsigned char* iso = image.data() + 1024;
-        const unsigned char* hfs = image.data() + 1536;
-        EXPECT_EQ(ReadBE32(iso + kPmBlocks), 4 * L + (hfsBytes == 1000000 ? 1956 : 1600));
-        EXPECT_EQ(ReadBE32(hfs + kPmStart), 4 * L);
-        EXPECT_EQ(ReadBE32(hfs + kPmBlocks), hfsBytes / 512);
-        EXPECT_EQ(ReadBE32(image.data() + kDdBlockCount), ReadBE32(iso + kPmBlocks));
+        apmtest::Descriptor descriptor;
+        apmtest::Entry iso, hfs;
+        ASSERT_TRUE(apmtest::ReadDescriptor(apmtest::Block(image.data()), descriptor));
+        ASSERT_TRUE(apmtest::ReadEntry(apmtest::Block(image.data() + 1024), iso));
+        ASSERT_TRUE(apmtest::ReadEntry(apmtest::Block(image.data() + 1536), hfs));
+        EXPECT_EQ(iso.blocks, 4 * L + (hfsBytes == 1000000 ? 1956 : 1600));
+        EXPECT_EQ(hfs.start, 4 * L);
+        EXPECT_EQ(hfs.blocks, hfsBytes / 512);
+        EXPECT_EQ(descriptor.blockCount, iso.blocks);
         if (hfsBytes % 2048 == 0) { // both partitions end on the same block
-            EXPECT_EQ(ReadBE32(iso + kPmBlocks),
-                      ReadBE32(hfs + kPmStart) + ReadBE32(hfs + kPmBlocks));
+            EXPECT_EQ(iso.blocks, hfs.start + hfs.blocks);
         }
 
         for (size_t i = kSector; i < 16 * kSector; ++i)

@@ -1,6 +1,7 @@
 #include "HybridSource/HybridMapSector.h"
 
 #include "HybridSource/AppleFormat.h"
+#include "HybridSource/tests/ApmReader.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +44,11 @@ TEST(HybridMapSector, LayoutOverBlockCounts) {
         BuildHybridMapSector(sector.data(), "KELO_HYBRID", c.isoSectors, c.hfsBytes);
         const unsigned char* d = sector.data();
 
-        EXPECT_EQ(ReadBE16(d + kDdSignature), 0x4552);
-        EXPECT_EQ(ReadBE16(d + kDdBlockSize), 512);
-        EXPECT_EQ(ReadBE32(d + kDdBlockCount), c.isoBlocks);
+        apmtest::Descriptor descriptor;
+        ASSERT_TRUE(apmtest::ReadDescriptor(apmtest::Block(d), descriptor));
+        EXPECT_EQ(descriptor.signature, 0x4552);
+        EXPECT_EQ(descriptor.blockSize, 512);
+        EXPECT_EQ(descriptor.blockCount, c.isoBlocks);
         for (int i = kDdRest; i < 512; ++i)
             ASSERT_EQ(d[i], 0) << "descriptor byte " << i;
 
@@ -64,16 +67,18 @@ TEST(HybridMapSector, LayoutOverBlockCounts) {
         for (int e = 0; e < 3; ++e) {
             SCOPED_TRACE("entry " + std::to_string(e + 1));
             const unsigned char* p = d + 512 * (e + 1);
-            EXPECT_EQ(ReadBE16(p + kPmSignature), 0x504D);
-            EXPECT_EQ(ReadBE16(p + kPmSignaturePad), 0);
-            EXPECT_EQ(ReadBE32(p + kPmMapBlocks), 3u);
-            EXPECT_EQ(ReadBE32(p + kPmStart), want[e].start);
-            EXPECT_EQ(ReadBE32(p + kPmBlocks), want[e].blocks);
+            apmtest::Entry entry;
+            ASSERT_TRUE(apmtest::ReadEntry(apmtest::Block(p), entry));
+            EXPECT_EQ(entry.signature, 0x504D);
+            EXPECT_EQ(entry.signaturePad, 0);
+            EXPECT_EQ(entry.mapBlocks, 3u);
+            EXPECT_EQ(entry.start, want[e].start);
+            EXPECT_EQ(entry.blocks, want[e].blocks);
             EXPECT_EQ(Text(p + kPmName), want[e].name);
             EXPECT_EQ(Text(p + kPmType), want[e].type);
-            EXPECT_EQ(ReadBE32(p + kPmDataStart), 0u);
-            EXPECT_EQ(ReadBE32(p + kPmDataBlocks), want[e].blocks);
-            EXPECT_EQ(ReadBE32(p + kPmStatus), 0x13u);
+            EXPECT_EQ(entry.dataStart, 0u);
+            EXPECT_EQ(entry.dataBlocks, want[e].blocks);
+            EXPECT_EQ(entry.status, 0x13u);
             for (int i = kPmBootStart; i < 512; ++i)
                 ASSERT_EQ(p[i], 0) << "entry byte " << i;
         }

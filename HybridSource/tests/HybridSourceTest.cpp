@@ -5,6 +5,7 @@
 #include "Kelo/compilation/TrackGenerator.h"
 #include "Kelo/foundation/WinPFile.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
@@ -117,8 +118,9 @@ TEST_F(HybridSourceTest, HybridImageReadsAsHfsAndAsIso) {
     const auto bytes = kelotest::ReadFileBytes(image);
     ASSERT_GE(bytes.size(), 2048u);
     auto be32 = [&](size_t at) {
-        return (unsigned(bytes[at]) << 24) | (unsigned(bytes[at + 1]) << 16) |
-               (unsigned(bytes[at + 2]) << 8) | bytes[at + 3];
+        std::uint32_t value = 0;
+        EXPECT_TRUE(ReadBE32(bytes, at, value)) << at;
+        return value;
     };
     auto text = [&](size_t at) { return std::string(reinterpret_cast<const char*>(&bytes[at])); };
     for (size_t entry = 512; entry < 2048; entry += 512) {

@@ -1,6 +1,7 @@
 #include "HybridSource/PartitionMap.h"
 
 #include "HybridSource/AppleFormat.h"
+#include "HybridSource/tests/ApmReader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +13,14 @@ using namespace apm;
 
 namespace {
 
-// The fields of one entry as read back from its bytes.
-struct Entry {
-    std::uint32_t mapBlocks, start, blocks, dataStart, dataBlocks, status;
-    std::string name, type;
-};
+using apmtest::Entry;
 
+// The fields of one entry as read back from its bytes.
 Entry ReadEntry(const unsigned char* p) {
     Entry e;
-    EXPECT_EQ(ReadBE16(p + kPmSignature), 0x504D);
-    EXPECT_EQ(ReadBE16(p + kPmSignaturePad), 0);
-    e.mapBlocks = ReadBE32(p + kPmMapBlocks);
-    e.start = ReadBE32(p + kPmStart);
-    e.blocks = ReadBE32(p + kPmBlocks);
-    e.dataStart = ReadBE32(p + kPmDataStart);
-    e.dataBlocks = ReadBE32(p + kPmDataBlocks);
-    e.status = ReadBE32(p + kPmStatus);
-    e.name.assign(reinterpret_cast<const char*>(p + kPmName),
-                  strnlen(reinterpret_cast<const char*>(p + kPmName), kNameBytes));
-    e.type.assign(reinterpret_cast<const char*>(p + kPmType),
-                  strnlen(reinterpret_cast<const char*>(p + kPmType), kNameBytes));
+    EXPECT_TRUE(apmtest::ReadEntry(apmtest::Block(p), e));
+    EXPECT_EQ(e.signature, 0x504D);
+    EXPECT_EQ(e.signaturePad, 0);
     // Boot code fields, processor type and padding are never written.
     for (int i = kPmBootStart; i < kBlockBytes; ++i)
         EXPECT_EQ(p[i], 0) << "entry byte " << i;
@@ -40,11 +29,13 @@ Entry ReadEntry(const unsigned char* p) {
 
 std::uint32_t DescriptorCount(const PartitionMap& map) {
     const unsigned char* d = map.GetData();
-    EXPECT_EQ(ReadBE16(d + kDdSignature), 0x4552);
-    EXPECT_EQ(ReadBE16(d + kDdBlockSize), 512);
+    apmtest::Descriptor descriptor;
+    EXPECT_TRUE(apmtest::ReadDescriptor(apmtest::Block(d), descriptor));
+    EXPECT_EQ(descriptor.signature, 0x4552);
+    EXPECT_EQ(descriptor.blockSize, 512);
     for (int i = kDdRest; i < kBlockBytes; ++i)
         EXPECT_EQ(d[i], 0) << "descriptor byte " << i;
-    return ReadBE32(d + kDdBlockCount);
+    return descriptor.blockCount;
 }
 
 TEST(PartitionMap, NewMapHoldsTheDescriptorAndItsOwnEntry) {
