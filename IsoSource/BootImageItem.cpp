@@ -8,9 +8,11 @@
 #include "IsoSource/Patch.h"
 #include "Kelo/compilation/IsoCompilation.h"
 #include "Kelo/foundation/MemPFile.h"
+#include "formats/Bytes.h"
 
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -89,8 +91,10 @@ void CBootImageItem::BuildHardDisk(bool quiet) {
     entry[0] = 0x80;
     PutChs(entry + 1, 0, 1, 1);
     PutChs(entry + 5, static_cast<int>(cylinders - 1), heads - 1, sectors);
-    iso::PutLE32(entry + 8, static_cast<std::uint32_t>(sectors));
-    iso::PutLE32(entry + 12, static_cast<std::uint32_t>(lastLba - sectors + 1));
+    const std::span<unsigned char> table = std::span(record).subspan(mbr::kPartitionTable);
+    if (!PutLE32(table, 8, static_cast<std::uint32_t>(sectors)) ||
+        !PutLE32(table, 12, static_cast<std::uint32_t>(lastLba - sectors + 1)))
+        throw kNoObject;
 
     // The boot text replaces the title: at most 80 characters, CR, LF, LF and a zero, in code
     // page 437.
@@ -137,9 +141,10 @@ void CBootImageItem::BuildHardDisk(bool quiet) {
     if (m_partitionType != 0) {
         // Sectors per track, heads and hidden sectors of the boot sector, little-endian.
         unsigned char patch[8];
-        iso::PutLE16(patch, static_cast<std::uint32_t>(sectors));
-        iso::PutLE16(patch + 2, static_cast<std::uint32_t>(heads));
-        iso::PutLE32(patch + 4, static_cast<std::uint32_t>(sectors));
+        if (!PutLE16(patch, 0, static_cast<std::uint32_t>(sectors)) ||
+            !PutLE16(patch, 2, static_cast<std::uint32_t>(heads)) ||
+            !PutLE32(patch, 4, static_cast<std::uint32_t>(sectors)))
+            throw kNoObject;
         m_patched = new (std::nothrow) CPatch(m_image);
         if (!m_patched || !m_patched->AddPatch(kPatchOffset, patch, sizeof patch))
             throw kNoObject;

@@ -1,6 +1,6 @@
 // Byte layouts of the ISO 9660 family as this generator writes them: volume descriptors, the
 // directory record with its CD-ROM XA and Apple extensions, the path table record, the El Torito
-// boot record; and the put helpers with the byte order in their names.
+// boot record. Their numbers go through the byte toolkit (formats/Bytes.h).
 #pragma once
 
 #include <cstdint>
@@ -79,41 +79,5 @@ constexpr int kPtExtent          = 2;    // 4, little-endian in type L, big-endi
 constexpr int kPtParent          = 6;    // 2, same orders
 constexpr int kPtName            = 8;
 // clang-format on
-
-inline void PutLE16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-inline void PutBE16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-inline void PutLE32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-inline void PutBE32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-// Both-endian: the little-endian copy, then the big-endian copy.
-inline void Put723(unsigned char* p, std::uint32_t v) {
-    PutLE16(p, v);
-    PutBE16(p + 2, v);
-}
-inline void Put733(unsigned char* p, std::uint32_t v) {
-    PutLE32(p, v);
-    PutBE32(p + 4, v);
-}
-inline std::uint32_t GetLE32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::uint32_t GetBE32(const unsigned char* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
 
 } // namespace iso

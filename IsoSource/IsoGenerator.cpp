@@ -202,11 +202,15 @@ int CIsoGenerator::WriteSystemArea(int /*firstSector*/, int sectorCount, CTransf
                 name = isoName->GetText();
                 length = isoName->GetLength();
             }
-            BuildMultiSessionMarker(marker, name, length,
-                                    static_cast<std::uint32_t>(item->GetDiscBlock()),
-                                    static_cast<std::uint32_t>(info->GetSize()));
+            const bool built = BuildMultiSessionMarker(
+                marker, name, length, static_cast<std::uint32_t>(item->GetDiscBlock()),
+                static_cast<std::uint32_t>(info->GetSize()));
             if (isoName)
                 item->ReleaseName(kIsoNameIso);
+            if (!built) {
+                new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+                return kIsoGenNoMemory;
+            }
             data = marker;
         }
         if (int result = layout.WriteSectors(data, 1))

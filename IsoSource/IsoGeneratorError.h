@@ -39,7 +39,8 @@ public:
     int GetErrorIcon() const override { return kIconError; }
 };
 
-// -4: no memory, a directory cursor that cannot grow, or a broken boot image item.
+// -4: no memory, a directory cursor that cannot grow, a number that does not fit its field, or a
+// broken boot image item.
 class CIsoGenNoMemoryError : public CIsoGeneratorFatal {
 public:
     CIsoGenNoMemoryError(const char* file, int line)

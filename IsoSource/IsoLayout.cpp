@@ -6,10 +6,12 @@
 #include "IsoSource/IsoGenerator.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/VolumeDescriptors.h"
+#include "formats/Bytes.h"
 
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <span>
 #include <vector>
 
 using iso::kSectorBytes;
@@ -208,10 +210,12 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
     p.imageBlocks = static_cast<int>(imageBlocks);
 
     // Relocation: extents become absolute sectors.
-    CIsoTree::RelocatePathTables(m_isoTypeL, m_isoTypeM, m_isoPathTableBytes, p.dirBase);
-    if (m_joliet)
-        CIsoTree::RelocatePathTables(m_jolietTypeL, m_jolietTypeM, m_jolietPathTableBytes,
-                                     p.jolietDirBase);
+    if (!CIsoTree::RelocatePathTables(m_isoTypeL, m_isoTypeM, m_isoPathTableBytes, p.dirBase) ||
+        (m_joliet && !CIsoTree::RelocatePathTables(m_jolietTypeL, m_jolietTypeM,
+                                                   m_jolietPathTableBytes, p.jolietDirBase))) {
+        new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+        return kIsoGenNoMemory;
+    }
     IsoTreePlan treePlan;
     treePlan.dirBase = p.dirBase;
     treePlan.fileBase = p.fileBase;
@@ -220,10 +224,15 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
     if (int result = m_isoTree->Relocate(m_isoDirs, treePlan, true))
         return result;
     if (m_bootItem) {
-        unsigned char* entry = m_catalog.GetSector(0) + kBootEntryOffset;
-        std::uint32_t block =
-            iso::GetLE32(entry + kBootEntryLoadBlock) + static_cast<std::uint32_t>(p.fileBase);
-        iso::PutLE32(entry + kBootEntryLoadBlock, block);
+        const std::span<unsigned char> catalog(m_catalog.GetSector(0), kSectorBytes);
+        constexpr std::size_t kLoadBlock = kBootEntryOffset + kBootEntryLoadBlock;
+        std::uint32_t block = 0;
+        const bool read = ReadLE32(catalog, kLoadBlock, block);
+        block += static_cast<std::uint32_t>(p.fileBase);
+        if (!read || !PutLE32(catalog, kLoadBlock, block)) {
+            new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+            return kIsoGenNoMemory;
+        }
         *m_bootItem->GetDiscBlockWord() = static_cast<int>(block);
     }
     if (m_joliet) {
@@ -243,14 +252,20 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
         volume.pathTableM = static_cast<std::uint32_t>(p.jolietPathTableM);
         volume.rootExtent = static_cast<std::uint32_t>(p.jolietDirBase);
         volume.rootLength = static_cast<std::uint32_t>(m_jolietTree->GetRootLength());
-        BuildJolietDescriptor(m_jolietDescriptor.GetSector(0), m_info, joliet, volume);
+        if (!BuildJolietDescriptor(m_jolietDescriptor.GetSector(0), m_info, joliet, volume)) {
+            new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+            return kIsoGenNoMemory;
+        }
     }
     volume.pathTableBytes = static_cast<std::uint32_t>(m_isoPathTableBytes);
     volume.pathTableL = static_cast<std::uint32_t>(p.pathTableL);
     volume.pathTableM = static_cast<std::uint32_t>(p.pathTableM);
     volume.rootExtent = static_cast<std::uint32_t>(p.dirBase);
     volume.rootLength = static_cast<std::uint32_t>(m_isoTree->GetRootLength());
-    BuildPrimaryDescriptor(m_primary.GetSector(0), m_info, volume);
+    if (!BuildPrimaryDescriptor(m_primary.GetSector(0), m_info, volume)) {
+        new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+        return kIsoGenNoMemory;
+    }
 
     // The multisession information file is found through the disc marker, not the directory.
     if (CIsoFileItem* info = m_compilation ? m_compilation->GetMultiSessionInfoItem() : nullptr) {
@@ -286,7 +301,10 @@ int CIsoLayout::LayoutBootImage() {
     }
     const int catalogSector =
         m_sessionStart + 17 + m_bootRecord.GetCount() + m_jolietDescriptor.GetCount() + 1;
-    BuildBootRecordDescriptor(record, static_cast<std::uint32_t>(catalogSector));
+    if (!BuildBootRecordDescriptor(record, static_cast<std::uint32_t>(catalogSector))) {
+        new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+        return kIsoGenNoMemory;
+    }
     // The interface hands over the 64-byte record; nothing behind it is read.
     CopyBootCatalog(sector, catalog, kBootCatalogBytes);
     unsigned char* entry = sector + kBootEntryOffset;
@@ -312,7 +330,11 @@ int CIsoLayout::LayoutBootImage() {
         new CIsoGenNoBootSectorsError(kIsoSourceName, __LINE__);
         return kIsoGenNoBootSectors;
     }
-    iso::PutLE32(entry + kBootEntryLoadBlock, static_cast<std::uint32_t>(start));
+    if (!PutLE32(std::span(sector, kSectorBytes), kBootEntryOffset + kBootEntryLoadBlock,
+                 static_cast<std::uint32_t>(start))) {
+        new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+        return kIsoGenNoMemory;
+    }
     entry[kBootEntrySystemType] = 6;
     return 0;
 }

@@ -3,10 +3,12 @@
 #include "IsoSource/IsoFormat.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "Kelo/compilation/IsoItems.h"
+#include "formats/Bytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <span>
 
 using namespace iso;
 
@@ -80,16 +82,23 @@ private:
     std::string_view m_text;
 };
 
-std::uint32_t ExtentOf(const unsigned char* rec) {
-    return GetLE32(rec + kDrExtent);
+// A written directory record, as long as its length byte says.
+std::span<unsigned char> Record(unsigned char* rec) {
+    return {rec, rec[kDrLength]};
 }
 
-void SetExtent(unsigned char* rec, std::uint32_t extent) {
-    Put733(rec + kDrExtent, extent);
+[[nodiscard]] bool SetExtent(unsigned char* rec, std::uint32_t extent) {
+    return Put733(Record(rec), kDrExtent, extent);
 }
 
-void SetLength(unsigned char* rec, std::uint32_t length) {
-    Put733(rec + kDrDataLength, length);
+[[nodiscard]] bool SetLength(unsigned char* rec, std::uint32_t length) {
+    return Put733(Record(rec), kDrDataLength, length);
+}
+
+// A record whose numbers do not fit it: the tree is broken.
+int RecordFieldError(int line) {
+    new CIsoGenNoMemoryError(kIsoSourceName, line);
+    return kIsoGenNoMemory;
 }
 
 } // namespace
@@ -186,8 +195,10 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
 
     std::memset(rec, 0, static_cast<size_t>(len));
     rec[kDrLength] = static_cast<unsigned char>(len);
-    Put733(rec + kDrExtent, extent);
-    Put733(rec + kDrDataLength, length);
+    const std::span<unsigned char> record(rec, static_cast<size_t>(len));
+    if (!Put733(record, kDrExtent, extent) || !Put733(record, kDrDataLength, length) ||
+        !Put723(record, kDrSequence, 1))
+        return 0;
     int itemFlags = 0;
     if (item) {
         ISOTM date{};
@@ -208,14 +219,15 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
     rec[kDrFlags] = static_cast<unsigned char>(flags);
     rec[kDrUnitSize] = static_cast<unsigned char>(unit / kSectorBytes);
     rec[kDrGapSize] = static_cast<unsigned char>(gap / kSectorBytes);
-    Put723(rec + kDrSequence, 1);
     rec[kDrNameLength] = static_cast<unsigned char>(idLength);
     std::memcpy(rec + kDrName, name.data(), name.size());
     std::memcpy(rec + kDrName + name.size(), suffix, suffixLength);
     int pos = kDrFixedBytes + static_cast<int>(idLength);
     pos += pos & 1;
     if (m_context.xa) {
-        PutBE16(rec + pos + kXaAttributes, directory ? kXaDirAttributes : kXaFileAttributes);
+        if (!PutBE16(record, static_cast<size_t>(pos + kXaAttributes),
+                     directory ? kXaDirAttributes : kXaFileAttributes))
+            return 0;
         rec[pos + kXaSignature] = 'X';
         rec[pos + kXaSignature + 1] = 'A';
         pos += kXaFieldBytes;
@@ -226,9 +238,10 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
         rec[pos + 1] = 'A';
         rec[pos + 2] = 14;
         rec[pos + 3] = 2;
-        PutLE32(rec + pos + 4, fileType);
-        PutLE32(rec + pos + 8, creator);
-        PutBE16(rec + pos + 12, static_cast<std::uint32_t>(itemFlags));
+        const size_t at = static_cast<size_t>(pos);
+        if (!PutLE32(record, at + 4, fileType) || !PutLE32(record, at + 8, creator) ||
+            !PutBE16(record, at + 12, static_cast<std::uint32_t>(itemFlags)))
+            return 0;
     }
     return len;
 }
@@ -236,8 +249,9 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
 int CIsoTree::WriteRecords(CSectorList& list) {
     CDirRcdPtr cursor(list);
     int result = LayoutDirectory(*m_root, 0, cursor);
-    if (result == 0)
-        SetLength(cursor.At(m_root->dotdot), static_cast<std::uint32_t>(m_root->dotLength));
+    if (result == 0 &&
+        !SetLength(cursor.At(m_root->dotdot), static_cast<std::uint32_t>(m_root->dotLength)))
+        return RecordFieldError(__LINE__);
     return result;
 }
 
@@ -304,7 +318,8 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& curso
 
     // The sector the cursor stands in belongs to this directory, even when it is still empty.
     node.dotLength = (cursor.GetSector() - mySector + 1) * kSectorBytes;
-    SetLength(cursor.At(node.dot), static_cast<std::uint32_t>(node.dotLength));
+    if (!SetLength(cursor.At(node.dot), static_cast<std::uint32_t>(node.dotLength)))
+        return RecordFieldError(__LINE__);
 
     for (Slot& slot : node.children) {
         if (!slot.node)
@@ -314,9 +329,10 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, CDirRcdPtr& curso
         if (result != 0)
             return result;
         unsigned char* r = cursor.At(slot.record);
-        SetExtent(r, static_cast<std::uint32_t>(slot.node->location));
-        SetLength(r, static_cast<std::uint32_t>(slot.node->dotLength));
-        SetLength(cursor.At(slot.node->dotdot), static_cast<std::uint32_t>(node.dotLength));
+        if (!SetExtent(r, static_cast<std::uint32_t>(slot.node->location)) ||
+            !SetLength(r, static_cast<std::uint32_t>(slot.node->dotLength)) ||
+            !SetLength(cursor.At(slot.node->dotdot), static_cast<std::uint32_t>(node.dotLength)))
+            return RecordFieldError(__LINE__);
         if (m_kind == kIsoNameIso)
             *slot.item->GetDiscBlockWord() = slot.node->location;
     }
@@ -331,10 +347,9 @@ long CIsoTree::BuildPathTables(CSectorList& typeL, CSectorList& typeM) {
         int len = 8 + n + (n & 1);
         unsigned char recM[8 + 256] = {};
         rec[kPtNameLength] = recM[kPtNameLength] = static_cast<unsigned char>(n);
-        PutLE32(rec + kPtExtent, extent);
-        PutLE16(rec + kPtParent, parent);
-        PutBE32(recM + kPtExtent, extent);
-        PutBE16(recM + kPtParent, parent);
+        if (!PutLE32(rec, kPtExtent, extent) || !PutLE16(rec, kPtParent, parent) ||
+            !PutBE32(recM, kPtExtent, extent) || !PutBE16(recM, kPtParent, parent))
+            return false;
         std::memcpy(rec + kPtName, name.data(), static_cast<size_t>(n));
         std::memcpy(recM + kPtName, name.data(), static_cast<size_t>(n));
         for (int i = 0; i < len; ++i) {
@@ -371,22 +386,29 @@ long CIsoTree::BuildPathTables(CSectorList& typeL, CSectorList& typeM) {
     return size;
 }
 
-void CIsoTree::RelocatePathTables(CSectorList& typeL, CSectorList& typeM, long size, int dirBase) {
+bool CIsoTree::RelocatePathTables(CSectorList& typeL, CSectorList& typeM, long size, int dirBase) {
     long pos = 0;
     while (pos + 8 <= size) {
         int n = typeL.At(pos + kPtNameLength);
+        // A record may run over the end of a sector: its extent is gathered byte by byte.
         unsigned char b[4];
         for (int i = 0; i < 4; ++i)
             b[i] = typeL.At(pos + kPtExtent + i);
-        std::uint32_t extent = GetLE32(b) + static_cast<std::uint32_t>(dirBase);
-        PutLE32(b, extent);
+        std::uint32_t extent = 0;
+        if (!ReadLE32(b, 0, extent))
+            return false;
+        extent += static_cast<std::uint32_t>(dirBase);
+        if (!PutLE32(b, 0, extent))
+            return false;
         for (int i = 0; i < 4; ++i)
             typeL.At(pos + kPtExtent + i) = b[i];
-        PutBE32(b, extent);
+        if (!PutBE32(b, 0, extent))
+            return false;
         for (int i = 0; i < 4; ++i)
             typeM.At(pos + kPtExtent + i) = b[i];
         pos += 8 + n + (n & 1);
     }
+    return true;
 }
 
 int CIsoTree::Relocate(CSectorList& list, const IsoTreePlan& plan, bool relocateItems) {
@@ -400,7 +422,9 @@ int CIsoTree::RelocateNode(DirNode& node, CSectorList& list, const IsoTreePlan& 
     };
     auto shift = [&](const CDirRcdPtr::Pos& pos, int by) {
         unsigned char* r = at(pos);
-        SetExtent(r, ExtentOf(r) + static_cast<std::uint32_t>(by));
+        std::uint32_t extent = 0;
+        return Read733(Record(r), kDrExtent, extent) &&
+               SetExtent(r, extent + static_cast<std::uint32_t>(by));
     };
     // The relocated value of a word by its placement; false for a place that is not valid.
     auto place = [&](int placement, int* word) {
@@ -420,11 +444,12 @@ int CIsoTree::RelocateNode(DirNode& node, CSectorList& list, const IsoTreePlan& 
         }
     };
 
-    shift(node.dot, plan.dirBase);
-    shift(node.dotdot, plan.dirBase);
+    if (!shift(node.dot, plan.dirBase) || !shift(node.dotdot, plan.dirBase))
+        return RecordFieldError(__LINE__);
     for (Slot& slot : node.children) {
         if (slot.node) {
-            shift(slot.record, plan.dirBase);
+            if (!shift(slot.record, plan.dirBase))
+                return RecordFieldError(__LINE__);
             if (relocateItems)
                 *slot.item->GetDiscBlockWord() += plan.dirBase;
             int result = RelocateNode(*slot.node, list, plan, relocateItems);
@@ -444,10 +469,12 @@ int CIsoTree::RelocateNode(DirNode& node, CSectorList& list, const IsoTreePlan& 
                 return kIsoGenBadPlace;
             }
         }
-        if (hasAssoc)
-            SetExtent(at(slot.assocRecord), static_cast<std::uint32_t>(slot.item->GetLocation()));
-        if (slot.record.sector >= 0)
-            SetExtent(at(slot.record), static_cast<std::uint32_t>(slot.item->GetDiscBlock()));
+        if (hasAssoc &&
+            !SetExtent(at(slot.assocRecord), static_cast<std::uint32_t>(slot.item->GetLocation())))
+            return RecordFieldError(__LINE__);
+        if (slot.record.sector >= 0 &&
+            !SetExtent(at(slot.record), static_cast<std::uint32_t>(slot.item->GetDiscBlock())))
+            return RecordFieldError(__LINE__);
     }
     return 0;
 }

@@ -59,15 +59,18 @@ public:
     // answered in *first and *second (when both are still null). Throws std::bad_alloc.
     void Build(CIsoItem* root, CIsoItem** first, CIsoItem** second);
 
-    // Writes the directory records into list; 0 or -5 (with its record). May throw
+    // Writes the directory records into list; 0, or -5 or -4 (with its record). May throw
     // CDirRcdPtr::Exception.
     int WriteRecords(CSectorList& list);
     // Builds the type L and M path tables; answers their size in bytes, or -1 when a sector
     // cannot be added.
     long BuildPathTables(CSectorList& typeL, CSectorList& typeM);
-    // Adds dirBase to every extent of the path tables.
-    static void RelocatePathTables(CSectorList& typeL, CSectorList& typeM, long size, int dirBase);
-    // Relocates the records; the ISO tree also relocates the items' words. 0 or -5 (recorded).
+    // Adds dirBase to every extent of the path tables; false when an extent could not be
+    // rewritten.
+    [[nodiscard]] static bool RelocatePathTables(CSectorList& typeL, CSectorList& typeM, long size,
+                                                 int dirBase);
+    // Relocates the records; the ISO tree also relocates the items' words. 0, or -5 or -4
+    // (recorded).
     int Relocate(CSectorList& list, const IsoTreePlan& plan, bool relocateItems);
     // Lets the record before item's record in the root absorb it; 0 or -5 (recorded) when the
     // two records cannot be joined. An item that is not a child of the root changes nothing.

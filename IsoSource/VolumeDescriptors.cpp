@@ -2,10 +2,12 @@
 
 #include "IsoSource/IsoFormat.h"
 #include "Kelo/compilation/IsoCompilation.h"
+#include "formats/Bytes.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 using namespace iso;
 
@@ -43,10 +45,17 @@ void PutUcs2(unsigned char* field, int width, CIsoName* name, bool terminate) {
     }
 }
 
-void PutRootRecord(unsigned char* r, const VolumePlan& plan, const ISOTM& date) {
-    r[kDrLength] = 34;
-    Put733(r + kDrExtent, plan.rootExtent);
-    Put733(r + kDrDataLength, plan.rootLength);
+std::span<unsigned char> Sector(unsigned char* s) {
+    return {s, static_cast<std::size_t>(kSectorBytes)};
+}
+
+[[nodiscard]] bool PutRootRecord(unsigned char* r, const VolumePlan& plan, const ISOTM& date) {
+    constexpr std::size_t kRootRecordBytes = 34;
+    const std::span<unsigned char> record(r, kRootRecordBytes);
+    r[kDrLength] = kRootRecordBytes;
+    if (!Put733(record, kDrExtent, plan.rootExtent) ||
+        !Put733(record, kDrDataLength, plan.rootLength) || !Put723(record, kDrSequence, 1))
+        return false;
     if (!IsUnsetDate(date)) {
         r[kDrDate + 0] = static_cast<unsigned char>(date.tm_year);
         r[kDrDate + 1] = static_cast<unsigned char>(date.tm_mon + 1);
@@ -56,24 +65,25 @@ void PutRootRecord(unsigned char* r, const VolumePlan& plan, const ISOTM& date) 
         r[kDrDate + 5] = static_cast<unsigned char>(date.tm_sec);
     }
     r[kDrFlags] = kDrFlagDirectory;
-    Put723(r + kDrSequence, 1);
     r[kDrNameLength] = 1;
     r[kDrName] = 0;
+    return true;
 }
 
 // The fields the primary and the Joliet descriptor share.
-void PutCommon(unsigned char* s, int type, const ISOInfoRec& info, const VolumePlan& plan) {
+[[nodiscard]] bool PutCommon(unsigned char* s, int type, const ISOInfoRec& info,
+                             const VolumePlan& plan) {
+    const std::span<unsigned char> sector = Sector(s);
     s[kVdType] = static_cast<unsigned char>(type);
     std::memcpy(s + kVdStandard, info.szStandard, 5);
     s[kVdVersion] = 1;
-    Put733(s + kVdSpaceSize, plan.spaceSize);
-    Put723(s + kVdSetSize, 1);
-    Put723(s + kVdSequence, 1);
-    Put723(s + kVdBlockSize, kSectorBytes);
-    Put733(s + kVdPathTableSize, plan.pathTableBytes);
-    PutLE32(s + kVdPathTableL, plan.pathTableL);
-    PutBE32(s + kVdPathTableM, plan.pathTableM);
-    PutRootRecord(s + kVdRootRecord, plan, info.creation);
+    if (!Put733(sector, kVdSpaceSize, plan.spaceSize) || !Put723(sector, kVdSetSize, 1) ||
+        !Put723(sector, kVdSequence, 1) || !Put723(sector, kVdBlockSize, kSectorBytes) ||
+        !Put733(sector, kVdPathTableSize, plan.pathTableBytes) ||
+        !PutLE32(sector, kVdPathTableL, plan.pathTableL) ||
+        !PutBE32(sector, kVdPathTableM, plan.pathTableM) ||
+        !PutRootRecord(s + kVdRootRecord, plan, info.creation))
+        return false;
     PutDescriptorDate(s + kVdCreation, info.creation);
     PutDescriptorDate(s + kVdModification, info.modification);
     PutDescriptorDate(s + kVdExpiration, info.expiration);
@@ -81,6 +91,7 @@ void PutCommon(unsigned char* s, int type, const ISOInfoRec& info, const VolumeP
     s[kVdFileStructure] = 1;
     if (plan.xa)
         std::memcpy(s + kVdApplicationUse, "CD-XA001", 9);
+    return true;
 }
 
 } // namespace
@@ -112,8 +123,9 @@ void MakeDCharacters(char* text, int size) {
     }
 }
 
-void BuildPrimaryDescriptor(unsigned char* s, ISOInfoRec& info, const VolumePlan& plan) {
-    PutCommon(s, 1, info, plan);
+bool BuildPrimaryDescriptor(unsigned char* s, ISOInfoRec& info, const VolumePlan& plan) {
+    if (!PutCommon(s, 1, info, plan))
+        return false;
     MakeDCharacters(info.szVolumeId, static_cast<int>(sizeof info.szVolumeId));
     PutText(s + kVdSystemId, 32, info.szSystemId, sizeof info.szSystemId);
     PutText(s + kVdVolumeId, 32, info.szVolumeId, sizeof info.szVolumeId);
@@ -127,11 +139,13 @@ void BuildPrimaryDescriptor(unsigned char* s, ISOInfoRec& info, const VolumePlan
     if (!plan.xa)
         std::memcpy(s + kVdApplicationUse, info.szApplicationUse,
                     TextLength(info.szApplicationUse, sizeof info.szApplicationUse));
+    return true;
 }
 
-void BuildJolietDescriptor(unsigned char* s, const ISOInfoRec& info, const JolietInfoRec& joliet,
+bool BuildJolietDescriptor(unsigned char* s, const ISOInfoRec& info, const JolietInfoRec& joliet,
                            const VolumePlan& plan) {
-    PutCommon(s, 2, info, plan);
+    if (!PutCommon(s, 2, info, plan))
+        return false;
     PutUcs2(s + kVdSystemId, 32, joliet.pSystemId, false);
     PutUcs2(s + kVdVolumeId, 32, joliet.pVolumeId, true);
     // UCS-2 Level 3.
@@ -145,15 +159,16 @@ void BuildJolietDescriptor(unsigned char* s, const ISOInfoRec& info, const Jolie
     PutUcs2(s + kVdCopyright, 37, joliet.pCopyright, false);
     PutUcs2(s + kVdAbstract, 37, joliet.pAbstract, false);
     PutUcs2(s + kVdBibliographic, 37, joliet.pBibliographic, false);
+    return true;
 }
 
-void BuildBootRecordDescriptor(unsigned char* s, std::uint32_t catalogSector) {
+bool BuildBootRecordDescriptor(unsigned char* s, std::uint32_t catalogSector) {
     static const char kSystem[] = "EL TORITO SPECIFICATION";
     s[kVdType] = 0;
     std::memcpy(s + kVdStandard, "CD001", 5);
     s[kVdVersion] = 1;
     std::memcpy(s + kBootSystemId, kSystem, sizeof kSystem - 1);
-    PutLE32(s + kBootCatalogPtr, catalogSector);
+    return PutLE32(Sector(s), kBootCatalogPtr, catalogSector);
 }
 
 void BuildTerminator(unsigned char* s) {
@@ -169,11 +184,13 @@ int CopyBootCatalog(unsigned char* sector, const unsigned char* catalog, int ava
     if (available < length)
         return 0;
     // Section headers: 0x90 (more follow) or 0x91 (the last), each with its entries.
+    const std::span<const unsigned char> bytes(catalog, static_cast<std::size_t>(available));
     while (length + 32 <= available) {
         unsigned char header = catalog[length];
-        if (header != 0x90 && header != 0x91)
+        std::uint16_t entries = 0;
+        if ((header != 0x90 && header != 0x91) ||
+            !ReadLE16(bytes, static_cast<std::size_t>(length) + 2, entries))
             break;
-        int entries = catalog[length + 2] | (catalog[length + 3] << 8);
         long end = length + 32L + 32L * entries;
         length = static_cast<int>(end < available ? end : available);
         if (header == 0x91)

@@ -29,10 +29,12 @@ bool IsUnsetDate(const ISOTM& date);
 // terminator or size characters.
 void MakeDCharacters(char* text, int size);
 
-void BuildPrimaryDescriptor(unsigned char* sector, ISOInfoRec& info, const VolumePlan& plan);
-void BuildJolietDescriptor(unsigned char* sector, const ISOInfoRec& info,
-                           const JolietInfoRec& joliet, const VolumePlan& plan);
-void BuildBootRecordDescriptor(unsigned char* sector, std::uint32_t catalogSector);
+// False when a number does not fit its field of the sector.
+[[nodiscard]] bool BuildPrimaryDescriptor(unsigned char* sector, ISOInfoRec& info,
+                                          const VolumePlan& plan);
+[[nodiscard]] bool BuildJolietDescriptor(unsigned char* sector, const ISOInfoRec& info,
+                                         const JolietInfoRec& joliet, const VolumePlan& plan);
+[[nodiscard]] bool BuildBootRecordDescriptor(unsigned char* sector, std::uint32_t catalogSector);
 void BuildTerminator(unsigned char* sector);
 // Copies the catalog into the sector: 64 bytes and the section headers with their entries that
 // follow, never more than available bytes of the catalog nor 2048; returns the bytes taken.

@@ -1,9 +1,11 @@
 #include "IsoSource/mkiso/IsoNames.h"
+#include "formats/Bytes.h"
 #include "platform/win32/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace mkiso {
@@ -194,35 +196,36 @@ std::string ToJolietName(const std::string& utf8, size_t maxBytes) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
         char32_t cp = NextCodePoint(utf8, i);
-        std::string unit;
+        // UCS-2 big-endian; a character beyond it as a surrogate pair.
+        unsigned char unit[4];
+        std::size_t unitBytes = 2;
+        bool ok = false;
         if (cp >= 0x10000) {
             char32_t v = cp - 0x10000;
-            char16_t hi = static_cast<char16_t>(0xD800 + (v >> 10));
-            char16_t lo = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-            unit = {static_cast<char>(hi >> 8), static_cast<char>(hi & 0xFF),
-                    static_cast<char>(lo >> 8), static_cast<char>(lo & 0xFF)};
+            ok = PutBE16(unit, 0, 0xD800 + (v >> 10)) && PutBE16(unit, 2, 0xDC00 + (v & 0x3FF));
+            unitBytes = 4;
         } else {
-            unit = {static_cast<char>(cp >> 8), static_cast<char>(cp & 0xFF)};
+            ok = PutBE16(unit, 0, cp);
         }
-        if (out.size() + unit.size() > maxBytes)
+        if (!ok || out.size() + unitBytes > maxBytes)
             break;
-        out += unit;
+        out.append(reinterpret_cast<const char*>(unit), unitBytes);
     }
     return out;
 }
 
 std::string FromJolietName(const std::string& ucs2) {
     std::string out;
-    for (size_t i = 0; i + 1 < ucs2.size(); i += 2) {
-        char32_t cp =
-            (static_cast<unsigned char>(ucs2[i]) << 8) | static_cast<unsigned char>(ucs2[i + 1]);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < ucs2.size()) {
-            char32_t lo = (static_cast<unsigned char>(ucs2[i + 2]) << 8) |
-                          static_cast<unsigned char>(ucs2[i + 3]);
-            if (lo >= 0xDC00 && lo < 0xE000) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                i += 2;
-            }
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(ucs2.data()),
+                                               ucs2.size());
+    std::uint16_t unit = 0;
+    for (size_t i = 0; ReadBE16(bytes, i, unit); i += 2) {
+        char32_t cp = unit;
+        std::uint16_t lo = 0;
+        if (cp >= 0xD800 && cp < 0xDC00 && ReadBE16(bytes, i + 2, lo) && lo >= 0xDC00 &&
+            lo < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00u);
+            i += 2;
         }
         AppendUtf8(out, cp);
     }

@@ -4,12 +4,14 @@
 #include "IsoSource/NullFile.h"
 #include "Kelo/foundation/MemPFile.h"
 #include "Kelo/foundation/WinPFile.h"
+#include "formats/Bytes.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <span>
 #include <unistd.h>
 
 namespace mkiso {
@@ -91,15 +93,18 @@ public:
             return false;
         }
         m_joliet = haveJoliet;
-        const unsigned char* rootRecord = (haveJoliet ? joliet : primary) + 156;
-        return ReadDirectory(GetLE32(rootRecord + 2), GetLE32(rootRecord + 10), root, 0, error);
+        const std::span<const unsigned char> descriptor(haveJoliet ? joliet : primary);
+        constexpr std::size_t kRootRecord = 156;
+        std::uint32_t extent = 0, length = 0;
+        if (!Read733(descriptor, kRootRecord + 2, extent) ||
+            !Read733(descriptor, kRootRecord + 10, length)) {
+            *error = "the previous session's directory tree is damaged";
+            return false;
+        }
+        return ReadDirectory(extent, length, root, 0, error);
     }
 
 private:
-    static std::uint32_t GetLE32(const unsigned char* p) {
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    }
-
     bool ReadBytes(std::uint64_t offset, unsigned char* buf, size_t bytes) {
         ssize_t n = ::pread(m_fd, buf, bytes, static_cast<off_t>(offset));
         return n == static_cast<ssize_t>(bytes);
@@ -140,6 +145,7 @@ private:
                 return false;
             }
             const unsigned char* r = data.data() + pos;
+            const std::span<const unsigned char> record(r, len);
             pos += len;
             int nameLength = r[32];
             std::string id(reinterpret_cast<const char*>(r + 33), static_cast<size_t>(nameLength));
@@ -161,8 +167,11 @@ private:
                 if (!name.empty() && name.back() == '.')
                     name.pop_back();
             }
-            std::uint32_t childExtent = GetLE32(r + 2);
-            std::uint32_t size = GetLE32(r + 10);
+            std::uint32_t childExtent = 0, size = 0;
+            if (!Read733(record, 2, childExtent) || !Read733(record, 10, size)) {
+                *error = "a directory record of the previous session is damaged";
+                return false;
+            }
             if (r[25] & 0x02) {
                 auto* child = new CFolderItem(name);
                 child->SetTime(TimeOf(r + 18));
@@ -426,19 +435,23 @@ unsigned char* CMkIsoCompilation::GetBootCatalog() {
     std::memcpy(c + 4, "Vorqs Boot Record", 17);
     c[30] = 0x55;
     c[31] = 0xAA;
+    // The validation entry's sixteen little-endian words add up to 0.
+    const std::span<unsigned char> catalog(m_catalog);
     unsigned sum = 0;
-    for (int i = 0; i < 32; i += 2)
-        sum += c[i] | (c[i + 1] << 8);
+    for (std::size_t i = 0; i < 32; i += 2) {
+        std::uint16_t word = 0;
+        if (!ReadLE16(catalog, i, word))
+            return nullptr;
+        sum += word;
+    }
     unsigned check = (0x10000 - (sum & 0xFFFF)) & 0xFFFF;
-    c[28] = static_cast<unsigned char>(check);
-    c[29] = static_cast<unsigned char>(check >> 8);
     unsigned char* entry = c + kBootEntryOffset;
     entry[kBootEntryIndicator] = 0x88;
     entry[kBootEntryMedia] = static_cast<unsigned char>(m_options.bootMedia);
-    entry[kBootEntrySegment] = static_cast<unsigned char>(m_options.loadSegment);
-    entry[kBootEntrySegment + 1] = static_cast<unsigned char>(m_options.loadSegment >> 8);
-    entry[kBootEntryCount] = static_cast<unsigned char>(m_options.sectorCount);
-    entry[kBootEntryCount + 1] = static_cast<unsigned char>(m_options.sectorCount >> 8);
+    if (!PutLE16(catalog, 28, check) ||
+        !PutLE16(catalog, kBootEntryOffset + kBootEntrySegment, m_options.loadSegment) ||
+        !PutLE16(catalog, kBootEntryOffset + kBootEntryCount, m_options.sectorCount))
+        return nullptr;
     return c;
 }
 

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace isotest;
-using iso::GetLE32;
 
 namespace {
 
@@ -37,8 +36,8 @@ std::vector<Record> ReadDirectory(const std::filesystem::path& image, std::uint3
             Record r;
             r.offset = static_cast<int>(s * 2048) + pos;
             r.length = sector[pos];
-            r.extent = GetLE32(&sector[pos + 2]);
-            r.size = GetLE32(&sector[pos + 10]);
+            r.extent = LE32At(sector, pos + 2);
+            r.size = LE32At(sector, pos + 10);
             r.flags = sector[pos + 25];
             r.name.assign(reinterpret_cast<char*>(&sector[pos + 33]), sector[pos + 32]);
             r.bytes.assign(sector.begin() + pos, sector.begin() + pos + r.length);
@@ -64,7 +63,7 @@ protected:
     // The root directory of the primary (or Joliet) descriptor.
     std::vector<Record> Root(int descriptor = 16) {
         auto pvd = ReadSector(image, descriptor);
-        return ReadDirectory(image, GetLE32(&pvd[156 + 2]), GetLE32(&pvd[156 + 10]));
+        return ReadDirectory(image, LE32At(pvd, 156 + 2), LE32At(pvd, 156 + 10));
     }
 
     kelotest::TempDir dir;
@@ -85,13 +84,13 @@ TEST_F(IsoLayoutTest, EmptyRootIsOneDirectorySectorAndTenBytePathTables) {
     auto pvd = ReadSector(image, 16);
     EXPECT_EQ(pvd[0], 1);
     EXPECT_EQ(std::string(pvd.begin() + 1, pvd.begin() + 6), "CD001");
-    EXPECT_EQ(GetLE32(&pvd[80]), 300u);
+    EXPECT_EQ(LE32At(pvd, 80), 300u);
     EXPECT_EQ(ReadSector(image, 17)[0], 255); // the terminator right behind
-    EXPECT_EQ(GetLE32(&pvd[132]), 10u);       // path table size
-    EXPECT_EQ(GetLE32(&pvd[140]), 19u);       // type L behind the one directory sector
-    EXPECT_EQ(iso::GetBE32(&pvd[148]), 20u);  // type M
-    EXPECT_EQ(GetLE32(&pvd[156 + 2]), 18u);
-    EXPECT_EQ(GetLE32(&pvd[156 + 10]), 2048u);
+    EXPECT_EQ(LE32At(pvd, 132), 10u);         // path table size
+    EXPECT_EQ(LE32At(pvd, 140), 19u);         // type L behind the one directory sector
+    EXPECT_EQ(BE32At(pvd, 148), 20u);         // type M
+    EXPECT_EQ(LE32At(pvd, 156 + 2), 18u);
+    EXPECT_EQ(LE32At(pvd, 156 + 10), 2048u);
 
     auto root = Root();
     ASSERT_EQ(root.size(), 2u);
@@ -132,21 +131,21 @@ TEST_F(IsoLayoutTest, SectorPlanWithJolietAndElTorito) {
     EXPECT_EQ(bootRecord[0], 0);
     EXPECT_EQ(std::string(bootRecord.begin() + 7, bootRecord.begin() + 30),
               "EL TORITO SPECIFICATION");
-    EXPECT_EQ(GetLE32(&bootRecord[71]), 20u);
+    EXPECT_EQ(LE32At(bootRecord, 71), 20u);
     auto joliet = ReadSector(image, 18);
     EXPECT_EQ(joliet[0], 2);
     EXPECT_EQ(joliet[88], 0x25);
     EXPECT_EQ(joliet[89], 0x2F);
     EXPECT_EQ(joliet[90], 0x45);
     EXPECT_EQ(ReadSector(image, 19)[0], 255);
-    EXPECT_EQ(GetLE32(&ReadSector(image, 16)[156 + 2]), 21u);
+    EXPECT_EQ(LE32At(ReadSector(image, 16), 156 + 2), 21u);
 
     // The catalog's default entry points at the image in the file area, system type 6.
     const auto& plan = CIsoLayout::Get().GetPlan();
     auto cat = ReadSector(image, 20);
     EXPECT_EQ(cat[32], 0x88);
     EXPECT_EQ(cat[32 + 4], 6);
-    EXPECT_EQ(GetLE32(&cat[32 + 8]), static_cast<std::uint32_t>(plan.fileBase));
+    EXPECT_EQ(LE32At(cat, 32 + 8), static_cast<std::uint32_t>(plan.fileBase));
     auto first = ReadSector(image, plan.fileBase);
     EXPECT_EQ(first[510], 0x55);
     EXPECT_EQ(first[511], 0xAA);
@@ -397,15 +396,15 @@ TEST_F(IsoLayoutTest, MultisessionFileIsMarkedInSector15AndHiddenInTheRoot) {
     ASSERT_EQ(marker.size(), 2048u);
     EXPECT_EQ(marker[0], 12);
     EXPECT_EQ(std::string(marker.begin() + 1, marker.begin() + 13), "_MSI4321.KDI");
-    EXPECT_EQ(GetLE32(&marker[13]), static_cast<std::uint32_t>(info->GetDiscBlock()));
+    EXPECT_EQ(LE32At(marker, 13), static_cast<std::uint32_t>(info->GetDiscBlock()));
     EXPECT_GE(info->GetDiscBlock(), 1000 + 16);
-    EXPECT_EQ(GetLE32(&marker[17]), 11u);
-    EXPECT_EQ(iso::GetBE32(&marker[28]), 32u);
+    EXPECT_EQ(LE32At(marker, 17), 11u);
+    EXPECT_EQ(BE32At(marker, 28), 32u);
     // The check value: the CD-ROM EDC over the 32 bytes with the seed in its place.
     unsigned char record[32];
     std::memcpy(record, marker.data(), 32);
-    iso::PutLE32(record + 24, kMarkerSeed);
-    EXPECT_EQ(GetLE32(&marker[24]), Crc32CdromEdc(record, 32));
+    ASSERT_TRUE(PutLE32(record, 24, kMarkerSeed));
+    EXPECT_EQ(LE32At(marker, 24), Crc32CdromEdc(record, 32));
     EXPECT_TRUE(IsMultiSessionMarker(marker.data()));
     EXPECT_EQ(std::vector<unsigned char>(marker.begin() + 32, marker.end()),
               std::vector<unsigned char>(2016, 0));
@@ -415,7 +414,7 @@ TEST_F(IsoLayoutTest, MultisessionFileIsMarkedInSector15AndHiddenInTheRoot) {
     // Readers step from A.TXT straight to Z.TXT, in both trees.
     for (int descriptor : {16, 17}) {
         auto vd = ReadSector(image, descriptor);
-        auto root = ReadDirectory(image, GetLE32(&vd[156 + 2]) - 1000, GetLE32(&vd[156 + 10]));
+        auto root = ReadDirectory(image, LE32At(vd, 156 + 2) - 1000, LE32At(vd, 156 + 10));
         ASSERT_EQ(root.size(), 4u) << descriptor;
         EXPECT_EQ(root[3].size, 1u) << "Z.TXT follows";
         EXPECT_EQ(root[2].extent + 1, root[3].extent - 1) << "the hidden data lies between";

@@ -23,11 +23,11 @@ void ExpectMarker(const fs::path& disc, long session, const std::string& name, l
     EXPECT_EQ(std::string(sector.begin() + 1, sector.begin() + 1 + name.size()), name);
     unsigned char record[32];
     std::memcpy(record, sector.data(), 32);
-    iso::PutLE32(record + 24, kMarkerSeed);
-    EXPECT_EQ(iso::GetLE32(&sector[24]), Crc32CdromEdc(record, 32));
-    EXPECT_EQ(iso::GetBE32(&sector[28]), 32u);
-    *start = iso::GetLE32(&sector[13]);
-    *size = iso::GetLE32(&sector[17]);
+    ASSERT_TRUE(PutLE32(record, 24, kMarkerSeed));
+    EXPECT_EQ(LE32At(sector, 24), Crc32CdromEdc(record, 32));
+    EXPECT_EQ(BE32At(sector, 28), 32u);
+    *start = LE32At(sector, 13);
+    *size = LE32At(sector, 17);
 }
 
 } // namespace
@@ -79,9 +79,8 @@ TEST(MkIsoMultisession, SecondSessionShowsBothSessionsFiles) {
     // A later session's volume counts its own blocks, as the multisession readers and the
     // peer (genisoimage -C) take it; its extents are absolute disc sectors.
     auto pvd = ReadSector(disc, second + 16);
-    EXPECT_EQ(iso::GetLE32(&pvd[80]),
-              static_cast<std::uint32_t>(fs::file_size(disc) / 2048 - second));
-    EXPECT_GT(iso::GetLE32(&pvd[156 + 2]), static_cast<std::uint32_t>(second));
+    EXPECT_EQ(LE32At(pvd, 80), static_cast<std::uint32_t>(fs::file_size(disc) / 2048 - second));
+    EXPECT_GT(LE32At(pvd, 156 + 2), static_cast<std::uint32_t>(second));
 
     // isoinfo reads the session alone at its disc address.
     fs::path session = dir / "session2.iso";

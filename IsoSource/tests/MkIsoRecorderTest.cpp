@@ -71,7 +71,8 @@ TEST_F(MkIsoRecorderTest, XaTrackCarriesTheSubHeadersOfTheSectorMap) {
         const auto* block = reinterpret_cast<const unsigned char*>(recorded.data() + s * 2336);
         ASSERT_EQ(0, std::memcmp(block, block + 4, 4)) << "sector " << s;
         ASSERT_EQ(0, std::memcmp(block + 8, image.data() + s * 2048, 2048)) << "sector " << s;
-        EXPECT_EQ(iso::GetLE32(block + 2056), Crc32CdromEdc(block, 2056)) << "sector " << s;
+        EXPECT_EQ(LE32At(std::span(block, 2336), 2056), Crc32CdromEdc(block, 2056))
+            << "sector " << s;
         submodes[s] = block[2];
     }
     EXPECT_EQ(submodes[16], 0x09); // the primary descriptor

@@ -8,10 +8,14 @@
 #include "IsoSource/mkiso/MkIsoItems.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "Kelo/compilation/IsoCompilation.h"
+#include "formats/Bytes.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,6 +153,19 @@ RunResult GenerateImage(CTestCompilation& compilation, const std::filesystem::pa
                         CPlainIsoTransfer** keepTransfer = nullptr);
 
 std::vector<unsigned char> ReadSector(const std::filesystem::path& image, long sector);
+
+// A number of an image's bytes, read back through the byte toolkit; a test failure, and 0, when
+// it lies outside them.
+inline std::uint32_t LE32At(std::span<const unsigned char> bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(ReadLE32(bytes, at, value)) << "no 32 bits at " << at;
+    return value;
+}
+inline std::uint32_t BE32At(std::span<const unsigned char> bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(ReadBE32(bytes, at, value)) << "no 32 bits at " << at;
+    return value;
+}
 
 // The CD-ROM EDC (CRC-32 with the polynomial 0x8001801B, reflected, start 0, no final
 // inversion), computed bit by bit: the test's own, independent of the codec's tables.

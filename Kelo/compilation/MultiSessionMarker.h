@@ -19,9 +19,12 @@
 #pragma once
 
 #include "codec/SectorCodec.h"
+#include "formats/Bytes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 constexpr int kMarkerSector = 15;
 constexpr int kMarkerBytes = 32;
@@ -39,37 +42,45 @@ constexpr std::uint32_t kMarkerSeed = 0x4B454C4Fu;
 
 namespace markerdetail {
 
-inline void PutLE32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
+constexpr std::size_t kSectorBytes = 2048;
 
-inline std::uint32_t GetLE32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-inline std::uint32_t GetBE32(const unsigned char* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-// The check value of a record of length bytes whose check field lies at checkOffset.
-inline std::uint32_t MarkerCheck(const unsigned char* record, int length, int checkOffset) {
-    unsigned char copy[kMarkerBytes];
-    std::memcpy(copy, record, static_cast<size_t>(length));
-    PutLE32(copy + checkOffset, kMarkerSeed);
+// The check value of a record whose check field lies at checkOffset; false when the record is
+// longer than a marker or has no room for the field.
+[[nodiscard]] inline bool MarkerCheck(std::span<const unsigned char> record, int checkOffset,
+                                      std::uint32_t& check) {
+    unsigned char copy[kMarkerBytes] = {};
+    if (record.size() > sizeof copy)
+        return false;
+    std::memcpy(copy, record.data(), record.size());
+    if (!PutLE32(std::span(copy, record.size()), static_cast<std::size_t>(checkOffset),
+                 kMarkerSeed))
+        return false;
     unsigned long edc = 0;
-    ComputeEDC(copy, length, &edc);
-    return static_cast<std::uint32_t>(edc);
+    ComputeEDC(copy, static_cast<int>(record.size()), &edc);
+    check = static_cast<std::uint32_t>(edc);
+    return true;
+}
+
+// True when the record of one form holds its length and a check value that agrees.
+inline bool IsMarkerForm(std::span<const unsigned char> sector, int length, int lengthOffset,
+                         int checkOffset) {
+    std::uint32_t stated = 0, stored = 0, check = 0;
+    return ReadBE32(sector, static_cast<std::size_t>(lengthOffset), stated) &&
+           stated == static_cast<std::uint32_t>(length) &&
+           ReadLE32(sector, static_cast<std::size_t>(checkOffset), stored) &&
+           MarkerCheck(sector.first(static_cast<std::size_t>(length)), checkOffset, check) &&
+           stored == check;
 }
 
 } // namespace markerdetail
 
 // Fills the 2048-byte sector with the marker of a file; a name longer than 12 bytes is cut.
-inline void BuildMultiSessionMarker(unsigned char* sector, const char* name, int nameLength,
-                                    std::uint32_t startSector, std::uint32_t sizeBytes) {
-    std::memset(sector, 0, 2048);
+// False when a field could not be written.
+[[nodiscard]] inline bool BuildMultiSessionMarker(unsigned char* sector, const char* name,
+                                                  int nameLength, std::uint32_t startSector,
+                                                  std::uint32_t sizeBytes) {
+    const std::span<unsigned char> bytes(sector, markerdetail::kSectorBytes);
+    std::memset(sector, 0, bytes.size());
     if (!name || nameLength < 0)
         nameLength = 0;
     if (nameLength > kMarkerNameRoom)
@@ -77,21 +88,19 @@ inline void BuildMultiSessionMarker(unsigned char* sector, const char* name, int
     sector[0] = static_cast<unsigned char>(nameLength);
     if (nameLength > 0)
         std::memcpy(sector + kMarkerNameOffset, name, static_cast<size_t>(nameLength));
-    markerdetail::PutLE32(sector + kMarkerStartOffset, startSector);
-    markerdetail::PutLE32(sector + kMarkerSizeOffset, sizeBytes);
-    sector[kMarkerLengthOffset + 3] = kMarkerBytes;
-    markerdetail::PutLE32(sector + kMarkerCheckOffset,
-                          markerdetail::MarkerCheck(sector, kMarkerBytes, kMarkerCheckOffset));
+    std::uint32_t check = 0;
+    return PutLE32(bytes, kMarkerStartOffset, startSector) &&
+           PutLE32(bytes, kMarkerSizeOffset, sizeBytes) &&
+           PutBE32(bytes, kMarkerLengthOffset, kMarkerBytes) &&
+           markerdetail::MarkerCheck(bytes.first(kMarkerBytes), kMarkerCheckOffset, check) &&
+           PutLE32(bytes, kMarkerCheckOffset, check);
 }
 
 // True when the first bytes of a sector hold a valid marker of either form.
 inline bool IsMultiSessionMarker(const unsigned char* sector) {
-    using namespace markerdetail;
-    if (GetBE32(sector + kMarkerLengthOffset) == kMarkerBytes &&
-        GetLE32(sector + kMarkerCheckOffset) ==
-            MarkerCheck(sector, kMarkerBytes, kMarkerCheckOffset))
-        return true;
-    return GetBE32(sector + kMarkerOldLengthOffset) == kMarkerOldBytes &&
-           GetLE32(sector + kMarkerOldCheckOffset) ==
-               MarkerCheck(sector, kMarkerOldBytes, kMarkerOldCheckOffset);
+    const std::span<const unsigned char> record(sector, kMarkerBytes);
+    return markerdetail::IsMarkerForm(record, kMarkerBytes, kMarkerLengthOffset,
+                                      kMarkerCheckOffset) ||
+           markerdetail::IsMarkerForm(record, kMarkerOldBytes, kMarkerOldLengthOffset,
+                                      kMarkerOldCheckOffset);
 }
