@@ -2,6 +2,7 @@
 
 #include "Kelo/compilation/CompilationInterfaces.h"
 #include "Kelo/foundation/PFile.h"
+#include "formats/Bytes.h"
 #include "image/ErrorGenerator.h"
 #include "image/ImageBuffer.h"
 #include "image/ImageRecorderError.h"
@@ -51,12 +52,11 @@ constexpr std::uint64_t kMaxImageBytes = INT_MAX;
 
 // A write speed the emulated drive offers below the given one.
 int NextLowerSpeed(CAPVALUE speed) {
-    if (speed > 600)
-        return 600;
-    if (speed > 300)
-        return 300;
-    if (speed > 150)
-        return 150;
+    for (unsigned factor : {4u, 2u, 1u}) {
+        const CAPVALUE kBps = UserKBpsFromSpeed(factor);
+        if (speed > kBps)
+            return static_cast<int>(kBps);
+    }
     return 0;
 }
 

@@ -13,10 +13,12 @@
 // track index that opens an "HFSI" chunk is little-endian.
 //
 // Nothing here casts a structure over file bytes. The structures below only pin the layouts;
-// bytes are read and written through the bounds-checked helpers, which answer false instead of
-// touching anything outside the span they are given.
+// numbers are read and written through the byte toolkit (formats/Bytes.h), and identifiers and
+// records through the calls below; all of them answer false instead of touching anything outside
+// the span they are given.
 #pragma once
 
+#include "formats/Bytes.h"
 #include "kelocdr/TrackRecords.h"
 
 #include <cstddef>
@@ -130,7 +132,7 @@ constexpr long KdgDaoInfoBytes(int firstTrack, int lastTrack) {
 
 // ---- Bounds-checked access to bytes -----------------------------------------------------------
 //
-// Each helper answers false, and leaves the value or the bytes alone, when the field does not lie
+// Each call answers false, and leaves the value or the bytes alone, when the field does not lie
 // wholly inside the span.
 
 using KdgBytes = std::span<const std::uint8_t>;
@@ -140,70 +142,10 @@ constexpr bool KdgFieldFits(std::size_t spanSize, std::size_t offset, std::size_
     return offset <= spanSize && width <= spanSize - offset;
 }
 
-[[nodiscard]] inline bool KdgReadBE32(KdgBytes bytes, std::size_t offset, std::uint32_t& value) {
-    if (!KdgFieldFits(bytes.size(), offset, 4))
-        return false;
-    const std::uint8_t* p = bytes.data() + offset;
-    value = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-            std::uint32_t(p[3]);
-    return true;
-}
-
-[[nodiscard]] inline bool KdgReadBE16(KdgBytes bytes, std::size_t offset, std::uint16_t& value) {
-    if (!KdgFieldFits(bytes.size(), offset, 2))
-        return false;
-    const std::uint8_t* p = bytes.data() + offset;
-    value = static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-    return true;
-}
-
-[[nodiscard]] inline bool KdgReadLE32(KdgBytes bytes, std::size_t offset, std::uint32_t& value) {
-    if (!KdgFieldFits(bytes.size(), offset, 4))
-        return false;
-    const std::uint8_t* p = bytes.data() + offset;
-    value = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-            (std::uint32_t(p[3]) << 24);
-    return true;
-}
-
 [[nodiscard]] inline bool KdgReadFourCC(KdgBytes bytes, std::size_t offset, KdgFourCC& value) {
     if (!KdgFieldFits(bytes.size(), offset, 4))
         return false;
     std::memcpy(value.text, bytes.data() + offset, 4);
-    return true;
-}
-
-[[nodiscard]] inline bool KdgPutBE32(KdgMutableBytes bytes, std::size_t offset,
-                                     std::uint32_t value) {
-    if (!KdgFieldFits(bytes.size(), offset, 4))
-        return false;
-    std::uint8_t* p = bytes.data() + offset;
-    p[0] = std::uint8_t(value >> 24);
-    p[1] = std::uint8_t(value >> 16);
-    p[2] = std::uint8_t(value >> 8);
-    p[3] = std::uint8_t(value);
-    return true;
-}
-
-[[nodiscard]] inline bool KdgPutBE16(KdgMutableBytes bytes, std::size_t offset,
-                                     std::uint16_t value) {
-    if (!KdgFieldFits(bytes.size(), offset, 2))
-        return false;
-    std::uint8_t* p = bytes.data() + offset;
-    p[0] = std::uint8_t(value >> 8);
-    p[1] = std::uint8_t(value);
-    return true;
-}
-
-[[nodiscard]] inline bool KdgPutLE32(KdgMutableBytes bytes, std::size_t offset,
-                                     std::uint32_t value) {
-    if (!KdgFieldFits(bytes.size(), offset, 4))
-        return false;
-    std::uint8_t* p = bytes.data() + offset;
-    p[0] = std::uint8_t(value);
-    p[1] = std::uint8_t(value >> 8);
-    p[2] = std::uint8_t(value >> 16);
-    p[3] = std::uint8_t(value >> 24);
     return true;
 }
 
@@ -230,10 +172,10 @@ struct KdgTrackEntry {
     if (!KdgFieldFits(bytes.size(), offset, kKdgTrackRecordBytes))
         return false;
     KdgTrackEntry e;
-    if (!KdgReadBE32(bytes, offset + offsetof(KdgTrackRecord, start), e.start) ||
-        !KdgReadBE32(bytes, offset + offsetof(KdgTrackRecord, length), e.length) ||
-        !KdgReadBE16(bytes, offset + offsetof(KdgTrackRecord, flags), e.flags) ||
-        !KdgReadBE16(bytes, offset + offsetof(KdgTrackRecord, mode), e.mode))
+    if (!ReadBE32(bytes, offset + offsetof(KdgTrackRecord, start), e.start) ||
+        !ReadBE32(bytes, offset + offsetof(KdgTrackRecord, length), e.length) ||
+        !ReadBE16(bytes, offset + offsetof(KdgTrackRecord, flags), e.flags) ||
+        !ReadBE16(bytes, offset + offsetof(KdgTrackRecord, mode), e.mode))
         return false;
     entry = e;
     return true;
@@ -243,10 +185,10 @@ struct KdgTrackEntry {
                                             const KdgTrackEntry& entry) {
     if (!KdgFieldFits(bytes.size(), offset, kKdgTrackRecordBytes))
         return false;
-    return KdgPutBE32(bytes, offset + offsetof(KdgTrackRecord, start), entry.start) &&
-           KdgPutBE32(bytes, offset + offsetof(KdgTrackRecord, length), entry.length) &&
-           KdgPutBE16(bytes, offset + offsetof(KdgTrackRecord, flags), entry.flags) &&
-           KdgPutBE16(bytes, offset + offsetof(KdgTrackRecord, mode), entry.mode);
+    return PutBE32(bytes, offset + offsetof(KdgTrackRecord, start), entry.start) &&
+           PutBE32(bytes, offset + offsetof(KdgTrackRecord, length), entry.length) &&
+           PutBE16(bytes, offset + offsetof(KdgTrackRecord, flags), entry.flags) &&
+           PutBE16(bytes, offset + offsetof(KdgTrackRecord, mode), entry.mode);
 }
 
 // A chunk header: identifier and data length.
@@ -255,7 +197,7 @@ struct KdgTrackEntry {
     KdgFourCC readId;
     std::uint32_t readLength = 0;
     if (!KdgReadFourCC(bytes, offset + offsetof(KdgChunkHeader, id), readId) ||
-        !KdgReadBE32(bytes, offset + offsetof(KdgChunkHeader, length), readLength))
+        !ReadBE32(bytes, offset + offsetof(KdgChunkHeader, length), readLength))
         return false;
     id = readId;
     length = readLength;
@@ -269,7 +211,7 @@ struct KdgTrackEntry {
     if (lastEight.size() != kKdgTailBytes || !KdgReadFourCC(lastEight, 0, magic) ||
         !(magic == kKdgMagic))
         return false;
-    return KdgReadBE32(lastEight, offsetof(KdgTail, firstChunk), firstChunk);
+    return ReadBE32(lastEight, offsetof(KdgTail, firstChunk), firstChunk);
 }
 
 // ---- Writing the trailer ----------------------------------------------------------------------
@@ -321,7 +263,8 @@ public:
     // "TOCT": the session's TOC type as a big-endian 16-bit number.
     bool AddTocType(std::uint16_t tocType) {
         std::uint8_t data[kKdgTocTypeBytes];
-        (void)KdgPutBE16(data, 0, tocType);
+        if (!PutBE16(data, 0, tocType))
+            return Fail();
         return AddChunk(kKdgChunkTocType, data);
     }
 
@@ -334,7 +277,7 @@ public:
             return false;
         KdgMutableBytes bytes(m_bytes);
         if (!KdgPutFourCC(bytes, at + offsetof(KdgTail, magic), kKdgMagic) ||
-            !KdgPutBE32(bytes, at + offsetof(KdgTail, firstChunk), firstChunk))
+            !PutBE32(bytes, at + offsetof(KdgTail, firstChunk), firstChunk))
             return Fail();
         out.swap(m_bytes);
         m_bytes.clear();
@@ -364,8 +307,8 @@ private:
             return false;
         KdgMutableBytes bytes(m_bytes);
         if (!KdgPutFourCC(bytes, at + offsetof(KdgChunkHeader, id), id) ||
-            !KdgPutBE32(bytes, at + offsetof(KdgChunkHeader, length),
-                        static_cast<std::uint32_t>(length)))
+            !PutBE32(bytes, at + offsetof(KdgChunkHeader, length),
+                     static_cast<std::uint32_t>(length)))
             return Fail();
         if (data && length)
             std::memcpy(m_bytes.data() + at + kKdgChunkHeaderBytes, data, length);

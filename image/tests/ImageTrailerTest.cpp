@@ -121,7 +121,7 @@ DaoLayout MakeDaoLayout(int firstTrack, int tracks) {
     DaoLayout layout;
     layout.info.assign(22 + 30 * tracks, 0);
     DAOINFO* info = reinterpret_cast<DAOINFO*>(layout.info.data());
-    PutDaoBE32(info->size, static_cast<DWORD>(layout.info.size()));
+    EXPECT_TRUE(PutBE32(info->size, 0, static_cast<DWORD>(layout.info.size())));
     std::memcpy(info->catalog, "0123456789012", 13);
     info->sessionFormat = 0x00;
     info->finalize = 1;
@@ -132,14 +132,14 @@ DaoLayout MakeDaoLayout(int firstTrack, int tracks) {
     for (int i = 0; i < tracks; ++i) {
         const unsigned blockSize = i == 0 ? 2048 : 2352;
         DAOTRACK* track = DaoTrack(info, i);
-        PutDaoBE16(track->blockSize, static_cast<WORD>(blockSize));
+        EXPECT_TRUE(PutBE16(track->blockSize, 0, blockSize));
         track->writeMode = i == 0 ? TRM_DATA_MODE1 : TRM_AUDIO_NOPRE;
         track->flags = i == 0 ? 0 : 1;
         track->indexCount = 1;
-        PutDaoBE32(track->index0Offset, offset);
-        PutDaoBE32(track->index1Offset, offset + 2 * blockSize);
+        EXPECT_TRUE(PutBE32(track->index0Offset, 0, offset));
+        EXPECT_TRUE(PutBE32(track->index1Offset, 0, offset + 2 * blockSize));
         offset += (2 + 3 + i) * blockSize;
-        PutDaoBE32(track->endOffset, offset);
+        EXPECT_TRUE(PutBE32(track->endOffset, 0, offset));
         const BYTE control = i == 0 ? 0x41 : 0x01;
         layout.cue.push_back({control, BYTE(firstTrack + i), 0x00, 0, 0, 0, 0, BYTE(i)});
         layout.cue.push_back({control, BYTE(firstTrack + i), 0x01, 0, 0, 0, 0, BYTE(i + 2)});

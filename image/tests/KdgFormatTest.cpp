@@ -1,5 +1,6 @@
-// The format header's helpers that the reader of disc images will rely on: fields that do not lie
-// inside the bytes are refused, never read past; the trailer builder's own layout.
+// What the reader of disc images relies on: fields that do not lie inside the bytes are refused,
+// never read past, whether numbers of the byte toolkit or the format's own identifiers and
+// records; the trailer builder's own layout.
 #include "image/KdgFormat.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,27 @@ TEST(KdgFormatTest, FieldsOutsideTheBytesAreRefused) {
     const std::uint8_t bytes[6] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
     std::uint32_t v32 = 7;
     std::uint16_t v16 = 7;
-    EXPECT_TRUE(KdgReadBE32(bytes, 2, v32));
+    EXPECT_TRUE(ReadBE32(bytes, 2, v32));
     EXPECT_EQ(v32, 0x56789ABCu);
-    EXPECT_TRUE(KdgReadLE32(bytes, 0, v32));
+    EXPECT_TRUE(ReadLE32(bytes, 0, v32));
     EXPECT_EQ(v32, 0x78563412u);
-    EXPECT_TRUE(KdgReadBE16(bytes, 4, v16));
+    EXPECT_TRUE(ReadBE16(bytes, 4, v16));
     EXPECT_EQ(v16, 0x9ABC);
     v32 = 7;
     for (std::size_t offset :
          {std::size_t(3), std::size_t(6), std::size_t(7), ~std::size_t(0) - 1}) {
-        EXPECT_FALSE(KdgReadBE32(bytes, offset, v32)) << offset;
-        EXPECT_FALSE(KdgReadLE32(bytes, offset, v32)) << offset;
+        EXPECT_FALSE(ReadBE32(bytes, offset, v32)) << offset;
+        EXPECT_FALSE(ReadLE32(bytes, offset, v32)) << offset;
     }
     EXPECT_EQ(v32, 7u); // left alone
-    EXPECT_FALSE(KdgReadBE16(bytes, 5, v16));
-    EXPECT_FALSE(KdgReadBE32(KdgBytes(), 0, v32));
+    EXPECT_FALSE(ReadBE16(bytes, 5, v16));
+    EXPECT_FALSE(ReadBE32(KdgBytes(), 0, v32));
 
     std::uint8_t out[4] = {};
-    EXPECT_FALSE(KdgPutBE32(out, 1, 1));
-    EXPECT_FALSE(KdgPutLE32(out, 1, 1));
-    EXPECT_FALSE(KdgPutBE16(out, 3, 1));
-    EXPECT_TRUE(KdgPutLE32(out, 0, 0x01020304));
+    EXPECT_FALSE(PutBE32(out, 1, 1));
+    EXPECT_FALSE(PutLE32(out, 1, 1));
+    EXPECT_FALSE(PutBE16(out, 3, 1));
+    EXPECT_TRUE(PutLE32(out, 0, 0x01020304));
     EXPECT_EQ(out[0], 4);
 
     KdgTrackEntry entry;

@@ -1,6 +1,7 @@
 // A reader of disc image files written for the tests from the file format's tables alone: it
-// shares no code with the writers (not even the format header), so a layout mistake made in
-// both places cannot hide itself.
+// shares no layout with the writers (not even the format header), so a layout mistake made in
+// both places cannot hide itself. Numbers come through the byte toolkit, which has tests of its
+// own.
 //
 //   file   = data area | chunks | "KELO" BE32(first-chunk offset)
 //   chunk  = 4 ASCII id | BE32 length | length bytes; the list ends with "END!" of length 0
@@ -9,19 +10,13 @@
 //            (BE16 block size at 12, mode 14, flags 15, BE32 index 0 at 18, index 1 at 22, end 26)
 #pragma once
 
+#include "formats/Bytes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kdgtest {
-
-inline std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           p[3];
-}
-inline std::uint16_t Be16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
 
 struct Chunk {
     std::string id;
@@ -81,7 +76,10 @@ inline Image Parse(const std::vector<std::uint8_t>& file) {
         return image;
     }
     image.hasTail = true;
-    image.firstChunk = Be32(&file[tail + 4]);
+    if (!ReadBE32(file, tail + 4, image.firstChunk)) {
+        image.error = "no first-chunk offset";
+        return image;
+    }
     std::size_t at = image.firstChunk;
     while (true) {
         if (at > tail || tail - at < 8) {
@@ -91,8 +89,8 @@ inline Image Parse(const std::vector<std::uint8_t>& file) {
         Chunk chunk;
         chunk.id.assign(file.begin() + at, file.begin() + at + 4);
         chunk.offset = at;
-        std::uint32_t length = Be32(&file[at + 4]);
-        if (length > tail - at - 8) {
+        std::uint32_t length = 0;
+        if (!ReadBE32(file, at + 4, length) || length > tail - at - 8) {
             image.error = "chunk " + chunk.id + " runs into the tail";
             return image;
         }
@@ -110,8 +108,11 @@ inline Image Parse(const std::vector<std::uint8_t>& file) {
 inline std::vector<TrackRecord> Tracks(const Chunk& tinf) {
     std::vector<TrackRecord> tracks;
     for (std::size_t i = 0; i + 12 <= tinf.data.size(); i += 12) {
-        const std::uint8_t* p = &tinf.data[i];
-        tracks.push_back({Be32(p), Be32(p + 4), Be16(p + 8), Be16(p + 10)});
+        TrackRecord r{};
+        if (!ReadBE32(tinf.data, i, r.start) || !ReadBE32(tinf.data, i + 4, r.length) ||
+            !ReadBE16(tinf.data, i + 8, r.flags) || !ReadBE16(tinf.data, i + 10, r.mode))
+            break;
+        tracks.push_back(r);
     }
     return tracks;
 }
@@ -119,18 +120,21 @@ inline std::vector<TrackRecord> Tracks(const Chunk& tinf) {
 inline DaoRecord Dao(const Chunk& daoi) {
     DaoRecord record;
     const std::vector<std::uint8_t>& d = daoi.data;
-    if (d.size() < 22)
+    if (d.size() < 22 || !ReadBE32(d, 0, record.size))
         return record;
-    record.size = Be32(&d[0]);
     record.catalog.assign(d.begin() + 4, d.begin() + 17);
     record.tocType = d[18];
     record.finalize = d[19];
     record.firstTrack = d[20];
     record.lastTrack = d[21];
     for (std::size_t at = 22; at + 30 <= d.size(); at += 30) {
-        const std::uint8_t* p = &d[at];
-        record.tracks.push_back(
-            {Be16(p + 12), p[14], p[15], Be32(p + 18), Be32(p + 22), Be32(p + 26)});
+        DaoTrack t{};
+        t.mode = d[at + 14];
+        t.flags = d[at + 15];
+        if (!ReadBE16(d, at + 12, t.blockSize) || !ReadBE32(d, at + 18, t.index0) ||
+            !ReadBE32(d, at + 22, t.index1) || !ReadBE32(d, at + 26, t.end))
+            break;
+        record.tracks.push_back(t);
     }
     return record;
 }

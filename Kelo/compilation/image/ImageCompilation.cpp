@@ -6,6 +6,7 @@
 #include "Kelo/compilation/image/ImageTrackMode.h"
 #include "Kelo/foundation/ImageCompError.h"
 #include "Kelo/foundation/PFile.h"
+#include "formats/Bytes.h"
 #include "kelocdr/Capabilities.h"
 #include "kelocdr/CdrDriver.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -32,21 +34,20 @@ constexpr int kMaxTracks = 99;
 constexpr int kMaxIndex = 99;
 constexpr int kDefaultPregap = 150;
 
-bool FromBcd(BYTE value, int& out) {
-    const int high = value >> 4;
-    const int low = value & 0x0F;
-    if (high > 9 || low > 9)
+// A track or index number of a cue-sheet entry; false when it is not BCD.
+bool CueNumber(BYTE value, int& out) {
+    if (!IsBcd(value))
         return false;
-    out = high * 10 + low;
+    out = static_cast<int>(FromBcd(value));
     return true;
 }
 
 // The MSF address of a cue-sheet entry as a block count.
 bool CueAddress(const BYTE* entry, int& blocks) {
-    int minutes = 0, seconds = 0, frames = 0;
-    if (!FromBcd(entry[5], minutes) || !FromBcd(entry[6], seconds) || !FromBcd(entry[7], frames))
+    Msf msf;
+    if (!ReadBcdMsf(std::span(entry, kKdgCueEntryBytes), 5, msf))
         return false;
-    blocks = (minutes * 60 + seconds) * 75 + frames;
+    blocks = static_cast<int>(MsfToBlocks(msf));
     return true;
 }
 
@@ -236,7 +237,8 @@ int CImageCompilation::ReadChunkList(std::uint32_t firstChunk,
             return kReadError;
         KdgFourCC id;
         std::uint32_t length = 0;
-        (void)KdgReadChunkHeader(header, 0, id, length);
+        if (!KdgReadChunkHeader(header, 0, id, length))
+            return kReadError;
         at += kKdgChunkHeaderBytes;
         if (id == kKdgChunkEnd)
             return 0;
@@ -305,7 +307,8 @@ int CImageCompilation::ReadDaoInfoChunk(const ChunkBody& body, std::uint32_t& us
     if (!ReadAt(body.at, info.get(), length))
         return kReadError;
     std::uint32_t declared = 0;
-    (void)KdgReadBE32(KdgBytes(info.get(), length), kKdgDaoSize, declared);
+    if (!ReadBE32(KdgBytes(info.get(), length), kKdgDaoSize, declared))
+        return kIllegalFormat;
     const int first = info[kKdgDaoFirstTrack];
     const int last = info[kKdgDaoLastTrack];
     if (declared != length || static_cast<long>(length) != KdgDaoInfoBytes(first, last) ||
@@ -353,7 +356,8 @@ int CImageCompilation::ReadHfsInfoChunk(const ChunkBody& body,
     if (!ReadAt(body.at, index, sizeof(index)))
         return kReadError;
     PendingFrontData front;
-    (void)KdgReadLE32(index, 0, front.index);
+    if (!ReadLE32(index, 0, front.index))
+        return kIllegalFormat;
     front.length = static_cast<int>(length - sizeof(index));
     if (front.length > 0) {
         front.data.reset(new (std::nothrow) unsigned char[front.length]);
@@ -425,9 +429,10 @@ void CImageCompilation::BuildDAOTracks() {
     for (int i = 0; i < count; ++i) {
         const std::size_t r = kKdgDaoHeaderBytes + kKdgDaoTrackBytes * std::size_t(i);
         std::uint32_t index0 = 0, index1 = 0, end = 0;
-        (void)KdgReadBE32(info, r + kKdgDaoTrackIndex0, index0);
-        (void)KdgReadBE32(info, r + kKdgDaoTrackIndex1, index1);
-        (void)KdgReadBE32(info, r + kKdgDaoTrackEnd, end);
+        if (!ReadBE32(info, r + kKdgDaoTrackIndex0, index0) ||
+            !ReadBE32(info, r + kKdgDaoTrackIndex1, index1) ||
+            !ReadBE32(info, r + kKdgDaoTrackEnd, end))
+            throw kBuildDaoBadRecords;
         const int mode = dao[r + kKdgDaoTrackMode];
         const int flags = dao[r + kKdgDaoTrackFlags];
         // The track's bytes lie in the data area, in order, and its mode says how to read them.
@@ -450,10 +455,10 @@ void CImageCompilation::BuildDAOTracks() {
         for (std::uint32_t e = 0; e + 1 < cueEntries; ++e) {
             const BYTE* entry = m_pCueSheet + e * kKdgCueEntryBytes;
             int number = 0;
-            if (!FromBcd(entry[1], number) || number != first + i)
+            if (!CueNumber(entry[1], number) || number != first + i)
                 continue;
             int index = 0, here = 0, next = 0;
-            if (!FromBcd(entry[2], index) || index > kMaxIndex || !CueAddress(entry, here) ||
+            if (!CueNumber(entry[2], index) || index > kMaxIndex || !CueAddress(entry, here) ||
                 !CueAddress(entry + kKdgCueEntryBytes, next) || next < here)
                 throw kBuildDaoBadRecords;
             track.indexLength[index] = next - here;
@@ -536,8 +541,9 @@ void* CImageCompilation::GetTrackRecord(void* out, int index) {
     CImageTrackItem* item = GetItem(index);
     if (!out || !item)
         return nullptr;
-    (void)KdgPutTrackRecord(KdgMutableBytes(static_cast<std::uint8_t*>(out), kKdgTrackRecordBytes),
-                            0, item->GetRecord());
+    if (!KdgPutTrackRecord(KdgMutableBytes(static_cast<std::uint8_t*>(out), kKdgTrackRecordBytes),
+                           0, item->GetRecord()))
+        return nullptr;
     return out;
 }
 
@@ -677,10 +683,12 @@ int CImageCompilation::ApplyForeignSettings(const FOREIGNIMAGESETTINGS* settings
         Record(__LINE__, kIllegalCall);
         return -1;
     }
-    const int blockSize = (settings->blockSize[0] << 8) | settings->blockSize[1];
+    std::uint16_t field = 0;
+    const bool sized = ReadBE16(settings->blockSize, 0, field);
+    const int blockSize = field;
     const std::uint32_t length = item->GetRecord().length;
     // Header and trailer must leave something to write, and the blocks must have a size.
-    if (settings->headerSize < 0 || settings->trailerSize < 0 || blockSize == 0 ||
+    if (!sized || settings->headerSize < 0 || settings->trailerSize < 0 || blockSize == 0 ||
         std::uint64_t(settings->headerSize) + std::uint64_t(settings->trailerSize) > length) {
         Record(__LINE__, kIllegalFormat);
         return -1;

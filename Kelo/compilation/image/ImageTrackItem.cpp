@@ -4,6 +4,7 @@
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageTrackMode.h"
 #include "Kelo/foundation/PFile.h"
+#include "formats/Bytes.h"
 #include "kelocdr/Capabilities.h"
 #include "platform/afx/CString.h"
 
@@ -466,12 +467,13 @@ bool CImageTrackItem::ApplyPatches(std::uint8_t* window, std::int64_t position,
         std::uint8_t* field = window + (it->position - (position - 4));
         KdgMutableBytes bytes(field, 4);
         std::uint32_t value = 0;
+        const std::uint32_t delta = static_cast<std::uint32_t>(m_nRelocationDelta);
         if (it->byteOrder == kLittleEndian) {
-            (void)KdgReadLE32(bytes, 0, value);
-            (void)KdgPutLE32(bytes, 0, value + static_cast<std::uint32_t>(m_nRelocationDelta));
+            if (!ReadLE32(bytes, 0, value) || !PutLE32(bytes, 0, value + delta))
+                return false;
         } else if (it->byteOrder == kBigEndian) {
-            (void)KdgReadBE32(bytes, 0, value);
-            (void)KdgPutBE32(bytes, 0, value + static_cast<std::uint32_t>(m_nRelocationDelta));
+            if (!ReadBE32(bytes, 0, value) || !PutBE32(bytes, 0, value + delta))
+                return false;
         } else {
             return false;
         }

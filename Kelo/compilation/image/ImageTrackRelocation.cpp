@@ -5,27 +5,19 @@
 // patched on every read (PatchedRead).
 #include "Kelo/compilation/image/ImageTrackItem.h"
 
+#include "formats/Bytes.h"
 #include "kelocdr/Capabilities.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace {
 
 constexpr std::uint32_t kSectorBytes = 2048;
 constexpr std::uint32_t kMinDirectoryRecord = 34;
-
-std::uint32_t LE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-
-std::uint32_t BE32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           std::uint32_t(p[3]);
-}
 
 } // namespace
 
@@ -131,23 +123,24 @@ bool CImageTrackItem::ScanVolumeDescriptors(RelocationWalk& walk) {
         if (std::memcmp(d + 1, "CD001", 5) != 0 || d[0] == 255)
             return true;
         const std::int64_t at = std::int64_t(sector) * BlockSize() + HeaderSize();
+        const std::span<const std::uint8_t> vd(d);
         if (d[0] == 1 || d[0] == 2) {
             // Primary and supplementary descriptors: path tables and the root directory.
-            const std::uint32_t optionalL = LE32(d + 144);
-            const std::uint32_t optionalM = BE32(d + 152);
+            std::uint32_t optionalL = 0, optionalM = 0, tableSize = 0, root = 0, rootSize = 0;
+            std::uint32_t l = 0, m = 0;
+            if (!ReadLE32(vd, 144, optionalL) || !ReadBE32(vd, 152, optionalM) ||
+                !ReadLE32(vd, 132, tableSize) || !ReadLE32(vd, 158, root) ||
+                !ReadLE32(vd, 166, rootSize) || !ReadLE32(vd, 140, l) || !ReadBE32(vd, 148, m))
+                return false;
             if (!AddPatch(at + 140, kLittleEndian) || !AddPatch(at + 148, kBigEndian) ||
                 (optionalL && !AddPatch(at + 144, kLittleEndian)) ||
                 (optionalM && !AddPatch(at + 152, kBigEndian)) ||
                 !AddPatch(at + 158, kLittleEndian) || !AddPatch(at + 162, kBigEndian))
                 return false;
-            const std::uint32_t tableSize = LE32(d + 132);
-            const std::uint32_t root = LE32(d + 158);
-            if (walk.directories.insert(root).second && !WalkDirectory(walk, root, LE32(d + 166)))
+            if (walk.directories.insert(root).second && !WalkDirectory(walk, root, rootSize))
                 return false;
-            const std::uint32_t l = LE32(d + 140);
             if (walk.lTables.insert(l).second && !WalkPathTable(walk, l, tableSize, kLittleEndian))
                 return false;
-            const std::uint32_t m = BE32(d + 148);
             if (walk.mTables.insert(m).second && !WalkPathTable(walk, m, tableSize, kBigEndian))
                 return false;
             if (optionalL && walk.lTables.insert(optionalL).second &&
@@ -158,8 +151,9 @@ bool CImageTrackItem::ScanVolumeDescriptors(RelocationWalk& walk) {
                 return false;
         } else if (d[0] == 0 && IsElToritoBootRecord(d)) {
             // The boot record has its fixed place; one anywhere else is not understood.
-            if (sector != 17 || !AddPatch(at + 71, kLittleEndian) ||
-                !WalkBootCatalog(walk, LE32(d + 71)))
+            std::uint32_t catalog = 0;
+            if (sector != 17 || !ReadLE32(vd, 71, catalog) || !AddPatch(at + 71, kLittleEndian) ||
+                !WalkBootCatalog(walk, catalog))
                 return false;
         }
     }
@@ -191,13 +185,16 @@ bool CImageTrackItem::WalkDirectory(RelocationWalk& walk, std::uint32_t extent,
                 offset + length > bytes || !walk.cursor.Read(base + offset, record, length) ||
                 kMinDirectoryRecord - 1 + record[32] > length)
                 return false;
-            const std::uint32_t dataLength = LE32(record + 10);
+            const std::span<const std::uint8_t> fields(record, length);
+            std::uint32_t dataLength = 0, childExtent = 0;
+            if (!ReadLE32(fields, 10, dataLength) || !ReadLE32(fields, 2, childExtent))
+                return false;
             if (dataLength != 0 && (!AddPatch(base + offset + 2, kLittleEndian) ||
                                     !AddPatch(base + offset + 6, kBigEndian)))
                 return false;
             const bool self = record[32] == 1 && (record[33] == 0 || record[33] == 1);
             if ((record[25] & 0x02) && !self)
-                pending.emplace_back(LE32(record + 2), dataLength);
+                pending.emplace_back(childExtent, dataLength);
             offset += length;
         }
     }
@@ -235,9 +232,14 @@ bool CImageTrackItem::WalkBootCatalog(RelocationWalk& walk, std::uint32_t sector
     std::uint8_t entry[32];
     if (!walk.cursor.Read(base, entry, sizeof(entry)))
         return false;
+    // The validation entry's sixteen little-endian words add up to 0.
     std::uint16_t sum = 0;
-    for (int i = 0; i < 32; i += 2)
-        sum = static_cast<std::uint16_t>(sum + (entry[i] | (entry[i + 1] << 8)));
+    for (std::size_t i = 0; i < sizeof(entry); i += 2) {
+        std::uint16_t word = 0;
+        if (!ReadLE16(entry, i, word))
+            return false;
+        sum = static_cast<std::uint16_t>(sum + word);
+    }
     if (sum != 0)
         return false;
     // The catalog's length: validation and default entry, then sections, each a header and as
@@ -246,9 +248,12 @@ bool CImageTrackItem::WalkBootCatalog(RelocationWalk& walk, std::uint32_t sector
     for (;;) {
         if (!walk.cursor.Read(base + length, entry, sizeof(entry)))
             return false;
+        std::uint16_t entries = 0;
         if (entry[0] != 0x90 && entry[0] != 0x91)
             break;
-        length += 32 + 32 * std::int64_t(entry[2] | (entry[3] << 8));
+        if (!ReadLE16(entry, 2, entries))
+            return false;
+        length += 32 + 32 * std::int64_t(entries);
         if (entry[0] == 0x91)
             break;
     }

@@ -4,27 +4,29 @@
 #pragma once
 
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
+#include "formats/Bytes.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <initializer_list>
+#include <span>
 
 namespace imgtest {
 
-inline void PutBE32(Bytes& out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v >> 24));
-    out.push_back(std::uint8_t(v >> 16));
-    out.push_back(std::uint8_t(v >> 8));
-    out.push_back(std::uint8_t(v));
-}
-
-inline void PutBE16(Bytes& out, std::uint16_t v) {
-    out.push_back(std::uint8_t(v >> 8));
-    out.push_back(std::uint8_t(v));
+// Appends a record of n bytes that fill puts its fields into; a failure when one does not fit.
+template <std::size_t n, class Fill> void AppendRecord(Bytes& out, Fill&& fill) {
+    std::uint8_t record[n] = {};
+    EXPECT_TRUE(fill(std::span<std::uint8_t, n>(record))) << "a field outside its record";
+    out.insert(out.end(), record, record + n);
 }
 
 // A chunk with its real length, or with the length field given.
 inline Bytes Chunk(const char* id, const Bytes& data, long long length = -1) {
     Bytes out(id, id + 4);
-    PutBE32(out, static_cast<std::uint32_t>(length < 0 ? data.size() : length));
+    AppendRecord<4>(out, [&](std::span<std::uint8_t> r) {
+        return PutBE32(r, 0, static_cast<std::uint32_t>(length < 0 ? data.size() : length));
+    });
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
@@ -34,7 +36,9 @@ inline Bytes Image(const Bytes& data, std::initializer_list<Bytes> chunks) {
     for (const Bytes& chunk : chunks)
         out.insert(out.end(), chunk.begin(), chunk.end());
     out.insert(out.end(), {'K', 'E', 'L', 'O'});
-    PutBE32(out, static_cast<std::uint32_t>(data.size()));
+    AppendRecord<4>(out, [&](std::span<std::uint8_t> r) {
+        return PutBE32(r, 0, static_cast<std::uint32_t>(data.size()));
+    });
     return out;
 }
 
@@ -43,14 +47,18 @@ struct TrackRecordFields {
     std::uint16_t mode;
 };
 
+// Appends the "TINF" record of a track: start, length, flags 0, mode.
+inline void AppendTrackRecord(Bytes& out, std::uint32_t start, std::uint32_t length,
+                              std::uint16_t mode) {
+    AppendRecord<12>(out, [&](std::span<std::uint8_t> r) {
+        return PutBE32(r, 0, start) && PutBE32(r, 4, length) && PutBE16(r, 10, mode);
+    });
+}
+
 inline Bytes TrackInfoChunk(std::initializer_list<TrackRecordFields> tracks) {
     Bytes data;
-    for (const TrackRecordFields& t : tracks) {
-        PutBE32(data, t.start);
-        PutBE32(data, t.length);
-        PutBE16(data, 0);
-        PutBE16(data, t.mode);
-    }
+    for (const TrackRecordFields& t : tracks)
+        AppendTrackRecord(data, t.start, t.length, t.mode);
     return Chunk("TINF", data);
 }
 
@@ -62,23 +70,21 @@ inline Bytes TaoImage(std::initializer_list<std::pair<int, int>> modeAndBlocks) 
     for (const auto& [mode, blocks] : modeAndBlocks) {
         const int blockSize = mode == 7 || mode == 8 || mode == 5 || mode == 6 ? 2352 : 2048;
         const Bytes track = Pattern(std::size_t(blocks) * blockSize, seed++);
-        PutBE32(records, static_cast<std::uint32_t>(data.size()));
-        PutBE32(records, static_cast<std::uint32_t>(track.size()));
-        PutBE16(records, 0);
-        PutBE16(records, static_cast<std::uint16_t>(mode));
+        AppendTrackRecord(records, static_cast<std::uint32_t>(data.size()),
+                          static_cast<std::uint32_t>(track.size()),
+                          static_cast<std::uint16_t>(mode));
         data.insert(data.end(), track.begin(), track.end());
     }
     return Image(data, {Chunk("TINF", records), Chunk("END!", {})});
 }
 
-inline std::uint8_t Bcd(int n) {
-    return static_cast<std::uint8_t>(((n / 10) << 4) | (n % 10));
-}
-
 inline void PutCueEntry(Bytes& cue, int control, int track, int index, int blocks) {
-    const std::uint8_t bcdTrack = track == 0xAA ? 0xAA : Bcd(track);
-    cue.insert(cue.end(), {std::uint8_t(control << 4 | 1), bcdTrack, Bcd(index), 0, 0,
-                           Bcd(blocks / 4500), Bcd(blocks / 75 % 60), Bcd(blocks % 75)});
+    AppendRecord<8>(cue, [&](std::span<std::uint8_t> e) {
+        e[0] = std::uint8_t(control << 4 | 1);
+        e[1] = track == 0xAA ? 0xAA : ToBcd(unsigned(track));
+        e[2] = ToBcd(unsigned(index));
+        return PutBcdMsf(e, 5, BlocksToMsf(std::uint32_t(blocks)));
+    });
 }
 
 struct DaoTrackLayout {
@@ -106,21 +112,23 @@ inline Bytes DaoImage(const std::vector<DaoTrackLayout>& tracks, int tocType = 0
             offset += std::uint32_t(layout.indexLengths[m] * blockSize);
         }
         const std::uint32_t index1 = index0 + std::uint32_t(layout.indexLengths[0] * blockSize);
-        Bytes record(12, 0);
-        PutBE16(record, static_cast<std::uint16_t>(blockSize));
-        record.insert(record.end(), {std::uint8_t(layout.mode), 0, 0,
-                                     std::uint8_t(layout.indexLengths.size() - 1)});
-        PutBE32(record, index0);
-        PutBE32(record, index1);
-        PutBE32(record, offset);
-        records.insert(records.end(), record.begin(), record.end());
+        AppendRecord<30>(records, [&](std::span<std::uint8_t> r) {
+            r[14] = std::uint8_t(layout.mode);
+            r[17] = std::uint8_t(layout.indexLengths.size() - 1);
+            return PutBE16(r, 12, std::uint32_t(blockSize)) && PutBE32(r, 18, index0) &&
+                   PutBE32(r, 22, index1) && PutBE32(r, 26, offset);
+        });
     }
     PutCueEntry(cue, control(tracks.back().mode), 0xAA, 1, msf);
     Bytes dao;
-    PutBE32(dao, static_cast<std::uint32_t>(22 + records.size()));
-    dao.insert(dao.end(), catalog, catalog + 13);
-    dao.insert(dao.end(),
-               {0, std::uint8_t(tocType), std::uint8_t(finalize), 1, std::uint8_t(tracks.size())});
+    AppendRecord<22>(dao, [&](std::span<std::uint8_t> h) {
+        std::copy(catalog, catalog + 13, h.begin() + 4);
+        h[18] = std::uint8_t(tocType);
+        h[19] = std::uint8_t(finalize);
+        h[20] = 1;
+        h[21] = std::uint8_t(tracks.size());
+        return PutBE32(h, 0, static_cast<std::uint32_t>(22 + records.size()));
+    });
     dao.insert(dao.end(), records.begin(), records.end());
     return Image(Pattern(offset, 5), {Chunk("CUES", cue), Chunk("DAOI", dao), Chunk("END!", {})});
 }

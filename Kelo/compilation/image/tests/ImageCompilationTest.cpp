@@ -5,6 +5,7 @@
 #include "Kelo/compilation/image/tests/ImageBuilder.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
 #include "Kelo/foundation/WinPFile.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -250,8 +251,8 @@ TEST_F(ImageCompilationTest, ForeignSettingsDescribeTheTrack) {
         const int header = 100, trailer = 60;
         MemoryImage image(Pattern(std::size_t(blocks) * c.blockSize + header + trailer, 9));
         ASSERT_EQ(image.result, 1);
-        FOREIGNIMAGESETTINGS s = {
-            c.type, c.raw, header, trailer, 8, 2, {BYTE(c.blockSize >> 8), BYTE(c.blockSize)}};
+        FOREIGNIMAGESETTINGS s = {c.type, c.raw, header, trailer, 8, 2, {}};
+        ASSERT_TRUE(PutBE16(s.blockSize, 0, std::uint32_t(c.blockSize)));
         ASSERT_EQ(image.compilation.ApplyForeignSettings(&s), 0);
         CImageTrackItem* track = image.Track(0);
         EXPECT_EQ(track->GetRecord().mode, c.mode);

@@ -5,6 +5,7 @@
 #include "Kelo/compilation/image/tests/ImageBuilder.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
 #include "Kelo/foundation/WinPFile.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +51,11 @@ std::vector<Field> PlainIsoFields(std::size_t descriptor = kPvd) {
 
 Bytes Moved(Bytes bytes, const std::vector<Field>& fields, std::uint32_t delta) {
     for (const Field& f : fields) {
-        std::uint8_t* p = &bytes[f.offset];
-        if (f.littleEndian) {
-            std::uint32_t v = LE32(p) + delta;
-            for (int i = 0; i < 4; ++i)
-                p[i] = std::uint8_t(v >> (8 * i));
-        } else {
-            std::uint32_t v = BE32(p) + delta;
-            for (int i = 0; i < 4; ++i)
-                p[i] = std::uint8_t(v >> (24 - 8 * i));
-        }
+        std::uint32_t v = 0;
+        const bool moved =
+            f.littleEndian ? ReadLE32(bytes, f.offset, v) && PutLE32(bytes, f.offset, v + delta)
+                           : ReadBE32(bytes, f.offset, v) && PutBE32(bytes, f.offset, v + delta);
+        EXPECT_TRUE(moved) << "no field at " << f.offset;
     }
     return bytes;
 }
@@ -102,7 +98,9 @@ TEST_F(ImageTrackItemTest, IsoIsRelocatedToTheStartOfALaterSession) {
             EXPECT_EQ(ReadTrack(track, pieces), expected);
         }
         // The file system now says what it holds at its new place.
-        EXPECT_EQ(LE32(&expected[kRoot + kEmptyRecord + 2]), 0u) << "a record without data";
+        std::uint32_t extent = 1;
+        EXPECT_TRUE(ReadLE32(expected, kRoot + kEmptyRecord + 2, extent));
+        EXPECT_EQ(extent, 0u) << "a record without data";
     }
 }
 
@@ -117,7 +115,9 @@ TEST_F(ImageTrackItemTest, ReadThatCutsAnAddressFieldStillRelocatesAllFourBytes)
     unsigned got = 0;
     ASSERT_EQ(track->Read(bytes, 4, &got), 0);
     ASSERT_EQ(track->Read(bytes + 4, 4, &got), 0);
-    EXPECT_EQ(LE32(bytes + 2), 21u + 1000u);
+    std::uint32_t extent = 0;
+    EXPECT_TRUE(ReadLE32(bytes, 2, extent));
+    EXPECT_EQ(extent, 21u + 1000u);
     track->Close();
 }
 
