@@ -3,17 +3,21 @@
 #include "Kelo/devices/DeviceText.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "formats/Bytes.h"
 
 CString FormatBlockCount(long blocks, int flags) {
     if (flags & kBlocksLeadIn) {
-        blocks += 150;
+        blocks += kMsfOffset; // counted from the start of the pregap of track 1
         flags |= kBlocksTime;
     }
     CLocaleFormat locale;
     CString text;
     if (flags & kBlocksTime) {
+        // Before the pregap of track 1 the lead-in counts down from 99:59:74.
+        const Msf msf = blocks < 0 ? LbaToMsf(static_cast<std::int32_t>(blocks - kMsfOffset))
+                                   : BlocksToMsf(static_cast<std::uint32_t>(blocks));
         CString time;
-        locale.FormatMSF(int(blocks / 4500), int(blocks / 75 % 60), int(blocks % 75), time);
+        locale.FormatMSF(int(msf.minute), int(msf.second), int(msf.frame), time);
         text += time;
     }
     if (flags & kBlocksNewLine)

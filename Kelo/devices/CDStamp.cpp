@@ -3,24 +3,15 @@
 #include "Kelo/devices/TrackFile.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "kelocdr/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 
 #include <cstdint>
 #include <new>
+#include <span>
 
 namespace {
-
-DWORD ReadLE32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-
-void PutLE32(BYTE* p, DWORD value) {
-    p[0] = BYTE(value);
-    p[1] = BYTE(value >> 8);
-    p[2] = BYTE(value >> 16);
-    p[3] = BYTE(value >> 24);
-}
 
 // The information objects of one reading, deleted whatever happens.
 struct DiscViews {
@@ -151,35 +142,42 @@ CCDStamp::CCDStamp(const BYTE*& p, std::size_t bytesHeld) {
     SetDefaults();
     if (p == nullptr || bytesHeld < kStampHeaderBytes)
         throw EX_CDSTAMP_INVALID_ARGUMENT;
-    const BYTE* in = p;
-    DWORD count = ReadLE32(in + 8);
+    const std::span<const BYTE> bytes(p, bytesHeld);
+    // A field outside the bytes held is a block that cannot be read.
+    auto field = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        if (!ReadLE32(bytes, at, value))
+            throw EX_CDSTAMP_INVALID_ARGUMENT;
+        return value;
+    };
+    DWORD count = field(8);
     // The block has no length of its own: its track count must fit the bytes its container
     // holds, or it is not read at all.
     if (std::uint64_t(count) * kTrackStampBytes > bytesHeld - kStampHeaderBytes)
         throw EX_CDSTAMP_INVALID_ARGUMENT;
 
-    m_nSessions = ReadLE32(in + 12);
-    m_nApplicationCode = in[20];
-    m_nWriteProtected = int(ReadLE32(in + 24));
-    m_nHybridDisc = int(ReadLE32(in + 28));
-    m_nWriteOnceDisc = int(ReadLE32(in + 32));
-    m_nAudioTracks = int(ReadLE32(in + 36));
-    m_nDiscValue8 = int(ReadLE32(in + 40));
-    m_nMultiVolume = int(ReadLE32(in + 44));
-    m_nDiscType = int(ReadLE32(in + 48));
-    m_nDiscValue11 = int(ReadLE32(in + 52));
-    in += kStampHeaderBytes;
+    m_nSessions = field(12);
+    m_nApplicationCode = bytes[20];
+    m_nWriteProtected = int(field(24));
+    m_nHybridDisc = int(field(28));
+    m_nWriteOnceDisc = int(field(32));
+    m_nAudioTracks = int(field(36));
+    m_nDiscValue8 = int(field(40));
+    m_nMultiVolume = int(field(44));
+    m_nDiscType = int(field(48));
+    m_nDiscValue11 = int(field(52));
+    std::size_t at = kStampHeaderBytes;
     try {
         m_tracks.reserve(count);
-        for (DWORD i = 0; i < count; ++i, in += kTrackStampBytes) {
+        for (DWORD i = 0; i < count; ++i, at += kTrackStampBytes) {
             auto track = std::make_unique<CTrackStamp>();
-            track->mode = int(ReadLE32(in));
-            track->control = in[4];
-            track->start = ReadLE32(in + 8);
-            track->length = ReadLE32(in + 12);
-            track->trackNumber = ReadLE32(in + 16);
-            track->sessionNumber = ReadLE32(in + 20);
-            track->checksum = ReadLE32(in + 24);
+            track->mode = int(field(at));
+            track->control = bytes[at + 4];
+            track->start = field(at + 8);
+            track->length = field(at + 12);
+            track->trackNumber = field(at + 16);
+            track->sessionNumber = field(at + 20);
+            track->checksum = field(at + 24);
             m_tracks.push_back(std::move(track));
         }
     } catch (const std::bad_alloc&) {
@@ -187,7 +185,7 @@ CCDStamp::CCDStamp(const BYTE*& p, std::size_t bytesHeld) {
         throw EX_CDSTAMP_NO_MEMORY;
     }
     m_nTracks = count;
-    p = in;
+    p += at;
 }
 
 CCDStamp::~CCDStamp() = default;
@@ -196,33 +194,27 @@ std::size_t CCDStamp::GetSize() const {
     return kStampHeaderBytes + kTrackStampBytes * std::size_t(m_nTracks);
 }
 
-void CCDStamp::Write(BYTE*& p) const {
-    BYTE* out = p;
-    std::fill(out, out + kStampHeaderBytes, BYTE(0));
-    PutLE32(out + 8, m_nTracks);
-    PutLE32(out + 12, m_nSessions);
-    out[20] = m_nApplicationCode;
-    PutLE32(out + 24, DWORD(m_nWriteProtected));
-    PutLE32(out + 28, DWORD(m_nHybridDisc));
-    PutLE32(out + 32, DWORD(m_nWriteOnceDisc));
-    PutLE32(out + 36, DWORD(m_nAudioTracks));
-    PutLE32(out + 40, DWORD(m_nDiscValue8));
-    PutLE32(out + 44, DWORD(m_nMultiVolume));
-    PutLE32(out + 48, DWORD(m_nDiscType));
-    PutLE32(out + 52, DWORD(m_nDiscValue11));
-    out += kStampHeaderBytes;
-    for (DWORD i = 0; i < m_nTracks; ++i, out += kTrackStampBytes) {
+bool CCDStamp::Write(BYTE*& p) const {
+    const std::span<BYTE> out(p, GetSize());
+    std::fill(out.begin(), out.end(), BYTE(0));
+    if (!PutLE32(out, 8, m_nTracks) || !PutLE32(out, 12, m_nSessions) ||
+        !PutU8(out, 20, m_nApplicationCode) || !PutLE32(out, 24, DWORD(m_nWriteProtected)) ||
+        !PutLE32(out, 28, DWORD(m_nHybridDisc)) || !PutLE32(out, 32, DWORD(m_nWriteOnceDisc)) ||
+        !PutLE32(out, 36, DWORD(m_nAudioTracks)) || !PutLE32(out, 40, DWORD(m_nDiscValue8)) ||
+        !PutLE32(out, 44, DWORD(m_nMultiVolume)) || !PutLE32(out, 48, DWORD(m_nDiscType)) ||
+        !PutLE32(out, 52, DWORD(m_nDiscValue11)))
+        return false;
+    std::size_t at = kStampHeaderBytes;
+    for (DWORD i = 0; i < m_nTracks; ++i, at += kTrackStampBytes) {
         const CTrackStamp& track = *m_tracks[i];
-        std::fill(out, out + kTrackStampBytes, BYTE(0));
-        PutLE32(out, DWORD(track.mode));
-        out[4] = track.control;
-        PutLE32(out + 8, track.start);
-        PutLE32(out + 12, track.length);
-        PutLE32(out + 16, track.trackNumber);
-        PutLE32(out + 20, track.sessionNumber);
-        PutLE32(out + 24, track.checksum);
+        if (!PutLE32(out, at, DWORD(track.mode)) || !PutU8(out, at + 4, track.control) ||
+            !PutLE32(out, at + 8, track.start) || !PutLE32(out, at + 12, track.length) ||
+            !PutLE32(out, at + 16, track.trackNumber) ||
+            !PutLE32(out, at + 20, track.sessionNumber) || !PutLE32(out, at + 24, track.checksum))
+            return false;
     }
-    p = out;
+    p += at;
+    return true;
 }
 
 int CCDStamp::IsEqual(const CCDStamp& other) const {

@@ -78,8 +78,9 @@ public:
 
     // 56 + 28 x track count.
     std::size_t GetSize() const;
-    // Writes the archive block at p (GetSize bytes) and moves p past it.
-    void Write(BYTE*& p) const;
+    // Writes the archive block at p (GetSize bytes) and moves p past it; false, p where it was,
+    // when a field could not be written.
+    [[nodiscard]] bool Write(BYTE*& p) const;
 
     DWORD GetTrackCount() const { return m_nTracks; }
     DWORD GetSessionCount() const { return m_nSessions; }

@@ -1,5 +1,6 @@
 #include "Kelo/devices/MountDriver.h"
 
+#include "formats/Bytes.h"
 #include "platform/mount/MountIoctl.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
@@ -8,9 +9,11 @@
 #include "platform/win32/Version.h"
 #include "platform/win32/Volume.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -38,23 +41,14 @@ bool PlatformBitSet() {
     return (GetVersion() & 0x80000000u) != 0;
 }
 
-void PutLE32(BYTE* p, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(value >> (8 * i));
-}
-
-DWORD ReadLE32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-
-// The 12-byte record of a mount request.
-void PutMountRecord(BYTE* record, int drive, BYTE a, BYTE b, int c, int d) {
-    std::memset(record, 0, 12);
+// The 12-byte record of a mount request; false when a number could not be written.
+[[nodiscard]] bool PutMountRecord(std::span<BYTE, 12> record, int drive, BYTE a, BYTE b, int c,
+                                  int d) {
+    std::fill(record.begin(), record.end(), BYTE(0));
     record[0] = BYTE(drive);
     record[1] = a;
     record[2] = b;
-    PutLE32(record + 4, DWORD(c));
-    PutLE32(record + 8, DWORD(d));
+    return PutLE32(record, 4, DWORD(c)) && PutLE32(record, 8, DWORD(d));
 }
 
 std::mutex g_sinkLock;
@@ -172,10 +166,11 @@ BOOL CMountDriver::IsVersionCompatible(int clientType, WORD version) {
 
 void CMountDriver::AnnounceVolume(int drive) {
     BYTE record[20] = {};
-    PutLE32(record, 20);                     // size
-    PutLE32(record + 4, 2);                  // a volume
-    PutLE32(record + 12, DWORD(1) << drive); // unit mask
-    record[16] = 1;                          // media arrived
+    if (!PutLE32(record, 0, 20) ||                 // size
+        !PutLE32(record, 4, 2) ||                  // a volume
+        !PutLE32(record, 12, DWORD(1) << drive) || // unit mask
+        !PutU8(record, 16, 1))                     // media arrived
+        return;
     std::lock_guard guard(g_sinkLock);
     if (g_sink)
         g_sink(record, sizeof(record));
@@ -189,11 +184,12 @@ CMountDriver95::CMountDriver95(int clientType) {
     if (m_hDevice == INVALID_HANDLE_VALUE)
         return;
     BYTE in[4];
-    PutLE32(in, DWORD(clientType));
     BYTE out[2] = {};
     DWORD returned = 0;
-    if (!Ioctl(kReqVersion, in, sizeof(in), out, sizeof(out), &returned) || returned < 2 ||
-        !IsVersionCompatible(clientType, WORD(out[0] | out[1] << 8))) {
+    WORD version = 0;
+    if (!PutLE32(in, 0, DWORD(clientType)) ||
+        !Ioctl(kReqVersion, in, sizeof(in), out, sizeof(out), &returned) || returned < 2 ||
+        !ReadLE16(out, 0, version) || !IsVersionCompatible(clientType, version)) {
         CloseHandle(m_hDevice);
         m_hDevice = INVALID_HANDLE_VALUE;
     }
@@ -223,8 +219,8 @@ BOOL CMountDriver95::Mount(int drive, BYTE a, BYTE b, int c, int d) {
         return FALSE;
     RefreshDrive(drive);
     BYTE record[12];
-    PutMountRecord(record, drive, a, b, c, d);
-    if (!Ioctl(kReqMount, record, sizeof(record), nullptr, 0))
+    if (!PutMountRecord(record, drive, a, b, c, d) ||
+        !Ioctl(kReqMount, record, sizeof(record), nullptr, 0))
         return FALSE;
     AnnounceVolume(drive);
     return TRUE;
@@ -243,9 +239,9 @@ BOOL CMountDriver95::GetServedDrives(DWORD* mask) {
         return FALSE;
     BYTE out[4] = {};
     DWORD returned = 0;
-    if (!Ioctl(kReqServedDrives, nullptr, 0, out, sizeof(out), &returned) || returned < 4)
+    if (!Ioctl(kReqServedDrives, nullptr, 0, out, sizeof(out), &returned) || returned < 4 ||
+        !ReadLE32(out, 0, *mask))
         return FALSE;
-    *mask = ReadLE32(out);
     return TRUE;
 }
 
@@ -260,14 +256,15 @@ BOOL CMountDriver95::SetSwitch(DWORD request, DWORD drives, DWORD values, DWORD*
     if (!IsActive(0))
         return FALSE;
     BYTE in[8];
-    PutLE32(in, drives);
-    PutLE32(in + 4, values);
     BYTE out[4] = {};
     DWORD returned = 0;
-    if (!Ioctl(request, in, sizeof(in), out, sizeof(out), &returned) || returned < 4)
+    DWORD before = 0;
+    if (!PutLE32(in, 0, drives) || !PutLE32(in, 4, values) ||
+        !Ioctl(request, in, sizeof(in), out, sizeof(out), &returned) || returned < 4 ||
+        !ReadLE32(out, 0, before))
         return FALSE;
     if (previous != nullptr)
-        *previous = ReadLE32(out);
+        *previous = before;
     return TRUE;
 }
 
@@ -313,14 +310,12 @@ BOOL CMountDriver95::PassRequestBlock(int drive, DWORD value) {
     if (!IsActive(drive))
         return FALSE;
     BYTE in[8] = {BYTE(drive)};
-    PutLE32(in + 4, value);
-    return Ioctl(kReqRequestBlock, in, sizeof(in), nullptr, 0);
+    return PutLE32(in, 4, value) && Ioctl(kReqRequestBlock, in, sizeof(in), nullptr, 0);
 }
 
 BOOL CMountDriver95::SetDriverState(DWORD value) {
     BYTE in[4];
-    PutLE32(in, value);
-    return Ioctl(kReqDriverState, in, sizeof(in), nullptr, 0);
+    return PutLE32(in, 0, value) && Ioctl(kReqDriverState, in, sizeof(in), nullptr, 0);
 }
 
 BOOL CMountDriver95::GetDriveInfo(int drive, BYTE* record) {
@@ -351,8 +346,7 @@ BOOL CMountDriver95::QueryDriveFlag(int drive, BOOL* out) {
 
 BOOL CMountDriver95::QueryDriverData(DWORD value, void* out, DWORD size) {
     BYTE in[4];
-    PutLE32(in, value);
-    return Ioctl(kReqDriverData, in, sizeof(in), out, size);
+    return PutLE32(in, 0, value) && Ioctl(kReqDriverData, in, sizeof(in), out, size);
 }
 
 BOOL CMountDriver95::InstallDriver() {
@@ -371,9 +365,11 @@ DWORD CMountDriver95::QueryDriverValue() {
         return 0;
     BYTE out[4] = {};
     DWORD returned = 0;
-    if (!Ioctl(kReqDriverValue, nullptr, 0, out, sizeof(out), &returned) || returned < 4)
+    DWORD value = 0;
+    if (!Ioctl(kReqDriverValue, nullptr, 0, out, sizeof(out), &returned) || returned < 4 ||
+        !ReadLE32(out, 0, value))
         return 0;
-    return ReadLE32(out);
+    return value;
 }
 
 BOOL CMountDriver95::SendParameterBlock(const BYTE* in, BYTE* out) {
@@ -386,8 +382,7 @@ BOOL CMountDriver95::SendDriverValue(DWORD value) {
     if (!IsActive(0))
         return FALSE;
     BYTE in[4];
-    PutLE32(in, value);
-    return Ioctl(kReqSendValue, in, sizeof(in), nullptr, 0);
+    return PutLE32(in, 0, value) && Ioctl(kReqSendValue, in, sizeof(in), nullptr, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,12 +398,14 @@ CMountDriverNT::CMountDriverNT(int clientType) {
             continue;
         bool served = false;
         BYTE in[4];
-        PutLE32(in, DWORD(clientType));
-        BYTE version[2] = {};
+        BYTE answer[2] = {};
         DWORD returned = 0;
-        if (DriveIoctl(drive, kReqVersion, in, sizeof(in), version, sizeof(version), TRUE,
+        WORD version = 0;
+        if (PutLE32(in, 0, DWORD(clientType)) &&
+            DriveIoctl(drive, kReqVersion, in, sizeof(in), answer, sizeof(answer), TRUE,
                        &returned) &&
-            returned >= 2 && IsVersionCompatible(clientType, WORD(version[0] | version[1] << 8))) {
+            returned >= 2 && ReadLE16(answer, 0, version) &&
+            IsVersionCompatible(clientType, version)) {
             BYTE address[8] = {};
             if (DriveIoctl(drive, IOCTL_SCSI_GET_ADDRESS, nullptr, 0, address, sizeof(address),
                            FALSE, &returned) &&
@@ -489,8 +486,8 @@ BOOL CMountDriverNT::Mount(int drive, BYTE a, BYTE b, int c, int d) {
     if (!IsActive(drive))
         return FALSE;
     BYTE record[12];
-    PutMountRecord(record, drive, a, b, c, d);
-    if (!DriveIoctl(drive, kReqMount, record, sizeof(record), nullptr, 0, TRUE))
+    if (!PutMountRecord(record, drive, a, b, c, d) ||
+        !DriveIoctl(drive, kReqMount, record, sizeof(record), nullptr, 0, TRUE))
         return FALSE;
     // Let the drive settle on the new session before asking whether the volume was announced.
     for (int i = 0; i < 5; ++i) {
@@ -498,11 +495,12 @@ BOOL CMountDriverNT::Mount(int drive, BYTE a, BYTE b, int c, int d) {
         DriveIoctl(drive, IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, answer, sizeof(answer), FALSE);
     }
     BYTE in[4];
-    PutLE32(in, 1);
     BYTE out[4] = {};
     DWORD returned = 0;
-    if (DriveIoctl(drive, kReqAnnounced, in, sizeof(in), out, sizeof(out), TRUE, &returned) &&
-        returned >= 4 && ReadLE32(out) != 0)
+    DWORD announced = 0;
+    if (PutLE32(in, 0, 1) &&
+        DriveIoctl(drive, kReqAnnounced, in, sizeof(in), out, sizeof(out), TRUE, &returned) &&
+        returned >= 4 && ReadLE32(out, 0, announced) && announced != 0)
         return TRUE;
     AnnounceVolume(drive);
     return TRUE;
@@ -524,13 +522,13 @@ BOOL CMountDriverNT::SetSwitch(int request, DWORD drives, DWORD values, DWORD* p
         if ((drives >> drive & 1) == 0 || !ServesDrive(drive))
             continue;
         BYTE in[8];
-        PutLE32(in, DWORD(drive) * 65536 + 1);
-        PutLE32(in + 4, values >> drive & 1);
         BYTE out[4] = {};
         DWORD returned = 0;
-        if (DriveIoctl(drive, DWORD(request), in, sizeof(in), out, sizeof(out), TRUE, &returned) &&
-            returned >= 4)
-            before |= (ReadLE32(out) & 1) << drive;
+        DWORD state = 0;
+        if (PutLE32(in, 0, DWORD(drive) * 65536 + 1) && PutLE32(in, 4, values >> drive & 1) &&
+            DriveIoctl(drive, DWORD(request), in, sizeof(in), out, sizeof(out), TRUE, &returned) &&
+            returned >= 4 && ReadLE32(out, 0, state))
+            before |= (state & 1) << drive;
         else
             all = FALSE;
         RefreshDrive(drive);
@@ -547,13 +545,13 @@ BOOL CMountDriverNT::GetSwitches(int request, DWORD* mask) {
         if (!ServesDrive(drive))
             continue;
         BYTE in[8];
-        PutLE32(in, DWORD(drive) * 65536);
-        PutLE32(in + 4, 0);
         BYTE out[4] = {};
         DWORD returned = 0;
-        if (DriveIoctl(drive, DWORD(request), in, sizeof(in), out, sizeof(out), TRUE, &returned) &&
-            returned >= 4)
-            states |= (ReadLE32(out) & 1) << drive;
+        DWORD state = 0;
+        if (PutLE32(in, 0, DWORD(drive) * 65536) && PutLE32(in, 4, 0) &&
+            DriveIoctl(drive, DWORD(request), in, sizeof(in), out, sizeof(out), TRUE, &returned) &&
+            returned >= 4 && ReadLE32(out, 0, state))
+            states |= (state & 1) << drive;
         else
             all = FALSE;
     }
@@ -595,8 +593,8 @@ BOOL CMountDriverNT::PassRequestBlock(int drive, DWORD value) {
     if (!IsActive(drive))
         return FALSE;
     BYTE in[8] = {BYTE(drive)};
-    PutLE32(in + 4, value);
-    return DriveIoctl(drive, kReqRequestBlock, in, sizeof(in), nullptr, 0, TRUE);
+    return PutLE32(in, 4, value) &&
+           DriveIoctl(drive, kReqRequestBlock, in, sizeof(in), nullptr, 0, TRUE);
 }
 
 BOOL CMountDriverNT::GetDriveInfo(int drive, BYTE* record) {

@@ -5,6 +5,7 @@
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "kelocdr/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Errors.h"
@@ -273,7 +274,7 @@ CString CRecorder::GetMaxSpeedText() {
         return LoadDeviceText(IDS_NOT_AVAILABLE);
     CLocaleFormat locale;
     CString factor;
-    factor.Format("%.1f", double(kbps) / 150.0);
+    factor.Format("%.1f", double(kbps) / kUserKBpsPerSpeed);
     CString rate;
     rate.Format("%ld", long(kbps));
     if (locale.IsValid()) {

@@ -5,6 +5,7 @@
 
 #include "StubDriver.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "kelocdr/DiscInfo.h"
 #include "testing/TestSupport.h"
 
@@ -128,7 +129,7 @@ FakeDisc TwoSessionDisc() {
 std::vector<BYTE> Archive(const CCDStamp& stamp) {
     std::vector<BYTE> bytes(stamp.GetSize());
     BYTE* p = bytes.data();
-    stamp.Write(p);
+    EXPECT_TRUE(stamp.Write(p));
     EXPECT_EQ(p, bytes.data() + bytes.size());
     return bytes;
 }
@@ -164,8 +165,8 @@ TEST_F(CDStampTest, ReadsSessionsAndMode1ChecksumsFromTheDrive) {
 
     // The archive keeps the checksum at byte 24 of the track record.
     std::vector<BYTE> bytes = Archive(stamp);
-    const BYTE* record = bytes.data() + 56 + 2 * 28 + 24;
-    DWORD stored = record[0] | record[1] << 8 | record[2] << 16 | DWORD(record[3]) << 24;
+    std::uint32_t stored = 0;
+    ASSERT_TRUE(ReadLE32(bytes, 56 + 2 * 28 + 24, stored));
     EXPECT_EQ(stored, stamp.GetTrack(2).checksum);
 }
 
@@ -257,10 +258,7 @@ TEST_F(CDStampTest, StoredBlockShorterThanItsTrackCountIsRefused) {
     };
     for (const Case& c : cases) {
         std::vector<BYTE> block = bytes;
-        block[8] = BYTE(c.trackCount);
-        block[9] = BYTE(c.trackCount >> 8);
-        block[10] = BYTE(c.trackCount >> 16);
-        block[11] = BYTE(c.trackCount >> 24);
+        ASSERT_TRUE(PutLE32(block, 8, c.trackCount));
         const BYTE* p = block.data();
         EXPECT_THROW(CCDStamp(p, c.held), EX_CDSTAMP) << c.held << " " << c.trackCount;
         EXPECT_EQ(p, block.data());

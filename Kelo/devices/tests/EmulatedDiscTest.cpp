@@ -105,7 +105,7 @@ TEST_F(EmulatedDiscTest, StampsTellDiscsApartAndRecogniseThemAgain) {
     // Each disc is recognised again, also from its stored form.
     std::vector<BYTE> stored(first.GetSize());
     BYTE* out = stored.data();
-    first.Write(out);
+    ASSERT_TRUE(first.Write(out));
     Insert(Disc(600, 1));
     driver->TestUnitReady();
     CCDStamp again(driver);

@@ -6,6 +6,7 @@
 #include "Kelo/devices/DeviceText.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "kelocdr/CdrDriver.h"
 
 namespace {
@@ -180,8 +181,9 @@ TEST_F(RecorderTest, ProfilesAndTheStartUpChoice) {
 TEST(FormatBlockCount, FlagsCombineInTheirOrder) {
     CLocaleFormat locale;
     auto msf = [&](long blocks) {
+        const Msf time = BlocksToMsf(static_cast<std::uint32_t>(blocks));
         CString text;
-        locale.FormatMSF(int(blocks / 4500), int(blocks / 75 % 60), int(blocks % 75), text);
+        locale.FormatMSF(int(time.minute), int(time.second), int(time.frame), text);
         return text;
     };
     auto mb = [&](long long bytes) {
@@ -193,12 +195,17 @@ TEST(FormatBlockCount, FlagsCombineInTheirOrder) {
     const long blocks = 333000;
     EXPECT_EQ(FormatBlockCount(blocks, 0), "");
     EXPECT_EQ(FormatBlockCount(blocks, kBlocksTime), msf(blocks));
-    EXPECT_EQ(FormatBlockCount(blocks, kBlocksLeadIn), msf(blocks + 150));
+    EXPECT_EQ(FormatBlockCount(blocks, kBlocksLeadIn), msf(blocks + kMsfOffset));
     EXPECT_EQ(FormatBlockCount(blocks, kBlocksMegabytes), mb(blocks * 2048LL));
     EXPECT_EQ(
         FormatBlockCount(blocks, kBlocksRaw | kBlocksTime | kBlocksMegabytes | kBlocksNewLine),
         msf(blocks) + "\n" + mb(blocks * 2352LL));
     EXPECT_EQ(FormatBlockCount(4500, kBlocksTime | kBlocksNewLine), msf(4500) + "\n");
+    // A lead-in address (an ATIP's start of lead-in) counts down from 99:59:74, never shows
+    // negative parts.
+    CString leadIn;
+    locale.FormatMSF(97, 29, 0, leadIn);
+    EXPECT_EQ(FormatBlockCount(-11475, kBlocksLeadIn), leadIn);
 }
 
 } // namespace

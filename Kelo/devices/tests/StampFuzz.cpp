@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         std::vector<BYTE> written(stamp.GetSize());
         BYTE* out = written.data();
-        stamp.Write(out);
+        if (!stamp.Write(out))
+            __builtin_trap();
         const BYTE* in = written.data();
         CCDStamp again(in, written.size());
         if (!again.IsEqual(stamp))
