@@ -1,6 +1,7 @@
 #include "Kelo/foundation/PhaseMessage.h"
 
 #include "errlist/ErrorTable.h"
+#include "formats/Bytes.h"
 
 #include <cstdio>
 #include <string>
@@ -36,8 +37,6 @@ const ERRMSGENTRY kPhaseRows[] = {
 };
 // clang-format on
 
-constexpr int kSingleSpeed = 150; // KB/s
-
 } // namespace
 
 int FormatSpeedText(char* buf, int size, const char* text, int first, int second) {
@@ -71,7 +70,8 @@ int CPhaseMessage::GetDescriptionLine(int line, int /*detail*/, char* buf, int s
         return 0;
     char text[512];
     ERRTableLine(*this, ERRFindEntry(kPhaseRows, GetError()), text, sizeof text);
-    return FormatSpeedText(buf, size, text, m_nValue / kSingleSpeed, m_nValue);
+    return FormatSpeedText(buf, size, text, m_nValue / static_cast<int>(kUserKBpsPerSpeed),
+                           m_nValue);
 }
 
 int CPhaseMessage::Fatal() const {

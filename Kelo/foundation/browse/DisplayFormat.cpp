@@ -2,6 +2,9 @@
 
 #include "Kelo/foundation/browse/BrowseResource.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "formats/Bytes.h"
+
+#include <algorithm>
 
 CString FormatGroupedNumber(long n) {
     CString text;
@@ -73,11 +76,11 @@ void FormatFileTime(const FILETIME* pFileTime, CString& text) {
 }
 
 CString FormatBlocksMSF(long blocks, BOOL bWithBlocks) {
-    long seconds = blocks / 75;
+    const Msf msf = BlocksToMsf(static_cast<std::uint32_t>(std::max(blocks, 0L)));
     CString text;
     CLocaleFormat format;
-    format.FormatMSF(static_cast<int>(seconds / 60), static_cast<int>(seconds % 60),
-                     static_cast<int>(blocks % 75), text);
+    format.FormatMSF(static_cast<int>(msf.minute), static_cast<int>(msf.second),
+                     static_cast<int>(msf.frame), text);
     if (bWithBlocks)
         text += "\n" + FormatGroupedNumber(blocks);
     return text;

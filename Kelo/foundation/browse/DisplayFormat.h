@@ -24,6 +24,6 @@ BOOL FileTimeToTime(const FILETIME* pFileTime, time_t* pTime);
 // time cannot be shown.
 void FormatFileTime(const FILETIME* pFileTime, CString& text);
 
-// Minutes, seconds and frames of a block count (75 blocks a second); with bWithBlocks a line
-// break and the grouped count follow.
+// Minutes, seconds and frames of a block count (75 blocks a second; a negative count as none);
+// with bWithBlocks a line break and the grouped count follow.
 CString FormatBlocksMSF(long blocks, BOOL bWithBlocks);

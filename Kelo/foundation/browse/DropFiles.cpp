@@ -1,22 +1,13 @@
 #include "Kelo/foundation/browse/DropFiles.h"
 
+#include "formats/Bytes.h"
 #include "platform/afx/wnd/WinUser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace {
-
-void PutLE32(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
-
-DWORD ReadLE32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
-           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
-}
 
 constexpr UINT kDropFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE;
 
@@ -31,13 +22,19 @@ HGLOBAL CreateDropFiles(POINT point, BOOL bNonClient) {
         GlobalFree(hDrop);
         return nullptr;
     }
-    std::memset(p, 0, kDropFilesHeaderSize + 1);
-    PutLE32(p + 0, kDropFilesHeaderSize);
-    PutLE32(p + 4, static_cast<DWORD>(point.x));
-    PutLE32(p + 8, static_cast<DWORD>(point.y));
-    PutLE32(p + 12, bNonClient ? 1 : 0);
-    PutLE32(p + 16, 0);
+    const std::span<BYTE> header(p, kDropFilesHeaderSize + 1);
+    std::fill(header.begin(), header.end(), BYTE(0));
+    // Offset of the file list, the drop point, whether it lies in the non-client area, and
+    // whether the names are wide characters.
+    const bool written = PutLE32(header, 0, kDropFilesHeaderSize) &&
+                         PutLE32(header, 4, static_cast<DWORD>(point.x)) &&
+                         PutLE32(header, 8, static_cast<DWORD>(point.y)) &&
+                         PutLE32(header, 12, bNonClient ? 1 : 0) && PutLE32(header, 16, 0);
     GlobalUnlock(hDrop);
+    if (!written) {
+        GlobalFree(hDrop);
+        return nullptr;
+    }
     return hDrop;
 }
 
@@ -52,7 +49,12 @@ HGLOBAL AppendDropFile(HGLOBAL hDrop, LPCSTR name) {
         return nullptr;
     }
     // The list ends where a name would begin with a zero byte; never walk past the block.
-    size_t end = ReadLE32(p);
+    DWORD offset = 0;
+    if (!ReadLE32(std::span(p, size), 0, offset)) {
+        GlobalUnlock(hDrop);
+        return nullptr;
+    }
+    size_t end = offset;
     while (end < size && p[end] != 0) {
         while (end < size && p[end] != 0)
             ++end;

@@ -1,10 +1,12 @@
 #include "Kelo/foundation/ui/PathTree.h"
 
+#include "formats/Bytes.h"
 #include "platform/afx/CArchive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -19,27 +21,6 @@ constexpr int kCopyOverhead = 8;
 // Names are read from an archive in pieces, so that a damaged length runs into the end of the
 // file before it can ask for a large block of memory.
 constexpr UINT kNameChunk = 4096;
-
-void PutLE16(BYTE*& p, WORD value) {
-    p[0] = static_cast<BYTE>(value);
-    p[1] = static_cast<BYTE>(value >> 8);
-    p += 2;
-}
-
-void PutLE32(BYTE*& p, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(value >> (8 * i));
-    p += 4;
-}
-
-WORD ReadLE16(const BYTE* p) {
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-DWORD ReadLE32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-           (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
 
 // Walks the sibling lists in the order of the compilation file: a whole list, then the child
 // lists of its nodes in order, each followed at once by its own descendants' lists. The walk
@@ -75,17 +56,17 @@ struct CopyRecord {
 // Reads the record at cursor; false when the image ends early or the name lacks its
 // terminator.
 bool ReadCopyRecord(const BYTE*& cursor, const BYTE* end, CopyRecord& record) {
-    if (end - cursor < 2)
+    if (end < cursor)
         return false;
-    WORD length = ReadLE16(cursor);
-    if (length == 0 || end - cursor < 2 + length + 5)
+    const std::span<const BYTE> rest(cursor, static_cast<std::size_t>(end - cursor));
+    WORD length = 0;
+    if (!ReadLE16(rest, 0, length) || length == 0 || rest.size() < 2u + length + 5)
         return false;
     const char* name = reinterpret_cast<const char*>(cursor + 2);
-    if (name[length - 1] != '\0')
+    if (name[length - 1] != '\0' || !ReadLE32(rest, 2u + length, record.id))
         return false;
     record.name = name;
-    record.id = ReadLE32(cursor + 2 + length);
-    record.flags = cursor[2 + length + 4];
+    record.flags = rest[2u + length + 4];
     cursor += 2 + length + 5;
     return true;
 }
@@ -339,8 +320,10 @@ int CPathTree::GetCopySize(const CPathTreeNode* node) const {
     return size;
 }
 
-void CPathTree::CopyTo(const CPathTreeNode* node, BYTE*& cursor) const {
+bool CPathTree::CopyTo(const CPathTreeNode* node, BYTE*& cursor) const {
     const CPathTreeNode* first = node != nullptr ? node : m_pRoot;
+    const std::span<BYTE> image(cursor, static_cast<std::size_t>(GetCopySize(node)));
+    std::size_t at = 0;
     // Depth first: a node, at once its children, then its next sibling.
     std::vector<const CPathTreeNode*> stack;
     if (first != nullptr)
@@ -348,22 +331,26 @@ void CPathTree::CopyTo(const CPathTreeNode* node, BYTE*& cursor) const {
     while (!stack.empty()) {
         const CPathTreeNode* n = stack.back();
         stack.pop_back();
-        size_t length = std::strlen(n->m_pszName) + 1;
-        PutLE16(cursor, static_cast<WORD>(length));
-        std::memcpy(cursor, n->m_pszName, length);
-        cursor += length;
-        PutLE32(cursor, static_cast<DWORD>(n->m_nId));
+        const std::size_t length = std::strlen(n->m_pszName) + 1;
         BYTE flags = 0;
         if (n->m_pFirstChild != nullptr)
             flags |= kHasChildren;
         if (n->m_pNext != nullptr)
             flags |= kSiblingFollows;
-        *cursor++ = flags;
+        // Length, name, id, flags: the name fits when the fields behind it do.
+        if (length > 0xFFFF || !PutLE16(image, at, static_cast<WORD>(length)) ||
+            !PutLE32(image, at + 2 + length, static_cast<DWORD>(n->m_nId)) ||
+            !PutU8(image, at + 2 + length + 4, flags))
+            return false;
+        std::memcpy(image.data() + at + 2, n->m_pszName, length);
+        at += 2 + length + 5;
         if (n->m_pNext != nullptr)
             stack.push_back(n->m_pNext);
         if (n->m_pFirstChild != nullptr)
             stack.push_back(n->m_pFirstChild);
     }
+    cursor += at;
+    return true;
 }
 
 BOOL CPathTree::PasteFrom(const char* base, const BYTE*& cursor, const BYTE* end) {

@@ -68,9 +68,10 @@ public:
     void Load(CArchive& ar);
 
     // The clipboard image of the sibling list from node on (the whole tree for null): its
-    // size, and writing it at cursor (which must have GetCopySize bytes), advancing cursor.
+    // size, and writing it at cursor (which must have GetCopySize bytes), advancing cursor;
+    // false, cursor where it was, when a record would not fit.
     int GetCopySize(const CPathTreeNode* node) const;
-    void CopyTo(const CPathTreeNode* node, BYTE*& cursor) const;
+    [[nodiscard]] bool CopyTo(const CPathTreeNode* node, BYTE*& cursor) const;
     // Adds the paths of a clipboard image below base (base + names, each with a backslash),
     // each node taking the id stored with it. The image is checked whole first: a damaged or
     // short image adds nothing and answers FALSE; otherwise TRUE with cursor after the image.

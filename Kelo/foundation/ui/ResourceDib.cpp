@@ -1,8 +1,10 @@
 #include "Kelo/foundation/ui/ResourceDib.h"
 
+#include "formats/Bytes.h"
 #include "platform/afx/wnd/WndResources.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -11,32 +13,27 @@ constexpr size_t kFileHeaderSize = 14; // "BM", file size, reserved, bits offset
 constexpr size_t kCoreHeaderSize = 12; // the old header: 16-bit sizes, 3-byte colours
 constexpr size_t kInfoHeaderSize = 40;
 
-DWORD ReadLE32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-           (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-
-WORD ReadLE16(const BYTE* p) {
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
 } // namespace
 
 CPalette* CreateDIBPalette(const BYTE* info, size_t size, int* colours) {
     if (colours != nullptr)
         *colours = 0;
-    if (info == nullptr || size < 4)
+    if (info == nullptr)
         return nullptr;
-    const DWORD headerSize = ReadLE32(info);
+    const std::span<const BYTE> header(info, size);
+    DWORD headerSize = 0;
+    if (!ReadLE32(header, 0, headerSize))
+        return nullptr;
     WORD bitCount = 0;
     DWORD used = 0;
     size_t entrySize = 4;
-    if (headerSize == kCoreHeaderSize && size >= kCoreHeaderSize) {
-        bitCount = ReadLE16(info + 10);
+    if (headerSize == kCoreHeaderSize) {
+        if (!ReadLE16(header, 10, bitCount))
+            return nullptr;
         entrySize = 3;
-    } else if (headerSize >= kInfoHeaderSize && size >= kInfoHeaderSize) {
-        bitCount = ReadLE16(info + 14);
-        used = ReadLE32(info + 32);
+    } else if (headerSize >= kInfoHeaderSize) {
+        if (!ReadLE16(header, 14, bitCount) || !ReadLE32(header, 32, used))
+            return nullptr;
     } else {
         return nullptr;
     }

@@ -221,7 +221,7 @@ TEST(PathTreeTest, WideAndDeepTreesNeedNoRecursion) {
         EXPECT_EQ(count * 9, tree.GetCopySize(nullptr));
         Bytes image(tree.GetCopySize(nullptr));
         BYTE* cursor = image.data();
-        tree.CopyTo(nullptr, cursor);
+        ASSERT_TRUE(tree.CopyTo(nullptr, cursor));
         EXPECT_EQ(image.data() + image.size(), cursor);
         EXPECT_EQ(*bytes, StoreTree(tree));
         tree.ClearNodeIds(nullptr);
@@ -231,7 +231,7 @@ TEST(PathTreeTest, WideAndDeepTreesNeedNoRecursion) {
 Bytes CopyImage(const CPathTree& tree, const CPathTreeNode* node) {
     Bytes image(tree.GetCopySize(node));
     BYTE* cursor = image.data();
-    tree.CopyTo(node, cursor);
+    EXPECT_TRUE(tree.CopyTo(node, cursor));
     EXPECT_EQ(image.data() + image.size(), cursor);
     return image;
 }
