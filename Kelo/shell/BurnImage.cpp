@@ -7,6 +7,7 @@
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/ShellResource.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
 
@@ -25,11 +26,6 @@ BurnImageDocumentMaker& DocumentMaker() {
 ChooseRecorderRunner& RecorderRunner() {
     static ChooseRecorderRunner runner;
     return runner;
-}
-
-DWORD ReadBE32(const BYTE* p) {
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) |
-           (static_cast<DWORD>(p[2]) << 8) | p[3];
 }
 
 CString LoadText(UINT id) {
@@ -136,14 +132,16 @@ void BurnImage(LPCSTR file, CForeignImageSettings& remembered, CWnd* parent) {
     }
     CKeloError::ClearErrors();
 
+    // The track record: start, length, flags and mode, big-endian.
     BYTE record[12] = {};
+    std::uint32_t length = 0;
+    std::uint16_t mode = 0;
     if (document->GetTrackCount() == 1 && document->GetTrackRecord(0, record) &&
-        (ReadBE32(record + 8) & 0xFFFF) == kUnknownTrackMode) {
+        ReadBE32(record, 4, length) && ReadBE16(record, 10, mode) && mode == kUnknownTrackMode) {
         CForeignImageParameters parameters;
         CRecorder* recorder = GetCurrentRecorder();
         const BOOL canDao = recorder != nullptr && recorder->CanDiscAtOnce();
-        if (!AskForeignImageParameters(ReadBE32(record + 4), remembered, canDao, parent,
-                                       parameters))
+        if (!AskForeignImageParameters(length, remembered, canDao, parent, parameters))
             return;
         if (document->SetForeignImageParameters(parameters) != 0)
             return;

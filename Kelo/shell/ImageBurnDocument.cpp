@@ -1,6 +1,7 @@
 #include "Kelo/shell/ImageBurnDocument.h"
 
 #include "Kelo/shell/ShellResource.h"
+#include "formats/Bytes.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 FOREIGNIMAGESETTINGS ToForeignImageSettings(const CForeignImageParameters& p) {
@@ -11,8 +12,10 @@ FOREIGNIMAGESETTINGS ToForeignImageSettings(const CForeignImageParameters& p) {
     s.trailerSize = p.trailer;
     s.scrambled = p.scrambled;
     s.swapped = p.swapped;
-    s.blockSize[0] = static_cast<BYTE>(p.blockSize >> 8);
-    s.blockSize[1] = static_cast<BYTE>(p.blockSize & 0xFF);
+    // The field always takes the size; were it not to, the size would stay 0, which the
+    // compilation refuses.
+    if (!PutBE16(s.blockSize, 0, static_cast<std::uint32_t>(p.blockSize)))
+        s.blockSize[0] = s.blockSize[1] = 0;
     return s;
 }
 

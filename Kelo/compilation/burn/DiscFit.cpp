@@ -9,7 +9,7 @@ constexpr std::uint32_t kFirstSessionReserve = 11404;
 constexpr std::uint32_t kNextSessionReserve = 6904;
 // What the recorder's count takes off again: with a session's reserve, and for a disc that is
 // finalized after writing.
-constexpr std::uint32_t kLeadInOffset = 150;
+constexpr std::uint32_t kLeadInOffset = kMsfOffset;
 constexpr std::uint32_t kFinalizedOffset = 148;
 
 } // namespace

@@ -5,6 +5,8 @@
 // take still goes onto the disc when the disc is finalized after writing.
 #pragma once
 
+#include "formats/Bytes.h"
+
 #include <cstdint>
 
 enum class DiscFit {
@@ -13,9 +15,9 @@ enum class DiscFit {
     kTooLarge,      // not even then
 };
 
-// A blank disc reports its first writable block as 0 or as -150.
+// A blank disc reports its first writable block as 0 or as -150, the pregap of track 1.
 constexpr bool IsBlankDiscStart(int start) {
-    return start == 0 || start == -150;
+    return start == 0 || start == -kMsfOffset;
 }
 
 // blocks: the compilation's size in blocks; start: the disc's first writable block; capacity: the

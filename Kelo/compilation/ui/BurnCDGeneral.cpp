@@ -11,6 +11,7 @@
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "formats/Bytes.h"
 #include "kelocdr/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 // The HFS compilation's template: its partitions are never written disc-at-once.
 constexpr UINT kTemplateHfs = 13;
-constexpr int kSingleSpeed = 150;
 // Bit 3 of the disc-at-once capability: the disc can stay open after a disc-at-once write.
 constexpr CAPVALUE kDaoLeavesDiscOpen = 0x08;
 // A speed list longer than this is a driver that never answers 0.
@@ -134,7 +134,7 @@ void CBurnCDGeneral::FillSpeedList() {
     int speed = recorder->GetMaxWriteSpeed();
     for (int n = 0; speed > 0 && n < kMaxSpeeds; ++n) {
         CString times;
-        times.Format("%.0f", speed / static_cast<double>(kSingleSpeed));
+        times.Format("%.0f", speed / static_cast<double>(kUserKBpsPerSpeed));
         locale.FormatNumber(times, FALSE);
         CString kbps;
         kbps.Format("%04ld", static_cast<long>(speed));

@@ -9,6 +9,7 @@
 #include "Kelo/foundation/PhaseMessage.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "kelocdr/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFileDialog.h"
@@ -36,12 +37,6 @@ constexpr int kPhaseWriteStart = 36;
 constexpr int kPhaseUserAbort = 40;
 constexpr int kPhaseNoTexts = 16;
 
-// The one-speed rate of a CD in KB/s.
-constexpr int kSingleSpeed = 150;
-// Blocks of a second and of a minute; the lead-in before block 0.
-constexpr int kBlocksPerSecond = 75;
-constexpr int kBlocksPerMinute = 4500;
-constexpr int kLeadInBlocks = 150;
 // Description lines are read into a buffer of this size.
 constexpr int kLineBuffer = 200;
 // The outcome box takes lines up to this length.
@@ -131,10 +126,10 @@ CString LoadText(UINT id) {
 }
 
 // "%02d:%02d.%02d" of a block count: minutes, seconds and frames.
-CString BlocksText(long long blocks) {
+CString BlocksText(int blocks) {
+    const Msf msf = BlocksToMsf(static_cast<std::uint32_t>(blocks));
     CString text;
-    text.Format("%02lld:%02lld.%02lld", blocks / kBlocksPerMinute, blocks / kBlocksPerSecond % 60,
-                blocks % kBlocksPerSecond);
+    text.Format("%02u:%02u.%02u", msf.minute, msf.second, msf.frame);
     return text;
 }
 
@@ -321,7 +316,7 @@ void CBurnStatusDlg::SetPartSizes(int /*count*/, const int* /*sizes*/) {}
 
 void CBurnStatusDlg::ShowSpeed(int rate) {
     CString times;
-    times.Format("%d", rate / kSingleSpeed);
+    times.Format("%d", rate / static_cast<int>(kUserKBpsPerSpeed));
     m_locale.FormatNumber(times, FALSE);
     CString kbps;
     kbps.Format("%d", rate);
@@ -380,13 +375,11 @@ void CBurnStatusDlg::PostPhaseMessage(int code) {
 }
 
 int CBurnStatusDlg::AskReadError(int block, int question) {
-    const long long at = static_cast<long long>(block) + kLeadInBlocks;
-    const int minutes = static_cast<int>(at / kBlocksPerMinute);
-    const int seconds = static_cast<int>(at / kBlocksPerSecond % 60);
-    const int frames = static_cast<int>(at % kBlocksPerSecond);
+    const Msf at = LbaToMsf(block);
     auto ask = [&](UINT templateId, UINT textId) {
         CString text;
-        text.Format(textId, minutes, seconds, frames);
+        text.Format(textId, static_cast<int>(at.minute), static_cast<int>(at.second),
+                    static_cast<int>(at.frame));
         CDlgReadError dlg(templateId, text, this);
         switch (dlg.DoModal()) {
         case IDC_READ_ERROR_REPEAT:

@@ -5,6 +5,7 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
 #include "Kelo/foundation/ui/HelpApp.h"
+#include "formats/Bytes.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
 IMPLEMENT_DYNCREATE(CForeignImgPage, CNewPropertyPage)
@@ -236,9 +237,8 @@ BOOL CForeignImgPage::OnApply() {
     settings.trailerSize = trailer;
     settings.scrambled = static_cast<BYTE>(m_bScrambled ? 8 : 0);
     settings.swapped = static_cast<BYTE>(m_bSwapped ? 2 : 0);
-    settings.blockSize[0] = static_cast<BYTE>(m_nBlockSize >> 8);
-    settings.blockSize[1] = static_cast<BYTE>(m_nBlockSize & 0xFF);
-    if (compilation.ApplyForeignSettings(&settings) != 0)
+    if (!PutBE16(settings.blockSize, 0, static_cast<std::uint32_t>(m_nBlockSize)) ||
+        compilation.ApplyForeignSettings(&settings) != 0)
         return FALSE;
     compilation.DetectTrackTypes();
     m_pDocument->SetForeignImage(1);

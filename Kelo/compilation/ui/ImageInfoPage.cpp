@@ -6,6 +6,7 @@
 #include "Kelo/foundation/PFile.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "formats/Bytes.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CWinApp.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr long long kMegabyte = 1048576;
 constexpr int kRawBlock = 2352;
-constexpr int kLeadInBlocks = 150;
 
 // clang-format off
 const DWORD kHelpIds[] = {
@@ -46,12 +46,13 @@ CString Megabytes(const CLocaleFormat& locale, long long bytes) {
     return Grouped(locale, (bytes + kMegabyte / 2) / kMegabyte);
 }
 
-// The playing time of bytes of raw blocks after the lead-in, as minutes, seconds and frames.
+// The playing time of bytes of raw blocks after the pregap of track 1, as minutes, seconds and
+// frames.
 CString Duration(const CLocaleFormat& locale, long long bytes) {
-    const long long blocks = bytes / kRawBlock + kLeadInBlocks;
+    const Msf msf = BlocksToMsf(static_cast<std::uint32_t>(bytes / kRawBlock + kMsfOffset));
     CString text;
-    locale.FormatMSF(static_cast<int>(blocks / 4500), static_cast<int>(blocks / 75 % 60),
-                     static_cast<int>(blocks % 75), text);
+    locale.FormatMSF(static_cast<int>(msf.minute), static_cast<int>(msf.second),
+                     static_cast<int>(msf.frame), text);
     return text;
 }
 

@@ -7,11 +7,13 @@
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <iterator>
 
 using namespace shelltest;
 
@@ -118,24 +120,21 @@ public:
     }
 };
 
-void PutBE32(std::vector<unsigned char>& out, unsigned v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
 // A disc image of one Mode 1 track of blocks data blocks, as the image recorder writes one.
 std::vector<unsigned char> KdgImage(unsigned blocks) {
-    std::vector<unsigned char> out(blocks * 2048u, 0);
-    const unsigned firstChunk = static_cast<unsigned>(out.size());
-    out.insert(out.end(), {'T', 'I', 'N', 'F'});
-    PutBE32(out, 12);
-    PutBE32(out, 0);
-    PutBE32(out, firstChunk);
-    PutBE32(out, 0); // flags 0, mode 0 (Mode 1 data)
-    out.insert(out.end(), {'E', 'N', 'D', '!'});
-    PutBE32(out, 0);
-    out.insert(out.end(), {'K', 'E', 'L', 'O'});
-    PutBE32(out, firstChunk);
+    const std::size_t firstChunk = blocks * 2048u;
+    // clang-format off
+    const unsigned char trailer[] = {
+        'T', 'I', 'N', 'F', 0, 0, 0, 12,
+        0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0, 0,   // start 0, length (below), flags 0, mode 0
+        'E', 'N', 'D', '!', 0, 0, 0, 0,
+        'K', 'E', 'L', 'O', 0, 0, 0, 0,          // the first chunk's offset (below)
+    };
+    // clang-format on
+    std::vector<unsigned char> out(firstChunk, 0);
+    out.insert(out.end(), std::begin(trailer), std::end(trailer));
+    EXPECT_TRUE(PutBE32(out, firstChunk + 12, static_cast<std::uint32_t>(firstChunk)));
+    EXPECT_TRUE(PutBE32(out, out.size() - 4, static_cast<std::uint32_t>(firstChunk)));
     return out;
 }
 

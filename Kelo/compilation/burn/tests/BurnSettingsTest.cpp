@@ -3,6 +3,7 @@
 #include "Kelo/compilation/burn/BurnSettings.h"
 #include "Kelo/compilation/burn/BurnStampArray.h"
 #include "Kelo/compilation/burn/tests/BurnTestApp.h"
+#include "formats/Bytes.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CMemFile.h"
@@ -41,8 +42,11 @@ std::array<int, 13> Fields(const CBurnSettings& s) {
             s.m_nCopies};
 }
 
-std::uint32_t LE32(const std::vector<BYTE>& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+// A stored 32-bit field, read through the byte toolkit; a failure when it lies outside.
+std::uint32_t Field(const std::vector<BYTE>& b, size_t at) {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(ReadLE32(b, at, value)) << at;
+    return value;
 }
 
 class BurnSettingsTest : public ::testing::Test {
@@ -68,11 +72,11 @@ TEST_F(BurnSettingsTest, TheThirteenFieldsAreFiftyTwoLittleEndianBytesAndComeBac
     settings.m_nReserved11 = -1;
     std::vector<BYTE> bytes = Store(nullptr, &settings);
     ASSERT_EQ(bytes.size(), 52u);
-    EXPECT_EQ(LE32(bytes, 0), 0xFFFFFFF9u);  // field 0 first, no header
-    EXPECT_EQ(LE32(bytes, 32), 4096u);       // small-file limit
-    EXPECT_EQ(LE32(bytes, 36), 1200u);       // write speed
-    EXPECT_EQ(LE32(bytes, 40), 0x01020304u); // reserved 10
-    EXPECT_EQ(LE32(bytes, 48), 99u);         // copies last
+    EXPECT_EQ(Field(bytes, 0), 0xFFFFFFF9u);  // field 0 first, no header
+    EXPECT_EQ(Field(bytes, 32), 4096u);       // small-file limit
+    EXPECT_EQ(Field(bytes, 36), 1200u);       // write speed
+    EXPECT_EQ(Field(bytes, 40), 0x01020304u); // reserved 10
+    EXPECT_EQ(Field(bytes, 48), 99u);         // copies last
 
     CBurnSettings loaded;
     LoadFrom(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });

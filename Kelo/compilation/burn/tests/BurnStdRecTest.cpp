@@ -7,6 +7,7 @@
 #include "Kelo/compilation/burn/tests/FolderCompilation.h"
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
 #include "Kelo/devices/CDStamp.h"
+#include "formats/Bytes.h"
 #include "kelocdr/tests/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 using namespace burntest;
 namespace fs = std::filesystem;
@@ -21,8 +23,12 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::uint32_t LE32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+// A little-endian field of an image's bytes, read through the byte toolkit; a failure when it
+// lies outside them.
+std::uint32_t Field(std::span<const unsigned char> bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(ReadLE32(bytes, at, value)) << at;
+    return value;
 }
 
 class BurnStdRecTest : public cdrtest::RecorderBusTest {
@@ -98,7 +104,7 @@ TEST_F(BurnStdRecTest, TheDiscReadsBackAndASecondSessionCarriesTheInformationFil
     ASSERT_EQ(doc.finished, std::vector<int>{1});
     const std::vector<unsigned char> image = kelotest::ReadFileBytes(m_dir / "first.kdg");
     ASSERT_GT(image.size(), 17u * 2048);
-    const int isoBlocks = int(LE32(&image[16 * 2048 + 80])); // the volume space size
+    const int isoBlocks = int(Field(image, 16 * 2048 + 80)); // the volume space size
 
     Burn(doc, compilation, m_recorder);
     const Strings phases = EventsOf({"phase", "burn-finished", "finish"});
@@ -144,8 +150,8 @@ TEST_F(BurnStdRecTest, TheDiscReadsBackAndASecondSessionCarriesTheInformationFil
     EXPECT_EQ(continued.infoName.rfind("_MSI", 0), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(marker + 1), marker[0]),
               continued.infoName);
-    const std::uint32_t fileStart = LE32(marker + 13);
-    const std::uint32_t fileSize = LE32(marker + 17);
+    const std::uint32_t fileStart = Field(std::span(marker, 32), 13);
+    const std::uint32_t fileSize = Field(std::span(marker, 32), 17);
     ASSERT_EQ(fileSize, continued.infoContents.size());
     ASSERT_GE(fileStart, std::uint32_t(start));
     const std::vector<unsigned char> info = ReadDisc(int(fileStart), int((fileSize + 2047) / 2048));

@@ -9,6 +9,7 @@
 #include "Kelo/compilation/ui/tests/UiTestApp.h"
 #include "Kelo/compilation/ui/tests/UiTestDocs.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "formats/Bytes.h"
 #include "kelocdr/tests/CdrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ namespace {
 std::string SpeedEntry(int speed) {
     CLocaleFormat locale;
     CString times;
-    times.Format("%.0f", speed / 150.0);
+    times.Format("%.0f", speed / double(kUserKBpsPerSpeed));
     locale.FormatNumber(times, FALSE);
     CString kbps;
     kbps.Format("%04d", speed);

@@ -13,6 +13,7 @@
 #include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/KeloApp.h"
+#include "formats/Bytes.h"
 #include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/WinHelp.h"
@@ -355,8 +356,8 @@ TEST_F(ImageBurnE2ETest, AForeignIsoImageBurntThroughTheImageRecorder) {
     const std::vector<unsigned char> written = kelotest::ReadFileBytes(kdg);
     ASSERT_GT(written.size(), iso.size() + 8);
     EXPECT_EQ(std::string(written.end() - 8, written.end() - 4), "KELO");
-    const unsigned char* tail = written.data() + written.size() - 4;
-    const size_t dataArea = size_t(tail[0]) << 24 | size_t(tail[1]) << 16 | tail[2] << 8 | tail[3];
+    std::uint32_t dataArea = 0;
+    ASSERT_TRUE(ReadBE32(written, written.size() - 4, dataArea));
     ASSERT_GE(dataArea, iso.size());
     ASSERT_LE(dataArea, written.size() - 8);
     const size_t start = dataArea - iso.size();

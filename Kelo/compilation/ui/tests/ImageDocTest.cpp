@@ -13,6 +13,7 @@
 #include "Kelo/compilation/ui/tests/UiTestApp.h"
 #include "Kelo/foundation/MemPFile.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +121,8 @@ TEST_F(ImageDocTest, TheInfoPageNamesTheFileAndListsTheTracks) {
         sheet->SetActivePage(info);
         CLocaleFormat locale;
         CString duration;
-        const int lead = 611 * 2048 / 2352 + 150;
-        locale.FormatMSF(lead / 4500, lead / 75 % 60, lead % 75, duration);
+        const Msf lead = BlocksToMsf(611 * 2048 / 2352 + kMsfOffset);
+        locale.FormatMSF(int(lead.minute), int(lead.second), int(lead.frame), duration);
         EXPECT_EQ(Text(info, IDC_IMAGE_SIZE), "1 MB (Duration " + duration.Str() + ")");
         CGenListBox& tracks = info->GetTrackList();
         ASSERT_EQ(tracks.GetCount(), 3);
