@@ -1,8 +1,10 @@
 #include "platform/afx/CArchive.h"
+#include "formats/Bytes.h"
 #include "platform/win32/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace {
@@ -240,8 +242,11 @@ CArchive& CArchive::operator<<(BYTE by) {
     return *this;
 }
 
+// Numbers are stored little-endian, whatever the machine.
 CArchive& CArchive::operator<<(WORD w) {
-    BYTE b[2] = {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)};
+    BYTE b[2];
+    if (!PutLE16(b, 0, w))
+        ThrowArchive(CArchiveException::generic);
     Write(b, 2);
     return *this;
 }
@@ -251,8 +256,9 @@ CArchive& CArchive::operator<<(LONG l) {
 }
 
 CArchive& CArchive::operator<<(DWORD dw) {
-    BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8), static_cast<BYTE>(dw >> 16),
-                 static_cast<BYTE>(dw >> 24)};
+    BYTE b[4];
+    if (!PutLE32(b, 0, dw))
+        ThrowArchive(CArchiveException::generic);
     Write(b, 4);
     return *this;
 }
@@ -280,7 +286,8 @@ CArchive& CArchive::operator>>(BYTE& by) {
 CArchive& CArchive::operator>>(WORD& w) {
     BYTE b[2];
     ReadExact(b, 2);
-    w = static_cast<WORD>(b[0] | (b[1] << 8));
+    if (!ReadLE16(b, 0, w))
+        ThrowArchive(CArchiveException::generic);
     return *this;
 }
 
@@ -294,8 +301,8 @@ CArchive& CArchive::operator>>(LONG& l) {
 CArchive& CArchive::operator>>(DWORD& dw) {
     BYTE b[4];
     ReadExact(b, 4);
-    dw = static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) |
-         (static_cast<DWORD>(b[2]) << 16) | (static_cast<DWORD>(b[3]) << 24);
+    if (!ReadLE32(b, 0, dw))
+        ThrowArchive(CArchiveException::generic);
     return *this;
 }
 
@@ -407,11 +414,14 @@ CString CArchive::ReadCString() {
     if (!wide)
         return CString(bytes);
 
+    // UTF-16, little-endian.
+    const std::span<const BYTE> units(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
     std::string utf8;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        DWORD cu = static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8);
-        if (cu >= 0xD800 && cu < 0xDC00 && i + 3 < bytes.size()) {
-            DWORD lo = static_cast<BYTE>(bytes[i + 2]) | (static_cast<BYTE>(bytes[i + 3]) << 8);
+    WORD unit = 0;
+    for (size_t i = 0; ReadLE16(units, i, unit); i += 2) {
+        DWORD cu = unit;
+        WORD lo = 0;
+        if (cu >= 0xD800 && cu < 0xDC00 && ReadLE16(units, i + 2, lo)) {
             if (lo >= 0xDC00 && lo < 0xE000) {
                 AppendUtf8(utf8, 0x10000 + ((cu - 0xD800) << 10) + (lo - 0xDC00));
                 i += 2;

@@ -1,5 +1,7 @@
 #include "platform/aspi/SgBackend.h"
 
+#include "formats/Bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -86,13 +88,19 @@ BYTE AnswerMissingLun(SRB_ExecSCSICmd& srb, BYTE& hostStatus) {
     std::array<BYTE, 18> sense = LunNotSupportedSense();
     std::vector<BYTE> answer;
     switch (srb.CDBByte[0]) {
-    case 0x12: // INQUIRY: no device of any type here
+    case 0x12: { // INQUIRY: no device of any type here
+        std::uint16_t allocation = 0;
         answer.assign(36, 0);
         answer[0] = 0x7F;
         answer[3] = 0x02;
         answer[4] = 31;
-        answer.resize(std::min<std::size_t>(answer.size(), srb.CDBByte[3] << 8 | srb.CDBByte[4]));
+        // The request's command block always has room for the field; without it nothing goes.
+        if (ReadBE16(srb.CDBByte, 3, allocation))
+            answer.resize(std::min<std::size_t>(answer.size(), allocation));
+        else
+            answer.clear();
         break;
+    }
     case 0x03: // REQUEST SENSE
         answer.assign(sense.begin(),
                       sense.begin() + std::min<std::size_t>(sense.size(), srb.CDBByte[4]));
@@ -255,8 +263,8 @@ BYTE CSgBackend::HostAdapterInquiry(SRB_HAInquiry& srb) {
     PutText(srb.HA_Identifier, adapter.identifier);
     memset(srb.HA_Unique, 0, sizeof srb.HA_Unique);
     srb.HA_Unique[3] = 16;
-    for (int i = 0; i < 4; ++i)
-        srb.HA_Unique[4 + i] = static_cast<BYTE>(adapter.largestTransfer >> (8 * i));
+    if (!PutLE32(srb.HA_Unique, 4, adapter.largestTransfer))
+        return SS_ERR;
     return SS_COMP;
 }
 

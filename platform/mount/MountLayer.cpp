@@ -1,5 +1,6 @@
 #include "platform/mount/MountLayer.h"
 
+#include "formats/Bytes.h"
 #include "platform/mount/LinuxMountLayer.h"
 #include "platform/win32/Errors.h"
 
@@ -10,16 +11,6 @@
 namespace mountlayer {
 
 namespace {
-
-DWORD ReadLE32(std::span<const BYTE> in, std::size_t at) {
-    return DWORD(in[at]) | DWORD(in[at + 1]) << 8 | DWORD(in[at + 2]) << 16 |
-           DWORD(in[at + 3]) << 24;
-}
-
-void PutLE32(std::span<BYTE> out, std::size_t at, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        out[at + std::size_t(i)] = BYTE(value >> (8 * i));
-}
 
 // Copies a text into a blank-padded field.
 void PutText(std::span<BYTE> field, const std::string& text) {
@@ -60,14 +51,11 @@ CDriveRecord CDriveRecord::Read(std::span<const BYTE, kDriveRecordBytes> in) {
     return record;
 }
 
-CMountRequest CMountRequest::Read(std::span<const BYTE, kMountRequestBytes> in) {
-    CMountRequest request;
+bool CMountRequest::Read(std::span<const BYTE, kMountRequestBytes> in, CMountRequest& request) {
     request.drive = in[0];
     request.track = in[1];
     request.adrControl = in[2];
-    request.start = ReadLE32(in, 4);
-    request.end = ReadLE32(in, 8);
-    return request;
+    return ReadLE32(in, 4, request.start) && ReadLE32(in, 8, request.end);
 }
 
 int DriveOfVolumeName(const std::string& device) {
@@ -164,9 +152,8 @@ DWORD CMountLayer::ControlNT(int drive, DWORD code, std::span<const BYTE> in, st
         SCSI_ADDRESS address{};
         if (!GetAddress(drive, address))
             return ERROR_INVALID_FUNCTION;
-        if (out.size() < 8)
+        if (out.size() < 8 || !PutLE32(out, 0, 8))
             return ERROR_INSUFFICIENT_BUFFER;
-        PutLE32(out, 0, 8);
         out[4] = address.PortNumber;
         out[5] = address.PathId;
         out[6] = address.TargetId;
@@ -186,16 +173,19 @@ DWORD CMountLayer::ControlNT(int drive, DWORD code, std::span<const BYTE> in, st
         return ERROR_INVALID_FUNCTION;
 
     switch (request) {
-    case 9:
-        if (in.size() < 4)
+    case 9: {
+        // The client's type in, the driver's version (little-endian) out.
+        DWORD client = 0;
+        if (!ReadLE32(in, 0, client))
             return ERROR_INVALID_PARAMETER;
         if (out.size() < 2)
             return ERROR_INSUFFICIENT_BUFFER;
-        OnHandshake(drive, ReadLE32(in, 0));
-        out[0] = LOBYTE(DriverVersion());
-        out[1] = HIBYTE(DriverVersion());
+        OnHandshake(drive, client);
+        if (!PutLE16(out, 0, DriverVersion()))
+            return ERROR_INSUFFICIENT_BUFFER;
         *returned = 2;
         return ERROR_SUCCESS;
+    }
     case 15: {
         if (in.size() < kRegistrationBytes || in[4] != drive)
             return ERROR_INVALID_PARAMETER;
@@ -207,18 +197,19 @@ DWORD CMountLayer::ControlNT(int drive, DWORD code, std::span<const BYTE> in, st
     }
     case 7:
     case 8: {
-        if (in.size() < 8)
+        DWORD select = 0, value = 0;
+        if (!ReadLE32(in, 0, select) || !ReadLE32(in, 4, value))
             return ERROR_INVALID_PARAMETER;
         if (out.size() < 4)
             return ERROR_INSUFFICIENT_BUFFER;
-        DWORD select = ReadLE32(in, 0);
         if (int(select >> 16) != drive)
             return ERROR_INVALID_PARAMETER;
         int which = request - 6;
-        PutLE32(out, 0, state.switches[which - 1] ? 1 : 0);
+        if (!PutLE32(out, 0, state.switches[which - 1] ? 1 : 0))
+            return ERROR_INSUFFICIENT_BUFFER;
         *returned = 4;
         if (select & 1)
-            SetSwitch(drive, which, ReadLE32(in, 4) != 0);
+            SetSwitch(drive, which, value != 0);
         return ERROR_SUCCESS;
     }
     case 13: {
@@ -232,10 +223,9 @@ DWORD CMountLayer::ControlNT(int drive, DWORD code, std::span<const BYTE> in, st
         return ERROR_SUCCESS;
     }
     case 5: {
-        if (in.size() < kMountRequestBytes)
-            return ERROR_INVALID_PARAMETER;
-        CMountRequest mount = CMountRequest::Read(in.first<kMountRequestBytes>());
-        if (mount.drive != drive)
+        CMountRequest mount;
+        if (in.size() < kMountRequestBytes ||
+            !CMountRequest::Read(in.first<kMountRequestBytes>(), mount) || mount.drive != drive)
             return ERROR_INVALID_PARAMETER;
         if (!OnMount(mount))
             return ERROR_NOT_READY;
@@ -254,16 +244,16 @@ DWORD CMountLayer::ControlNT(int drive, DWORD code, std::span<const BYTE> in, st
     case 17:
         if (in.size() < 4)
             return ERROR_INVALID_PARAMETER;
-        if (out.size() < 4)
+        if (!PutLE32(out, 0, AnnouncedAfterMount(drive)))
             return ERROR_INSUFFICIENT_BUFFER;
-        PutLE32(out, 0, AnnouncedAfterMount(drive));
         *returned = 4;
         return ERROR_SUCCESS;
-    case 11:
-        if (in.size() < 8 || in[0] != drive)
+    case 11: {
+        DWORD block = 0;
+        if (in.size() < 8 || in[0] != drive || !ReadLE32(in, 4, block))
             return ERROR_INVALID_PARAMETER;
-        return OnRequestBlock(drive, ReadLE32(in, 4)) ? DWORD(ERROR_SUCCESS)
-                                                      : DWORD(ERROR_NOT_SUPPORTED);
+        return OnRequestBlock(drive, block) ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_NOT_SUPPORTED);
+    }
     default:
         return ERROR_INVALID_FUNCTION;
     }
@@ -282,36 +272,37 @@ DWORD CMountLayer::Control95(DWORD code, std::span<const BYTE> in, std::span<BYT
         return m_drives[std::size_t(drive)].registered;
     };
     auto answer32 = [&](DWORD value) {
-        if (out.size() < 4)
+        if (!PutLE32(out, 0, value))
             return DWORD(ERROR_INSUFFICIENT_BUFFER);
-        PutLE32(out, 0, value);
         *returned = 4;
         return DWORD(ERROR_SUCCESS);
     };
 
     int drive = 0;
     switch (code) {
-    case 9:
-        if (in.size() < 4)
+    case 9: {
+        // The client's type in, the driver's version (little-endian) out.
+        DWORD client = 0;
+        if (!ReadLE32(in, 0, client))
             return ERROR_INVALID_PARAMETER;
         if (out.size() < 2)
             return ERROR_INSUFFICIENT_BUFFER;
-        OnHandshake(-1, ReadLE32(in, 0));
-        out[0] = LOBYTE(DriverVersion());
-        out[1] = HIBYTE(DriverVersion());
+        OnHandshake(-1, client);
+        if (!PutLE16(out, 0, DriverVersion()))
+            return ERROR_INSUFFICIENT_BUFFER;
         *returned = 2;
         return ERROR_SUCCESS;
+    }
     case 3:
         return answer32(DriverValue());
     case 4:
         return answer32(ServedMask());
     case 7:
     case 8: {
-        if (in.size() < 8)
+        DWORD drives = 0, values = 0;
+        if (!ReadLE32(in, 0, drives) || !ReadLE32(in, 4, values))
             return ERROR_INVALID_PARAMETER;
         int which = int(code) - 6;
-        DWORD drives = ReadLE32(in, 0);
-        DWORD values = ReadLE32(in, 4);
         DWORD previous = 0;
         for (int d = 0; d < kDriveCount; ++d) {
             if (m_drives[std::size_t(d)].registered && m_drives[std::size_t(d)].switches[which - 1])
@@ -327,10 +318,9 @@ DWORD CMountLayer::Control95(DWORD code, std::span<const BYTE> in, std::span<BYT
         return ERROR_SUCCESS;
     }
     case 5: {
-        if (in.size() < kMountRequestBytes)
-            return ERROR_INVALID_PARAMETER;
-        CMountRequest mount = CMountRequest::Read(in.first<kMountRequestBytes>());
-        if (!servedDrive(drive))
+        CMountRequest mount;
+        if (in.size() < kMountRequestBytes ||
+            !CMountRequest::Read(in.first<kMountRequestBytes>(), mount) || !servedDrive(drive))
             return ERROR_INVALID_PARAMETER;
         if (!OnMount(mount))
             return ERROR_NOT_READY;
@@ -362,20 +352,23 @@ DWORD CMountLayer::Control95(DWORD code, std::span<const BYTE> in, std::span<BYT
         if (in.size() < 48)
             return ERROR_INVALID_PARAMETER;
         return answer32(0);
-    case 11:
-        if (in.size() < 8 || !servedDrive(drive))
+    case 11: {
+        DWORD block = 0;
+        if (in.size() < 8 || !servedDrive(drive) || !ReadLE32(in, 4, block))
             return ERROR_INVALID_PARAMETER;
-        return OnRequestBlock(drive, ReadLE32(in, 4)) ? DWORD(ERROR_SUCCESS)
-                                                      : DWORD(ERROR_NOT_SUPPORTED);
+        return OnRequestBlock(drive, block) ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_NOT_SUPPORTED);
+    }
     case 12:
-    case 14:
-        if (in.size() < 4)
+    case 14: {
+        DWORD value = 0;
+        if (!ReadLE32(in, 0, value))
             return ERROR_INVALID_PARAMETER;
         if (code == 12)
-            OnDriverState(ReadLE32(in, 0));
+            OnDriverState(value);
         else
-            OnDriverValue(ReadLE32(in, 0));
+            OnDriverValue(value);
         return ERROR_SUCCESS;
+    }
     case 18:
         if (in.size() < 4)
             return ERROR_INVALID_PARAMETER;

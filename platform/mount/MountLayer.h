@@ -54,7 +54,9 @@ struct CMountRequest {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
 
-    static CMountRequest Read(std::span<const BYTE, kMountRequestBytes> in);
+    // False when the record's numbers could not be read.
+    [[nodiscard]] static bool Read(std::span<const BYTE, kMountRequestBytes> in,
+                                   CMountRequest& request);
 };
 
 class KELOMOUNT_API CMountLayer {

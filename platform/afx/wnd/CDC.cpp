@@ -1,12 +1,15 @@
 // Device contexts over wx DCs, with the system's drawing rules.
 #include "platform/afx/wnd/GdiImpl.h"
 
+#include "formats/Bytes.h"
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/graphics.h>
 
 #include <cstring>
+#include <span>
 #include <utility>
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
@@ -44,18 +47,28 @@ void PutImage(DCRec* r, const wxImage& img)
     mdc->SelectObject(Rec(r->bitmap)->bitmap);
 }
 
+// The image keeps red, green and blue one after another: a colour value read little-endian.
+static std::span<unsigned char> PixelBytes(const wxImage& img)
+{
+    return {img.GetData(), static_cast<size_t>(img.GetWidth()) * img.GetHeight() * 3};
+}
+
+static size_t PixelOffset(const wxImage& img, int x, int y)
+{
+    return (static_cast<size_t>(y) * img.GetWidth() + x) * 3;
+}
+
+// The callers stay inside the image; a pixel outside it reads as black.
 static DWORD Pixel(const wxImage& img, int x, int y)
 {
-    const unsigned char* p = img.GetData() + (static_cast<size_t>(y) * img.GetWidth() + x) * 3;
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16);
+    DWORD colour = 0;
+    return ReadLE24(PixelBytes(img), PixelOffset(img, x, y), colour) ? colour : 0;
 }
 
 static void SetPixelOf(wxImage& img, int x, int y, DWORD c)
 {
-    unsigned char* p = img.GetData() + (static_cast<size_t>(y) * img.GetWidth() + x) * 3;
-    p[0] = static_cast<unsigned char>(c);
-    p[1] = static_cast<unsigned char>(c >> 8);
-    p[2] = static_cast<unsigned char>(c >> 16);
+    if (!PutLE24(PixelBytes(img), PixelOffset(img, x, y), c))
+        return; // outside the image: nothing to colour
 }
 
 // The ternary raster operation: bit i of the index answers for pattern, source and destination

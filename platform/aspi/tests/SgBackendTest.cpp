@@ -2,6 +2,7 @@
 // shows no adapters and says so; a made-up /sys/class and /dev tree shows how hosts and devices
 // become adapters, targets and LUNs, and commands run on workers to a failing answer.
 #include "platform/aspi/SgBackend.h"
+#include "formats/Bytes.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/tests/AspiTestSupport.h"
 #include "platform/aspi/virtual/MmcDevice.h"
@@ -112,8 +113,8 @@ TEST_F(FakeSysfsTest, HostsAndChannelsBecomeAdapters) {
         EXPECT_EQ(inquiry.HA_Count, 3);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(inquiry.HA_Identifier), 16), e.identifier);
         EXPECT_EQ(inquiry.HA_SCSI_ID, e.scsiId);
-        DWORD largest = inquiry.HA_Unique[4] | inquiry.HA_Unique[5] << 8 |
-                        inquiry.HA_Unique[6] << 16 | DWORD{inquiry.HA_Unique[7]} << 24;
+        DWORD largest = 0;
+        EXPECT_TRUE(ReadLE32(inquiry.HA_Unique, 4, largest));
         EXPECT_EQ(largest, e.largestTransfer);
     }
 

@@ -2,6 +2,7 @@
 // numbers adapters, drive records, media polling suspended and restored, sessions mounted with
 // the file system's options, and a process that may not mount seeing no driver at all.
 #include "platform/mount/LinuxMountLayer.h"
+#include "formats/Bytes.h"
 #include "platform/mount/MountIoctl.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Handle.h"
@@ -110,11 +111,10 @@ protected:
     int m_mountResult = 0;
 };
 
-std::vector<BYTE> LE32(DWORD a, DWORD b) {
-    std::vector<BYTE> v;
-    for (DWORD x : {a, b})
-        for (int i = 0; i < 4; ++i)
-            v.push_back(BYTE(x >> (8 * i)));
+// The input of a request: two little-endian 32-bit numbers.
+std::vector<BYTE> Input(DWORD a, DWORD b) {
+    std::vector<BYTE> v(8);
+    EXPECT_TRUE(PutLE32(v, 0, a) && PutLE32(v, 4, b));
     return v;
 }
 
@@ -151,16 +151,17 @@ TEST_F(LinuxMountLayerTest, AddressesRecordsAndBusTypesFromSysfs) {
 
     // The hard disk letter opens but is no CD drive; an unknown letter does not open.
     out.assign(2, 0);
-    EXPECT_EQ(Send("\\\\.\\C:", MountRequestCode(9), LE32(1, 0), out),
+    EXPECT_EQ(Send("\\\\.\\C:", MountRequestCode(9), Input(1, 0), out),
               DWORD(ERROR_INVALID_FUNCTION));
-    EXPECT_EQ(Send("\\\\.\\G:", MountRequestCode(9), LE32(1, 0), out), DWORD(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(Send("\\\\.\\kelocd95", 9, LE32(1, 0), out), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Send("\\\\.\\G:", MountRequestCode(9), Input(1, 0), out),
+              DWORD(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(Send("\\\\.\\kelocd95", 9, Input(1, 0), out), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(LinuxMountLayerTest, AProcessThatMayNotMountSeesNoDriver) {
     Install(false);
     std::vector<BYTE> out(2);
-    EXPECT_EQ(Send("\\\\.\\E:", MountRequestCode(9), LE32(1, 0), out),
+    EXPECT_EQ(Send("\\\\.\\E:", MountRequestCode(9), Input(1, 0), out),
               DWORD(ERROR_INVALID_FUNCTION));
     // The system's own request still answers.
     out.assign(8, 0);
@@ -174,27 +175,27 @@ TEST_F(LinuxMountLayerTest, MonitoringSwitchesSuspendAndRestoreMediaPolling) {
     ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(15), {0, 0, 0, 0, 4}, out), 0u);
 
     out.assign(4, 0);
-    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(7), LE32(4 * 65536 + 1, 0), out), 0u);
+    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(7), Input(4 * 65536 + 1, 0), out), 0u);
     EXPECT_EQ(out, (std::vector<BYTE>{1, 0, 0, 0})); // it was on
     EXPECT_EQ(kelotest::ReadFileText(poll), "0\n");
     out.assign(4, 0);
-    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(8), LE32(4 * 65536 + 1, 0), out), 0u);
+    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(8), Input(4 * 65536 + 1, 0), out), 0u);
     EXPECT_EQ(kelotest::ReadFileText(poll), "0\n");
 
     // Polling comes back only when both switches are on again, with the old interval.
     out.assign(4, 0);
-    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(7), LE32(4 * 65536 + 1, 1), out), 0u);
+    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(7), Input(4 * 65536 + 1, 1), out), 0u);
     EXPECT_EQ(kelotest::ReadFileText(poll), "0\n");
     out.assign(4, 0);
-    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(8), LE32(4 * 65536, 0), out), 0u);
+    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(8), Input(4 * 65536, 0), out), 0u);
     EXPECT_EQ(out, (std::vector<BYTE>{0, 0, 0, 0})); // a query
     out.assign(4, 0);
-    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(8), LE32(4 * 65536 + 1, 1), out), 0u);
+    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(8), Input(4 * 65536 + 1, 1), out), 0u);
     EXPECT_EQ(kelotest::ReadFileText(poll), "2000\n");
 
     // A request naming another drive than the volume it went to is refused.
     out.assign(4, 0);
-    EXPECT_EQ(Send("\\\\.\\E:", MountRequestCode(7), LE32(5 * 65536 + 1, 0), out),
+    EXPECT_EQ(Send("\\\\.\\E:", MountRequestCode(7), Input(5 * 65536 + 1, 0), out),
               DWORD(ERROR_INVALID_PARAMETER));
 }
 
@@ -219,7 +220,7 @@ TEST_F(LinuxMountLayerTest, MountsTheChosenSessionAtTheDrivesPlace) {
     ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(6), {4}, out), 0u);
     EXPECT_EQ(out, std::vector<BYTE>{3});
     out.assign(4, 0);
-    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(17), LE32(1, 0), out), 0u);
+    ASSERT_EQ(Send("\\\\.\\E:", MountRequestCode(17), Input(1, 0), out), 0u);
     EXPECT_EQ(out[0], 1); // the kernel shows the volume itself
 
     // A drive without a mount point cannot present a session; a failing mount puts the
