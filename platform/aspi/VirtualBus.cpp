@@ -1,7 +1,7 @@
 #include "platform/aspi/VirtualBus.h"
 
+#include "formats/Bytes.h"
 #include "platform/aspi/virtual/BusFileReader.h"
-#include "platform/aspi/virtual/Bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,31 +12,33 @@ namespace {
 
 constexpr DWORD kLargestTransfer = 0x100000;
 
-// The blocks a read or write command addresses; false for other commands.
+// The blocks a read or write command addresses; false for other commands and for a command
+// block too short for its kind.
 bool BlockRange(std::span<const BYTE> cdb, std::uint32_t& lba, std::uint32_t& count) {
     switch (cdb.empty() ? 0 : cdb[0]) {
-    case 0x08: // READ(6)
-    case 0x0A: // WRITE(6)
-        lba = ReadBE24(cdb, 1) & 0x1FFFFF;
-        count = ReadBE(cdb, 4, 1);
-        if (count == 0)
-            count = 256;
-        return cdb.size() >= 6;
-    case 0x28: // READ(10)
-    case 0x2A: // WRITE(10)
-    case 0x2F: // VERIFY(10)
-        lba = ReadBE32(cdb, 2);
-        count = ReadBE16(cdb, 7);
-        return cdb.size() >= 10;
+    case 0x08:   // READ(6)
+    case 0x0A: { // WRITE(6)
+        BYTE blocks = 0;
+        if (cdb.size() < 6 || !ReadBE24(cdb, 1, lba) || !ReadU8(cdb, 4, blocks))
+            return false;
+        lba &= 0x1FFFFF;
+        count = blocks == 0 ? 256 : blocks;
+        return true;
+    }
+    case 0x28:   // READ(10)
+    case 0x2A:   // WRITE(10)
+    case 0x2F: { // VERIFY(10)
+        std::uint16_t blocks = 0;
+        if (cdb.size() < 10 || !ReadBE32(cdb, 2, lba) || !ReadBE16(cdb, 7, blocks))
+            return false;
+        count = blocks;
+        return true;
+    }
     case 0xA8: // READ(12)
     case 0xAA: // WRITE(12)
-        lba = ReadBE32(cdb, 2);
-        count = ReadBE32(cdb, 6);
-        return cdb.size() >= 12;
+        return cdb.size() >= 12 && ReadBE32(cdb, 2, lba) && ReadBE32(cdb, 6, count);
     case 0xBE: // READ CD
-        lba = ReadBE32(cdb, 2);
-        count = ReadBE24(cdb, 6);
-        return cdb.size() >= 12;
+        return cdb.size() >= 12 && ReadBE32(cdb, 2, lba) && ReadBE24(cdb, 6, count);
     default:
         return false;
     }
@@ -46,18 +48,28 @@ bool BlockRange(std::span<const BYTE> cdb, std::uint32_t& lba, std::uint32_t& co
 void AnswerAbsentLun(CScsiTask& task) {
     switch (task.Opcode()) {
     case kOpInquiry: {
+        std::uint16_t allocation = 0;
+        if (!ReadBE16(task.Cdb(), 3, allocation)) {
+            task.CheckCondition(kIllegalInvalidFieldInCdb);
+            break;
+        }
         std::array<BYTE, 36> data{};
         data[0] = kTypeNoLun;
         data[3] = 0x02;
         data[4] = 31;
-        task.SendData(std::span<const BYTE>(data).first(
-            std::min<std::size_t>(data.size(), ReadBE16(task.Cdb(), 3))));
+        task.SendData(
+            std::span<const BYTE>(data).first(std::min<std::size_t>(data.size(), allocation)));
         break;
     }
     case kOpRequestSense: {
+        BYTE allocation = 0;
+        if (!ReadU8(task.Cdb(), 4, allocation)) {
+            task.CheckCondition(kIllegalInvalidFieldInCdb);
+            break;
+        }
         CSenseData sense = BuildFixedSense(kIllegalLunNotSupported);
-        task.SendData(std::span<const BYTE>(sense).first(
-            std::min<std::size_t>(sense.size(), ReadBE(task.Cdb(), 4, 1))));
+        task.SendData(
+            std::span<const BYTE>(sense).first(std::min<std::size_t>(sense.size(), allocation)));
         break;
     }
     default:
@@ -186,8 +198,8 @@ BYTE CVirtualBus::HostAdapterInquiry(SRB_HAInquiry& srb) {
     PutText(srb.HA_Identifier, adapter.identifier);
     memset(srb.HA_Unique, 0, sizeof srb.HA_Unique);
     srb.HA_Unique[3] = kTargets;
-    for (int i = 0; i < 4; ++i)
-        srb.HA_Unique[4 + i] = static_cast<BYTE>(kLargestTransfer >> (8 * i));
+    if (!PutLE32(srb.HA_Unique, 4, kLargestTransfer))
+        return SS_ERR;
     return SS_COMP;
 }
 

@@ -5,7 +5,6 @@
 
 #include "Kelo/devices/SystemChecks.h"
 #include "errlist/KeloError.h"
-#include "platform/aspi/virtual/Bytes.h"
 #include "platform/mount/EmulatedMountLayer.h"
 #include "platform/mount/LinuxMountLayer.h"
 #include "platform/win32/Errors.h"

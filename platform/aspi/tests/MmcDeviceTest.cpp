@@ -1,6 +1,6 @@
 // The emulated CD-ROM drive, command by command, as a target sees them.
 #include "platform/aspi/virtual/MmcDevice.h"
-#include "platform/aspi/virtual/Bytes.h"
+#include "formats/Bytes.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,11 @@ TEST_F(MmcDeviceTest, ReadCapacityAndReadReturnTheImage) {
     std::vector<BYTE> image = MakeImage(10 * 2048 + 1024);
     Result capacity = Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     ASSERT_EQ(capacity.status, STATUS_GOOD);
-    EXPECT_EQ(ReadBE32(capacity.data, 0), 10u);
-    EXPECT_EQ(ReadBE32(capacity.data, 4), 2048u);
+    std::uint32_t lastBlock = 0, blockBytes = 0;
+    ASSERT_TRUE(ReadBE32(capacity.data, 0, lastBlock));
+    ASSERT_TRUE(ReadBE32(capacity.data, 4, blockBytes));
+    EXPECT_EQ(lastBlock, 10u);
+    EXPECT_EQ(blockBytes, 2048u);
 
     Result read = Run({0x28, 0, 0, 0, 0, 3, 0, 0, 2, 0});
     ASSERT_EQ(read.status, STATUS_GOOD);
@@ -155,19 +158,26 @@ TEST_F(MmcDeviceTest, ModeSenseCapabilitiesPage) {
     ASSERT_EQ(six.data.size(), 4u + 8 + 22);
     EXPECT_EQ(six.data[0], 4 + 8 + 22 - 1);
     EXPECT_EQ(six.data[3], 8) << "block descriptor length";
-    EXPECT_EQ(ReadBE24(six.data, 4 + 5), 2048u);
+    std::uint32_t blockLength = 0;
+    ASSERT_TRUE(ReadBE24(six.data, 4 + 5, blockLength));
+    EXPECT_EQ(blockLength, 2048u);
     const BYTE* page = &six.data[12];
     EXPECT_EQ(page[0], 0x2A);
     EXPECT_EQ(page[1], 0x14);
     EXPECT_EQ(page[6] & 0x02, 0x02) << "lock state";
-    EXPECT_EQ(ReadBE16(six.data, 12 + 8), 24 * kCdSpeed1x);
+    std::uint16_t maxReadSpeed = 0;
+    ASSERT_TRUE(ReadBE16(six.data, 12 + 8, maxReadSpeed));
+    EXPECT_EQ(maxReadSpeed, 24 * kCdSpeed1x);
 
     // Ten-byte form without block descriptors.
     Result ten = Run({0x5A, 0x08, 0x2A, 0, 0, 0, 0, 0, 0xFF, 0});
     ASSERT_EQ(ten.status, STATUS_GOOD);
     ASSERT_EQ(ten.data.size(), 8u + 22);
-    EXPECT_EQ(ReadBE16(ten.data, 0), 8u + 22 - 2);
-    EXPECT_EQ(ReadBE16(ten.data, 6), 0u);
+    std::uint16_t dataLength = 0, descriptorLength = 1;
+    ASSERT_TRUE(ReadBE16(ten.data, 0, dataLength));
+    ASSERT_TRUE(ReadBE16(ten.data, 6, descriptorLength));
+    EXPECT_EQ(dataLength, 8u + 22 - 2);
+    EXPECT_EQ(descriptorLength, 0u);
     EXPECT_EQ(ten.data[8], 0x2A);
 
     // Changeable values: none.

@@ -1,7 +1,7 @@
 #include "platform/aspi/virtual/CdDisc.h"
 
 #include "codec/SectorCodec.h"
-#include "platform/aspi/virtual/Bytes.h"
+#include "formats/Bytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,9 +33,8 @@ class CReader {
 public:
     explicit CReader(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
     bool U32(std::uint32_t& value) {
-        if (m_pos + 4 > m_bytes.size())
+        if (!ReadBE32(m_bytes, m_pos, value))
             return false;
-        value = ReadBE32(m_bytes, m_pos);
         m_pos += 4;
         return true;
     }

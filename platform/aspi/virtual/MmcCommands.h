@@ -4,7 +4,7 @@
 // Each drive keeps its own state and passes in what the command needs.
 #pragma once
 
-#include "platform/aspi/virtual/Bytes.h"
+#include "formats/Bytes.h"
 #include "platform/aspi/virtual/ScsiTask.h"
 
 #include <cstddef>
@@ -69,13 +69,19 @@ struct ModeSenseCdb {
     std::size_t allocation = 0;
 };
 
-inline ModeSenseCdb ParseModeSense(std::span<const BYTE> cdb, bool tenByte) {
-    ModeSenseCdb fields;
-    fields.disableBlockDescriptors = ReadBE(cdb, 1, 1) & 0x08;
-    fields.control = static_cast<BYTE>(ReadBE(cdb, 2, 1) >> 6);
-    fields.page = static_cast<BYTE>(ReadBE(cdb, 2, 1) & 0x3F);
-    fields.allocation = tenByte ? ReadBE16(cdb, 7) : ReadBE(cdb, 4, 1);
-    return fields;
+// False when the command block is too short for its fields.
+[[nodiscard]] inline bool ParseModeSense(std::span<const BYTE> cdb, bool tenByte,
+                                         ModeSenseCdb& fields) {
+    BYTE dbd = 0, pageControl = 0, shortAllocation = 0;
+    std::uint16_t allocation = 0;
+    if (!ReadU8(cdb, 1, dbd) || !ReadU8(cdb, 2, pageControl) ||
+        !(tenByte ? ReadBE16(cdb, 7, allocation) : ReadU8(cdb, 4, shortAllocation)))
+        return false;
+    fields.disableBlockDescriptors = dbd & 0x08;
+    fields.control = static_cast<BYTE>(pageControl >> 6);
+    fields.page = static_cast<BYTE>(pageControl & 0x3F);
+    fields.allocation = tenByte ? allocation : shortAllocation;
+    return true;
 }
 
 // Calls appendPage(code) for the one page asked for, or for every code when all pages are;
@@ -90,15 +96,15 @@ template <class AppendPage> bool AppendModePages(BYTE page, AppendPage&& appendP
 }
 
 // Fills the mode parameter header at the front of data once pages and descriptors are in.
-// The six-byte header counts its length in one byte; the caller checks that it fits.
-inline void PutModeHeader(std::vector<BYTE>& data, bool tenByte, std::size_t descriptorBytes) {
-    if (tenByte) {
-        PutBE16(data, 0, static_cast<std::uint32_t>(data.size() - 2));
-        PutBE16(data, 6, static_cast<std::uint32_t>(descriptorBytes));
-    } else {
-        data[0] = static_cast<BYTE>(data.size() - 1);
-        data[3] = static_cast<BYTE>(descriptorBytes);
-    }
+// The six-byte header counts its length in one byte; the caller checks that it fits. False when
+// data has no room for the header.
+[[nodiscard]] inline bool PutModeHeader(std::vector<BYTE>& data, bool tenByte,
+                                        std::size_t descriptorBytes) {
+    if (tenByte)
+        return data.size() >= 2 && PutBE16(data, 0, static_cast<std::uint32_t>(data.size() - 2)) &&
+               PutBE16(data, 6, static_cast<std::uint32_t>(descriptorBytes));
+    return data.size() >= 1 && PutU8(data, 0, static_cast<std::uint32_t>(data.size() - 1)) &&
+           PutU8(data, 3, static_cast<std::uint32_t>(descriptorBytes));
 }
 
 } // namespace aspi

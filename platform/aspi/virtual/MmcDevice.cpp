@@ -1,6 +1,6 @@
 #include "platform/aspi/virtual/MmcDevice.h"
 
-#include "platform/aspi/virtual/Bytes.h"
+#include "formats/Bytes.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@ namespace {
 // A medium error that names the block (information field valid).
 CSenseData MediumErrorAt(std::uint32_t lba) {
     CSenseData sense = BuildFixedSense(kMediumUnrecoveredReadError);
-    sense[0] |= 0x80;
-    PutBE32(sense, 3, lba);
+    if (PutBE32(sense, 3, lba))
+        sense[0] |= 0x80;
     return sense;
 }
 
@@ -58,24 +58,39 @@ void CMmcDevice::TestUnitReady(CScsiTask& task) {
 void CMmcDevice::ReadCapacity(CScsiTask& task) {
     std::span<const BYTE> cdb = task.Cdb();
     // Without PMI the address must be 0.
-    if (!(ReadBE(cdb, 8, 1) & 0x01) && ReadBE32(cdb, 2) != 0) {
+    BYTE pmi = 0;
+    std::uint32_t lba = 0;
+    if (!ReadU8(cdb, 8, pmi) || !ReadBE32(cdb, 2, lba) || (!(pmi & 0x01) && lba != 0)) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
     if (!MediumReady(task))
         return;
     std::array<BYTE, 8> data{};
-    PutBE32(data, 0, m_disc->Blocks() - 1);
-    PutBE32(data, 4, CDiscImage::kBlockBytes);
+    if (!PutBE32(data, 0, m_disc->Blocks() - 1) || !PutBE32(data, 4, CDiscImage::kBlockBytes)) {
+        task.CheckCondition(kAbortedCommand);
+        return;
+    }
     task.SendData(data);
 }
 
 void CMmcDevice::Read10(CScsiTask& task) {
-    ReadBlocks(task, ReadBE32(task.Cdb(), 2), ReadBE16(task.Cdb(), 7));
+    std::uint32_t lba = 0;
+    std::uint16_t count = 0;
+    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE16(task.Cdb(), 7, count)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    ReadBlocks(task, lba, count);
 }
 
 void CMmcDevice::Read12(CScsiTask& task) {
-    ReadBlocks(task, ReadBE32(task.Cdb(), 2), ReadBE32(task.Cdb(), 6));
+    std::uint32_t lba = 0, count = 0;
+    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE32(task.Cdb(), 6, count)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    ReadBlocks(task, lba, count);
 }
 
 void CMmcDevice::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t count) {
@@ -117,10 +132,10 @@ bool CMmcDevice::ModePage(BYTE page, BYTE control, std::vector<BYTE>& out) {
         // Lock, eject, tray loading; lock state as it is now.
         bytes[6] = static_cast<BYTE>(0x01 | 0x08 | 0x20 | (m_prevent ? 0x02 : 0x00));
         bytes[7] = 0x03; // separate volume and mute per channel
-        PutBE16(bytes, 8, m_maxReadSpeed);
-        PutBE16(bytes, 10, 256); // volume levels
-        PutBE16(bytes, 12, 256); // buffer size in kB
-        PutBE16(bytes, 14, m_maxReadSpeed);
+        if (!PutBE16(bytes, 8, m_maxReadSpeed) || !PutBE16(bytes, 10, 256) || // volume levels
+            !PutBE16(bytes, 12, 256) ||                                       // buffer, kB
+            !PutBE16(bytes, 14, m_maxReadSpeed))
+            return false;
         break;
     }
     default:
@@ -142,13 +157,18 @@ void CMmcDevice::ModeSense10(CScsiTask& task) {
 }
 
 void CMmcDevice::ModeSense(CScsiTask& task, bool tenByte) {
-    ModeSenseCdb cdb = ParseModeSense(task.Cdb(), tenByte);
+    ModeSenseCdb cdb;
+    BYTE subpage = 0;
+    if (!ParseModeSense(task.Cdb(), tenByte, cdb) || !ReadU8(task.Cdb(), 3, subpage)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     bool blockDescriptor = !cdb.disableBlockDescriptors;
     if (cdb.control == kPcSaved) {
         task.CheckCondition(kIllegalSavingNotSupported);
         return;
     }
-    if (ReadBE(task.Cdb(), 3, 1) != 0) { // no subpages
+    if (subpage != 0) { // no subpages
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -157,10 +177,12 @@ void CMmcDevice::ModeSense(CScsiTask& task, bool tenByte) {
     std::vector<BYTE> data(header, 0);
     if (blockDescriptor) {
         std::array<BYTE, kBlockDescriptorBytes> descriptor{};
-        if (cdb.control != kPcChangeable) {
-            PutBE24(descriptor, 1,
-                    m_disc && !m_trayOpen ? std::min(m_disc->Blocks(), 0xFFFFFFu) : 0);
-            PutBE24(descriptor, 5, CDiscImage::kBlockBytes);
+        if (cdb.control != kPcChangeable &&
+            (!PutBE24(descriptor, 1,
+                      m_disc && !m_trayOpen ? std::min(m_disc->Blocks(), 0xFFFFFFu) : 0) ||
+             !PutBE24(descriptor, 5, CDiscImage::kBlockBytes))) {
+            task.CheckCondition(kAbortedCommand);
+            return;
         }
         data.insert(data.end(), descriptor.begin(), descriptor.end());
     }
@@ -176,12 +198,19 @@ void CMmcDevice::ModeSense(CScsiTask& task, bool tenByte) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    PutModeHeader(data, tenByte, blockDescriptor ? kBlockDescriptorBytes : 0);
+    if (!PutModeHeader(data, tenByte, blockDescriptor ? kBlockDescriptorBytes : 0)) {
+        task.CheckCondition(kAbortedCommand);
+        return;
+    }
     Answer(task, data, cdb.allocation);
 }
 
 void CMmcDevice::StartStopUnit(CScsiTask& task) {
-    BYTE flags = static_cast<BYTE>(ReadBE(task.Cdb(), 4, 1));
+    BYTE flags = 0;
+    if (!ReadU8(task.Cdb(), 4, flags)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     bool start = flags & 0x01;
     bool loadEject = flags & 0x02;
     if (flags & 0xF0) // a power condition; nothing to change in this drive
@@ -196,7 +225,12 @@ void CMmcDevice::StartStopUnit(CScsiTask& task) {
 }
 
 void CMmcDevice::PreventAllow(CScsiTask& task) {
-    m_prevent = ReadBE(task.Cdb(), 4, 1) & 0x01;
+    BYTE prevent = 0;
+    if (!ReadU8(task.Cdb(), 4, prevent)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    m_prevent = prevent & 0x01;
 }
 
 } // namespace aspi

@@ -1,7 +1,7 @@
 #include "platform/aspi/virtual/MmcRecorder.h"
 
 #include "codec/SectorCodec.h"
-#include "platform/aspi/virtual/Bytes.h"
+#include "formats/Bytes.h"
 #include "platform/aspi/virtual/MmcCommands.h"
 
 #include <algorithm>
@@ -48,20 +48,6 @@ constexpr CSenseTriple kNotReadyInProgress       {0x02, 0x04, 0x07};
 
 constexpr BYTE kPageWriteParameters = 0x05;
 constexpr std::size_t kPage5Bytes = 52;
-
-int FromBcd(BYTE value) {
-    return (value >> 4) * 10 + (value & 0x0F);
-}
-
-// MSF of an address as stored in TOC answers: binary, negative addresses wrapping at 100:00:00.
-void PutMsf(std::span<BYTE> out, std::size_t offset, int lba) {
-    int frames = lba + 150;
-    if (frames < 0)
-        frames += 450000;
-    PutBE(out, offset, 1, std::uint32_t(frames / 4500));
-    PutBE(out, offset + 1, 1, std::uint32_t((frames / 75) % 60));
-    PutBE(out, offset + 2, 1, std::uint32_t(frames % 75));
-}
 
 unsigned BlockBytesOfType(int blockType) {
     switch (blockType) {
@@ -221,7 +207,11 @@ void CMmcRecorder::Seek(CScsiTask& task) {
 }
 
 void CMmcRecorder::StartStopUnit(CScsiTask& task) {
-    BYTE flags = BYTE(ReadBE(task.Cdb(), 4, 1));
+    BYTE flags = 0;
+    if (!ReadU8(task.Cdb(), 4, flags)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     if (flags & 0x02) {
         MoveTray(task, flags & 0x01, m_prevent, m_trayOpen);
         return;
@@ -231,7 +221,12 @@ void CMmcRecorder::StartStopUnit(CScsiTask& task) {
 }
 
 void CMmcRecorder::PreventAllow(CScsiTask& task) {
-    m_prevent = ReadBE(task.Cdb(), 4, 1) & 0x01;
+    BYTE prevent = 0;
+    if (!ReadU8(task.Cdb(), 4, prevent)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    m_prevent = prevent & 0x01;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,12 +263,11 @@ bool CMmcRecorder::ModePage(BYTE page, BYTE control, std::vector<BYTE>& out) {
         bytes[5] = 0x63; // CD-DA commands, accurate stream, ISRC and catalog number
         bytes[6] = BYTE(0x01 | 0x08 | 0x20 | (m_prevent ? 0x02 : 0x00)); // lock, eject, tray
         bytes[7] = 0x03;
-        PutBE16(bytes, 8, m_maxReadSpeed);
-        PutBE16(bytes, 10, 256);
-        PutBE16(bytes, 12, std::uint32_t(m_bufferCapacity * 2352 / 1024));
-        PutBE16(bytes, 14, m_readSpeed);
-        PutBE16(bytes, 18, m_maxWriteSpeed);
-        PutBE16(bytes, 20, m_writeSpeed);
+        if (!PutBE16(bytes, 8, m_maxReadSpeed) || !PutBE16(bytes, 10, 256) ||
+            !PutBE16(bytes, 12, std::uint32_t(m_bufferCapacity * 2352 / 1024)) ||
+            !PutBE16(bytes, 14, m_readSpeed) || !PutBE16(bytes, 18, m_maxWriteSpeed) ||
+            !PutBE16(bytes, 20, m_writeSpeed))
+            return false;
         if (control == 1)
             std::fill(bytes.begin() + 2, bytes.end(), BYTE{0});
         break;
@@ -295,7 +289,11 @@ void CMmcRecorder::ModeSense10(CScsiTask& task) {
 }
 
 void CMmcRecorder::ModeSense(CScsiTask& task, bool tenByte) {
-    ModeSenseCdb cdb = ParseModeSense(task.Cdb(), tenByte);
+    ModeSenseCdb cdb;
+    if (!ParseModeSense(task.Cdb(), tenByte, cdb)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     // The block descriptor belongs to the six-byte command of the classic command set; the
     // ten-byte command of the multimedia standard answers without one.
     bool blockDescriptor = !tenByte && !cdb.disableBlockDescriptors;
@@ -307,7 +305,10 @@ void CMmcRecorder::ModeSense(CScsiTask& task, bool tenByte) {
     std::vector<BYTE> data(header + (blockDescriptor ? kBlockDescriptorBytes : 0), 0);
     if (blockDescriptor && cdb.control != kPcChangeable) {
         data[header] = m_density;
-        PutBE24(data, header + 5, m_blockLength);
+        if (!PutBE24(data, header + 5, m_blockLength)) {
+            task.CheckCondition(kAbortedCommand);
+            return;
+        }
     }
     bool found =
         AppendModePages(cdb.page, [&](BYTE each) { return ModePage(each, cdb.control, data); });
@@ -315,7 +316,10 @@ void CMmcRecorder::ModeSense(CScsiTask& task, bool tenByte) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    PutModeHeader(data, tenByte, blockDescriptor ? kBlockDescriptorBytes : 0);
+    if (!PutModeHeader(data, tenByte, blockDescriptor ? kBlockDescriptorBytes : 0)) {
+        task.CheckCondition(kAbortedCommand);
+        return;
+    }
     Answer(task, data, cdb.allocation);
 }
 
@@ -329,11 +333,15 @@ void CMmcRecorder::ModeSelect10(CScsiTask& task) {
 
 void CMmcRecorder::ModeSelect(CScsiTask& task, bool tenByte) {
     std::span<const BYTE> cdb = task.Cdb();
-    if (ReadBE(cdb, 1, 1) & 0x01) { // saving pages
+    BYTE savePages = 0, shortLength = 0;
+    std::uint16_t longLength = 0;
+    if (!ReadU8(cdb, 1, savePages) ||
+        !(tenByte ? ReadBE16(cdb, 7, longLength) : ReadU8(cdb, 4, shortLength)) ||
+        (savePages & 0x01)) { // saving pages
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    std::size_t length = tenByte ? ReadBE16(cdb, 7) : ReadBE(cdb, 4, 1);
+    std::size_t length = tenByte ? longLength : shortLength;
     std::span<const BYTE> data;
     if (!task.TakeDataOut(length, data))
         return;
@@ -344,7 +352,13 @@ void CMmcRecorder::ModeSelect(CScsiTask& task, bool tenByte) {
         task.CheckCondition(kIllegalParameterListLength);
         return;
     }
-    std::size_t descriptorBytes = tenByte ? ReadBE16(data, 6) : ReadBE(data, 3, 1);
+    std::uint16_t longDescriptors = 0;
+    BYTE shortDescriptors = 0;
+    if (!(tenByte ? ReadBE16(data, 6, longDescriptors) : ReadU8(data, 3, shortDescriptors))) {
+        task.CheckCondition(kIllegalParameterListLength);
+        return;
+    }
+    std::size_t descriptorBytes = tenByte ? longDescriptors : shortDescriptors;
     if (descriptorBytes != 0 && descriptorBytes != kBlockDescriptorBytes) {
         task.CheckCondition(kIllegalInvalidFieldInParameters);
         return;
@@ -355,7 +369,11 @@ void CMmcRecorder::ModeSelect(CScsiTask& task, bool tenByte) {
     }
     if (descriptorBytes) {
         std::span<const BYTE> descriptor = data.subspan(header, kBlockDescriptorBytes);
-        unsigned blockLength = ReadBE24(descriptor, 5);
+        std::uint32_t blockLength = 0;
+        if (!ReadBE24(descriptor, 5, blockLength)) {
+            task.CheckCondition(kIllegalParameterListLength);
+            return;
+        }
         switch (blockLength) {
         case 2048:
         case 2056:
@@ -425,8 +443,13 @@ bool CMmcRecorder::SelectPage(CScsiTask& task, std::span<const BYTE> page) {
 }
 
 void CMmcRecorder::SetCdSpeed(CScsiTask& task) {
-    unsigned read = ReadBE16(task.Cdb(), 2);
-    unsigned write = ReadBE16(task.Cdb(), 4);
+    std::uint16_t readField = 0, writeField = 0;
+    if (!ReadBE16(task.Cdb(), 2, readField) || !ReadBE16(task.Cdb(), 4, writeField)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    unsigned read = readField;
+    unsigned write = writeField;
     if (read != 0)
         m_readSpeed = std::clamp(read, kCdSpeed1x, m_maxReadSpeed);
     if (write != 0)
@@ -443,17 +466,30 @@ void CMmcRecorder::ReadCapacity(CScsiTask& task) {
     int last = 0;
     for (const CCdTrack& track : m_disc->Tracks())
         last = std::max(last, track.End() - 1);
-    PutBE32(data, 0, std::uint32_t(last));
-    PutBE32(data, 4, 2048);
+    if (!PutBE32(data, 0, std::uint32_t(last)) || !PutBE32(data, 4, 2048)) {
+        task.CheckCondition(kAbortedCommand);
+        return;
+    }
     task.SendData(data);
 }
 
 void CMmcRecorder::Read10(CScsiTask& task) {
-    ReadBlocks(task, ReadBE32(task.Cdb(), 2), ReadBE16(task.Cdb(), 7));
+    std::uint32_t lba = 0;
+    std::uint16_t count = 0;
+    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE16(task.Cdb(), 7, count)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    ReadBlocks(task, lba, count);
 }
 
 void CMmcRecorder::Read12(CScsiTask& task) {
-    ReadBlocks(task, ReadBE32(task.Cdb(), 2), ReadBE32(task.Cdb(), 6));
+    std::uint32_t lba = 0, count = 0;
+    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE32(task.Cdb(), 6, count)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    ReadBlocks(task, lba, count);
 }
 
 void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t count) {
@@ -503,11 +539,16 @@ void CMmcRecorder::ReadCd(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
     std::span<const BYTE> cdb = task.Cdb();
-    int expected = (ReadBE(cdb, 1, 1) >> 2) & 0x07;
-    int lba = int(ReadBE32(cdb, 2));
-    std::uint32_t count = ReadBE24(cdb, 6);
-    BYTE flags = BYTE(ReadBE(cdb, 9, 1));
-    int subChannel = ReadBE(cdb, 10, 1) & 0x07;
+    BYTE sectorType = 0, flags = 0, subChannelField = 0;
+    std::uint32_t start = 0, count = 0;
+    if (!ReadU8(cdb, 1, sectorType) || !ReadBE32(cdb, 2, start) || !ReadBE24(cdb, 6, count) ||
+        !ReadU8(cdb, 9, flags) || !ReadU8(cdb, 10, subChannelField)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    int expected = (sectorType >> 2) & 0x07;
+    int lba = int(start);
+    int subChannel = subChannelField & 0x07;
     if (subChannel == 3 || subChannel > 4 || expected > 5) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
@@ -593,10 +634,16 @@ void CMmcRecorder::ReadSubChannel(CScsiTask& task) {
     if (!MediumReady(task))
         return;
     std::span<const BYTE> cdb = task.Cdb();
-    bool subQ = ReadBE(cdb, 2, 1) & 0x40;
-    int format = ReadBE(cdb, 3, 1);
-    int trackNumber = ReadBE(cdb, 6, 1);
-    std::size_t allocation = ReadBE16(cdb, 7);
+    BYTE subQField = 0, formatField = 0, trackField = 0;
+    std::uint16_t allocation = 0;
+    if (!ReadU8(cdb, 2, subQField) || !ReadU8(cdb, 3, formatField) || !ReadU8(cdb, 6, trackField) ||
+        !ReadBE16(cdb, 7, allocation)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    bool subQ = subQField & 0x40;
+    int format = formatField;
+    int trackNumber = trackField;
     std::vector<BYTE> data(4, 0);
     data[1] = 0x15; // no audio status
     if (subQ) {
@@ -640,7 +687,10 @@ void CMmcRecorder::ReadSubChannel(CScsiTask& task) {
             task.CheckCondition(kIllegalInvalidFieldInCdb);
             return;
         }
-        PutBE16(data, 2, std::uint32_t(data.size() - 4));
+        if (!PutBE16(data, 2, std::uint32_t(data.size() - 4))) {
+            task.CheckCondition(kAbortedCommand);
+            return;
+        }
     }
     Answer(task, data, allocation);
 }
@@ -649,12 +699,18 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
     std::span<const BYTE> cdb = task.Cdb();
-    bool msf = ReadBE(cdb, 1, 1) & 0x02;
-    int format = ReadBE(cdb, 2, 1) & 0x0F;
+    BYTE msfField = 0, formatField = 0, control = 0, numberField = 0;
+    std::uint16_t allocation = 0;
+    if (!ReadU8(cdb, 1, msfField) || !ReadU8(cdb, 2, formatField) || !ReadU8(cdb, 9, control) ||
+        !ReadU8(cdb, 6, numberField) || !ReadBE16(cdb, 7, allocation)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    bool msf = msfField & 0x02;
+    int format = formatField & 0x0F;
     if (format == 0)
-        format = int(ReadBE(cdb, 9, 1) >> 6); // the older place of the format
-    int number = ReadBE(cdb, 6, 1);
-    std::size_t allocation = ReadBE16(cdb, 7);
+        format = int(control >> 6); // the older place of the format
+    int number = numberField;
 
     const auto& tracks = m_disc->Tracks();
     const auto& sessions = m_disc->Sessions();
@@ -668,13 +724,14 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
             ++closedSessions;
 
     std::vector<BYTE> data(4, 0);
+    // Every address lies in the room made for it; ok stays true.
+    bool ok = true;
+    // MSF addresses in binary, those before the first pregap wrapping at 100:00:00.
     auto putAddress = [&](std::size_t offset, int lba) {
-        if (msf) {
-            data[offset] = 0;
-            PutMsf(data, offset + 1, lba);
-        } else {
-            PutBE32(data, offset, std::uint32_t(lba));
-        }
+        if (msf)
+            ok = PutU8(data, offset, 0) && PutMsf(data, offset + 1, LbaToMsf(lba)) && ok;
+        else
+            ok = PutBE32(data, offset, std::uint32_t(lba)) && ok;
     };
 
     if (format == 4) { // ATIP
@@ -685,9 +742,12 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
         data.resize(28, 0);
         data[4] = 0x80 | 0x50; // writing power, reference speed
         data[6] = BYTE(0x80 | (m_disc->Medium() == CdMedium::CdRw ? 0x40 : 0x00));
-        PutMsf(data, 8, m_disc->LeadInStart());
-        PutMsf(data, 12, m_disc->Capacity());
-        PutBE16(data, 0, std::uint32_t(data.size() - 2));
+        if (!PutMsf(data, 8, LbaToMsf(m_disc->LeadInStart())) ||
+            !PutMsf(data, 12, LbaToMsf(m_disc->Capacity())) ||
+            !PutBE16(data, 0, std::uint32_t(data.size() - 2))) {
+            task.CheckCondition(kAbortedCommand);
+            return;
+        }
         Answer(task, data, allocation);
         return;
     }
@@ -761,7 +821,7 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
                 data[at + 8] = BYTE(firstTrack);
                 data[at + 9] = BYTE(discType);
             } else {
-                PutMsf(data, at + 8, pminLba);
+                ok = PutMsf(data, at + 8, LbaToMsf(pminLba)) && ok;
             }
         };
         for (const CCdSession& session : sessions) {
@@ -787,7 +847,7 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
             if (format == 2 && !m_disc->Finalized() && &session == &sessions.back()) {
                 std::size_t at = data.size();
                 descriptor(session.number, 0x50, 0xB0, m_disc->Capacity());
-                PutMsf(data, at + 4, m_disc->NextSessionStart());
+                ok = PutMsf(data, at + 4, LbaToMsf(m_disc->NextSessionStart())) && ok;
             }
         }
         break;
@@ -796,16 +856,23 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    PutBE16(data, 0, std::uint32_t(data.size() - 2));
+    if (!ok || !PutBE16(data, 0, std::uint32_t(data.size() - 2))) {
+        task.CheckCondition(kAbortedCommand);
+        return;
+    }
     Answer(task, data, allocation);
 }
 
 void CMmcRecorder::ReadDiscInformation(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
-    std::size_t allocation = ReadBE16(task.Cdb(), 7);
+    std::uint16_t allocation = 0;
+    if (!ReadBE16(task.Cdb(), 7, allocation)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     std::vector<BYTE> data(34, 0);
-    PutBE16(data, 0, 32);
+    bool ok = PutBE16(data, 0, 32);
     int status = m_disc->Status();
     int lastState = 0;
     if (status == 2)
@@ -842,8 +909,12 @@ void CMmcRecorder::ReadDiscInformation(CScsiTask& task) {
         int leadIn = sessions.empty() ? m_disc->LeadInStart() : m_disc->NextSessionStart() - 4650;
         if (!sessions.empty() && !sessions.back().closed)
             leadIn = m_disc->LeadInStart();
-        PutMsf(data, 17, leadIn);
-        PutMsf(data, 21, m_disc->Capacity());
+        ok = PutMsf(data, 17, LbaToMsf(leadIn)) && PutMsf(data, 21, LbaToMsf(m_disc->Capacity())) &&
+             ok;
+    }
+    if (!ok) {
+        task.CheckCondition(kAbortedCommand);
+        return;
     }
     Answer(task, data, allocation);
 }
@@ -852,9 +923,15 @@ void CMmcRecorder::ReadTrackInformation(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
     std::span<const BYTE> cdb = task.Cdb();
-    int addressType = ReadBE(cdb, 1, 1) & 0x03;
-    std::uint32_t address = ReadBE32(cdb, 2);
-    std::size_t allocation = ReadBE16(cdb, 7);
+    BYTE addressField = 0;
+    std::uint32_t address = 0;
+    std::uint16_t allocation = 0;
+    if (!ReadU8(cdb, 1, addressField) || !ReadBE32(cdb, 2, address) ||
+        !ReadBE16(cdb, 7, allocation)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    int addressType = addressField & 0x03;
     const auto& tracks = m_disc->Tracks();
     const CCdTrack* track = nullptr;
     bool invisible = false;
@@ -876,18 +953,19 @@ void CMmcRecorder::ReadTrackInformation(CScsiTask& task) {
         return;
     }
     std::vector<BYTE> data(36, 0);
-    PutBE16(data, 0, 34);
+    bool ok = PutBE16(data, 0, 34);
     if (track) {
         data[2] = BYTE(track->number);
         data[3] = BYTE(track->session);
         data[5] = BYTE(track->control | (track->damaged ? 0x20 : 0));
         data[6] = BYTE(track->dataMode == 0 ? 0x0F : track->dataMode);
-        PutBE32(data, 8, std::uint32_t(track->start));
-        PutBE32(data, 24, std::uint32_t(track->length));
+        ok = PutBE32(data, 8, std::uint32_t(track->start)) &&
+             PutBE32(data, 24, std::uint32_t(track->length)) && ok;
         if (!track->complete) {
             data[7] = 0x01;
-            PutBE32(data, 12, std::uint32_t(track->End()));
-            PutBE32(data, 16, std::uint32_t(std::max(m_disc->Capacity() - track->End(), 0)));
+            ok = PutBE32(data, 12, std::uint32_t(track->End())) &&
+                 PutBE32(data, 16, std::uint32_t(std::max(m_disc->Capacity() - track->End(), 0))) &&
+                 ok;
         }
     } else {
         int start = NextTrackStart();
@@ -897,21 +975,30 @@ void CMmcRecorder::ReadTrackInformation(CScsiTask& task) {
         data[5] = BYTE(PageByte(3) & 0x0F);
         data[6] = 0x40 | 0x0F; // blank, no data mode yet
         data[7] = 0x01;
-        PutBE32(data, 8, std::uint32_t(start));
-        PutBE32(data, 12, std::uint32_t(start));
-        PutBE32(data, 16, std::uint32_t(free));
-        PutBE32(data, 24, std::uint32_t(free));
+        ok = PutBE32(data, 8, std::uint32_t(start)) && PutBE32(data, 12, std::uint32_t(start)) &&
+             PutBE32(data, 16, std::uint32_t(free)) && PutBE32(data, 24, std::uint32_t(free)) && ok;
+    }
+    if (!ok) {
+        task.CheckCondition(kAbortedCommand);
+        return;
     }
     Answer(task, data, allocation);
 }
 
 void CMmcRecorder::ReadBufferCapacity(CScsiTask& task) {
+    std::uint16_t allocation = 0;
+    if (!ReadBE16(task.Cdb(), 7, allocation)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     std::array<BYTE, 12> data{};
-    PutBE16(data, 0, 10);
-    PutBE32(data, 4, std::uint32_t(m_bufferCapacity * 2352));
     int used = int(m_bufferBlocks);
-    PutBE32(data, 8, std::uint32_t((m_bufferCapacity - used) * 2352));
-    Answer(task, data, ReadBE16(task.Cdb(), 7));
+    if (!PutBE16(data, 0, 10) || !PutBE32(data, 4, std::uint32_t(m_bufferCapacity * 2352)) ||
+        !PutBE32(data, 8, std::uint32_t((m_bufferCapacity - used) * 2352))) {
+        task.CheckCondition(kAbortedCommand);
+        return;
+    }
+    Answer(task, data, allocation);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1002,7 +1089,9 @@ int CMmcRecorder::NextTrackStart() const {
     // Run-out of the last track, then the pregap of the next: the audio pause of the page for
     // an audio track, 150 blocks for data.
     bool audio = !(PageByte(3) & 0x04);
-    int pause = audio ? int(ReadBE16(m_page5, 14)) : 150;
+    std::uint16_t pause = 150;
+    if (audio && !ReadBE16(m_page5, 14, pause))
+        return -1;
     return last.End() + 2 + pause;
 }
 
@@ -1050,11 +1139,22 @@ void CMmcRecorder::StoreBlocks(CCdTrack& track, std::span<const BYTE> data, unsi
 }
 
 void CMmcRecorder::Write10(CScsiTask& task) {
-    Write(task, std::int32_t(ReadBE32(task.Cdb(), 2)), ReadBE16(task.Cdb(), 7));
+    std::uint32_t lba = 0;
+    std::uint16_t count = 0;
+    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE16(task.Cdb(), 7, count)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    Write(task, std::int32_t(lba), count);
 }
 
 void CMmcRecorder::Write12(CScsiTask& task) {
-    Write(task, std::int32_t(ReadBE32(task.Cdb(), 2)), ReadBE32(task.Cdb(), 6));
+    std::uint32_t lba = 0, count = 0;
+    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE32(task.Cdb(), 6, count)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    Write(task, std::int32_t(lba), count);
 }
 
 void CMmcRecorder::Write(CScsiTask& task, std::int32_t lba, std::uint32_t count) {
@@ -1153,7 +1253,11 @@ void CMmcRecorder::WriteTao(CScsiTask& task, std::int32_t lba, std::uint32_t cou
             track.dataMode = 2;
             track.form = CdBlockForm::Mode2;
         }
-        int pause = (!dataTrack && !firstOfSession) ? int(ReadBE16(m_page5, 14)) : 150;
+        std::uint16_t pause = 150;
+        if (!dataTrack && !firstOfSession && !ReadBE16(m_page5, 14, pause)) {
+            task.CheckCondition(kAbortedCommand);
+            return;
+        }
         track.start = lba;
         track.dataStart = lba;
         track.pregapStart = lba - pause;
@@ -1266,7 +1370,7 @@ void CMmcRecorder::WriteRaw(CScsiTask& task, std::int32_t lba, std::uint32_t cou
                 catalog.push_back(char('0' + ((q[1 + k / 2] >> (k % 2 ? 0 : 4)) & 0x0F)));
             m_disc->Catalog() = catalog;
         }
-        int number = adr == 1 ? FromBcd(q[1]) : (tracks.empty() ? 0 : tracks.back().number);
+        int number = adr == 1 ? int(FromBcd(q[1])) : (tracks.empty() ? 0 : tracks.back().number);
         if (q[1] == 0xAA || number < 1 || number > 99)
             continue;
         if (tracks.empty() || tracks.back().number != number) {
@@ -1284,7 +1388,7 @@ void CMmcRecorder::WriteRaw(CScsiTask& task, std::int32_t lba, std::uint32_t cou
             tracks.push_back(std::move(track));
         }
         CCdTrack& track = tracks.back();
-        int index = adr == 1 ? FromBcd(q[2]) : track.IndexAt(address);
+        int index = adr == 1 ? int(FromBcd(q[2])) : track.IndexAt(address);
         if (index == 0)
             track.start = address + 1;
         else if (index >= 2 && int(track.indexStarts.size()) < index - 1)
@@ -1315,7 +1419,12 @@ void CMmcRecorder::FinishSession(int leadOut) {
 void CMmcRecorder::SynchronizeCache(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
-    bool immediate = ReadBE(task.Cdb(), 1, 1) & 0x02;
+    BYTE immed = 0;
+    if (!ReadU8(task.Cdb(), 1, immed)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    bool immediate = immed & 0x02;
     if (immediate && m_realTime && m_bufferBlocks > 0) {
         double rate = m_writeSpeed * 1000.0 / 2352.0;
         m_busyUntil = m_clock->Now() + DriveSeconds(m_bufferBlocks / rate);
@@ -1354,8 +1463,14 @@ void CMmcRecorder::SynchronizeCache(CScsiTask& task) {
 void CMmcRecorder::CloseTrackSession(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
-    int function = ReadBE(task.Cdb(), 2, 1) & 0x07;
-    int number = ReadBE16(task.Cdb(), 4);
+    BYTE functionField = 0;
+    std::uint16_t numberField = 0;
+    if (!ReadU8(task.Cdb(), 2, functionField) || !ReadBE16(task.Cdb(), 4, numberField)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    int function = functionField & 0x07;
+    int number = numberField;
     if (PageByte(2) & 0x10)
         return; // nothing was written in a test
     if (function == 1) {
@@ -1386,7 +1501,11 @@ void CMmcRecorder::CloseTrackSession(CScsiTask& task) {
 void CMmcRecorder::SendCueSheet(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
-    std::uint32_t length = ReadBE24(task.Cdb(), 6);
+    std::uint32_t length = 0;
+    if (!ReadBE24(task.Cdb(), 6, length)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     std::span<const BYTE> sheet;
     if (!task.TakeDataOut(length, sheet))
         return;
@@ -1576,7 +1695,12 @@ void CMmcRecorder::Blank(CScsiTask& task) {
         task.CheckCondition(kCannotWriteMedium);
         return;
     }
-    int type = ReadBE(task.Cdb(), 1, 1) & 0x07;
+    BYTE typeField = 0;
+    if (!ReadU8(task.Cdb(), 1, typeField)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    int type = typeField & 0x07;
     switch (type) {
     case 0: // the whole disc
     case 1: // minimally: the TOC and PMA, which makes the disc blank
@@ -1649,17 +1773,30 @@ bool CVendorCueRecorder::SelectVendorPage(BYTE page, std::span<const BYTE> bytes
 void CVendorCueRecorder::ReadDaoValues(CScsiTask& task) {
     if (!MediumReady(task))
         return;
+    std::uint16_t allocation = 0;
+    if (!ReadBE16(task.Cdb(), 7, allocation)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    // The lead-in's length in blocks: from its start up to the pregap of track 1.
     std::array<BYTE, 4> data{};
-    PutBE16(data, 0, std::uint32_t(-m_disc->LeadInStart() - 150));
-    PutBE16(data, 2, m_disc->IsBlank() ? 6750 : 2250);
-    Answer(task, data, ReadBE16(task.Cdb(), 7));
+    if (!PutBE16(data, 0, std::uint32_t(-m_disc->LeadInStart() - kMsfOffset)) ||
+        !PutBE16(data, 2, m_disc->IsBlank() ? 6750 : 2250)) {
+        task.CheckCondition(kAbortedCommand);
+        return;
+    }
+    Answer(task, data, allocation);
 }
 
 void CVendorCueRecorder::WriteVendorCue(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
-    std::uint32_t length = ReadBE16(task.Cdb(), 7);
-    BYTE flags = BYTE(ReadBE(task.Cdb(), 6, 1));
+    std::uint16_t length = 0;
+    BYTE flags = 0;
+    if (!ReadBE16(task.Cdb(), 7, length) || !ReadU8(task.Cdb(), 6, flags)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
     std::span<const BYTE> layout;
     if (!task.TakeDataOut(length, layout))
         return;
@@ -1682,8 +1819,8 @@ void CVendorCueRecorder::WriteVendorCue(CScsiTask& task) {
             bad();
             return;
         }
-        std::size_t size = ReadBE16(layout, at);
-        if (size < 20 || size % 4 != 0 || at + size > length) {
+        std::uint16_t size = 0;
+        if (!ReadBE16(layout, at, size) || size < 20 || size % 4 != 0 || at + size > length) {
             bad();
             return;
         }
@@ -1707,8 +1844,14 @@ void CVendorCueRecorder::WriteVendorCue(CScsiTask& task) {
                 block.isrc.push_back(char('0' + nibble));
             }
         }
-        for (std::size_t offset = 12; offset < size; offset += 4)
-            block.addresses.push_back(int(ReadBE32(layout, at + offset)));
+        for (std::size_t offset = 12; offset < size; offset += 4) {
+            std::uint32_t address = 0;
+            if (!ReadBE32(layout, at + offset, address)) {
+                bad();
+                return;
+            }
+            block.addresses.push_back(int(address));
+        }
         for (std::size_t k = 1; k < block.addresses.size(); ++k)
             if (block.addresses[k] <= block.addresses[k - 1]) {
                 bad();

@@ -1,6 +1,6 @@
 #include "platform/aspi/virtual/VirtualDevice.h"
 
-#include "platform/aspi/virtual/Bytes.h"
+#include "formats/Bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,7 +69,10 @@ void CVirtualDevice::Answer(CScsiTask& task, std::span<const BYTE> data,
 void CVirtualDevice::Inquiry(CScsiTask& task) {
     std::span<const BYTE> cdb = task.Cdb();
     // No vital product data pages; the page code is only valid with EVPD.
-    if ((ReadBE(cdb, 1, 1) & 0x01) || ReadBE(cdb, 2, 1) != 0) {
+    BYTE evpd = 0, page = 0;
+    std::uint16_t allocation = 0;
+    if (!ReadU8(cdb, 1, evpd) || !ReadU8(cdb, 2, page) || !ReadBE16(cdb, 3, allocation) ||
+        (evpd & 0x01) || page != 0) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -82,12 +85,14 @@ void CVirtualDevice::Inquiry(CScsiTask& task) {
     PutPadded(&data[8], 8, m_vendor);
     PutPadded(&data[16], 16, m_product);
     PutPadded(&data[32], 4, m_revision);
-    Answer(task, data, ReadBE16(cdb, 3));
+    Answer(task, data, allocation);
 }
 
 void CVirtualDevice::RequestSense(CScsiTask& task) {
     std::span<const BYTE> cdb = task.Cdb();
-    if (ReadBE(cdb, 1, 1) & 0x01) { // descriptor format is not supported
+    BYTE desc = 0, allocation = 0;
+    // The descriptor format is not supported.
+    if (!ReadU8(cdb, 1, desc) || !ReadU8(cdb, 4, allocation) || (desc & 0x01)) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -99,7 +104,7 @@ void CVirtualDevice::RequestSense(CScsiTask& task) {
         sense = BuildFixedSense(*m_unitAttention);
         m_unitAttention.reset();
     }
-    Answer(task, sense, ReadBE(cdb, 4, 1));
+    Answer(task, sense, allocation);
 }
 
 } // namespace aspi
