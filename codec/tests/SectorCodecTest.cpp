@@ -290,8 +290,7 @@ TEST_P(Form2Test, EdcRules) {
     unsigned long edc = 0;
     ComputeEDC(s.data() + 16, 2332, &edc);
     const std::uint32_t good = c.zeroEdc ? 0 : static_cast<std::uint32_t>(edc);
-    for (int i = 0; i < 4; ++i)
-        s[2348 + i] = static_cast<unsigned char>(good >> (8 * i));
+    ASSERT_TRUE(PutLE32(s, 2348, good));
     if (c.damage)
         s[700] ^= 0x01;
 
@@ -303,8 +302,7 @@ TEST_P(Form2Test, EdcRules) {
         Sector expected = s;
         if (c.edcRewritten) {
             ComputeEDC(s.data() + 16, 2332, &edc);
-            for (int i = 0; i < 4; ++i)
-                expected[2348 + i] = static_cast<unsigned char>(edc >> (8 * i));
+            ASSERT_TRUE(PutLE32(expected, 2348, static_cast<std::uint32_t>(edc)));
         }
         EXPECT_EQ(t, expected) << (block ? "block" : "sector");
     }

@@ -1,6 +1,7 @@
 // An ISO image made by an outside tool, read back through KeloScsi from the emulated CD-ROM
 // drive: every READ(10) block equals the file, and the image read back is one the tool
 // recognises.
+#include "formats/Bytes.h"
 #include "scsi/tests/ScsiTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -57,8 +58,9 @@ TEST_F(MmcReadTest, ReadTenReturnsTheIsoImage) {
     std::unique_ptr<CBuffer> capacityData(GetBuffer(capacity, sizeof capacity));
     EXPECT_EQ(ReadInto({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, capacityData.get()), SCSI_COMP);
     std::uint32_t blocks = static_cast<std::uint32_t>(image.size() / 2048);
-    EXPECT_EQ((capacity[0] << 24 | capacity[1] << 16 | capacity[2] << 8 | capacity[3]) + 1u,
-              blocks);
+    std::uint32_t lastBlock = 0;
+    ASSERT_TRUE(ReadBE32(capacity, 0, lastBlock));
+    EXPECT_EQ(lastBlock + 1u, blocks);
 
     // Read in writes of 30 blocks, as the recorder drivers size them, into slices of a
     // buffer source.
@@ -69,8 +71,8 @@ TEST_F(MmcReadTest, ReadTenReturnsTheIsoImage) {
         std::uint32_t count = std::min(30u, blocks - lba);
         CBuffer* slice = nullptr;
         ASSERT_EQ(source->GetSlice(count * 2048, &slice), BUFSRC_OK);
-        std::vector<BYTE> cdb = {0x28,      0, BYTE(lba >> 24),  BYTE(lba >> 16), BYTE(lba >> 8),
-                                 BYTE(lba), 0, BYTE(count >> 8), BYTE(count),     0};
+        std::vector<BYTE> cdb = {0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}; // READ(10)
+        ASSERT_TRUE(PutBE32(cdb, 2, lba) && PutBE16(cdb, 7, count));
         ASSERT_EQ(ReadInto(cdb, slice), SCSI_COMP) << lba;
         BYTE* bytes = slice->Lock();
         readBack.insert(readBack.end(), bytes, bytes + count * 2048);
@@ -93,9 +95,8 @@ TEST_F(MmcReadTest, ReadTenReturnsTheIsoImage) {
     // One block past the end is refused by the drive.
     BYTE block[2048];
     std::unique_ptr<CBuffer> blockData(GetBuffer(block, sizeof block));
-    std::vector<BYTE> past = {
-        0x28, 0, BYTE(blocks >> 24), BYTE(blocks >> 16), BYTE(blocks >> 8), BYTE(blocks), 0, 0,
-        1,    0};
+    std::vector<BYTE> past = {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    ASSERT_TRUE(PutBE32(past, 2, blocks));
     EXPECT_EQ(ReadInto(past, blockData.get()), SCSI_ERR);
 }
 

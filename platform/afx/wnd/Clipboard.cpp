@@ -1,6 +1,8 @@
 // Global memory and the clipboard.
 #include "platform/afx/wnd/WndImpl.h"
 
+#include "formats/Bytes.h"
+
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -245,10 +247,10 @@ UINT EnumClipboardFormats(UINT format)
 UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch)
 {
     GlobalBlock* b = Block(hDrop);
-    if (!b || b->bytes.size() < 20)
-        return 0;
     DWORD offset = 0;
-    std::memcpy(&offset, b->bytes.data(), 4);
+    // The header's numbers are little-endian, as the block's writer puts them.
+    if (!b || b->bytes.size() < 20 || !ReadLE32(b->bytes, 0, offset))
+        return 0;
     std::vector<std::string> names;
     for (size_t p = offset; p < b->bytes.size() && b->bytes[p] != 0;) {
         std::string name(reinterpret_cast<const char*>(&b->bytes[p]), strnlen(reinterpret_cast<const char*>(&b->bytes[p]), b->bytes.size() - p));
@@ -271,12 +273,12 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch)
 BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt)
 {
     GlobalBlock* b = Block(hDrop);
-    if (!b || b->bytes.size() < 20 || !lppt)
+    DWORD x = 0, y = 0, nc = 0;
+    if (!b || b->bytes.size() < 20 || !lppt || !ReadLE32(b->bytes, 4, x) ||
+        !ReadLE32(b->bytes, 8, y) || !ReadLE32(b->bytes, 12, nc))
         return FALSE;
-    std::memcpy(&lppt->x, &b->bytes[4], 4);
-    std::memcpy(&lppt->y, &b->bytes[8], 4);
-    DWORD nc = 0;
-    std::memcpy(&nc, &b->bytes[12], 4);
+    lppt->x = static_cast<LONG>(x);
+    lppt->y = static_cast<LONG>(y);
     return nc == 0;
 }
 

@@ -2,6 +2,7 @@
 // the spot (bytes flipped, lengths and offsets overwritten, tails cut); under the sanitizers any
 // read beyond a buffer, overflow or leak fails the test.
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,7 @@ TEST(ImageReaderFuzz, CorpusAndDamagedVariantsAreReadSafely) {
             const std::uint32_t values[] = {
                 0, 1, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, std::uint32_t(bytes.size()), 12, 22};
             const std::size_t at = tail + random() % (bytes.size() - tail - 4);
-            const std::uint32_t v = values[random() % 8];
-            for (int i = 0; i < 4; ++i)
-                bytes[at + i] = std::uint8_t(v >> (24 - 8 * i));
+            EXPECT_TRUE(PutBE32(bytes, at, values[random() % 8]));
             break;
         }
         case 2: // cut anywhere, tail kept

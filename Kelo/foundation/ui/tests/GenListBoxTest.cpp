@@ -2,6 +2,7 @@
 
 #include "Kelo/foundation/ui/GenComboBox.h"
 #include "Kelo/foundation/ui/GenListBox.h"
+#include "formats/Bytes.h"
 #include "testing/TestSupport.h"
 
 #include <functional>
@@ -16,10 +17,8 @@ constexpr UINT kTestBitmapId = 9001;
 // (4, 4) to (11, 11).
 std::vector<BYTE> TestBitmapFile() {
     std::vector<BYTE> file(54 + 16 * 16 * 3);
-    auto put32 = [&](size_t at, DWORD v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = static_cast<BYTE>(v >> (8 * i));
-    };
+    // The headers' numbers are little-endian; every one lies inside the file.
+    auto put32 = [&](size_t at, DWORD v) { EXPECT_TRUE(PutLE32(file, at, v)) << at; };
     file[0] = 'B';
     file[1] = 'M';
     put32(2, static_cast<DWORD>(file.size()));

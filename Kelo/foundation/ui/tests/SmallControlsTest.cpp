@@ -6,6 +6,7 @@
 #include "Kelo/foundation/ui/PercentStatic.h"
 #include "Kelo/foundation/ui/ResourceDib.h"
 #include "Kelo/foundation/ui/UiResource.h"
+#include "formats/Bytes.h"
 #include "testing/TestSupport.h"
 
 #include <memory>
@@ -152,10 +153,8 @@ std::vector<BYTE> BitmapFile(int bits) {
     const int colours = bits == 8 ? 4 : 0;
     const int rowBytes = bits == 8 ? 4 : 8; // padded to 4
     std::vector<BYTE> file(54 + colours * 4 + rowBytes * 2);
-    auto put32 = [&](size_t at, DWORD v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = static_cast<BYTE>(v >> (8 * i));
-    };
+    // The headers' numbers are little-endian; every one lies inside the file.
+    auto put32 = [&](size_t at, DWORD v) { EXPECT_TRUE(PutLE32(file, at, v)) << at; };
     file[0] = 'B';
     file[1] = 'M';
     put32(2, static_cast<DWORD>(file.size()));
