@@ -311,4 +311,18 @@ TEST(PathTreeTest, DamagedClipboardImageAddsNothing) {
     }
 }
 
+// A name longer than the 16-bit length of a clipboard record used to be written with its length
+// cut to 16 bits and the whole name behind it, an image no paste reads back; no image is made
+// now.
+TEST(PathTreeTest, NameTooLongForItsRecordMakesNoClipboardImage) {
+    CPathTree tree;
+    const std::string name(70000, 'n');
+    tree.AddPath(("C:\\" + name + "\\").c_str(), 1);
+    tree.NumberNodes();
+    Bytes image(tree.GetCopySize(nullptr), 0xEE);
+    BYTE* cursor = image.data();
+    EXPECT_FALSE(tree.CopyTo(nullptr, cursor));
+    EXPECT_EQ(image.data(), cursor);
+}
+
 } // namespace
