@@ -9,6 +9,8 @@
 #include "formats/Bytes.h"
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoCompilation.h"
+#include "interfaces/IsoCompilation.h"
+#include "base/MemPFile.h"
 
 #include <cstring>
 #include <new>

@@ -3,6 +3,7 @@
 #include "IsoSource/IsoGeneratorError.h"
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoItems.h"
+#include "interfaces/IsoItems.h"
 #include "formats/Bytes.h"
 
 #include <algorithm>

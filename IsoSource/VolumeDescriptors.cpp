@@ -2,6 +2,8 @@
 
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoCompilation.h"
+#include "formats/IsoFormat.h"
+#include "interfaces/IsoCompilation.h"
 #include "formats/Bytes.h"
 
 #include <cctype>

@@ -1,6 +1,7 @@
 #include "formats/PartitionMap.h"
 
 #include "formats/AppleFormat.h"
+#include "formats/AppleFormat.h"
 #include "HybridSource/tests/ApmReader.h"
 
 #include <gtest/gtest.h>

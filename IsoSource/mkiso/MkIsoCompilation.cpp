@@ -5,6 +5,8 @@
 #include "IsoSource/NullFile.h"
 #include "base/MemPFile.h"
 #include "base/WinPFile.h"
+#include "base/MemPFile.h"
+#include "base/WinPFile.h"
 #include "formats/Bytes.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
@@ -581,19 +583,23 @@ unsigned char* CMkIsoCompilation::GetBootCatalog() {
     std::memcpy(c + 4, "Vorqs Boot Record", 17);
     c[30] = 0x55;
     c[31] = 0xAA;
+    // The validation entry's sixteen little-endian words add up to 0.
+    const std::span<unsigned char> catalog(m_catalog);
     unsigned sum = 0;
-    for (int i = 0; i < 32; i += 2)
-        sum += c[i] | (c[i + 1] << 8);
+    for (std::size_t i = 0; i < 32; i += 2) {
+        std::uint16_t word = 0;
+        if (!ReadLE16(catalog, i, word))
+            return nullptr;
+        sum += word;
+    }
     unsigned check = (0x10000 - (sum & 0xFFFF)) & 0xFFFF;
-    c[28] = static_cast<unsigned char>(check);
-    c[29] = static_cast<unsigned char>(check >> 8);
     unsigned char* entry = c + kBootEntryOffset;
     entry[kBootEntryIndicator] = 0x88;
     entry[kBootEntryMedia] = static_cast<unsigned char>(m_options.bootMedia);
-    entry[kBootEntrySegment] = static_cast<unsigned char>(m_options.loadSegment);
-    entry[kBootEntrySegment + 1] = static_cast<unsigned char>(m_options.loadSegment >> 8);
-    entry[kBootEntryCount] = static_cast<unsigned char>(m_options.sectorCount);
-    entry[kBootEntryCount + 1] = static_cast<unsigned char>(m_options.sectorCount >> 8);
+    if (!PutLE16(catalog, 28, check) ||
+        !PutLE16(catalog, kBootEntryOffset + kBootEntrySegment, m_options.loadSegment) ||
+        !PutLE16(catalog, kBootEntryOffset + kBootEntryCount, m_options.sectorCount))
+        return nullptr;
     return c;
 }
 

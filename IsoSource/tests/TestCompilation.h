@@ -8,6 +8,7 @@
 #include "IsoSource/mkiso/MkIsoItems.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "interfaces/IsoCompilation.h"
+#include "interfaces/IsoCompilation.h"
 #include "formats/Bytes.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 
 #include <cstdint>

@@ -208,12 +208,15 @@ TEST(Bytes, MsfFieldsInBcdAndInBinary) {
 
     // Short spans at each seam.
     for (std::size_t size = 0; size < 3; ++size) {
-        std::vector<std::uint8_t> cut(size, kFill);
+        // The bytes behind the span are there, so a write past its end would show.
+        std::array<std::uint8_t, 3> storage;
+        storage.fill(kFill);
+        const std::span<std::uint8_t> cut(storage.data(), size);
         EXPECT_FALSE(PutBcdMsf(cut, 0, {1, 2, 3})) << size;
         EXPECT_FALSE(PutMsf(cut, 0, {1, 2, 3})) << size;
         EXPECT_FALSE(ReadBcdMsf(cut, 0, msf)) << size;
         EXPECT_FALSE(ReadMsf(cut, 0, msf)) << size;
-        EXPECT_EQ(cut, std::vector<std::uint8_t>(size, kFill)) << size;
+        EXPECT_EQ(storage, (std::array<std::uint8_t, 3>{kFill, kFill, kFill})) << size;
     }
     EXPECT_EQ(msf, (Msf{1, 2, 3}));
 }

@@ -88,13 +88,19 @@ BYTE AnswerMissingLun(SRB_ExecSCSICmd& srb, BYTE& hostStatus) {
     std::array<BYTE, 18> sense = LunNotSupportedSense();
     std::vector<BYTE> answer;
     switch (srb.CDBByte[0]) {
-    case 0x12: // INQUIRY: no device of any type here
+    case 0x12: { // INQUIRY: no device of any type here
+        std::uint16_t allocation = 0;
         answer.assign(36, 0);
         answer[0] = 0x7F;
         answer[3] = 0x02;
         answer[4] = 31;
-        answer.resize(std::min<std::size_t>(answer.size(), srb.CDBByte[3] << 8 | srb.CDBByte[4]));
+        // The request's command block always has room for the field; without it nothing goes.
+        if (ReadBE16(srb.CDBByte, 3, allocation))
+            answer.resize(std::min<std::size_t>(answer.size(), allocation));
+        else
+            answer.clear();
         break;
+    }
     case 0x03: // REQUEST SENSE
         answer.assign(sense.begin(),
                       sense.begin() + std::min<std::size_t>(sense.size(), srb.CDBByte[4]));

@@ -7,6 +7,7 @@
 
 #include "formats/Bytes.h"
 #include "interfaces/Capabilities.h"
+#include "interfaces/Capabilities.h"
 
 #include <algorithm>
 #include <climits>

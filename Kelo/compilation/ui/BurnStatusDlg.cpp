@@ -11,6 +11,7 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"

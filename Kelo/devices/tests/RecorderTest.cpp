@@ -8,6 +8,7 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
+#include "interfaces/CdrDriver.h"
 
 namespace {
 

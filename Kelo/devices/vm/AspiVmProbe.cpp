@@ -14,6 +14,8 @@
 #include "Kelo/devices/ScsiScan.h"
 #include "errlist/KeloError.h"
 #include "interfaces/CdrDriver.h"
+#include "formats/Bytes.h"
+#include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/aspi/Aspi.h"
@@ -183,8 +185,10 @@ void ReportAdapters() {
         inquiry.SRB_Cmd = SC_HA_INQUIRY;
         inquiry.SRB_HaId = static_cast<BYTE>(ha);
         BYTE status = static_cast<BYTE>(SendASPI32Command(&inquiry));
-        DWORD largest = inquiry.HA_Unique[4] | inquiry.HA_Unique[5] << 8 |
-                        inquiry.HA_Unique[6] << 16 | DWORD{inquiry.HA_Unique[7]} << 24;
+        // The largest transfer, little-endian in the adapter's unique bytes.
+        DWORD largest = 0;
+        if (!ReadLE32(inquiry.HA_Unique, 4, largest))
+            largest = 0;
         Report("adapter.%d status=%02x scsi-id=%d largest=%u identifier=\"%s\" manager=\"%s\"", ha,
                status, inquiry.HA_SCSI_ID, largest, Text(inquiry.HA_Identifier, 16).c_str(),
                Text(inquiry.HA_ManagerId, 16).c_str());
@@ -393,8 +397,9 @@ void ReportDriverCommands(const char* key) {
 void ReportCapacity(const Address& at, const char* key) {
     BYTE answer[8] = {};
     Outcome o = Raw(at, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, SRB_DIR_IN, answer, sizeof answer);
-    unsigned last = unsigned(answer[0]) << 24 | answer[1] << 16 | answer[2] << 8 | answer[3];
-    unsigned length = unsigned(answer[4]) << 24 | answer[5] << 16 | answer[6] << 8 | answer[7];
+    std::uint32_t last = 0, length = 0;
+    if (!ReadBE32(answer, 0, last) || !ReadBE32(answer, 4, length))
+        last = length = 0;
     Report("%s %s last=%u length=%u", key, Describe(o).c_str(), last, length);
 }
 
@@ -557,9 +562,8 @@ void ReportAbort(const Options& options) {
         if (Raw(at, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, SRB_DIR_IN, capacity, sizeof capacity)
                 .status == SS_COMP)
             break;
-    DWORD blockLength =
-        DWORD(capacity[4]) << 24 | capacity[5] << 16 | capacity[6] << 8 | capacity[7];
-    if (blockLength == 0 || blockLength > 4096)
+    DWORD blockLength = 0;
+    if (!ReadBE32(capacity, 4, blockLength) || blockLength == 0 || blockLength > 4096)
         blockLength = 2048;
     std::vector<BYTE> buffer(kAbortBlocks * blockLength, 0xA5);
     // A first read from the start: a throttled drive lets it pass and makes the next one wait.
@@ -567,7 +571,9 @@ void ReportAbort(const Options& options) {
                          buffer.data(), DWORD(buffer.size()));
     Report("abort.prime %s", Describe(primed).c_str());
     std::fill(buffer.begin(), buffer.end(), 0xA5);
-    BYTE lba[4] = {BYTE(at.lba >> 24), BYTE(at.lba >> 16), BYTE(at.lba >> 8), BYTE(at.lba)};
+    BYTE lba[4] = {};
+    if (!PutBE32(lba, 0, static_cast<std::uint32_t>(at.lba)))
+        return;
     SRB_ExecSCSICmd srb =
         Request(at, 0, {0x28, 0, lba[0], lba[1], lba[2], lba[3], 0, 0, kAbortBlocks, 0},
                 SRB_DIR_IN | SRB_POSTING, buffer.data(), DWORD(buffer.size()), kAspiSenseBytes);

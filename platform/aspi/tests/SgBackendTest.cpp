@@ -2,7 +2,6 @@
 // shows no adapters and says so; a made-up /sys/class and /dev tree shows how hosts and devices
 // become adapters, targets and LUNs, and commands run on workers to a failing answer.
 #include "platform/aspi/SgBackend.h"
-
 #include "formats/Bytes.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/tests/AspiTestSupport.h"
