@@ -108,8 +108,9 @@ bool CInstanceLock::OtherInstanceRunning() const {
 }
 
 bool IsStaleTempFileName(const std::string& name) {
-    // "kel" + 1..4 hex digits + ".tmp", as the temporary-file names of the burn cache are made.
-    if (name.size() < 8 || name.size() > 11)
+    // "kel" + hex digits + ".tmp", as the temporary-file names of the burn cache are made: 12
+    // random digits, or 1 to 4 for a name formed from a number.
+    if (name.size() < 8 || (name.size() > 11 && name.size() != 19))
         return false;
     auto lower = [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
