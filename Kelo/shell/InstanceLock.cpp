@@ -1,24 +1,14 @@
 #include "Kelo/shell/InstanceLock.h"
 
+#include "platform/win32/SettingsFolder.h"
+
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-std::string GetSettingsFolder() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = "/tmp";
-    return base + "/kelo";
-}
 
 namespace {
 
@@ -50,8 +40,10 @@ CInstanceLock::CInstanceLock(std::string folder)
 
 std::string CInstanceLock::CurrentFolder() const {
     // Without a folder of its own the lock follows the settings, wherever they are now.
-    if (m_bOwnFolder && m_fd < 0)
-        return GetSettingsFolder() + "/instances";
+    if (m_bOwnFolder && m_fd < 0) {
+        const std::string settings = GetSettingsFolder();
+        return settings.empty() ? settings : settings + "/instances"; // no home: no lock
+    }
     return m_folder;
 }
 
@@ -63,6 +55,8 @@ bool CInstanceLock::Acquire() {
     if (m_fd >= 0)
         return true;
     m_folder = CurrentFolder();
+    if (m_folder.empty())
+        return false;
     MakeFolders(m_folder);
     m_path = m_folder + "/" + std::to_string(getpid()) + ".lock";
     m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

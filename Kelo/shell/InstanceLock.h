@@ -34,13 +34,10 @@ private:
     int m_fd = -1;
 };
 
-// The folder of the settings store: "${XDG_CONFIG_HOME:-~/.config}/kelo".
-std::string GetSettingsFolder();
-
 // The stale-file rule of start-up: deletes, in folder, the burn-cache and import files an earlier
-// run left ("KEL" and one to four hexadecimal digits, ".tmp", in any case), skipping a file that
-// some process holds locked. Nothing is deleted while another instance runs, since the files may
-// be its own. Returns the number of files deleted.
+// run left ("KEL", twelve or one to four hexadecimal digits, ".tmp", in any case), skipping a file
+// that some process holds locked. Nothing is deleted while another instance runs, since the files
+// may be its own. Returns the number of files deleted.
 int DeleteStaleTempFiles(const std::string& folder, const CInstanceLock& instances);
 // The name rule alone.
 bool IsStaleTempFileName(const std::string& name);

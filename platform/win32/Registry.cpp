@@ -1,6 +1,7 @@
 #include "platform/win32/Registry.h"
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/SettingsFolder.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,19 +117,7 @@ bool Unescape(const std::string& text, std::string& out) {
 }
 
 std::string ConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            passwd* pw = getpwuid(getuid());
-            home = pw ? pw->pw_dir : "/tmp";
-        }
-        base = std::string(home) + "/.config";
-    }
-    return base + "/kelo";
+    return GetSettingsFolder();
 }
 
 FILETIME Now() {
@@ -282,8 +270,8 @@ Root& LoadedRoot(Store& s, int index) {
     if (!root.loaded) {
         root.tree = std::make_shared<Key>();
         std::string data;
-        bool missing = false;
-        if (!ReadWhole(s.folder + "/" + root.fileName, data, missing) ||
+        bool missing = s.folder.empty(); // no home: nothing kept, nothing read
+        if ((!missing && !ReadWhole(s.folder + "/" + root.fileName, data, missing)) ||
             (!missing && !ParseStore(data, *root.tree))) {
             root.corrupt = true;
             root.tree = std::make_shared<Key>();
@@ -297,6 +285,8 @@ LONG SaveRoot(Store& s, int index) {
     Root& root = s.roots[index];
     std::string data = std::string(kHeader) + "\n";
     WriteKey(*root.tree, "", data);
+    if (s.folder.empty())
+        return ERROR_CANTWRITE;
     std::string parent = s.folder.substr(0, s.folder.find_last_of('/'));
     mkdir(parent.c_str(), 0700);
     mkdir(s.folder.c_str(), 0700);
