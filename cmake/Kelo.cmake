@@ -12,6 +12,11 @@ set(CMAKE_BUILD_RPATH "${KELO_BIN_DIR}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
 add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The class library keeps the per-class Create overloads of the API it stands in for; each
+  # hides the window's general Create on purpose.
+  add_compile_options(-Wno-overloaded-virtual)
+endif()
 if(KELO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -50,6 +55,15 @@ function(kelo_plugin name)
   _kelo_common(${name})
   if(K_LINKS)
     target_link_libraries(${name} PRIVATE ${K_LINKS})
+  endif()
+endfunction()
+
+# kelo_no_undefined(target): a shared object must name every library it needs. Clang links the
+# sanitizer runtimes into the program only, so a sanitized shared object built with Clang leaves
+# their symbols to the program and cannot be held to this.
+function(kelo_no_undefined target)
+  if(NOT (KELO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
 
@@ -104,3 +118,4 @@ function(kelo_benchmark name)
   _kelo_common(${name})
   target_link_libraries(${name} PRIVATE ${K_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
