@@ -1,12 +1,14 @@
 #include "platform/aspi/SgBackend.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/fs.h>
 #include <mutex>
 #include <scsi/sg.h>
 #include <set>
@@ -28,6 +30,7 @@ constexpr unsigned kDidTimeOut = 0x03;
 constexpr unsigned kDidBadTarget = 0x04;
 constexpr unsigned kDidAbort = 0x05;
 constexpr unsigned kDidParity = 0x06;
+constexpr unsigned kDidError = 0x07;
 constexpr unsigned kDidReset = 0x08;
 // Driver status: sense data is valid; the command timed out
 constexpr unsigned kDriverSense = 0x08;
@@ -62,6 +65,58 @@ bool ParseAddress(const std::string& text, unsigned (&parts)[4]) {
         start = colon + 1;
     }
     return true;
+}
+
+// What no kernel limit is known for: the classic ASPI transfer size.
+constexpr DWORD kDefaultLargestTransfer = 0x10000;
+
+// The fixed-format sense of ILLEGAL REQUEST / LOGICAL UNIT NOT SUPPORTED.
+std::array<BYTE, 18> LunNotSupportedSense() {
+    std::array<BYTE, 18> sense{};
+    sense[0] = 0x70;
+    sense[2] = 0x05;
+    sense[7] = 10;
+    sense[12] = 0x25;
+    return sense;
+}
+
+// What a present target answers for a logical unit it does not have; returns the request's
+// status.
+BYTE AnswerMissingLun(SRB_ExecSCSICmd& srb, BYTE& hostStatus) {
+    std::array<BYTE, 18> sense = LunNotSupportedSense();
+    std::vector<BYTE> answer;
+    switch (srb.CDBByte[0]) {
+    case 0x12: // INQUIRY: no device of any type here
+        answer.assign(36, 0);
+        answer[0] = 0x7F;
+        answer[3] = 0x02;
+        answer[4] = 31;
+        answer.resize(std::min<std::size_t>(answer.size(), srb.CDBByte[3] << 8 | srb.CDBByte[4]));
+        break;
+    case 0x03: // REQUEST SENSE
+        answer.assign(sense.begin(),
+                      sense.begin() + std::min<std::size_t>(sense.size(), srb.CDBByte[4]));
+        break;
+    default: {
+        srb.SRB_TargStat = STATUS_CHKCOND;
+        std::size_t copied = std::min<std::size_t>(srb.SRB_SenseLen, sense.size());
+        memcpy(srb.SenseArea, sense.data(), copied);
+        memset(srb.SenseArea + copied, 0, srb.SRB_SenseLen - copied);
+        return SS_ERR;
+    }
+    }
+    if (!answer.empty() && !(srb.SRB_Flags & SRB_DIR_IN)) {
+        hostStatus = HASTAT_PHASE_ERR;
+        return SS_ERR;
+    }
+    std::size_t fits = std::min<std::size_t>(answer.size(), srb.SRB_BufLen);
+    if (fits > 0)
+        memcpy(srb.SRB_BufPointer, answer.data(), fits);
+    if (answer.size() > srb.SRB_BufLen) {
+        hostStatus = HASTAT_DO_DU;
+        return SS_ERR;
+    }
+    return SS_COMP;
 }
 
 } // namespace
@@ -127,6 +182,7 @@ void CSgBackend::Scan() {
         unsigned type = 0;
         if (ParseUnsigned(ReadLine(scsiDevice / "device" / "type"), type) && type <= 0x1F)
             device.type = static_cast<BYTE>(type);
+        device.largestTransfer = DeviceTransferLimit(device, link.filename().string());
         adapter.devices[{static_cast<BYTE>(address[2]), static_cast<BYTE>(address[3])}] = device;
     }
     for (auto& [key, adapter] : found) {
@@ -136,14 +192,42 @@ void CSgBackend::Scan() {
         adapter.identifier = ReadLine(host / "proc_name");
         if (adapter.identifier.empty() || adapter.identifier == "(null)")
             adapter.identifier = "SCSI host " + std::to_string(key.first);
-        unsigned value = 0;
-        if (ParseUnsigned(ReadLine(host / "this_id"), value) && value <= 15)
-            adapter.scsiId = static_cast<BYTE>(value);
-        if (ParseUnsigned(ReadLine(host / "max_sectors"), value) && value > 0 &&
-            value <= 0xFFFFFFFFu / 512)
-            adapter.largestTransfer = value * 512;
+        std::set<BYTE> used;
+        DWORD largest = 0;
+        for (const auto& [at, device] : adapter.devices) {
+            used.insert(at.first);
+            if (device.largestTransfer > 0 && (largest == 0 || device.largestTransfer < largest))
+                largest = device.largestTransfer;
+        }
+        adapter.largestTransfer = largest > 0 ? largest : kDefaultLargestTransfer;
+        // The initiator's id is the adapter's business and not shown; take one no device has.
+        adapter.scsiId = 7;
+        for (int id = 15; used.count(adapter.scsiId) && id >= 0; --id)
+            adapter.scsiId = static_cast<BYTE>(id);
         m_adapters.push_back(std::move(adapter));
     }
+}
+
+DWORD CSgBackend::DeviceTransferLimit(const Device& device, const std::string& address) const {
+    // The sg driver answers BLKSECTGET in bytes: the most one SG_IO may move.
+    int fd = open(device.node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        int bytes = 0;
+        bool known = ioctl(fd, BLKSECTGET, &bytes) == 0 && bytes > 0;
+        close(fd);
+        if (known)
+            return static_cast<DWORD>(bytes);
+    }
+    // Without access to the node: the block queue of the disk or CD driver bound to it.
+    std::error_code error;
+    fs::path blocks = fs::path(m_sysClass) / "scsi_device" / address / "device" / "block";
+    for (const fs::directory_entry& entry : fs::directory_iterator(blocks, error)) {
+        unsigned kb = 0;
+        if (ParseUnsigned(ReadLine(entry.path() / "queue" / "max_sectors_kb"), kb) && kb > 0 &&
+            kb <= 0xFFFFFFFFu / 1024)
+            return kb * 1024;
+    }
+    return 0;
 }
 
 DWORD CSgBackend::SupportInfo() {
@@ -184,6 +268,15 @@ BYTE CSgBackend::GetDeviceType(SRB_GDEVBlock& srb) {
     return SS_COMP;
 }
 
+bool CSgBackend::TargetPresent(BYTE ha, BYTE target) const {
+    if (ha >= m_adapters.size())
+        return false;
+    for (const auto& [at, device] : m_adapters[ha].devices)
+        if (at.first == target)
+            return true;
+    return false;
+}
+
 CSgBackend::Device* CSgBackend::FindDevice(BYTE ha, BYTE target, BYTE lun) {
     if (ha >= m_adapters.size())
         return nullptr;
@@ -202,7 +295,7 @@ int CSgBackend::OpenDevice(Device& device) {
     return device.fd;
 }
 
-BYTE CSgBackend::MapHostStatus(unsigned hostStatus, unsigned driverStatus) {
+BYTE CSgBackend::MapHostStatus(unsigned hostStatus, unsigned driverStatus, bool withData) {
     switch (hostStatus) {
     case kDidOk:
         return (driverStatus & 0x0F) == kDriverTimeout ? HASTAT_COMMAND_TIMEOUT : HASTAT_OK;
@@ -218,6 +311,8 @@ BYTE CSgBackend::MapHostStatus(unsigned hostStatus, unsigned driverStatus) {
         return HASTAT_PARITY_ERROR;
     case kDidReset:
         return HASTAT_BUS_RESET;
+    case kDidError:
+        return withData ? HASTAT_DO_DU : HASTAT_PHASE_ERR;
     default:
         return HASTAT_PHASE_ERR;
     }
@@ -232,6 +327,11 @@ BYTE CSgBackend::ExecScsiCommand(SRB_ExecSCSICmd& srb) {
         return status;
     };
     Device* device = FindDevice(srb.SRB_HaId, srb.SRB_Target, srb.SRB_Lun);
+    if (!device && TargetPresent(srb.SRB_HaId, srb.SRB_Target)) {
+        BYTE hostStatus = HASTAT_OK;
+        BYTE status = AnswerMissingLun(srb, hostStatus);
+        return finish(status, hostStatus);
+    }
     if (!device)
         return finish(SS_ERR, HASTAT_SEL_TO);
     int fd = OpenDevice(*device);
@@ -299,7 +399,8 @@ void CSgBackend::RunJob(std::shared_ptr<Core> core, std::shared_ptr<Job> job) {
                     std::size_t got = job->data.size() - std::min(resid, job->data.size());
                     memcpy(srb->SRB_BufPointer, job->data.data(), got);
                 }
-                srb->SRB_HaStat = MapHostStatus(header.host_status, header.driver_status);
+                srb->SRB_HaStat = MapHostStatus(header.host_status, header.driver_status,
+                                                job->direction != SG_DXFER_NONE);
                 srb->SRB_TargStat = header.status;
                 if (header.sb_len_wr > 0 && srb->SRB_SenseLen > 0) {
                     std::size_t copied = std::min<std::size_t>(
