@@ -1,7 +1,8 @@
 // The registry store: keys and values kept in one text file per root key in the settings folder
 // (GetSettingsFolder: ${XDG_CONFIG_HOME:-~/.config}/kelo/, "HKEY_CURRENT_USER.reg", ...),
-// rewritten atomically after every change; without a settings folder nothing is read or kept. Key paths use backslashes; key and value names compare without case and keep
-// the case they were created with. Functions return a Win32 error code (ERROR_SUCCESS, ...).
+// rewritten atomically after every change; without a settings folder nothing is read or kept.
+// Key paths use backslashes; key and value names compare without case and keep the case they
+// were created with. Functions return a Win32 error code (ERROR_SUCCESS, ...).
 #pragma once
 
 #include "platform/win32/FileApi.h"
