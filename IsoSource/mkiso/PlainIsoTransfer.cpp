@@ -294,7 +294,8 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         remaining -= chunk;
     }
     if (result == 0 && source && delivered < expected) {
-        Fail(SourceName(file, source) + " ended after " + std::to_string(delivered) + " of its " +
+        m_shortFile = SourceName(file, source);
+        Fail(m_shortFile + " ended after " + std::to_string(delivered) + " of its " +
              std::to_string(expected) + " bytes: it changed while the image was written");
         result = kShortSource;
     }

@@ -46,6 +46,9 @@ public:
     // The first failure of the run in words, naming the file and the reason; empty while nothing
     // failed.
     const std::string& GetFailure() const { return m_failure; }
+    // The file that ended before its size while it was copied (it changed during the run); its
+    // IsoWriteFile failed with kShortSource. Empty when there was none.
+    const std::string& GetShortFile() const { return m_shortFile; }
     // Takes back what a failed run wrote: an image this transfer created or emptied is removed,
     // and a disc file it added a session to goes back to its length before. Only a regular file
     // is touched, never a device.
@@ -112,6 +115,7 @@ private:
     bool m_regular = false;
     std::uint64_t m_lengthBefore = 0;
     std::string m_failure;
+    std::string m_shortFile;
     bool m_trackOpen = false;
     unsigned long m_firstSector = 0;
     unsigned long m_imageBytes = 0;

@@ -2,9 +2,9 @@
 // after it was listed, and an image that cannot be written because the disk (or the file size
 // the process may write) is full. Either way the run fails, says why and names the file, and
 // leaves no partial image that would later pass for a whole one.
-#include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "IsoSource/IsoGenerator.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
+#include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "IsoSource/tests/ToolListing.h"
 #include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
@@ -55,7 +55,8 @@ TEST_P(ShrinkingSource, IsAFailureThatNamesTheFile) {
     const int result = generator.Generate(nullptr, &transfer, 1, 1);
     generator.Cleanup(nullptr);
 
-    EXPECT_NE(result, 0) << "the image was taken for whole";
+    EXPECT_EQ(result, CPlainIsoTransfer::kShortSource) << "the image was taken for whole";
+    EXPECT_EQ(transfer.GetShortFile(), source.string());
     EXPECT_NE(transfer.GetFailure().find(source.string()), std::string::npos)
         << transfer.GetFailure();
     EXPECT_NE(transfer.GetFailure().find("ended after " + std::to_string(c.written) + " of its " +
