@@ -37,7 +37,9 @@ constexpr TRACKMODEROW SubRow(WORD mode, WORD blockSize) {
 constexpr int kSpeeds1200[] = {150, 300, 600, 900, 1200, 0};
 constexpr int kSpeeds900[] = {150, 300, 600, 900, 0};
 
-constexpr CAPVALUE Ptr(const void* p) {
+// A pointer as a capability value. Not constexpr: a pointer turned into an integer is never a
+// constant expression, so the tables that hold one are filled when the library loads.
+CAPVALUE Ptr(const void* p) {
     return reinterpret_cast<CAPVALUE>(p);
 }
 

@@ -24,8 +24,11 @@ constexpr int kLineDelete = 331;
 
 } // namespace
 
-WinPFile::WinPFile(const char* path, int mode)
-    : m_hFile(INVALID_HANDLE_VALUE), m_pszPath(strdup(path ? path : "")) {
+WinPFile::WinPFile(const char* path, int mode) : WinPFile(path, mode, FILE_ATTRIBUTE_NORMAL) {}
+
+WinPFile::WinPFile(const char* path, int mode, DWORD attributes)
+    : m_hFile(INVALID_HANDLE_VALUE), m_pszPath(strdup(path ? path : "")),
+      m_dwAttributes(attributes) {
     Open(mode);
 }
 
@@ -56,15 +59,15 @@ int WinPFile::Open(int mode) {
     switch (mode) {
     case kPFileRead:
         m_hFile = CreateFile(m_pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                             m_dwAttributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         break;
     case kPFileWrite:
         m_hFile = CreateFile(m_pszPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                             m_dwAttributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         break;
     case kPFileReadWrite:
         m_hFile = CreateFile(m_pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+                             m_dwAttributes | FILE_FLAG_RANDOM_ACCESS, nullptr);
         break;
     default:
         m_hFile = INVALID_HANDLE_VALUE;

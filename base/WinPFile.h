@@ -43,6 +43,9 @@ public:
     bool IsOpen() const;
 
 protected:
+    // A file opened with these file attributes beside the mode's flags (TempPFile's scratch
+    // files take FILE_ATTRIBUTE_TEMPORARY), now and whenever it is opened again.
+    WinPFile(const char* path, int mode, DWORD attributes);
     // Opens the file in mode unless it is already open in it; 0 or the error.
     int Open(int mode);
 
@@ -53,4 +56,5 @@ private:
     int m_nError = 0;
     HANDLE m_hFile;
     char* m_pszPath = nullptr;
+    DWORD m_dwAttributes;
 };

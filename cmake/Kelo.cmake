@@ -12,9 +12,24 @@ set(CMAKE_BUILD_RPATH "${KELO_BIN_DIR}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
 add_compile_options(-Wall -Wextra)
-if(KELO_SANITIZE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The class library keeps the per-class Create overloads of the API it stands in for; each
+  # hides the window's general Create on purpose.
+  add_compile_options(-Wno-overloaded-virtual)
+endif()
+if(KELO_SANITIZE OR KELO_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(KELO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KELO_FUZZ builds the fuzz entry points with libFuzzer: configure with Clang")
+  endif()
+  # Every library the entry points reach is instrumented for coverage; only the fuzzers link the
+  # engine (kelo_fuzzer).
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_custom_target(kelo_fuzzers)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "")
 endif()
 
 function(_kelo_common target)
@@ -50,6 +65,15 @@ function(kelo_plugin name)
   _kelo_common(${name})
   if(K_LINKS)
     target_link_libraries(${name} PRIVATE ${K_LINKS})
+  endif()
+endfunction()
+
+# kelo_no_undefined(target): a shared object must name every library it needs. Clang links the
+# sanitizer runtimes into the program only, so a sanitized shared object built with Clang leaves
+# their symbols to the program and cannot be held to this.
+function(kelo_no_undefined target)
+  if(NOT ((KELO_SANITIZE OR KELO_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
 
@@ -103,6 +127,24 @@ function(kelo_benchmark name)
   add_executable(${name} ${K_SOURCES})
   _kelo_common(${name})
   target_link_libraries(${name} PRIVATE ${K_LINKS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# kelo_fuzzer(Name SOURCES ... [LINKS ...] CORPUS folder): a fuzz entry point
+# (LLVMFuzzerTestOneInput) linked with libFuzzer, built only with KELO_FUZZ and only by the
+# target kelo_fuzzers. The name and the corpus folder go into fuzzers.txt in the build folder,
+# where tools/fuzz finds what to run.
+function(kelo_fuzzer name)
+  if(NOT KELO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(K "" "CORPUS" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${K_SOURCES})
+  _kelo_common(${name})
+  target_link_libraries(${name} PRIVATE ${K_LINKS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(kelo_fuzzers ${name})
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt
+       "${name} ${CMAKE_CURRENT_SOURCE_DIR}/${K_CORPUS}\n")
 endfunction()
 
 # ---- Layers -------------------------------------------------------------------------------------

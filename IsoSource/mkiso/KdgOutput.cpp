@@ -6,6 +6,8 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Volume.h"
 
+#include <filesystem>
+
 namespace {
 
 // A library loaded by name, freed with the object.
@@ -63,9 +65,14 @@ bool CRecorderChain::Open(const std::string& path, std::string* message) {
         *message = "the image recorder cannot be connected";
         return false;
     }
+    m_path = path;
     m_file = std::make_unique<WinPFile>(LiteralPath(path).c_str(), kPFileWrite);
-    if (m_file->GetError() != 0 ||
-        m_recorder->SetCapability(
+    if (m_file->GetError() != 0) {
+        *message = "cannot create " + path;
+        m_file.reset(); // not this run's to delete
+        return false;
+    }
+    if (m_recorder->SetCapability(
             CDRCAP_IMAGEFILE, reinterpret_cast<CAPVALUE>(static_cast<PFile*>(m_file.get()))) != 0) {
         *message = "cannot create " + path;
         return false;
@@ -76,4 +83,22 @@ bool CRecorderChain::Open(const std::string& path, std::string* message) {
         return false;
     }
     return true;
+}
+
+Discarded CRecorderChain::Discard() {
+    if (!m_file)
+        return Discarded::kNothing;
+    // Detached first: a recorder that still held the file would open it again to write.
+    if (m_recorder)
+        m_recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+    std::error_code error;
+    const bool regular =
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(m_path, error));
+    if (!regular) {
+        m_file->Close();
+        return Discarded::kNothing;
+    }
+    const bool deleted = m_file->Delete() == 0;
+    m_file.reset();
+    return deleted ? Discarded::kRemoved : Discarded::kFailed;
 }

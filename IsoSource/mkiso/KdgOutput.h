@@ -3,6 +3,8 @@
 // them; the recorder writes a disc image file (.kdg) instead of a disc.
 #pragma once
 
+#include "IsoSource/mkiso/PlainIsoTransfer.h"
+
 #include <memory>
 #include <string>
 
@@ -23,11 +25,16 @@ public:
     // false with a message.
     bool Open(const std::string& path, std::string* message);
     CTransfer* GetTransfer() const { return m_transfer; }
+    // After a failed run: the recorder lets go of the image file and the file is deleted, so
+    // that no partial image is left to be taken for a foreign one. Only a regular file is
+    // deleted, never a device.
+    Discarded Discard();
 
 private:
     struct Libraries;
     std::unique_ptr<Libraries> m_libraries;
     CDRDriver* m_recorder = nullptr;
     CTransfer* m_transfer = nullptr;
+    std::string m_path;
     std::unique_ptr<WinPFile> m_file;
 };

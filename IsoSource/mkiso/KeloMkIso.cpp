@@ -64,6 +64,24 @@ void PrintErrors() {
     }
 }
 
+void ReportDiscard(Discarded discarded, const std::string& output) {
+    switch (discarded) {
+    case Discarded::kRemoved:
+        std::fprintf(stderr, "KeloMkIso: the partial image %s was removed\n", output.c_str());
+        break;
+    case Discarded::kCutBack:
+        std::fprintf(stderr, "KeloMkIso: %s was cut back to its length before the run\n",
+                     output.c_str());
+        break;
+    case Discarded::kFailed:
+        std::fprintf(stderr, "KeloMkIso: the partial image %s could not be removed\n",
+                     output.c_str());
+        break;
+    case Discarded::kNothing:
+        break;
+    }
+}
+
 long Number(const char* text) {
     return std::strtol(text, nullptr, 0);
 }
@@ -203,10 +221,8 @@ int main(int argc, char** argv) {
     } else {
         plain = std::make_unique<CPlainIsoTransfer>(output, absolute);
         transfer = plain.get();
-        if (!plain->IsOpen()) {
-            std::fprintf(stderr, "KeloMkIso: cannot create %s\n", output.c_str());
-            result = -1;
-        }
+        if (!plain->IsOpen())
+            result = -1; // GetFailure says why
     }
     if (result == 0) {
         // The dry run sizes the compilation for a CD and sets the minimum track length; a
@@ -230,8 +246,17 @@ int main(int argc, char** argv) {
                      "the run)\n",
                      shortFile.c_str());
     if (result != 0) {
-        std::fprintf(stderr, "KeloMkIso: the image could not be written (%d)\n", result);
+        if (plain && !plain->GetFailure().empty())
+            std::fprintf(stderr, "KeloMkIso: %s\n", plain->GetFailure().c_str());
+        else
+            std::fprintf(stderr, "KeloMkIso: the image %s could not be written (%d)\n",
+                         output.c_str(), result);
         PrintErrors();
+        // What is left of a failed image would pass for a whole one later.
+        if (plain)
+            ReportDiscard(plain->Discard(), output);
+        else if (chain)
+            ReportDiscard(chain->Discard(), output);
     }
     CKeloError::ClearErrors();
     chain.reset();

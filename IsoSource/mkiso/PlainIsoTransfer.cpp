@@ -3,6 +3,9 @@
 #include "base/WinPFile.h"
 #include "platform/win32/Volume.h"
 #include "interfaces/IsoItems.h"
+#include "interfaces/IsoItems.h"
+#include "base/WinPFile.h"
+#include "platform/win32/Errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,19 +46,66 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
     return true;
 }
 
+// The system's words for a Win32 error code, as the rest of Kelo shows them.
+std::string SystemText(int code) {
+    char text[256] = {};
+    if (code <= 0 || FormatSystemMessage(static_cast<DWORD>(code), text, sizeof text) == 0)
+        return "error " + std::to_string(code);
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    return reason;
+}
+
+std::string Reason(int err) {
+    return SystemText(static_cast<int>(Win32ErrorFromErrno(err)));
+}
+
 } // namespace
 
 CPlainIsoTransfer::CPlainIsoTransfer(const std::string& path, bool absolute)
-    : m_absolute(absolute) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (absolute ? 0 : O_TRUNC);
-    m_fd = ::open(path.c_str(), flags, 0644);
+    : m_path(path), m_absolute(absolute) {
+    // Created here when it did not exist, so that a failed run knows it may remove it.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    m_created = m_fd >= 0;
+    if (m_fd < 0 && errno == EEXIST)
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (absolute ? 0 : O_TRUNC));
+    struct stat st {};
+    if (m_fd < 0)
+        Fail("cannot create " + path + ": " + Reason(errno));
+    else if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        m_regular = true;
+        m_lengthBefore = m_created || !absolute ? 0 : static_cast<std::uint64_t>(st.st_size);
+    }
     m_buffer.reset(new unsigned char[kBufferBytes]);
     m_size = kBufferBytes;
+}
+
+void CPlainIsoTransfer::Fail(const std::string& text) {
+    if (m_failure.empty())
+        m_failure = text;
 }
 
 CPlainIsoTransfer::~CPlainIsoTransfer() {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+Discarded CPlainIsoTransfer::Discard() {
+    if (m_fd < 0 || !m_regular)
+        return Discarded::kNothing;
+    m_trackOpen = false;
+    m_used = 0;
+    // A file that held earlier sessions keeps them. Another removes only while its name still
+    // names the file written; else it is emptied.
+    struct stat written {};
+    struct stat named {};
+    const bool removable = m_created || !m_absolute;
+    if (removable && ::fstat(m_fd, &written) == 0 && ::lstat(m_path.c_str(), &named) == 0 &&
+        named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+        return ::unlink(m_path.c_str()) == 0 ? Discarded::kRemoved : Discarded::kFailed;
+    return ::ftruncate(m_fd, static_cast<off_t>(m_lengthBefore)) == 0 ? Discarded::kCutBack
+                                                                      : Discarded::kFailed;
 }
 
 int CPlainIsoTransfer::GetOption(int option, unsigned long* value) {
@@ -153,8 +203,10 @@ void CPlainIsoTransfer::NoteSectors(unsigned long count) {
 int CPlainIsoTransfer::Flush() {
     if (m_used == 0)
         return 0;
-    if (!WriteAll(m_fd, m_buffer.get(), m_used, m_fileOffset))
-        return 3;
+    if (!WriteAll(m_fd, m_buffer.get(), m_used, m_fileOffset)) {
+        Fail("cannot write the image " + m_path + ": " + Reason(errno));
+        return kWriteFailed;
+    }
     m_fileOffset += m_used;
     m_used = 0;
     return 0;
@@ -202,21 +254,25 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     int result = 0;
     unsigned long remaining = (bytes + kSector - 1) / kSector * kSector;
     const unsigned long total = remaining;
-    // The size the directory record gives the file: the copy must deliver every byte of it.
-    const int recorded = openMode ? file->GetSize() : file->GetAssociatedSize();
-    const unsigned long expected =
-        recorded > 0 ? std::min(static_cast<unsigned long>(recorded), total) : 0;
+    // The directory record gives the file the size it was listed with: every byte of it must
+    // come, or the disc holds zeros where the file's data should be. The sectors give the bound
+    // when the size is not known.
+    const int listed = openMode ? file->GetSize() : file->GetAssociatedSize();
+    const unsigned long expected = listed >= 0 ? std::min(static_cast<unsigned long>(listed), total)
+                                               : (total > 0 ? total - kSector + 1 : 0);
     unsigned long delivered = 0;
     bool ended = !source;
     if (source && bytes >= kPassThroughBytes) {
         long long copied = PassThrough(source, remaining);
-        if (copied >= 0) {
+        if (copied == -2)
+            result = kWriteFailed;
+        else if (copied >= 0) {
             remaining -= static_cast<unsigned long>(copied);
             delivered += static_cast<unsigned long>(copied);
             ended = true; // what is left of the sectors is zeros
         }
     }
-    while (remaining > 0) {
+    while (result == 0 && remaining > 0) {
         if (m_used == m_size)
             if ((result = Flush()) != 0)
                 break;
@@ -225,7 +281,9 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         unsigned got = 0;
         if (!ended) {
             if (source->Read(at, static_cast<unsigned>(chunk), &got) != 0) {
-                result = 4;
+                Fail("cannot read " + SourceName(file, source) + ": " +
+                     SystemText(source->GetError()));
+                result = kReadFailed;
                 break;
             }
             delivered += got;
@@ -238,8 +296,9 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         remaining -= chunk;
     }
     if (result == 0 && source && delivered < expected) {
-        // The file shrank after it was listed: zeros in its place would be silent data loss.
         m_shortFile = SourceName(file, source);
+        Fail(m_shortFile + " ended after " + std::to_string(delivered) + " of its " +
+             std::to_string(expected) + " bytes: it changed while the image was written");
         result = kShortSource;
     }
     if (source) {
@@ -269,7 +328,7 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
     long long copied = 0;
     if (Flush() != 0) {
         ::close(fd);
-        return -1;
+        return -2;
     }
     loff_t in = 0;
     auto out = static_cast<loff_t>(m_fileOffset);
@@ -279,14 +338,20 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
                               static_cast<size_t>(bytes - static_cast<unsigned long>(copied)), 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
+        if (n < 0 && copied == 0) {
             // Nothing copied yet: the file systems cannot pass it through; read it instead.
-            if (n < 0 && copied == 0) {
-                ::close(fd);
-                return -1;
-            }
-            break;
+            ::close(fd);
+            return -1;
         }
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            Fail("cannot copy " + path + " into the image " + m_path + ": " +
+                 Reason(err));
+            return -2;
+        }
+        if (n == 0)
+            break; // the file ended
         copied += n;
     }
     ::close(fd);
@@ -313,7 +378,9 @@ int CPlainIsoTransfer::IsoEndTrack(int result, CBurnProgress*) {
     int flushed = Flush();
     if (result == 0 && flushed != 0)
         return flushed;
-    if (result == 0 && !m_absolute && ::ftruncate(m_fd, static_cast<off_t>(m_fileOffset)) != 0)
-        return 3;
+    if (result == 0 && !m_absolute && ::ftruncate(m_fd, static_cast<off_t>(m_fileOffset)) != 0) {
+        Fail("cannot write the image " + m_path + ": " + Reason(errno));
+        return kWriteFailed;
+    }
     return 0;
 }

@@ -6,6 +6,9 @@
 // Data goes out through one buffer: memory sectors are copied into it and small files are read
 // straight into it, so they cost one read each and the output is written in big blocks. Large
 // files on disk are passed through by the kernel (copy_file_range) without passing the buffer.
+//
+// A run that fails says why in words that name the file (GetFailure), and Discard takes back
+// what it wrote, so that no partial image is left to pass for a whole one.
 #pragma once
 
 #include "interfaces/Transfer.h"
@@ -17,6 +20,14 @@
 
 class PFile;
 
+// What became of the output of a failed run.
+enum class Discarded {
+    kNothing, // not a regular file (a device): left alone
+    kRemoved,
+    kCutBack, // a disc file with earlier sessions: back to its length before the run
+    kFailed,
+};
+
 class CPlainIsoTransfer : public CTransfer {
 public:
     // Sector n of the track lands at byte (n - first sector) x 2048, or at n x 2048 when
@@ -24,8 +35,24 @@ public:
     CPlainIsoTransfer(const std::string& path, bool absolute);
     ~CPlainIsoTransfer() override;
 
-    // Whether the output could be opened.
+    // Whether the output could be opened (GetFailure says why not).
     bool IsOpen() const { return m_fd >= 0; }
+
+    // Results of the ISO operations beside 0.
+    static constexpr int kWriteFailed = 3; // the image could not be written
+    static constexpr int kReadFailed = 4;  // a source file could not be read
+    static constexpr int kShortSource = 5; // a source file ended before the size it was listed with
+
+    // The first failure of the run in words, naming the file and the reason; empty while nothing
+    // failed.
+    const std::string& GetFailure() const { return m_failure; }
+    // The file that ended before its size while it was copied (it changed during the run); its
+    // IsoWriteFile failed with kShortSource. Empty when there was none.
+    const std::string& GetShortFile() const { return m_shortFile; }
+    // Takes back what a failed run wrote: an image this transfer created or emptied is removed,
+    // and a disc file it added a session to goes back to its length before. Only a regular file
+    // is touched, never a device.
+    Discarded Discard();
 
     // What the generator did, for tests.
     struct Call {
@@ -39,10 +66,6 @@ public:
     const std::vector<int>& GetReportedErrors() const { return m_reported; }
     // The files that could not be opened, by path (or item name): their sectors are zeros.
     const std::vector<std::string>& GetFilesNotOpened() const { return m_filesNotOpened; }
-    // The file that ended before its size while it was copied (it changed during the run); its
-    // IsoWriteFile failed with kShortSource. Empty when there was none.
-    const std::string& GetShortFile() const { return m_shortFile; }
-    static constexpr int kShortSource = 5;
     unsigned long GetSectorsWritten() const { return m_sectorsWritten; }
 
     int BuildDAOLayout(CTrack*, const char*, unsigned char, int, DAOINFO**, CUESHEET**,
@@ -76,14 +99,24 @@ public:
 private:
     int Flush();
     // Copies up to bytes of a large file on disk straight into the output; answers the bytes
-    // copied, or -1 when the file cannot be passed through (the caller reads it instead).
+    // copied (fewer when the file ended), -1 when the file cannot be passed through (the caller
+    // reads it instead), or -2 when the copy failed part-way (the failure is noted).
     long long PassThrough(PFile* source, unsigned long bytes);
+    // Keeps the first failure only: later ones follow from it.
+    void Fail(const std::string& text);
     // Room for at least one sector in the buffer.
     int Reserve(unsigned long bytes);
     void NoteSectors(unsigned long count);
 
+    std::string m_path;
     int m_fd = -1;
     bool m_absolute;
+    // What the output was before this transfer: created here, or a regular file of that length.
+    bool m_created = false;
+    bool m_regular = false;
+    std::uint64_t m_lengthBefore = 0;
+    std::string m_failure;
+    std::string m_shortFile;
     bool m_trackOpen = false;
     unsigned long m_firstSector = 0;
     unsigned long m_imageBytes = 0;
@@ -102,5 +135,4 @@ private:
     std::vector<Call> m_calls;
     std::vector<int> m_reported;
     std::vector<std::string> m_filesNotOpened;
-    std::string m_shortFile;
 };

@@ -1,6 +1,7 @@
 #include "Kelo/shell/InstanceLock.h"
 
 #include "platform/win32/Environment.h"
+#include "platform/win32/SettingsFolder.h"
 
 #include <cctype>
 #include <cerrno>
@@ -39,10 +40,11 @@ CInstanceLock::CInstanceLock(std::string folder)
     : m_folder(std::move(folder)), m_bOwnFolder(m_folder.empty()) {}
 
 std::string CInstanceLock::CurrentFolder() const {
-    // Without a folder of its own the lock follows the settings, wherever they are now: the
-    // registry store's folder.
-    if (m_bOwnFolder && m_fd < 0)
-        return GetSettingsFolder() + "/instances";
+    // Without a folder of its own the lock follows the settings, wherever they are now.
+    if (m_bOwnFolder && m_fd < 0) {
+        const std::string settings = GetSettingsFolder();
+        return settings.empty() ? settings : settings + "/instances"; // no home: no lock
+    }
     return m_folder;
 }
 
@@ -54,6 +56,8 @@ bool CInstanceLock::Acquire() {
     if (m_fd >= 0)
         return true;
     m_folder = CurrentFolder();
+    if (m_folder.empty())
+        return false;
     MakeFolders(m_folder);
     m_path = m_folder + "/" + std::to_string(getpid()) + ".lock";
     m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -99,8 +103,9 @@ bool CInstanceLock::OtherInstanceRunning() const {
 }
 
 bool IsStaleTempFileName(const std::string& name) {
-    // "kel" + 1..4 hex digits + ".tmp", as the temporary-file names of the burn cache are made.
-    if (name.size() < 8 || name.size() > 11)
+    // "kel" + hex digits + ".tmp", as the temporary-file names of the burn cache are made: 12
+    // random digits, or 1 to 4 for a name formed from a number.
+    if (name.size() < 8 || (name.size() > 11 && name.size() != 19))
         return false;
     auto lower = [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

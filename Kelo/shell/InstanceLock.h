@@ -35,9 +35,9 @@ private:
 };
 
 // The stale-file rule of start-up: deletes, in folder, the burn-cache and import files an earlier
-// run left ("KEL" and one to four hexadecimal digits, ".tmp", in any case), skipping a file that
-// some process holds locked. Nothing is deleted while another instance runs, since the files may
-// be its own. Returns the number of files deleted.
+// run left ("KEL", twelve or one to four hexadecimal digits, ".tmp", in any case), skipping a file
+// that some process holds locked. Nothing is deleted while another instance runs, since the files
+// may be its own. Returns the number of files deleted.
 int DeleteStaleTempFiles(const std::string& folder, const CInstanceLock& instances);
 // The name rule alone.
 bool IsStaleTempFileName(const std::string& name);

@@ -28,6 +28,7 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/SettingsFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,6 +170,14 @@ void CKeloApp::SetUpPaths() {
 
 BOOL CKeloApp::InitInstance() {
     ReleaseStartupState();
+    // Settings that another user could change would steer what the program loads and where it
+    // writes: Kelo does not start on them.
+    std::string problem;
+    m_bSettingsFolderSafe = PrepareSettingsFolder(GetSettingsFolder(), &problem);
+    if (!m_bSettingsFolderSafe) {
+        AfxMessageBox(problem.c_str(), MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
     m_bHfsPartitionEnabled = FALSE;
     m_bNewCancelled = FALSE;
     m_instance.Acquire();
@@ -437,7 +446,8 @@ void CKeloApp::ArrangeExitAfterStart() {
 // ---- the message loop ----
 
 int CKeloApp::ExitInstance() {
-    SaveSettings();
+    if (m_bSettingsFolderSafe)
+        SaveSettings();
     SetMsgFileName("");
     SetVolumeArrivalSink(nullptr);
     SetImageRecorderLink(nullptr);

@@ -220,6 +220,8 @@ private:
     CForeignImageSettings m_foreignImage;
     CKeloMultiDocTemplate* m_templates[11] = {};
     CInstanceLock m_instance;
+    // False while the settings folder is refused: nothing is then saved into it at exit.
+    bool m_bSettingsFolderSafe = false;
     BOOL m_bAutoInsertOn = FALSE;
     BOOL m_bDisconnectOn = TRUE;
     int m_nBurnRunning = 0;

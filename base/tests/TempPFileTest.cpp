@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +32,32 @@ TEST(TempPFile, ClosedFileIsRemovedToo) {
         ASSERT_TRUE(std::filesystem::exists(path));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+    CKeloError::ClearErrors();
+}
+
+// The cache file holds a copy of the user's data, often in the shared temporary folder.
+TEST(TempPFile, IsTheOwnersAloneAndNeverOpenedThroughALink) {
+    kelotest::TempDir dir;
+    const std::string path = (dir / "cache.tmp").string();
+    const mode_t savedMask = umask(0);
+    {
+        TempPFile f(path.c_str(), 3);
+        umask(savedMask);
+        ASSERT_EQ(f.GetError(), 0);
+        EXPECT_EQ(std::filesystem::status(path).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+
+    const std::string victim = (dir / "victim.txt").string();
+    kelotest::WriteFileText(victim, "keep me");
+    std::filesystem::create_symlink(victim, path);
+    {
+        TempPFile f(path.c_str(), 2);
+        EXPECT_NE(f.GetError(), 0);
+        unsigned written = 0;
+        EXPECT_NE(f.Write("cached", 6, &written), 0);
+    }
+    EXPECT_EQ(kelotest::ReadFileText(victim), "keep me");
     CKeloError::ClearErrors();
 }
 

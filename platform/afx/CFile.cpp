@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
 namespace {
+
+// LONG is 32 bits wide, as on Windows; the C library's LONG_MAX is that of a 64-bit long.
+constexpr LONG kLongMax = std::numeric_limits<LONG>::max();
 
 int Fd(UINT hFile) {
     return static_cast<int>(hFile);
@@ -24,7 +28,7 @@ void FillStatus(const struct stat& st, LPCTSTR lpszFileName, CFileStatus& rStatu
     rStatus.m_ctime = CTime(st.st_ctime);
     rStatus.m_mtime = CTime(st.st_mtime);
     rStatus.m_atime = CTime(st.st_atime);
-    rStatus.m_size = st.st_size > LONG_MAX ? LONG_MAX : static_cast<LONG>(st.st_size);
+    rStatus.m_size = st.st_size > kLongMax ? kLongMax : static_cast<LONG>(st.st_size);
     BYTE attribute = CFile::normal;
     if (S_ISDIR(st.st_mode))
         attribute |= CFile::directory;
@@ -155,7 +159,7 @@ LONG CFile::Seek(LONG lOff, UINT nFrom) {
     off_t pos = ::lseek(Fd(m_hFile), lOff, whence);
     if (pos < 0)
         ThrowErrno(errno == EINVAL ? ESPIPE : errno);
-    if (pos > LONG_MAX)
+    if (pos > kLongMax)
         AfxThrowFileException(CFileException::badSeek, 131, m_strFileName);
     return static_cast<LONG>(pos);
 }

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <unistd.h>
 
 std::optional<std::string> GetEnvironmentValue(const char* name) {
@@ -34,14 +33,3 @@ BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value) {
     return TRUE;
 }
 
-std::string GetSettingsFolder() {
-    if (std::optional<std::string> xdg = GetEnvironmentValue("XDG_CONFIG_HOME");
-        xdg && !xdg->empty() && (*xdg)[0] == '/')
-        return *xdg + "/kelo";
-    std::string home = GetEnvironmentValueOr("HOME", "");
-    if (home.empty()) {
-        const passwd* pw = getpwuid(getuid());
-        home = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "/tmp";
-    }
-    return home + "/.config/kelo";
-}

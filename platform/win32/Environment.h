@@ -17,9 +17,3 @@ std::string GetEnvironmentValueOr(const char* name, const std::string& fallback)
 // Sets a variable for this process and the children it starts; a null value removes it.
 // FALSE with ERROR_INVALID_PARAMETER for a null, empty or '='-holding name.
 BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value);
-
-// The folder of the per-user settings: "$XDG_CONFIG_HOME/kelo" when XDG_CONFIG_HOME is an
-// absolute path, else "<home>/.config/kelo", where home is $HOME or, when HOME is unset or empty,
-// the user's home folder from the password database, or "/tmp". Read afresh on every call, so a
-// test that moves XDG_CONFIG_HOME moves the settings with it.
-std::string GetSettingsFolder();

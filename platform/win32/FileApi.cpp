@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -409,6 +410,12 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // below refuses it before anything is read.
     mode |= O_CLOEXEC | O_NONBLOCK;
     mode_t perms = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) {
+        // Scratch data is its owner's alone, and never reached through a link someone else
+        // left in a shared folder.
+        perms &= 0600;
+        mode |= O_NOFOLLOW;
+    }
 
     bool truncate = false;
     bool existed = false;
@@ -1101,21 +1108,29 @@ UINT GetTempFileName(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR te
         std::memcpy(tempFileName, name.c_str(), name.size() + 1);
         return unique & 0xFFFF;
     }
-    UINT start = ((GetTickCount() ^ static_cast<UINT>(getpid())) & 0xFFFF);
-    for (UINT attempt = 0; attempt < 0x10000; ++attempt) {
-        UINT number = (start + attempt) & 0xFFFF;
-        if (number == 0)
-            continue;
-        std::string name = nameFor(number);
+    // The names are drawn at random, as mkstemp draws them: in a shared folder nobody can know
+    // the next name in advance, take it first or make it point elsewhere. The file is made here,
+    // never through a link, and only its owner may read it.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            SetLastError(Win32ErrorFromErrno(errno));
+            return 0;
+        }
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%012llX",
+                      static_cast<unsigned long long>(random & 0xFFFFFFFFFFFFull));
+        const std::string name = folder + prefix + digits + ".tmp";
         if (name.size() >= MAX_PATH) {
             SetLastError(ERROR_BUFFER_OVERFLOW);
             return 0;
         }
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             std::memcpy(tempFileName, name.c_str(), name.size() + 1);
-            return number;
+            const UINT number = static_cast<UINT>(random >> 48);
+            return number != 0 ? number : 1;
         }
         if (errno != EEXIST) {
             SetLastError(Win32ErrorFromErrno(errno));

@@ -70,7 +70,9 @@ using LPOVERLAPPED = OVERLAPPED*;
 // handle without FILE_SHARE_WRITE refuses a second writer (ERROR_SHARING_VIOLATION) within this
 // process; folders open only with FILE_FLAG_BACKUP_SEMANTICS (for GetFileInformationByHandle),
 // otherwise ERROR_ACCESS_DENIED. A FIFO or a socket is never opened (ERROR_ACCESS_DENIED): the
-// call does not wait for a writer at the other end.
+// call does not wait for a writer at the other end. With
+// FILE_ATTRIBUTE_TEMPORARY a new file is readable by its owner only (mode 0600) and a symbolic link
+// is never followed.
 HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                   LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                   DWORD flagsAndAttributes, HANDLE templateFile);
@@ -172,7 +174,9 @@ bool MatchWildcard(const char* pattern, const char* name);
 // $TMPDIR (when it names a folder) or /tmp, with a trailing '/'. Returns the characters placed,
 // or the size needed (terminator included) when the buffer is too small.
 DWORD GetTempPath(DWORD size, LPSTR buffer);
-// Makes "<path>/<first 3 characters of prefix><hex>.tmp" in tempFileName (MAX_PATH bytes).
-// With unique 0 a free number is chosen and the file is created empty (returns that number);
-// otherwise the name is only formed from unique. Returns 0 on failure.
+// With unique 0: makes "<path>/<first 3 characters of prefix><12 random hex digits>.tmp" in
+// tempFileName (MAX_PATH bytes) and creates the file empty, new (never through a link) and
+// readable by its owner only (mode 0600); returns a non-zero number. Otherwise the name is only
+// formed from unique, "<prefix><hex of unique's low 16 bits>.tmp", and that is returned.
+// Returns 0 on failure.
 UINT GetTempFileName(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName);

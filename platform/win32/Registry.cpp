@@ -2,6 +2,7 @@
 
 #include "platform/win32/Environment.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/SettingsFolder.h"
 
 #include <cctype>
 #include <cerrno>
@@ -266,8 +267,8 @@ Root& LoadedRoot(Store& s, int index) {
     if (!root.loaded) {
         root.tree = std::make_shared<Key>();
         std::string data;
-        bool missing = false;
-        if (!ReadWhole(s.folder + "/" + root.fileName, data, missing) ||
+        bool missing = s.folder.empty(); // no home: nothing kept, nothing read
+        if ((!missing && !ReadWhole(s.folder + "/" + root.fileName, data, missing)) ||
             (!missing && !ParseStore(data, *root.tree))) {
             root.corrupt = true;
             root.tree = std::make_shared<Key>();
@@ -281,6 +282,8 @@ LONG SaveRoot(Store& s, int index) {
     Root& root = s.roots[index];
     std::string data = std::string(kHeader) + "\n";
     WriteKey(*root.tree, "", data);
+    if (s.folder.empty())
+        return ERROR_CANTWRITE;
     std::string parent = s.folder.substr(0, s.folder.find_last_of('/'));
     mkdir(parent.c_str(), 0700);
     mkdir(s.folder.c_str(), 0700);

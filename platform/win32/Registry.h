@@ -1,8 +1,8 @@
-// The registry store: keys and values kept in one text file per root key ("HKEY_CURRENT_USER.reg",
-// ...) in the settings folder, ${XDG_CONFIG_HOME:-~/.config}/kelo/ (GetSettingsFolder in
-// Environment.h), rewritten atomically after every change. Key paths use backslashes; key and
-// value names compare without case and keep the case they were created with. Functions return a
-// Win32 error code (ERROR_SUCCESS, ...).
+// The registry store: keys and values kept in one text file per root key in the settings folder
+// (GetSettingsFolder: ${XDG_CONFIG_HOME:-~/.config}/kelo/, "HKEY_CURRENT_USER.reg", ...),
+// rewritten atomically after every change; without a settings folder nothing is read or kept.
+// Key paths use backslashes; key and value names compare without case and keep the case they
+// were created with. Functions return a Win32 error code (ERROR_SUCCESS, ...).
 #pragma once
 
 #include "platform/win32/FileApi.h"

@@ -32,9 +32,21 @@ TEST(StaleTempFiles, OnlyTheCachesOwnNamesGo) {
         bool stale;
     };
     const Case cases[] = {
-        {"KEL1A2B.tmp", true}, {"kel0.TMP", true},      {"KELFFFF.tmp", true},
-        {"kelvin.tmp", false}, {"KEL12345.tmp", false}, {"KEL12.tmp.bak", false},
-        {".KEL12.tmp", false}, {"KEL.tmp", false},      {"notes.txt", false},
+        {"KEL1A2B.tmp", true},
+        {"kel0.TMP", true},
+        {"KELFFFF.tmp", true},
+        {"kelvin.tmp", false},
+        {"KEL12345.tmp", false},
+        {"KEL12.tmp.bak", false},
+        {".KEL12.tmp", false},
+        {"KEL.tmp", false},
+        {"notes.txt", false},
+        // The random names of the cache files.
+        {"KEL0123456789AB.tmp", true},
+        {"kel0123456789ab.TMP", true},
+        {"KEL0123456789A.tmp", false},
+        {"KEL0123456789ABC.tmp", false},
+        {"KEL0123456789AG.tmp", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsStaleTempFileName(c.name), c.stale) << c.name;

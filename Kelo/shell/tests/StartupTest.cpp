@@ -200,6 +200,23 @@ TEST_F(StartupTest, StaleCacheFilesGoAtStartUp) {
     EXPECT_TRUE(std::filesystem::exists(cache / "keep.tmp"));
 }
 
+// Settings in a folder that other users may change (here: below a folder open to all, as a
+// settings folder under a shared temporary folder would be) could steer the program: it says so,
+// names the folder and does not start, and it saves nothing there on the way out.
+TEST_F(StartupTest, ASettingsFolderOtherUsersMayChangeStopsTheStart) {
+    namespace fs = std::filesystem;
+    fs::permissions(m_config.Dir().Path(), fs::perms::all);
+    const std::string folder = (m_config.Dir().Path() / "kelo").string();
+    EXPECT_FALSE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    const std::string text = AfxGetMessageBoxLog()[0].text.Str();
+    EXPECT_NE(text.find("Kelo cannot keep its settings in " + folder), std::string::npos) << text;
+    EXPECT_NE(text.find("may be changed by other users"), std::string::npos) << text;
+    m_session.Stop();
+    EXPECT_FALSE(fs::exists(m_config.RegistryFile()));
+    fs::permissions(m_config.Dir().Path(), fs::perms::owner_all);
+}
+
 TEST_F(StartupTest, TheAboutWindowOpensOnceAndItsCommandComesBackWhenItCloses) {
     ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
     Frame()->SendMessage(WM_COMMAND, ID_APP_ABOUT);

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -48,6 +50,28 @@ TEST(CFileTest, WriteSeekReadAndStatus) {
     EXPECT_FALSE(CFile::GetStatus(path.c_str(), status));
     CFile::Remove(moved.c_str());
     EXPECT_FALSE(CFile::GetStatus(moved.c_str(), status));
+}
+
+// Positions and sizes are 32-bit: a file past 2 GB must neither show a negative size nor seek
+// to a position that wrapped around.
+TEST(CFileTest, FilesPastTwoGigabytesAreHeldAtTheLargestSize) {
+    kelotest::TempDir dir;
+    const std::string path = (dir / "big.bin").string();
+    kelotest::WriteFileText(path, "");
+    std::filesystem::resize_file(path, 3ull << 30); // sparse: no room taken
+    CFileStatus status;
+    ASSERT_TRUE(CFile::GetStatus(path.c_str(), status));
+    EXPECT_EQ(status.m_size, std::numeric_limits<LONG>::max());
+
+    CFile f(path.c_str(), CFile::modeRead);
+    int cause = -1;
+    try {
+        f.Seek(0, CFile::end);
+    } catch (CFileException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CFileException::badSeek);
 }
 
 TEST(CFileTest, OpenFailuresCarryCauseAndWin32Code) {

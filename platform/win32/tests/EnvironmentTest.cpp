@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <string>
 #include <unistd.h>
 
@@ -47,33 +46,6 @@ TEST(EnvironmentTest, TheScopedValueGoesBackToWhatWasThere) {
         EXPECT_EQ(GetEnvironmentValue("KELO_ENV_TEST"), "outer");
     }
     EXPECT_FALSE(GetEnvironmentValue("KELO_ENV_TEST").has_value());
-}
-
-// The registry store and the instance locks both live in this folder; they used to compute it
-// each with its own fallbacks.
-TEST(EnvironmentTest, TheSettingsFolder) {
-    const passwd* pw = getpwuid(getuid());
-    const std::string userHome = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "/tmp";
-    struct Case {
-        const char* xdg;  // null: unset
-        const char* home; // null: unset
-        std::string folder;
-    };
-    const Case cases[] = {
-        {"/cfg", "/home/u", "/cfg/kelo"},
-        {"/cfg", nullptr, "/cfg/kelo"},
-        {"relative/cfg", "/home/u", "/home/u/.config/kelo"},
-        {"", "/home/u", "/home/u/.config/kelo"},
-        {nullptr, "/home/u", "/home/u/.config/kelo"},
-        {nullptr, "", userHome + "/.config/kelo"},
-        {nullptr, nullptr, userHome + "/.config/kelo"},
-    };
-    for (const Case& c : cases) {
-        const kelotest::ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdg);
-        const kelotest::ScopedEnvironment home("HOME", c.home);
-        EXPECT_EQ(GetSettingsFolder(), c.folder)
-            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
-    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -472,9 +473,9 @@ TEST_F(FileApiTest, TemporaryFiles) {
     char name[MAX_PATH];
     UINT first = GetTempFileName(m_dir.Str().c_str(), "KeloTmp", 0, name);
     ASSERT_NE(first, 0u);
-    char hex[8];
-    std::snprintf(hex, sizeof(hex), "%X", first);
-    EXPECT_EQ(std::string(name), m_dir.Str() + "/Kel" + hex + ".tmp");
+    const std::regex randomName("Kel[0-9A-F]{12}\\.tmp");
+    EXPECT_EQ(fs::path(name).parent_path(), m_dir.Path());
+    EXPECT_TRUE(std::regex_match(fs::path(name).filename().string(), randomName)) << name;
     EXPECT_TRUE(fs::exists(name)); // created, as the system does
     char second[MAX_PATH];
     ASSERT_NE(GetTempFileName(m_dir.Str().c_str(), "Kel", 0, second), 0u);
@@ -485,6 +486,40 @@ TEST_F(FileApiTest, TemporaryFiles) {
     EXPECT_FALSE(fs::exists(name)); // a given number only forms the name
     EXPECT_EQ(GetTempFileName(P("missing").c_str(), "x", 0, name), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+}
+
+// Temporary files hold copies of the user's data, often in a shared folder: however open the
+// process's umask, they are made for their owner alone and never through a link that someone
+// else left where the file is to be.
+TEST_F(FileApiTest, TemporaryFilesAreTheOwnersAlone) {
+    const mode_t savedMask = umask(0);
+    char name[MAX_PATH];
+    const bool made = GetTempFileName(m_dir.Str().c_str(), "KEL", 0, name) != 0;
+    HANDLE scratch = Open("scratch.tmp", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_TEMPORARY);
+    HANDLE plain = Open("plain.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    umask(savedMask);
+    ASSERT_TRUE(made);
+    ASSERT_NE(scratch, INVALID_HANDLE_VALUE);
+    ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+    CloseHandle(scratch);
+    CloseHandle(plain);
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions(); };
+    EXPECT_EQ(mode(name), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(P("scratch.tmp")), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(P("plain.txt")) & fs::perms::others_read, fs::perms::others_read);
+
+    // A link planted at the name is not followed: its target keeps its contents.
+    kelotest::WriteFileText(P("victim.txt"), "keep me");
+    fs::create_symlink(P("victim.txt"), P("planted.tmp"));
+    for (DWORD disposition : {CREATE_ALWAYS, OPEN_ALWAYS, OPEN_EXISTING, TRUNCATE_EXISTING}) {
+        HANDLE h = Open("planted.tmp", GENERIC_READ | GENERIC_WRITE, 0, disposition,
+                        FILE_ATTRIBUTE_TEMPORARY);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << disposition;
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+    EXPECT_EQ(kelotest::ReadFileText(P("victim.txt")), "keep me");
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#include "platform/win32/SettingsFolder.h"
+
+#include "platform/win32/Environment.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The path and each folder above it, from the top: "/a/b" gives "/", "/a", "/a/b".
+std::vector<std::string> PathAndParents(const std::string& path) {
+    std::vector<std::string> steps{"/"};
+    std::string prefix;
+    for (size_t at = 0; at < path.size();) {
+        size_t next = path.find('/', at);
+        if (next == std::string::npos)
+            next = path.size();
+        if (next > at) {
+            prefix += "/" + path.substr(at, next - at);
+            steps.push_back(prefix);
+        }
+        at = next + 1;
+    }
+    return steps;
+}
+
+void MakeFolders(const std::string& path) {
+    for (const std::string& step : PathAndParents(path))
+        mkdir(step.c_str(), 0700);
+}
+
+// What is wrong with one step of the path, or nothing. The last step is the settings folder
+// itself (or a link to it); the others are the folders above it.
+std::string Fault(const std::string& step, bool last) {
+    struct stat st {};
+    if (lstat(step.c_str(), &st) != 0)
+        return step + " cannot be used (" + std::strerror(errno) + ")";
+    const uid_t me = getuid();
+    if (st.st_uid != me && (last || st.st_uid != 0))
+        return step + " belongs to another user";
+    if (S_ISLNK(st.st_mode))
+        return std::string(); // where it leads is checked by the resolved path
+    if (!S_ISDIR(st.st_mode))
+        return step + " is not a folder";
+    const bool othersWrite = (st.st_mode & S_IWOTH) != 0;
+    const bool groupWrite = (st.st_mode & S_IWGRP) != 0 && st.st_gid != getgid();
+    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    if (last ? (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 : (othersWrite || groupWrite) && !sticky)
+        return step + " may be changed by other users";
+    return std::string();
+}
+
+std::string FaultAlong(const std::string& path) {
+    const std::vector<std::string> steps = PathAndParents(path);
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (std::string fault = Fault(steps[i], i + 1 == steps.size()); !fault.empty())
+            return fault;
+    return std::string();
+}
+
+} // namespace
+
+std::string GetSettingsFolder() {
+    if (std::optional<std::string> xdg = GetEnvironmentValue("XDG_CONFIG_HOME");
+        xdg && !xdg->empty() && (*xdg)[0] == '/')
+        return *xdg + "/kelo";
+    std::string home = GetEnvironmentValueOr("HOME", "");
+    if (home.empty())
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
+            home = pw->pw_dir;
+    if (home.empty())
+        return std::string();
+    return home + "/.config/kelo";
+}
+
+bool PrepareSettingsFolder(const std::string& folder, std::string* problem) {
+    const auto refuse = [&](const std::string& why) {
+        if (problem)
+            *problem = "Kelo cannot keep its settings in " +
+                       (folder.empty() ? "a folder" : folder) + ": " + why + ".";
+        return false;
+    };
+    if (folder.empty())
+        return refuse(
+            "no home folder is known; set HOME or XDG_CONFIG_HOME to a folder of your own");
+    if (folder[0] != '/')
+        return refuse("it is not an absolute path");
+    MakeFolders(folder);
+    if (std::string fault = FaultAlong(folder); !fault.empty())
+        return refuse(fault);
+    char resolved[PATH_MAX];
+    if (!realpath(folder.c_str(), resolved))
+        return refuse(std::string("it cannot be found (") + std::strerror(errno) + ")");
+    if (std::string fault = FaultAlong(resolved); !fault.empty())
+        return refuse(fault);
+    return true;
+}

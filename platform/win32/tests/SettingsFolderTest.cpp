@@ -1,0 +1,153 @@
+// Where the settings live, and whether a folder is safe to keep them in: only a folder that no
+// other user can change is accepted, whatever way the path leads there.
+#include "platform/win32/SettingsFolder.h"
+
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets or removes an environment variable for the lifetime of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_had = true;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(SettingsFolder, FollowsXdgThenHomeThenThePasswordDatabaseAndNeverTmp) {
+    ScopedVariable xdg("XDG_CONFIG_HOME", "/srv/config");
+    ScopedVariable home("HOME", "/home/kelo");
+    EXPECT_EQ(GetSettingsFolder(), "/srv/config/kelo");
+    setenv("XDG_CONFIG_HOME", "relative/config", 1); // not absolute: ignored
+    EXPECT_EQ(GetSettingsFolder(), "/home/kelo/.config/kelo");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", "", 1);
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(GetSettingsFolder(), std::string(pw->pw_dir) + "/.config/kelo");
+}
+
+struct FolderCase {
+    const char* what;
+    // Makes the situation below the test's own folder and answers the settings folder.
+    std::function<std::string(const fs::path& top)> make;
+    const char* fault; // empty: accepted
+};
+
+fs::path Folder(const fs::path& path, fs::perms perms) {
+    fs::create_directories(path);
+    fs::permissions(path, perms);
+    return path;
+}
+
+constexpr fs::perms kOwn = fs::perms::owner_all;
+constexpr fs::perms kOpen = fs::perms::all;
+constexpr fs::perms kShared = fs::perms::all | fs::perms::sticky_bit;
+
+const FolderCase kFolderCases[] = {
+    {"MadeWhenMissing", [](const fs::path& top) { return (top / "home/.config/kelo").string(); },
+     ""},
+    {"UnderASharedStickyFolder",
+     [](const fs::path& top) { return (Folder(top / "tmp", kShared) / "kelo").string(); }, ""},
+    {"UnderAFolderOpenToAll",
+     [](const fs::path& top) { return (Folder(top / "open", kOpen) / "kelo").string(); },
+     "open may be changed by other users"},
+    {"OpenToAllItself", [](const fs::path& top) { return Folder(top / "kelo", kOpen).string(); },
+     "kelo may be changed by other users"},
+    {"AFile",
+     [](const fs::path& top) {
+         kelotest::WriteFileText(top / "kelo", "not a folder");
+         return (top / "kelo").string();
+     },
+     "kelo is not a folder"},
+    {"ALinkIntoAFolderOpenToAll",
+     [](const fs::path& top) {
+         Folder(top / "open/target", kOwn);
+         fs::permissions(top / "open", kOpen);
+         fs::create_directory_symlink(top / "open/target", top / "kelo");
+         return (top / "kelo").string();
+     },
+     "open may be changed by other users"},
+    {"ALinkToAFolderOfOurOwn",
+     [](const fs::path& top) {
+         Folder(top / "dotfiles/kelo", kOwn);
+         fs::create_directory_symlink(top / "dotfiles/kelo", top / "kelo");
+         return (top / "kelo").string();
+     },
+     ""},
+    {"NoHome", [](const fs::path&) { return std::string(); }, "no home folder is known"},
+    {"Relative", [](const fs::path&) { return std::string("config/kelo"); },
+     "not an absolute path"},
+};
+
+class SettingsFolderCheck : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(SettingsFolderCheck, AcceptsOnlyAFolderNoOtherUserCanChange) {
+    const FolderCase& c = GetParam();
+    kelotest::TempDir dir;
+    const std::string folder = c.make(dir.Path());
+    std::string problem;
+    const bool accepted = PrepareSettingsFolder(folder, &problem);
+    if (!*c.fault) {
+        EXPECT_TRUE(accepted) << problem;
+        EXPECT_TRUE(fs::is_directory(folder));
+        if (!fs::is_symlink(folder)) {
+            EXPECT_EQ(fs::status(folder).permissions() &
+                          (fs::perms::group_all | fs::perms::others_all),
+                      fs::perms::none);
+        }
+    } else {
+        EXPECT_FALSE(accepted);
+        EXPECT_NE(problem.find(c.fault), std::string::npos) << problem;
+        EXPECT_NE(problem.find(folder.empty() ? "settings" : folder), std::string::npos) << problem;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32, SettingsFolderCheck, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A folder that belongs to another user is refused, even when nobody else may write to it: its
+// owner can always change it. As root the test gives a folder away; otherwise a folder of root's
+// is another user's already.
+TEST(SettingsFolderCheck, RefusesAFolderOfAnotherUser) {
+    kelotest::TempDir dir;
+    fs::path theirs = "/usr";
+    if (geteuid() == 0) {
+        theirs = Folder(dir / "theirs", kOwn);
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    std::string problem;
+    EXPECT_FALSE(PrepareSettingsFolder(theirs.string(), &problem));
+    EXPECT_NE(problem.find(theirs.string() + " belongs to another user"), std::string::npos)
+        << problem;
+}
+
+} // namespace
