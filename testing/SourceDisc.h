@@ -25,28 +25,32 @@ struct AudioTrackSpec {
     unsigned char control;          // 2: copy permitted
 };
 
-// Audio of blocks x 588 stereo samples: a few tones per channel whose pitch drifts, so that the
-// signal has no period within a few blocks and still flows smoothly from sample to sample.
+// Audio of blocks x 588 stereo samples: in each channel a triangle wave whose slope drifts, with
+// a soft tone over it. Neighbouring samples differ by about the slope, so a run that is a few
+// samples off jumps clearly; and since the slope never repeats, no stretch of a few blocks
+// matches another.
 inline std::vector<unsigned char> TestAudio(int blocks, int seed = 1) {
     std::vector<unsigned char> pcm(std::size_t(blocks) * 2352);
     const double kTwoPi = 6.283185307179586;
-    double phase[4] = {0.3 * seed, 1.1 * seed, 2.0 * seed, 0.7 * seed};
+    double position[2] = {1000.0 * seed, -3000.0 * seed};
+    double direction[2] = {1, -1};
     for (std::size_t n = 0; n < std::size_t(blocks) * 588; ++n) {
         double t = double(n) / 44100.0;
-        double f[4] = {2200 + 900 * std::sin(kTwoPi * 0.7 * t), 3100 + 700 * std::cos(kTwoPi * t),
-                       2900 + 800 * std::sin(kTwoPi * 0.9 * t + seed),
-                       4100 + 500 * std::cos(kTwoPi * 1.3 * t)};
-        for (int k = 0; k < 4; ++k)
-            phase[k] += kTwoPi * f[k] / 44100.0;
-        double left = 9000 * std::sin(phase[0]) + 6000 * std::sin(phase[1]);
-        double right = 8000 * std::sin(phase[2]) + 7000 * std::sin(phase[3]);
-        auto put = [&](std::size_t at, double v) {
-            auto s = std::int16_t(std::lround(v));
-            pcm[at] = static_cast<unsigned char>(s & 0xFF);
-            pcm[at + 1] = static_cast<unsigned char>((s >> 8) & 0xFF);
-        };
-        put(n * 4, left);
-        put(n * 4 + 2, right);
+        for (int c = 0; c < 2; ++c) {
+            double slope = (c ? 150 : 170) + 40 * std::sin(kTwoPi * (0.37 + 0.1 * c) * t + seed);
+            position[c] += direction[c] * slope;
+            if (position[c] > 20000) {
+                position[c] = 40000 - position[c];
+                direction[c] = -1;
+            } else if (position[c] < -20000) {
+                position[c] = -40000 - position[c];
+                direction[c] = 1;
+            }
+            double tone = 1200 * std::sin(kTwoPi * (c ? 310 : 230) * t + seed);
+            auto s = std::int16_t(std::lround(position[c] + tone));
+            pcm[n * 4 + std::size_t(c) * 2] = static_cast<unsigned char>(s & 0xFF);
+            pcm[n * 4 + std::size_t(c) * 2 + 1] = static_cast<unsigned char>((s >> 8) & 0xFF);
+        }
     }
     return pcm;
 }
