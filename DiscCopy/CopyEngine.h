@@ -37,6 +37,8 @@ public:
     int ReadAudioBlocks(void* buffer, int block, int count, int blockSize) override;
     int GetUnsoundBlocks() override { return m_unsound; }
     int GetTotalBlocks() override { return int(m_totalBlocks); }
+    int GetTrackCount() override { return m_trackCount; }
+    void GetCopySettings(COPYSETTINGS& settings) override { settings = m_settings; }
 
     const COPYSETTINGS& Settings() const { return m_settings; }
     // The disc-at-once record and cue sheet of the source as the footer carries them.

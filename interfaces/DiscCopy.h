@@ -98,6 +98,10 @@ public:
     virtual int GetUnsoundBlocks() = 0;
     // 17: the start of the source's lead-out after Run.
     virtual int GetTotalBlocks() = 0;
+    // 18: the source's tracks after Run.
+    virtual int GetTrackCount() = 0;
+    // 19: the settings in force (the option's defaults until SetCopySettings).
+    virtual void GetCopySettings(COPYSETTINGS& settings) = 0;
 };
 
 extern "C" {
