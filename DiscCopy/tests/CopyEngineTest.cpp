@@ -64,6 +64,43 @@ private:
     CDRDriver* m_inner;
 };
 
+// A drive that reads audio with 96 bytes of raw P-W sub-channel (audio read method 2), with
+// READ CD as the standard gives it; everything else goes to the connected driver.
+class RawSubchannelModel : public ByteSwapModel {
+public:
+    explicit RawSubchannelModel(CDRDriver* inner) : ByteSwapModel(inner) {}
+    int GetCapability(int id, CAPVALUE* value) override {
+        if (id == CDRCAP_AUDIOSWAP) {
+            *value = 2;
+            return 0;
+        }
+        if (id == CDRCAP_READFLAGS) {
+            *value = 0;
+            return 0;
+        }
+        return ByteSwapModel::GetCapability(id, value);
+    }
+    int ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) override {
+        if (kind != 2)
+            return -4;
+        BYTE cdb[12] = {0xBE, 1 << 2};
+        (void)PutBE32(std::span(cdb), 2, uint32_t(lba));
+        cdb[6] = BYTE(count >> 16);
+        cdb[7] = BYTE(count >> 8);
+        cdb[8] = BYTE(count);
+        cdb[9] = 0xF8;
+        cdb[10] = 1; // raw P-W
+        CScsiCmd* cmd = SCSIExecCmd(0, 1, 0, buffer, sizeof(cdb), cdb, SCSI_DIR_IN, nullptr);
+        if (!cmd)
+            return -20;
+        while (SCSIGetCmdStatus(cmd) == SCSI_PENDING) {
+        }
+        int status = SCSIGetCmdStatus(cmd);
+        SCSIReleaseCmd(cmd);
+        return status == 0 ? 0 : -1128;
+    }
+};
+
 // The chunks of a .kdg as this test reads them, independently of the engine's code.
 struct Footer {
     bool valid = false;
@@ -404,6 +441,43 @@ TEST_F(CopyEngineTest, AByteSwappingDriveGivesLittleEndianWaveData) {
     std::vector<BYTE> file = kelotest::ReadFileBytes(wave);
     ASSERT_EQ(file.size(), 44 + pcm.size());
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + 44));
+}
+
+TEST_F(CopyEngineTest, SubchannelIndicesBecomeCueEntriesAndDamagedQIsPassedOver) {
+    KELO_REQUIRE_TOOL("xorriso");
+    std::string iso = MakeIso();
+    auto pcm = kelotest::TestAudio(40, 7);
+    InsertDisc(iso, {{pcm, 150, {10, 25}}});
+    const int start = m_disc->Tracks()[1].start;
+    // The first block of index 3 carries a Q whose CRC fails: index 3 is seen one block later.
+    m_disc->DamageSubchannelQ(start + 25);
+    RawSubchannelModel model(m_driver.get());
+    std::string image = (m_dir / "indices.kdg").string();
+    ASSERT_EQ(CopyImage(image, nullptr, &model), 0) << ErrorList();
+    Footer footer = ReadFooter(kelotest::ReadFileBytes(image));
+    ASSERT_TRUE(footer.valid);
+    auto msf = [](long lba) {
+        long a = lba + 150;
+        auto bcd = [](long v) { return BYTE(((v / 10) << 4) | (v % 10)); };
+        return std::array<BYTE, 3>{bcd(a / 4500), bcd((a / 75) % 60), bcd(a % 75)};
+    };
+    std::vector<std::pair<int, long>> indices; // index, block of track 2's entries
+    for (const auto& e : footer.cue)
+        if (e[1] == 0x02) {
+            long block = -150;
+            for (long b = start - 200; b < start + 100; ++b)
+                if (msf(b) == std::array<BYTE, 3>{e[5], e[6], e[7]})
+                    block = b;
+            indices.push_back({e[2], block});
+        }
+    std::vector<std::pair<int, long>> expected = {
+        {0, start - 150}, {1, start}, {2, start + 10}, {3, start + 26}};
+    EXPECT_EQ(indices, expected);
+    // The disc-at-once record names the first and last index of the track.
+    EXPECT_EQ(footer.dao[22 + 30 + 16], 0);
+    EXPECT_EQ(footer.dao[22 + 30 + 17], 3);
+    std::vector<BYTE> file = kelotest::ReadFileBytes(image);
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + DaoTrackField(footer, 1, 22)));
 }
 
 TEST_F(CopyEngineTest, AWaveFileTakesOnlyAudioTracks) {
