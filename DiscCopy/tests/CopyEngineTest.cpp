@@ -419,6 +419,15 @@ TEST_F(CopyEngineTest, JitteryAudioReadsGiveTheSourceSamples) {
     EXPECT_EQ(
         kelotest::RunTool("cmp " + kelotest::Quote(raw) + " " + kelotest::Quote(data)).exitCode, 0);
 
+    // The image copy reads the track's main part the same way.
+    std::string image = (m_dir / "jitter.kdg").string();
+    ASSERT_EQ(CopyImage(image), 0) << ErrorList();
+    Footer footer = ReadFooter(kelotest::ReadFileBytes(image));
+    ASSERT_TRUE(footer.valid);
+    std::vector<BYTE> copied = kelotest::ReadFileBytes(image);
+    ASSERT_EQ(DaoTrackField(footer, 1, 26) - DaoTrackField(footer, 1, 22), pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), copied.begin() + DaoTrackField(footer, 1, 22)));
+
     // Without jitter correction the drive's fault reaches the file.
     COPYSETTINGS off = Defaults();
     off.jitterCorrection = 0;

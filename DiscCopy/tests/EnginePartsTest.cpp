@@ -1,11 +1,15 @@
-// The glitch test and the overlap matching on their own: a run that jumps a few samples is a
-// glitch where the next sample that follows is not, and a block is found again only at its own
-// place, silence matching silence.
+// The engine's pieces on their own: the glitch test and the overlap matching (a run that jumps a
+// few samples is a glitch where the sample that follows is not; a block is found again only at
+// its own place, silence matching silence), the block map, and the defaults of each job.
 #include "DiscCopy/AudioMatch.h"
 #include "DiscCopy/BlockMap.h"
+#include "DiscCopy/CopyEngine.h"
+#include "DiscCopy/CopyError.h"
 #include "testing/SourceDisc.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -53,6 +57,45 @@ TEST(BlockMapTest, BitsAreSetFoundAndBoundedByTheDisc) {
     at = 4;
     ASSERT_EQ(map.FindNext(at), 1);
     EXPECT_EQ(at, 999);
+}
+
+} // namespace
+
+namespace {
+
+// The defaults of each job, and the time a record about a block shows.
+TEST(CopyEngineSettingsTest, EachJobStartsFromItsOwnDefaults) {
+    struct Case {
+        COPYOPTION option;
+        int retries, ignoreData, mode2, subchannel, ignoreAudio, jitter, recovery;
+    };
+    const Case cases[] = {
+        {COPY_IMAGE, 2, 0, 1, 1, 0, 1, 0},
+        {COPY_ON_THE_FLY, 1, 1, 0, 0, 1, 0, 2},
+        {COPY_WAVE, 2, 0, 1, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.option));
+        std::unique_ptr<CDiscCopy> engine(CreateCopyEngine(c.option, nullptr));
+        ASSERT_TRUE(engine);
+        COPYSETTINGS s{};
+        engine->GetCopySettings(s);
+        EXPECT_EQ(s.retries, c.retries);
+        EXPECT_EQ(s.ignoreDataErrors, c.ignoreData);
+        EXPECT_EQ(s.mode1ReadOption, 0);
+        EXPECT_EQ(s.mode2ReadOption, c.mode2);
+        EXPECT_EQ(s.readSubchannel, c.subchannel);
+        EXPECT_EQ(s.ignoreAudioErrors, c.ignoreAudio);
+        EXPECT_EQ(s.jitterCorrection, c.jitter);
+        EXPECT_EQ(s.jitterRecovery, c.recovery);
+        EXPECT_EQ(s.predictionOrder, 25);
+        EXPECT_EQ(s.glitchSamples, 100);
+        EXPECT_EQ(s.largestStep, 4096);
+        EXPECT_FLOAT_EQ(s.correlation, 0.95f);
+    }
+    EXPECT_EQ(CreateCopyEngine(COPYOPTION(7), nullptr), nullptr);
+    EXPECT_EQ(CopyBlockTime(0), "00:02.00");
+    EXPECT_EQ(CopyBlockTime(4500 * 61 + 74 - 150), "61:00.74");
 }
 
 } // namespace
