@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no drive at %d:%d through %s\n", o.adapter, o.target,
                      o.driver.c_str());
         CKeloError::WriteAll(stderr);
+        CKeloError::ClearErrors();
         if (library)
             FreeLibrary(library);
         SCSIExit();
@@ -204,9 +205,10 @@ int main(int argc, char** argv) {
     if (result != 0)
         DeleteFile(partial.c_str());
     disconnect(driver);
-    FreeLibrary(library);
-
+    // The driver's records belong to its library: they are written and let go before it goes.
     CKeloError::WriteAll(stdout);
+    CKeloError::ClearErrors();
+    FreeLibrary(library);
     std::printf("result %d, unsound blocks %d, %.3f s\n", result, unsound, seconds);
     SCSIExit();
     if (result != 0)
