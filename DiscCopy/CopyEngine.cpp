@@ -33,6 +33,11 @@ constexpr int kPhaseCatalog = 50;
 constexpr int kPhaseIsrc = 51;
 constexpr int kPhaseTrackEnds = 52;
 
+// The question of an on-the-fly copy from a drive that reads audio slowly, and the answer that
+// goes on.
+constexpr int kAskSlowAudioSource = 7;
+constexpr int kAnswerGoOn = 4;
+
 std::uint8_t Bcd(long value) {
     return std::uint8_t(((value / 10) % 10) << 4 | (value % 10));
 }
@@ -220,6 +225,19 @@ int CCopyEngine::Run(CDRDriver* source, CDRDriver* second, PFile* output, CBurnP
             return result;
     }
     ReportProgress(m_progressTotal, m_progressTotal);
+    if (Generator() && m_progress) {
+        // A drive that reads audio only at single speed cannot keep a recorder fed.
+        CAPVALUE audioSpeed = 0;
+        bool audio = false;
+        for (int t = 0; t < m_trackCount; ++t)
+            audio = audio || m_trackInfo->IsAudio(t);
+        if (audio && m_driver->GetCapability(CDRCAP_MAXREADDASPEED, &audioSpeed) == 0 &&
+            audioSpeed >= 1 && audioSpeed <= 150 &&
+            m_progress->AskReadError(0, kAskSlowAudioSource) != kAnswerGoOn) {
+            RECORD(1);
+            return 1;
+        }
+    }
     return Cancelled() ? 1 : 0;
 }
 

@@ -38,47 +38,58 @@ public:
     int AskReadError(int, int) override { return 1; }
 };
 
-// A drive whose model table says that it returns audio with the bytes of each sample exchanged.
-class ByteSwapModel : public kelotest::NullDriver {
+// A drive model of a test: the connected driver with some answers of its own.
+class DriveModel : public kelotest::NullDriver {
 public:
-    explicit ByteSwapModel(CDRDriver* inner) : m_inner(inner) {}
+    explicit DriveModel(CDRDriver* inner) : m_inner(inner) {}
     int GetCapability(int id, CAPVALUE* value) override {
-        if (id == CDRCAP_READFLAGS && (*value == TRM_AUDIO_NOPRE || *value == TRM_AUDIO_PRE)) {
-            *value = 1;
-            return 0;
-        }
         return m_inner->GetCapability(id, value);
     }
     int LogError(const char* f, int l, int c) override { return m_inner->LogError(f, l, c); }
     CDiscInfo* CreateDiscInfo() override { return m_inner->CreateDiscInfo(); }
     CTrackInfo* CreateTrackInfo(int m) override { return m_inner->CreateTrackInfo(m); }
+    int ReadMCN(char* c) override { return m_inner->ReadMCN(c); }
+    int ReadISRC(int t, char* i) override { return m_inner->ReadISRC(t, i); }
     int Read(CBuffer* b, int lba, int n) override { return m_inner->Read(b, lba, n); }
+    int ReadSectors(void* d, int lba, int n, int size, int retries, int zero) override {
+        return m_inner->ReadSectors(d, lba, n, size, retries, zero);
+    }
     int ReadCDDA(CBuffer* b, int lba, int n, int k, int r) override {
         return m_inner->ReadCDDA(b, lba, n, k, r);
     }
     int SetReadMode(int m, int f) override { return m_inner->SetReadMode(m, f); }
     int RestoreReadMode(int m, int* s, int f) override { return m_inner->RestoreReadMode(m, s, f); }
+    int SetSpeed(int factor) override { return m_inner->SetSpeed(factor); }
     int Seek(int lba) override { return m_inner->Seek(lba); }
 
 private:
     CDRDriver* m_inner;
 };
 
+// A drive whose model table says that it returns audio with the bytes of each sample exchanged.
+class ByteSwapModel : public DriveModel {
+public:
+    explicit ByteSwapModel(CDRDriver* inner) : DriveModel(inner) {}
+    int GetCapability(int id, CAPVALUE* value) override {
+        if (id == CDRCAP_READFLAGS && (*value == TRM_AUDIO_NOPRE || *value == TRM_AUDIO_PRE)) {
+            *value = 1;
+            return 0;
+        }
+        return DriveModel::GetCapability(id, value);
+    }
+};
+
 // A drive that reads audio with 96 bytes of raw P-W sub-channel (audio read method 2), with
 // READ CD as the standard gives it; everything else goes to the connected driver.
-class RawSubchannelModel : public ByteSwapModel {
+class RawSubchannelModel : public DriveModel {
 public:
-    explicit RawSubchannelModel(CDRDriver* inner) : ByteSwapModel(inner) {}
+    explicit RawSubchannelModel(CDRDriver* inner) : DriveModel(inner) {}
     int GetCapability(int id, CAPVALUE* value) override {
         if (id == CDRCAP_AUDIOSWAP) {
             *value = 2;
             return 0;
         }
-        if (id == CDRCAP_READFLAGS) {
-            *value = 0;
-            return 0;
-        }
-        return ByteSwapModel::GetCapability(id, value);
+        return DriveModel::GetCapability(id, value);
     }
     int ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) override {
         if (kind != 2)
@@ -496,6 +507,91 @@ TEST_F(CopyEngineTest, AWaveFileTakesOnlyAudioTracks) {
     auto records = CopyRecords();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().first, -13);
+}
+
+} // namespace
+
+namespace {
+
+// A drive that reads audio at single speed only.
+class SlowAudioModel : public DriveModel {
+public:
+    explicit SlowAudioModel(CDRDriver* inner) : DriveModel(inner) {}
+    int GetCapability(int id, CAPVALUE* value) override {
+        if (id == CDRCAP_MAXREADDASPEED) {
+            *value = 150;
+            return 0;
+        }
+        return DriveModel::GetCapability(id, value);
+    }
+};
+
+class GoOnProgress : public kelotest::NullProgress {
+public:
+    int AskReadError(int, int question) override {
+        asked.push_back(question);
+        return answer;
+    }
+    std::vector<int> asked;
+    int answer = 4;
+};
+
+TEST_F(CopyEngineTest, AnOnTheFlySourceKeepsItsLayoutAndServesTheTracksBlocks) {
+    KELO_REQUIRE_TOOL("xorriso");
+    std::string iso = MakeIso();
+    auto pcm = kelotest::TestAudio(20, 8);
+    InsertDisc(iso, {{pcm}});
+    std::unique_ptr<CDiscCopy> engine(CreateCopyEngine(COPY_ON_THE_FLY, nullptr));
+    auto* copy = static_cast<CCopyEngine*>(engine.get());
+    GoOnProgress progress;
+    ASSERT_EQ(engine->Run(m_driver.get(), nullptr, nullptr, &progress, nullptr, 0), 0)
+        << ErrorList();
+    EXPECT_EQ(engine->GetDriver(), m_driver.get());
+    const int dataBlocks = m_disc->Tracks()[0].length;
+    const int audioStart = m_disc->Tracks()[1].start;
+    // The layout: track 2's pause and start, the lead-out last.
+    const auto& dao = copy->DaoInfo();
+    auto field = [&](int track, size_t at) {
+        uint32_t v = 0;
+        EXPECT_TRUE(ReadBE32(dao, 22 + 30 * size_t(track) + at, v));
+        return v;
+    };
+    EXPECT_EQ(field(0, 22), 150u * 2048);
+    EXPECT_EQ(field(1, 18), (150u + uint32_t(dataBlocks)) * 2048);
+    EXPECT_EQ(field(1, 22), field(1, 18) + 150u * 2352);
+    EXPECT_EQ(field(1, 26), engine->GetTotalSize());
+    const auto& cue = copy->CueSheet();
+    ASSERT_EQ(cue.size(), 6u);
+    EXPECT_EQ(cue[0][1], 0x00);
+    EXPECT_EQ(cue[3][1], 0x02);
+    EXPECT_EQ(cue[3][2], 0x00);
+    EXPECT_EQ(cue[5][1], 0xAA);
+
+    // The audio track's blocks as the copy track reads them, in pieces of at most 32 KB.
+    ASSERT_EQ(engine->StartTrack(1), 0);
+    std::vector<BYTE> blocks(20 * 2352, 0xEE);
+    ASSERT_EQ(engine->ReadBlocks(blocks.data(), audioStart, 20, 2352), 0);
+    EXPECT_EQ(blocks, pcm);
+    // Nothing past the track's last block is read: the rest stays silent.
+    ASSERT_EQ(engine->ReadBlocks(blocks.data(), audioStart + 15, 10, 2352), 0);
+    EXPECT_TRUE(std::equal(pcm.begin() + 15 * 2352, pcm.end(), blocks.begin()));
+    EXPECT_TRUE(std::all_of(blocks.begin() + 5 * 2352, blocks.begin() + 10 * 2352,
+                            [](BYTE b) { return b == 0; }));
+    EXPECT_EQ(engine->EndTrack(1), 0);
+    EXPECT_TRUE(progress.asked.empty());
+    engine->Close();
+
+    // From a drive that reads audio at single speed the user is asked first.
+    SlowAudioModel slow(m_driver.get());
+    for (int answer : {4, 0}) {
+        SCOPED_TRACE(answer);
+        std::unique_ptr<CDiscCopy> again(CreateCopyEngine(COPY_ON_THE_FLY, nullptr));
+        GoOnProgress asked;
+        asked.answer = answer;
+        EXPECT_EQ(again->Run(&slow, nullptr, nullptr, &asked, nullptr, 0), answer == 4 ? 0 : 1);
+        EXPECT_EQ(asked.asked, std::vector<int>{7});
+        again->Close();
+    }
 }
 
 } // namespace
