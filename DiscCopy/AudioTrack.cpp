@@ -184,6 +184,12 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     const long readLimit = std::max(end, m_totalBlocks);
     const long total = (end - first) * kSamplesPerBlock;
     long written = 0; // samples of the part written
+    // Where the part begins in the output, for a rewind.
+    long long partStart = -1;
+    int position = 0;
+    if (part == 1 && m_output && m_output->GetPosition(&position) == 0)
+        partStart = position;
+    bool rewound = false;
     bool overlap = false;
     int attempts = 0;
     int overflows = 0;
@@ -340,6 +346,19 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             if (slowed != 0)
                 return slowed;
             attempts = 0;
+            continue;
+        }
+        if (m_settings.jitterRecovery == 0 && !rewound && partStart >= 0) {
+            // Read the part once more from its start, at the lowest speed.
+            int sought = SeekOutput(partStart);
+            if (sought != 0)
+                return sought;
+            rewound = true;
+            written = 0;
+            overlap = false;
+            attempts = 0;
+            singleUntil = -1;
+            m_lastAudio.clear();
             continue;
         }
         if (!m_ignoreAll) {

@@ -449,6 +449,38 @@ TEST_F(CopyEngineTest, JitteryAudioReadsGiveTheSourceSamples) {
     EXPECT_FALSE(std::equal(pcm.begin(), pcm.end(), file.begin() + 44));
 }
 
+TEST_F(CopyEngineTest, AudioThatCannotBePlacedIsReadOnceMoreThenReportedAndCounted) {
+    KELO_REQUIRE_TOOL("xorriso");
+    std::string iso = MakeIso();
+    auto pcm = kelotest::TestAudio(40, 9);
+    InsertDisc(iso, {{pcm}});
+    // Further off than an overlap read reaches back: no run can be placed.
+    m_recorder->SetAudioJitter(4 * 588);
+    size_t reads[2] = {};
+    for (int recovery : {0, 1}) {
+        SCOPED_TRACE(recovery);
+        CKeloError::ClearErrors();
+        m_bus->ClearLog();
+        COPYSETTINGS settings = Defaults();
+        settings.jitterRecovery = recovery;
+        settings.retries = 1;
+        // Only the very samples count as a match: smooth test audio correlates with itself at
+        // many places, and a near match would place the run somewhere.
+        settings.correlation = 1.0f;
+        std::string wave = (m_dir / ("lost" + std::to_string(recovery) + ".wav")).string();
+        ASSERT_EQ(CopyWave(1, wave, nullptr, &settings), 0) << ErrorList();
+        // The file has the track's length whether or not the part was read again.
+        EXPECT_EQ(kelotest::ReadFileBytes(wave).size(), 44 + pcm.size());
+        EXPECT_GT(m_unsound, 0);
+        auto records = CopyRecords();
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                [](const auto& r) { return r.first == -12; }));
+        reads[recovery] = Commands(0xBE).size() + Commands(0x28).size();
+    }
+    // Recovery 0 read the track once more from its start before it gave up.
+    EXPECT_GT(reads[0], reads[1]);
+}
+
 TEST_F(CopyEngineTest, AByteSwappingDriveGivesLittleEndianWaveData) {
     KELO_REQUIRE_TOOL("xorriso");
     std::string iso = MakeIso();
