@@ -21,9 +21,14 @@ using namespace cdrtest;
 
 namespace {
 
-// A burn progress that goes on past every question and counts them.
+// A burn progress that goes on past every question and counts them; it can cancel after a
+// number of progress reports.
 class CountingProgress : public kelotest::NullProgress {
 public:
+    int Progress(int, int) override { return ++reports >= cancelAfter ? 1 : 0; }
+    int IsCancelled() override { return reports >= cancelAfter ? 1 : 0; }
+    int reports = 0;
+    int cancelAfter = 1 << 30;
     int AskReadError(int block, int question) override {
         questions.push_back({block, question});
         return 1;
@@ -530,6 +535,20 @@ TEST_F(CopyEngineTest, SubchannelIndicesBecomeCueEntriesAndDamagedQIsPassedOver)
     EXPECT_EQ(footer.dao[22 + 30 + 17], 3);
     std::vector<BYTE> file = kelotest::ReadFileBytes(image);
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + DaoTrackField(footer, 1, 22)));
+}
+
+TEST_F(CopyEngineTest, ACancelStopsTheCopyWithinARun) {
+    KELO_REQUIRE_TOOL("xorriso");
+    InsertDisc(MakeIso(), {{kelotest::TestAudio(30, 1)}});
+    for (int after : {1, 5, 20}) {
+        SCOPED_TRACE(after);
+        m_progress.reports = 0;
+        m_progress.cancelAfter = after;
+        m_bus->ClearLog();
+        EXPECT_EQ(CopyImage((m_dir / "cancelled.kdg").string()), 1);
+        // No more than one run is read after the user said stop.
+        EXPECT_LE(Commands(0x28).size() + Commands(0xBE).size(), size_t(after) + 1);
+    }
 }
 
 TEST_F(CopyEngineTest, AWaveFileTakesOnlyAudioTracks) {
