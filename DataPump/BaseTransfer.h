@@ -46,6 +46,10 @@ public:
     int IsoStartTrack(unsigned long, unsigned long, int, int) override { return -2; }
     int IsoEndTrack(int, CBurnProgress*) override { return -2; }
     void ReportError(const char* file, int line, int code) override;
+    int Finish(CBurnProgress* progress, int aborted) override;
+    int WriteMemory(CBurnProgress* progress, const void* data, unsigned long bytes) override;
+    int CopySource(CBurnProgress* progress, CIsoFileItem* file, int openMode,
+                   unsigned long bytes) override;
 
     // Sector formatting of the blocks the driver receives.
 

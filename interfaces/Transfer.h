@@ -104,6 +104,23 @@ public:
     virtual int IsoEndTrack(int result, CBurnProgress* progress) = 0;
     // 21: records an error the caller met.
     virtual void ReportError(const char* file, int line, int code) = 0;
+    // The operations below answer -2 unless a transfer implements them (the shipped one does).
+    // 22-24: not implemented.
+    virtual int Reserved22() { return -2; }
+    virtual int Reserved23() { return -2; }
+    virtual int Reserved24() { return -2; }
+    // 25: ends an open track as EndTrack does and, in a track-at-once session with fixation
+    // on, fixates (disc type 2, the finalize option).
+    virtual int Finish(CBurnProgress*, int /*aborted*/) { return -2; }
+    // 26: memory data as whole blocks of the source block size, the last one ending in zeros.
+    virtual int WriteMemory(CBurnProgress*, const void*, unsigned long) { return -2; }
+    // 27: a file's data (openMode 1) or associated part (0) of that many bytes, in blocks of
+    // the source block size.
+    virtual int CopySource(CBurnProgress*, CIsoFileItem*, int /*openMode*/, unsigned long) {
+        return -2;
+    }
+    // 28: not implemented.
+    virtual int Reserved28() { return -2; }
 };
 
 // The sub-header provider of an XA track (the generator's sector map), handed over as option 20.

@@ -23,7 +23,7 @@ TEST(BusFileRecorder, DescribedRecordersTakeTheirDiscs) {
         "adapter \"Virtual SCSI\" id=7\n"
         "device 1 0 recorder vendor=YAMAHA product=CDR401 speed=52 medium=cdrw\n"
         "device 2 0 recorder vendor=YAMAHA product=CDR400 disc=two.kcd\n"
-        "device 3 0 recorder image=data.iso\n",
+        "device 3 0 recorder unreadable=5-7 image=data.iso jitter=-5 swap-audio=1\n",
         dir.Str(), &error);
     ASSERT_TRUE(bus) << error;
     auto* blank = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
@@ -37,10 +37,14 @@ TEST(BusFileRecorder, DescribedRecordersTakeTheirDiscs) {
     auto* pressed = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 3, 0));
     ASSERT_TRUE(pressed);
     EXPECT_EQ(pressed->Disc()->Tracks().size(), 1u);
+    for (int lba = 3; lba < 10; ++lba)
+        EXPECT_EQ(pressed->Disc()->Unreadable(lba), lba >= 5 && lba <= 7) << lba;
 
     for (const char* wrong :
          {"device 4 0 recorder medium=dvd\n", "device 4 0 recorder disc=missing.kcd\n",
-          "device 4 0 recorder speed=0\n", "device 4 0 recorder colour=red\n"}) {
+          "device 4 0 recorder speed=0\n", "device 4 0 recorder colour=red\n",
+          "device 4 0 recorder unreadable=7-5\n", "device 4 0 recorder jitter=600\n",
+          "device 4 0 recorder swap-audio=yes\n"}) {
         error.clear();
         EXPECT_FALSE(
             aspi::CBusFileReader::ReadText(std::string("adapter\n") + wrong, dir.Str(), &error))

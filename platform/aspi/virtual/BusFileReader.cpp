@@ -255,6 +255,8 @@ private:
                     revision = device->Revision();
         std::unique_ptr<CCdDisc> disc = CCdDisc::Blank(CdMedium::CdR);
         std::string saveDisc, saveImage;
+        // Flaws of the disc wait until the disc is known, whatever the order of the options.
+        long unreadableFirst = 0, unreadableLast = -1;
         auto pathOf = [this](const std::string& value) {
             std::filesystem::path path(value);
             if (path.is_relative() && !m_baseFolder.empty())
@@ -291,10 +293,33 @@ private:
                 saveDisc = pathOf(value);
             } else if (key == "save-image") {
                 saveImage = pathOf(value);
+            } else if (key == "jitter") {
+                std::int64_t samples = 0;
+                bool early = !value.empty() && value[0] == '-';
+                if (!ParseNumber(early ? value.substr(1) : value, 588, samples))
+                    return "recorder: jitter must be -588 to 588 samples";
+                device->SetAudioJitter(int(early ? -samples : samples));
+            } else if (key == "swap-audio") {
+                if (value != "0" && value != "1")
+                    return "recorder: swap-audio must be 0 or 1";
+                device->SetAudioByteSwap(value == "1");
+            } else if (key == "unreadable") {
+                std::size_t dash = value.find('-');
+                std::int64_t first = 0, last = 0;
+                if (!ParseNumber(value.substr(0, dash), 449999, first) ||
+                    !ParseNumber(dash == std::string::npos ? value.substr(0, dash)
+                                                           : value.substr(dash + 1),
+                                 449999, last) ||
+                    last < first)
+                    return "recorder: unreadable must be a block or FIRST-LAST";
+                unreadableFirst = long(first);
+                unreadableLast = long(last);
             } else {
                 return "recorder: unknown option \"" + key + "\"";
             }
         }
+        for (long lba = unreadableFirst; lba <= unreadableLast; ++lba)
+            disc->SetUnreadable(int(lba));
         device->SetIdentity(vendor, product, revision);
         device->InsertDisc(std::move(disc));
         CMmcRecorder* placed = m_bus->Attach(m_adapter, target, lun, std::move(device));

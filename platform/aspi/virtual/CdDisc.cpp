@@ -213,6 +213,9 @@ void CCdDisc::Erase() {
     m_sessions.clear();
     m_catalog.clear();
     m_finalized = false;
+    m_unreadable.clear();
+    m_damage.clear();
+    m_badQ.clear();
 }
 
 std::span<const BYTE> CCdDisc::StoredBlock(const CCdTrack& track, int lba) const {
@@ -288,9 +291,22 @@ std::array<BYTE, 12> CCdDisc::SubchannelQ(int lba) const {
     q[8] = CdBcd(second);
     q[9] = CdBcd(frame);
     WORD crc = QCrc(q.data());
+    if (m_badQ.count(lba))
+        crc ^= 0x5A5A;
     q[10] = BYTE(crc >> 8);
     q[11] = BYTE(crc);
     return q;
+}
+
+bool CCdDisc::RawSectorAsRead(int lba, std::array<BYTE, 2352>& sector) const {
+    if (!RawSector(lba, sector))
+        return false;
+    auto damage = m_damage.find(lba);
+    if (damage != m_damage.end())
+        for (const auto& [offset, value] : damage->second)
+            if (offset >= 0 && offset < 2352)
+                sector[std::size_t(offset)] ^= value;
+    return true;
 }
 
 bool CCdDisc::Save(const std::string& path, std::string* error) const {

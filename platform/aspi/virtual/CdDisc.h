@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -107,6 +108,22 @@ public:
     // BCD, and the CRC.
     std::array<BYTE, 12> SubchannelQ(int lba) const;
 
+    // Flaws of a pressed or worn disc, for drives that must cope with them.
+    // A block that no drive can read: every read that covers it fails with a medium error.
+    void SetUnreadable(int lba) { m_unreadable[lba] = true; }
+    bool Unreadable(int lba) const { return m_unreadable.count(lba) != 0; }
+    // Bytes of the block's raw sector (offset 0-2351) read wrongly: the raw sector shows each
+    // listed byte XORed with its value. A data sector whose error correction can mend the
+    // damage still reads as user data; one it cannot mend is a medium error for a cooked read.
+    void DamageSector(int lba, int offset, BYTE xorValue) {
+        m_damage[lba].push_back({offset, xorValue});
+    }
+    bool Damaged(int lba) const { return m_damage.count(lba) != 0; }
+    // The block's Q sub-channel carries a CRC that does not match its data.
+    void DamageSubchannelQ(int lba) { m_badQ[lba] = true; }
+    // The raw sector with its damage (the disc as a drive's laser sees it).
+    bool RawSectorAsRead(int lba, std::array<BYTE, 2352>& sector) const;
+
 private:
     CCdDisc() = default;
 
@@ -117,6 +134,9 @@ private:
     std::string m_catalog;
     std::vector<CCdSession> m_sessions;
     std::vector<CCdTrack> m_tracks;
+    std::map<int, bool> m_unreadable;
+    std::map<int, std::vector<std::pair<int, BYTE>>> m_damage;
+    std::map<int, bool> m_badQ;
 };
 
 // MSF of an address (address + 150), each part binary.

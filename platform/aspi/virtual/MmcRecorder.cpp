@@ -542,6 +542,49 @@ void CMmcRecorder::Read12(CScsiTask& task) {
     ReadBlocks(task, lba, count);
 }
 
+void CMmcRecorder::AudioSector(int first, int address, std::array<BYTE, 2352>& sector) const {
+    const CCdTrack* firstTrack = m_disc->TrackAt(first);
+    bool exact = firstTrack && first == firstTrack->start;
+    long long shift = exact ? 0 : (long long)m_audioJitter * 4;
+    long long from = (long long)address * 2352 + shift;
+    // The bytes come from at most two neighbouring blocks; anything that is not audio of a
+    // track (lead-in, lead-out, a data track) reads as silence.
+    long long block = from >= 0 ? from / 2352 : -((-from + 2351) / 2352);
+    std::size_t skip = std::size_t(from - block * 2352);
+    std::array<BYTE, 2352> part{};
+    std::size_t filled = 0;
+    for (long long b = block; filled < 2352; ++b) {
+        part.fill(0);
+        const CCdTrack* track = m_disc->TrackAt(int(b));
+        if (track && !(track->control & 4) && int(b) < track->End())
+            m_disc->RawSectorAsRead(int(b), part);
+        std::size_t take = std::min<std::size_t>(2352 - skip, 2352 - filled);
+        memcpy(sector.data() + filled, part.data() + skip, take);
+        filled += take;
+        skip = 0;
+    }
+    if (m_audioByteSwap)
+        for (std::size_t i = 0; i + 1 < sector.size(); i += 2)
+            std::swap(sector[i], sector[i + 1]);
+}
+
+bool CMmcRecorder::CorrectedSector(int address, std::array<BYTE, 2352>& sector) const {
+    m_disc->RawSectorAsRead(address, sector);
+    if (!m_disc->Damaged(address))
+        return true;
+    // The drive's own error correction works on the sector as read.
+    switch (DetectSectorMode(sector.data())) {
+    case 0:
+        return CheckMode1Sector(sector.data(), 1) == 1;
+    case 1:
+        return CheckMode2Form1Sector(sector.data(), 1) == 1;
+    case 2:
+        return CheckMode2Form2Sector(sector.data(), 0) == 1;
+    default:
+        return false;
+    }
+}
+
 void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t count) {
     if (!MediumReady(task) || Busy(task))
         return;
@@ -558,8 +601,13 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
             task.CheckCondition(kIllegalLbaOutOfRange);
             return;
         }
+        if (m_disc->Unreadable(address)) {
+            task.CheckCondition(kMediumUnrecoveredReadError);
+            return;
+        }
         bool data = track->control & 4;
-        if (m_blockLength == 2048 && data && track->form == CdBlockForm::Mode1) {
+        if (m_blockLength == 2048 && data && track->form == CdBlockForm::Mode1 &&
+            !m_disc->Damaged(address)) {
             std::span<const BYTE> stored = m_disc->StoredBlock(*track, address);
             if (stored.empty())
                 out.insert(out.end(), 2048, 0);
@@ -568,7 +616,14 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
             continue;
         }
         std::array<BYTE, 2352> sector{};
-        m_disc->RawSector(address, sector);
+        if (!data) {
+            AudioSector(int(lba), address, sector);
+        } else if (m_blockLength == 2352) {
+            m_disc->RawSectorAsRead(address, sector);
+        } else if (!CorrectedSector(address, sector)) {
+            task.CheckCondition(kMediumUnrecoveredReadError);
+            return;
+        }
         if (m_blockLength == 2352) {
             out.insert(out.end(), sector.begin(), sector.end());
         } else if (m_blockLength == 2048 && data && sector[15] == 1) {
@@ -611,9 +666,16 @@ void CMmcRecorder::ReadCd(CScsiTask& task) {
             task.CheckCondition(kIllegalLbaOutOfRange);
             return;
         }
+        if (m_disc->Unreadable(address)) {
+            task.CheckCondition(kMediumUnrecoveredReadError);
+            return;
+        }
         std::array<BYTE, 2352> sector{};
-        m_disc->RawSector(address, sector);
         bool audio = !(track->control & 4);
+        if (audio)
+            AudioSector(lba, address, sector);
+        else
+            m_disc->RawSectorAsRead(address, sector);
         int mode = audio ? 0 : sector[15];
         bool form2 = mode == 2 && (sector[18] & 0x20);
         int kind = audio ? 1 : mode == 1 ? 2 : form2 ? 5 : 4;

@@ -61,6 +61,13 @@ public:
     const std::vector<BYTE>& LastCueSheet() const { return m_lastCueSheet; }
     // The current write parameters page (page code and length first).
     const std::vector<BYTE>& WriteParameters() const { return m_page5; }
+    // Audio carries no addresses in its sectors, so a drive places an audio read only to within
+    // a few samples: a read of audio blocks that does not start at a track's first block begins
+    // that many stereo samples late (negative: early). A read that starts at a track's first
+    // block is placed by its sub-channel and is exact.
+    void SetAudioJitter(int samples) { m_audioJitter = samples; }
+    // The drive delivers audio samples with their two bytes exchanged (big-endian).
+    void SetAudioByteSwap(bool swap) { m_audioByteSwap = swap; }
 
 protected:
     void OnReset() override;
@@ -138,6 +145,11 @@ private:
     bool ModePage(BYTE page, BYTE control, std::vector<BYTE>& out);
     bool SelectPage(CScsiTask& task, std::span<const BYTE> page);
     void ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t count);
+    // The audio block at address as this drive delivers it to a read starting at first.
+    void AudioSector(int first, int address, std::array<BYTE, 2352>& sector) const;
+    // The user data of a cooked read of a data block, or false when the drive's error
+    // correction cannot mend the block.
+    bool CorrectedSector(int address, std::array<BYTE, 2352>& sector) const;
     void Write(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void WriteTao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
@@ -183,6 +195,8 @@ private:
     bool m_rawActive = false;
 
     std::vector<BYTE> m_lastCueSheet;
+    int m_audioJitter = 0;
+    bool m_audioByteSwap = false;
 };
 
 class ASPI_CLASS CVendorCueRecorder : public CMmcRecorder {

@@ -1,0 +1,16 @@
+// The library's exports.
+#include "interfaces/DiscCopy.h"
+#include "DiscCopy/CopyEngine.h"
+
+extern "C" DISCCOPY_API CDiscCopy* OpenDiscCopy(COPYOPTION option, HostMessageProc host) {
+    return CreateCopyEngine(option, host);
+}
+
+extern "C" DISCCOPY_API void CloseDiscCopy(CDiscCopy* engine) {
+    delete engine;
+}
+
+extern "C" DISCCOPY_API int FindTrackEnd(CDRDriver* driver, CTrackInfo* info, unsigned track,
+                                         unsigned long& end, int probe) {
+    return FindTrackEndOf(driver, info, track, end, probe);
+}

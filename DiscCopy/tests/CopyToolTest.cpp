@@ -1,0 +1,60 @@
+// The copy tool as a person runs it, over a bus file: a clean copy exits 0 and is the disc; a
+// copy with unreadable blocks lists them and exits 1; a copy that fails exits 2 and leaves an
+// earlier file of the same name as it was.
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CopyToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<unsigned char> iso(300 * 2048);
+        for (size_t i = 0; i < iso.size(); ++i)
+            iso[i] = static_cast<unsigned char>(i / 2048 + i % 7);
+        kelotest::WriteFileBytes(m_dir / "disc.iso", iso.data(), iso.size());
+        m_iso = iso;
+    }
+    kelotest::ToolResult Run(const std::string& recorderOptions, const std::string& arguments) {
+        kelotest::WriteFileText(m_dir / "bus.txt",
+                                "adapter \"Virtual SCSI\" id=7\n"
+                                "device 1 0 recorder vendor=RICOH product=MP6200S image=disc.iso " +
+                                    recorderOptions + "\n");
+        return kelotest::RunTool(
+            "KELO_VIRTUAL_BUS=" + kelotest::Quote((m_dir / "bus.txt").string()) + " " +
+            kelotest::Quote(KELO_COPY_TOOL) + " " + arguments);
+    }
+    kelotest::TempDir m_dir;
+    std::vector<unsigned char> m_iso;
+};
+
+TEST_F(CopyToolTest, TheExitStatusTellsACleanCopyFromADamagedOneAndAFailure) {
+    std::string out = (m_dir / "copy.kdg").string();
+    auto clean = Run("", "0 1 " + kelotest::Quote(out));
+    EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    auto copy = kelotest::ReadFileBytes(out);
+    ASSERT_GT(copy.size(), (150 + 300) * 2048u);
+    EXPECT_TRUE(std::equal(m_iso.begin(), m_iso.end(), copy.begin() + 150 * 2048));
+    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+
+    auto damaged = Run("unreadable=100-101", "--ignore-errors 0 1 " + kelotest::Quote(out));
+    EXPECT_EQ(damaged.exitCode, 1) << damaged.output;
+    EXPECT_NE(damaged.output.find("Unrecoverable read error at"), std::string::npos)
+        << damaged.output;
+    EXPECT_NE(damaged.output.find("00:03.25"), std::string::npos) << damaged.output;
+    EXPECT_NE(damaged.output.find("unsound blocks 2"), std::string::npos) << damaged.output;
+
+    // Without leave to ignore them the copy fails; the file of the clean run stays.
+    kelotest::WriteFileText(out, "an earlier copy");
+    auto failed = Run("unreadable=100-101", "0 1 " + kelotest::Quote(out));
+    EXPECT_EQ(failed.exitCode, 2) << failed.output;
+    EXPECT_EQ(kelotest::ReadFileText(out), "an earlier copy");
+    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+
+    auto usage = kelotest::RunTool(kelotest::Quote(KELO_COPY_TOOL) + " 0");
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.output.find("usage"), std::string::npos);
+}
+
+} // namespace
