@@ -7,8 +7,8 @@
 #include "interfaces/AudioCompilation.h"
 #include "interfaces/AudioItem.h"
 #include "interfaces/Capabilities.h"
-#include "interfaces/Transfer.h"
 #include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
@@ -54,12 +54,12 @@ public:
 
 struct GeneratorLibrary {
     HMODULE module = LoadLibrary("AUDIOSOURCE.DLL");
-    PFN_OpenGenerator open = module ? reinterpret_cast<PFN_OpenGenerator>(
-                                          GetProcAddress(module, "OpenGenerator"))
-                                    : nullptr;
-    PFN_CloseGenerator close = module ? reinterpret_cast<PFN_CloseGenerator>(
-                                            GetProcAddress(module, "CloseGenerator"))
-                                      : nullptr;
+    PFN_OpenGenerator open =
+        module ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(module, "OpenGenerator"))
+               : nullptr;
+    PFN_CloseGenerator close =
+        module ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(module, "CloseGenerator"))
+               : nullptr;
     // Loaded once for the program: records of the library may outlive a test.
     static GeneratorLibrary& Get() {
         static GeneratorLibrary library;
@@ -308,8 +308,8 @@ TEST_F(AudioTrackGeneratorTest, CancelAndFailedLayoutStillEndTheDisc) {
     m_audio.layoutFails = true;
     m_transfer.calls.clear();
     EXPECT_EQ(Pass(), kAudioSourceDaoLayout);
-    EXPECT_EQ(m_transfer.calls, (Calls{"StartDisk", "SetOption 11 1100", "SetOption 12 0",
-                                       "EndSession", "EndDisk"}));
+    EXPECT_EQ(m_transfer.calls,
+              (Calls{"StartDisk", "SetOption 11 1100", "SetOption 12 0", "EndSession", "EndDisk"}));
     EXPECT_EQ(ErrorCodes("AUDIOSOURCE"), std::vector<int>{kAudioSourceDaoLayout});
 }
 

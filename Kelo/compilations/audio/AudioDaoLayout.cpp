@@ -60,10 +60,10 @@ BOOL CAudioDoc::BuildDAOLayout(DAOINFO** infoOut, CUESHEET** cueOut, unsigned* c
     if (!m_interface.IsDiscAtOnce() || n == 0)
         return FALSE;
 
-    std::size_t entries = 2 * static_cast<std::size_t>(n) + 2;
+    std::size_t entries = 2;
     for (int j = 0; j < n; ++j)
         if (const CAudioListEntry* entry = tracks.GetEntry(j))
-            entries += entry->m_indexPositions.size();
+            entries += entry->m_indexPositions.size() + (entry->m_wPause != 0 ? 2 : 1);
     const std::size_t infoBytes = kDaoHeaderBytes + kDaoTrackBytes * static_cast<std::size_t>(n);
     auto* info = static_cast<DAOINFO*>(std::calloc(1, infoBytes));
     auto* cue = static_cast<CUESHEET*>(std::calloc(entries, sizeof(CUESHEET)));
@@ -87,7 +87,9 @@ BOOL CAudioDoc::BuildDAOLayout(DAOINFO** infoOut, CUESHEET** cueOut, unsigned* c
             return fail();
         const int t = j + 1;
         const BYTE ctlAdr = entry->m_bCopyPermitted ? kControlCopy | kAdrPosition : kAdrPosition;
-        if (!PutEntry(cue[count], ctlAdr, t, 0, address) || !counted())
+        // A track without a pause has no index 0: an index of no length is no index, and a
+        // recorder refuses a sheet whose addresses stand still.
+        if (entry->m_wPause != 0 && (!PutEntry(cue[count], ctlAdr, t, 0, address) || !counted()))
             return fail();
         address += entry->m_wPause;
         const long long index1 = address;
