@@ -12,6 +12,7 @@
 #include "interfaces/CdrDriver.h"
 #include "interfaces/TrackRecords.h"
 #include "platform/afx/CArchive.h"
+#include "platform/win32/Volume.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,7 +109,7 @@ PFile* CAudioListEntry::OpenFile() {
     // while writing, the record of the failed open is what names the file to the user.
     const bool writing = m_pDoc && m_pDoc->GetStatusDialog();
     CKeloError* mark = CKeloError::GetLast();
-    auto* file = new WinPFile(SourcePath(), kPFileRead);
+    auto* file = new WinPFile(LiteralPath(static_cast<LPCSTR>(SourcePath())).c_str(), kPFileRead);
     int size = 0;
     if (file->GetSize(&size) != 0) {
         delete file;
