@@ -269,6 +269,69 @@ void CAudioDoc::RemoveEntry(CAudioListEntry* entry) {
     m_pTracks->UpdatePositions(&m_burnSettings);
 }
 
+void CAudioDoc::CheckFiles(const MissingFileQuestion& ask, int* added, int* removed) {
+    int gone = 0;
+    bool removeAll = false;
+    for (int i = 0; i < m_pTracks->GetSize();) {
+        CAudioListEntry* entry = m_pTracks->GetEntry(i);
+        int reason = 0;
+        if (entry->CheckFile(&reason)) {
+            ++i;
+            continue;
+        }
+        int answer = kMissingRemoveAll;
+        if (!removeAll)
+            answer = ask ? ask(entry->GetPath(m_pFolders.get())) : kMissingKeep;
+        if (answer == kMissingCancel)
+            break;
+        if (answer == kMissingKeep) {
+            ++i;
+            continue;
+        }
+        removeAll = removeAll || answer == kMissingRemoveAll;
+        // The next entry moves into this place and is checked next.
+        RemoveEntry(entry);
+        ++gone;
+    }
+    if (added)
+        *added = 0;
+    if (removed)
+        *removed = gone;
+}
+
+BOOL CAudioDoc::OnOpenDocument(LPCTSTR pathName) {
+    if (!CCompilationDoc::OnOpenDocument(pathName))
+        return FALSE;
+    // Until the file-not-found dialog of the refresh comes, a message box asks: Yes removes
+    // the track, No keeps it, Cancel ends the check.
+    auto ask = [](const char* path) {
+        const std::string text = std::string("The file\n") + path +
+                                 "\ncannot be found or is no usable audio file.\n\n"
+                                 "Remove it from the compilation?";
+        switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            return kMissingRemove;
+        case IDNO:
+            return kMissingKeep;
+        default:
+            return kMissingCancel;
+        }
+    };
+    int added = 0;
+    int removed = 0;
+    CheckFiles(ask, &added, &removed);
+    if (removed > 0) {
+        SetModifiedFlag(TRUE);
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "Refresh Complete !\n\n%d Files have been removed\nand %d Files have been "
+                      "added.",
+                      removed, added);
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    }
+    return TRUE;
+}
+
 void CAudioDoc::NumberTracks() {
     for (int i = 0; i < m_pTracks->GetSize(); ++i)
         m_pTracks->GetEntry(i)->m_wTrackNumber = static_cast<WORD>(i + 1);

@@ -9,6 +9,7 @@
 #include "Kelo/compilations/audio/AudioCompilationInterface.h"
 #include "platform/afx/CString.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,14 @@ constexpr int kProblemIndexMarks = 4;
 constexpr int kProblemIsrc = 8;
 constexpr int kProblemCopyBit = 16;
 constexpr int kProblemEmptyDao = 32;
+
+// Answers to the question about a track whose file is gone.
+constexpr int kMissingRemove = 1;
+constexpr int kMissingRemoveAll = 1061;
+constexpr int kMissingKeep = 7;
+constexpr int kMissingCancel = 2;
+// Asks what to do about the file at a full path; one of the answers above.
+using MissingFileQuestion = std::function<int(const char* path)>;
 
 // Undo states.
 constexpr int kUndoRemoved = 0;
@@ -66,6 +75,12 @@ public:
     void RemoveEntry(CAudioListEntry* entry);
     void ClearUndo(BOOL deleteEntries);
     void StartUndo();
+    // The refresh check after loading: every track whose file is gone or refused is put to
+    // ask (remove, remove all without further questions, keep, cancel the check). added is
+    // always 0 for an audio compilation.
+    void CheckFiles(const MissingFileQuestion& ask, int* added, int* removed);
+    // Opens the file, then runs the refresh check; files that were removed are reported.
+    BOOL OnOpenDocument(LPCTSTR pathName) override;
     // Numbers the tracks 1 to n in list order, as a write wants them.
     void NumberTracks();
 

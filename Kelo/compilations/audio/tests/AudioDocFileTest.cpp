@@ -313,4 +313,61 @@ TEST_F(AudioDocFileTest, AddedFilesAndTheirRefusals) {
     EXPECT_EQ(m_messages[0], "The maximum number of entries in the audio compilation is 99!");
 }
 
+TEST_F(AudioDocFileTest, TheRefreshCheckAsksAboutMissingFiles) {
+    KELO_REQUIRE_TOOL("sox");
+    const std::string here = MakeWav(m_dir, "here.wav", 588 * 10, 1);
+    ASSERT_FALSE(here.empty());
+    auto build = [&](CAudioDoc& doc) {
+        ASSERT_TRUE(doc.AddFile(-1, here.c_str()));
+        for (const char* name : {"gone1.wav", "gone2.wav", "gone3.wav"}) {
+            CAudioListEntry* entry = AddEntry(doc, 300, 150);
+            entry->m_pFolder = doc.GetTracks().GetEntry(0)->m_pFolder;
+            entry->m_strFileName = name;
+        }
+    };
+
+    // Keep the first missing file, remove all from the second on: the third goes unasked.
+    CAudioDoc doc;
+    build(doc);
+    std::vector<std::string> asked;
+    int added = -1, removed = -1;
+    doc.CheckFiles(
+        [&](const char* path) {
+            asked.push_back(path);
+            return asked.size() == 1 ? kMissingKeep : kMissingRemoveAll;
+        },
+        &added, &removed);
+    EXPECT_EQ(asked, (std::vector<std::string>{(m_dir / "gone1.wav").string(),
+                                               (m_dir / "gone2.wav").string()}));
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(added, 0);
+    ASSERT_EQ(doc.GetTracks().GetSize(), 2);
+    EXPECT_STREQ(doc.GetTracks().GetEntry(1)->GetName(), "gone1.wav");
+    // Each removal starts a fresh undo list: only the last one can be put back.
+    ASSERT_EQ(doc.GetUndoList()->GetSize(), 1);
+    EXPECT_EQ(doc.GetUndoState(), kUndoRemoved);
+
+    // Cancelling at the first question removes nothing.
+    CAudioDoc other;
+    build(other);
+    other.CheckFiles([](const char*) { return kMissingCancel; }, &added, &removed);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(other.GetTracks().GetSize(), 4);
+
+    // Opening a file runs the check; what was removed is reported.
+    const Bytes bytes = SaveDoc(other);
+    kelotest::WriteFileBytes(m_dir / "saved.kda", bytes.data(), bytes.size());
+    AfxSetMessageBoxHook([this](const AfxMessageBoxRecord& box) {
+        m_messages.push_back(static_cast<LPCSTR>(box.text));
+        return box.type & MB_YESNOCANCEL ? IDYES : IDOK;
+    });
+    CAudioDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument((m_dir / "saved.kda").string().c_str()));
+    EXPECT_EQ(opened.GetTracks().GetSize(), 1);
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(m_messages.back(),
+              "Refresh Complete !\n\n3 Files have been removed\nand 0 Files have been added.");
+    EXPECT_TRUE(opened.IsModified());
+}
+
 } // namespace
