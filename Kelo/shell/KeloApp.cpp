@@ -1,6 +1,7 @@
 #include "Kelo/shell/KeloApp.h"
 
 #include "Kelo/compilation/image/CurrentRecorderLink.h"
+#include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/DriverProbe.h"
 #include "Kelo/devices/MountDriver.h"
@@ -277,7 +278,7 @@ void CKeloApp::RegisterTemplates() {
         {IDR_TEMPLATE_ISO,     nullptr, nullptr, nullptr, 3},
         {IDR_TEMPLATE_BOOT,    nullptr, nullptr, nullptr, 67},
         {IDR_TEMPLATE_HYBRID,  nullptr, nullptr, nullptr, 131},
-        {IDR_TEMPLATE_AUDIO,   nullptr, nullptr, nullptr, 35},
+        {IDR_TEMPLATE_AUDIO,   RUNTIME_CLASS(CAudioDoc), nullptr, nullptr, 35},
         {IDR_TEMPLATE_IMAGE,   nullptr, nullptr, nullptr, 42},
         {IDR_TEMPLATE_COPY,    nullptr, nullptr, nullptr, 53},
         {IDR_TEMPLATE_MIXMODE, nullptr, nullptr, nullptr, 3},

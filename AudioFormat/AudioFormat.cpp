@@ -1,0 +1,130 @@
+// The exports of the audio-file library: opening a track's file and telling why an open failed.
+#include "AudioFormat/AudioFormat.h"
+
+#include "AudioFormat/SndFileTrack.h"
+#include "base/PFile.h"
+#include "interfaces/AudioItem.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+thread_local int t_nLastError = 0;
+thread_local WAVEFORMAT t_lastFormat = {};
+
+constexpr int kCdRate = 44100;
+constexpr int kCdChannels = 2;
+
+int Fail(int code) {
+    t_nLastError = code;
+    return code;
+}
+
+// What libsndfile's refusal means for the caller.
+int ReasonOf(int sndError) {
+    switch (sndError) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+        return kAudioNotWave;
+    case SF_ERR_SYSTEM:
+        return kAudioCannotRead;
+    case SF_ERR_MALFORMED_FILE:
+        return kAudioCorrupted;
+    case SF_ERR_UNSUPPORTED_ENCODING:
+        return kAudioInvalidFormat;
+    default:
+        return kAudioFormatUnreadable;
+    }
+}
+
+struct Coding {
+    WORD tag;    // 1 integer PCM, 3 floating point, 0 other
+    int bits;    // bits of one sample as the file holds them
+    bool usable; // decodes to 16-bit samples without losing resolution
+};
+
+Coding CodingOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return {1, 8, false};
+    case SF_FORMAT_PCM_16:
+        return {1, 16, true};
+    case SF_FORMAT_PCM_24:
+        return {1, 24, false};
+    case SF_FORMAT_PCM_32:
+        return {1, 32, false};
+    case SF_FORMAT_FLOAT:
+        return {3, 32, false};
+    case SF_FORMAT_DOUBLE:
+        return {3, 64, false};
+    case SF_FORMAT_ALAC_16:
+        return {0, 16, true};
+    // Lossy codings have no sample width of their own; they decode to 16 bits as well as to
+    // any other.
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+        return {0, 16, true};
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return {0, 8, false};
+    default:
+        return {0, 0, false};
+    }
+}
+
+} // namespace
+
+CAudioTrack* OpenTrack(CTrack* track) {
+    t_nLastError = 0;
+    t_lastFormat = {};
+    if (!track || !track->IsKind(kTrackAudioEntry)) {
+        Fail(kAudioNoTrack);
+        return nullptr;
+    }
+    std::unique_ptr<PFile> file(static_cast<CAudioItem*>(track)->OpenFile());
+    if (!file) {
+        Fail(kAudioCannotOpen);
+        return nullptr;
+    }
+    SF_INFO info = {};
+    SNDFILE* handle = sf_open_virtual(PFileVirtualIo(), SFM_READ, &info, file.get());
+    if (!handle) {
+        Fail(ReasonOf(sf_error(nullptr)));
+        return nullptr;
+    }
+    const Coding coding = CodingOf(info.format);
+    if (info.samplerate != kCdRate || info.channels != kCdChannels || !coding.usable) {
+        const int channels = info.channels > 0 ? info.channels : 0;
+        const int align = channels * ((coding.bits + 7) / 8);
+        t_lastFormat.wFormatTag = coding.tag;
+        t_lastFormat.nChannels = static_cast<WORD>(channels);
+        t_lastFormat.nSamplesPerSec = static_cast<DWORD>(info.samplerate > 0 ? info.samplerate : 0);
+        t_lastFormat.nBlockAlign = static_cast<WORD>(align);
+        t_lastFormat.nAvgBytesPerSec = t_lastFormat.nSamplesPerSec * static_cast<DWORD>(align);
+        sf_close(handle);
+        Fail(kAudioWrongFormat);
+        return nullptr;
+    }
+    if (info.frames <= 0) {
+        sf_close(handle);
+        Fail(kAudioNoData);
+        return nullptr;
+    }
+    auto* decoder = new (std::nothrow) CSndFileTrack(std::move(file), handle, info);
+    if (!decoder) {
+        sf_close(handle);
+        Fail(kAudioCannotRead);
+    }
+    return decoder;
+}
+
+int GetLastTrackError(WAVEFORMAT* format) {
+    if (format && t_nLastError == kAudioWrongFormat)
+        *format = t_lastFormat;
+    return t_nLastError;
+}

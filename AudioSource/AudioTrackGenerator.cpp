@@ -1,0 +1,202 @@
+#include "AudioSource/AudioTrackGenerator.h"
+
+#include "AudioSource/AudioSourceError.h"
+#include "base/PFile.h"
+#include "interfaces/AudioCompilation.h"
+#include "interfaces/AudioItem.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/Transfer.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Progress phases of the write-status dialog.
+constexpr int kPhasePrepare = 9;
+constexpr int kPhaseDisc = 10;
+constexpr int kPhaseTrack = 11;
+constexpr int kPhaseFinishing = 12;
+
+constexpr unsigned long kAudioBlockBytes = 2352;
+
+void Record(int line, int code, const char* detail = "") {
+    new CAudioSourceError(kAudioSourceName, line, code, detail);
+}
+
+CAudioCompilationBase* AsAudio(CCompilationInterface* compilation) {
+    return compilation && compilation->IsKind(kCompilationAudio)
+               ? static_cast<CAudioCompilationBase*>(compilation)
+               : nullptr;
+}
+
+CAudioItem* AsAudioItem(CTrack* track) {
+    return track && track->IsKind(kTrackAudioEntry) ? static_cast<CAudioItem*>(track) : nullptr;
+}
+
+CBurnProgress* BeginPhase(CBurnProgress* progress, int code) {
+    return progress ? progress->BeginPhase(code) : nullptr;
+}
+
+void EndPhase(CBurnProgress* progress, CBurnProgress* phase) {
+    if (progress)
+        progress->EndPhase(phase);
+}
+
+struct PFileDeleter {
+    void operator()(PFile* file) const { delete file; }
+};
+
+} // namespace
+
+int CAudioTrackGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* compilation,
+                                  CTransfer*, unsigned long) {
+    m_pCompilation = compilation;
+    CBurnProgress* phase = BeginPhase(progress, kPhasePrepare);
+    int result = 0;
+    CAudioCompilationBase* audio = AsAudio(compilation);
+    if (!audio) {
+        result = kAudioSourceWrongType;
+    } else {
+        m_pFirstTrack = AsAudioItem(audio->GetFirstTrack());
+        for (CAudioItem* track = m_pFirstTrack; track; track = AsAudioItem(track->GetNext()))
+            if (progress)
+                progress->StartItem(track);
+    }
+    if (result != 0)
+        Record(__LINE__, result);
+    EndPhase(progress, phase);
+    return result;
+}
+
+int CAudioTrackGenerator::GetSizeInBlocks(CTransfer* transfer, CCompilationInterface* compilation,
+                                          unsigned long* blocks) {
+    if (!blocks)
+        return -1;
+    *blocks = 0;
+    CAudioCompilationBase* audio = AsAudio(compilation);
+    unsigned long minimum = 0;
+    if (!transfer || !audio || transfer->GetOption(TRFOPT_MINAUDIOTRACK, &minimum) != 0)
+        return -1;
+    // A long compilation passes 2^32 bytes long before it passes 2^32 blocks; the sum is kept
+    // wide and refused rather than wrapped.
+    unsigned long long sum = 0;
+    for (CAudioItem* track = AsAudioItem(audio->GetFirstTrack()); track;
+         track = AsAudioItem(track->GetNext())) {
+        unsigned length = 0;
+        if (track->GetFileLength(&length))
+            sum += length > minimum ? length : minimum;
+        sum += track->GetPause();
+    }
+    if (sum > 0xFFFFFFFFull)
+        return -1;
+    *blocks = static_cast<unsigned long>(sum);
+    return 0;
+}
+
+int CAudioTrackGenerator::GetSizeInBytes(CTransfer* transfer, CCompilationInterface* compilation,
+                                         unsigned long* bytes) {
+    if (!bytes)
+        return -1;
+    unsigned long blocks = 0;
+    const int result = GetSizeInBlocks(transfer, compilation, &blocks);
+    *bytes = blocks * kAudioBlockBytes;
+    return result;
+}
+
+int CAudioTrackGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, int startSession,
+                                   int) {
+    CAudioCompilationBase* audio = AsAudio(m_pCompilation);
+    if (!transfer || !audio) {
+        Record(__LINE__, kAudioSourceUnknown);
+        return kAudioSourceUnknown;
+    }
+    int result = 0;
+    auto fail = [&result](int line, int code) {
+        Record(line, code);
+        result = code;
+    };
+    CBurnProgress* disc = BeginPhase(progress, kPhaseDisc);
+    const int started = transfer->StartDisk(disc) == 0;
+    if (!started)
+        fail(__LINE__, kAudioSourceStartDisk);
+
+    const int discAtOnce = audio->IsDiscAtOnce();
+    DAOINFO* info = nullptr;
+    CUESHEET* cue = nullptr;
+    unsigned cueBytes = 0;
+    int laidOut = 1;
+    if (discAtOnce && !audio->BuildDAOLayout(&info, &cue, &cueBytes)) {
+        laidOut = 0;
+        fail(__LINE__, kAudioSourceDaoLayout);
+    }
+
+    if (started && laidOut) {
+        int rc = 0;
+        if (discAtOnce)
+            rc = transfer->StartSessionDAO(disc, info, cue, static_cast<int>(cueBytes));
+        else if (startSession)
+            rc = transfer->StartSessionTAO(disc, 1, 0, 0);
+        if (rc != 0)
+            fail(__LINE__, kAudioSourceStartSession);
+    }
+
+    CBurnProgress* trackPhase = disc ? disc->BeginPhase(kPhaseTrack) : nullptr;
+    unsigned long total = 0;
+    if (GetSizeInBlocks(transfer, audio, &total) == 0)
+        transfer->SetOption(TRFOPT_TOTALBLOCKS, total);
+    else
+        result = kAudioSourceUnknown;
+    transfer->SetOption(TRFOPT_BLOCKSDONE, 0);
+
+    for (CAudioItem* track = m_pFirstTrack; result == 0 && track;
+         track = AsAudioItem(track->GetNext())) {
+        std::unique_ptr<PFile, PFileDeleter> file(track->OpenFile());
+        if (!file) {
+            fail(__LINE__, kAudioSourceUnknown);
+            break;
+        }
+        char name[264] = {};
+        if (!file->GetName(name) || !name[0])
+            std::snprintf(name, sizeof(name), "???");
+        int reason = 0;
+        if (track->CheckFile(&reason)) {
+            if (disc && disc->StartItem(track) != 0)
+                result = kAudioSourceUserAbort;
+            else
+                result = transfer->WriteTrack(trackPhase, track);
+        } else {
+            // A file that went missing since the compilation was made is named and left out;
+            // the other tracks still make a disc.
+            Record(__LINE__,
+                   reason == kAudioFileMissing   ? kAudioSourceMissingFile
+                   : reason == kAudioFileRefused ? kAudioSourceWrongType
+                                                 : kAudioSourceUnknown,
+                   name);
+        }
+    }
+    if (disc)
+        disc->EndPhase(trackPhase);
+
+    if (transfer->EndSession(disc) != 0)
+        fail(__LINE__, kAudioSourceEndSession);
+    if (transfer->EndDisk(disc) != 0)
+        fail(__LINE__, kAudioSourceEndDisk);
+    EndPhase(progress, disc);
+    EndPhase(progress, BeginPhase(progress, kPhaseFinishing));
+
+    if (discAtOnce) {
+        audio->FreeDAOLayout(info);
+        audio->FreeDAOLayout(cue);
+    }
+    return result;
+}
+
+int CAudioTrackGenerator::Cleanup(CBurnProgress*) {
+    m_pFirstTrack = nullptr;
+    return 0;
+}
+
+int CAudioTrackGenerator::GetFirstTrackMode(CCompilationInterface*, int*) {
+    return TRM_AUDIO_NOPRE;
+}

@@ -1,0 +1,36 @@
+// The generator of audio compilations (kind 3): orders the transfer engine's disc, session and
+// track operations for the tracks of the compilation, track-at-once or disc-at-once with the
+// layout the compilation builds. The transfer engine opens and reads every track through its
+// CTrack; the generator never touches sample data.
+#pragma once
+
+#include "interfaces/TrackGenerator.h"
+
+class CAudioItem;
+
+class CAudioTrackGenerator : public CTrackGenerator {
+public:
+    CAudioTrackGenerator() = default;
+    ~CAudioTrackGenerator() override = default;
+    CAudioTrackGenerator(const CAudioTrackGenerator&) = delete;
+    CAudioTrackGenerator& operator=(const CAudioTrackGenerator&) = delete;
+
+    // The transfer and the capacity are not looked at; 3 for a compilation of another kind.
+    int Prepare(CBurnProgress* progress, CCompilationInterface* compilation, CTransfer* transfer,
+                unsigned long capacity) override;
+    // One pass; startSession 0 leaves a track-at-once session to the caller.
+    int Generate(CBurnProgress* progress, CTransfer* transfer, int startSession, int) override;
+    int Cleanup(CBurnProgress* progress) override;
+    int ReportError(const char*, int, int) override { return 0; }
+    int GetSizeInBytes(CTransfer* transfer, CCompilationInterface* compilation,
+                       unsigned long* bytes) override;
+    // The raw blocks of every track (at least the shortest track length) and of their pauses.
+    int GetSizeInBlocks(CTransfer* transfer, CCompilationInterface* compilation,
+                        unsigned long* blocks) override;
+    // TRM_AUDIO_NOPRE.
+    int GetFirstTrackMode(CCompilationInterface* compilation, int* startAddress) override;
+
+private:
+    CAudioItem* m_pFirstTrack = nullptr;
+    CCompilationInterface* m_pCompilation = nullptr;
+};

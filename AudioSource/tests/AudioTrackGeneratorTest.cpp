@@ -1,0 +1,316 @@
+// The audio generator from AudioSource.so, loaded by its Win32 name as the burn routine loads it,
+// against doubles of the audio compilation and the transfer engine: the order of the transfer's
+// operations, the sizes, cancelling, missing files and failed layouts.
+#include "AudioSource/AudioSourceError.h"
+#include "base/WinPFile.h"
+#include "errlist/KeloError.h"
+#include "interfaces/AudioCompilation.h"
+#include "interfaces/AudioItem.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "platform/win32/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The codes of the records of one type, oldest first.
+std::vector<int> ErrorCodes(const std::string& type) {
+    std::vector<int> codes;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+        if (type == e->GetTypeName())
+            codes.push_back(e->GetError());
+    return codes;
+}
+
+// A progress object that records its phases and cancels from a given item on.
+class RecordingProgress : public CBurnProgress {
+public:
+    std::vector<int> begun;
+    int items = 0;
+    int cancelAtItem = -1;
+
+    int Progress(int, int) override { return 0; }
+    int StartItem(CItemKind*) override { return cancelAtItem >= 0 && ++items > cancelAtItem; }
+    CBurnProgress* BeginPhase(int code) override {
+        begun.push_back(code);
+        return this;
+    }
+    void EndPhase(CBurnProgress*) override {}
+    int PumpMessages() override { return 0; }
+    int IsCancelled() override { return 0; }
+    void SetPartSizes(int, const int*) override {}
+    void SetProgressFloor(int) override {}
+    int AskReadError(int, int) override { return kReadErrorCancel; }
+    void ShowSpeed(int) override {}
+    void PostPhaseMessage(int) override {}
+    void ShowSizes(int, int) override {}
+};
+
+struct GeneratorLibrary {
+    HMODULE module = LoadLibrary("AUDIOSOURCE.DLL");
+    PFN_OpenGenerator open =
+        module ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(module, "OpenGenerator"))
+               : nullptr;
+    PFN_CloseGenerator close =
+        module ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(module, "CloseGenerator"))
+               : nullptr;
+    // Loaded once for the program: records of the library may outlive a test.
+    static GeneratorLibrary& Get() {
+        static GeneratorLibrary library;
+        return library;
+    }
+};
+
+// A track of a file that exists (a memory file named after the track) or is missing.
+class FakeTrack : public CAudioItem {
+public:
+    FakeTrack(std::string name, unsigned blocks, unsigned pause, bool present = true)
+        : m_name(std::move(name)), m_blocks(blocks), m_pause(pause), m_present(present) {}
+    FakeTrack* next = nullptr;
+
+    const char* GetName() override { return m_name.c_str(); }
+    int Open() override { return 0; }
+    int Read(void*, unsigned, unsigned* got) override {
+        *got = 0;
+        return -1;
+    }
+    int Close() override { return 0; }
+    int GetTrackInfo(TRACKINFO*) override { return -1; }
+    int NeedsCaching() override { return 0; }
+    CTrack* GetNext() override { return next; }
+    void SetTrackInfo(const TRACKINFO*) override {}
+    int SetPregap(int) override { return 1; }
+    int QueryFlagA() override { return 0; }
+    int QueryCode() override { return -1; }
+    int SetUserValue(int) override { return 1; }
+    int GetUserValue(int*) override { return 0; }
+    int QueryFlagB() override { return 1; }
+    int QueryFlagC() override { return 0; }
+    PFile* OpenFile() override { return new WinPFile(m_name.c_str(), kPFileRead); }
+    int CheckFile(int* reason) override {
+        *reason = m_present ? 0 : kAudioFileMissing;
+        return m_present;
+    }
+    int GetFileLength(unsigned* blocks) override {
+        if (m_present)
+            *blocks = m_blocks;
+        return m_present;
+    }
+    unsigned GetPause() override { return m_pause; }
+
+private:
+    std::string m_name;
+    unsigned m_blocks;
+    unsigned m_pause;
+    bool m_present;
+};
+
+class FakeAudio : public CAudioCompilationBase {
+public:
+    std::vector<std::unique_ptr<FakeTrack>> tracks;
+    int discAtOnce = 0;
+    bool layoutFails = false;
+    DAOINFO info{};
+    CUESHEET cue{};
+    int freed = 0;
+
+    void Add(const char* name, unsigned blocks, unsigned pause, bool present = true) {
+        tracks.push_back(std::make_unique<FakeTrack>(name, blocks, pause, present));
+        if (tracks.size() > 1)
+            tracks[tracks.size() - 2]->next = tracks.back().get();
+    }
+    const char* GetTypeName() override { return "Audio Compilation"; }
+    CTrack* GetFirstTrack() override { return tracks.empty() ? nullptr : tracks[0].get(); }
+    int GetCompilationBytes() override { return 0; }
+    int IsDiscAtOnce() override { return discAtOnce; }
+    int BuildDAOLayout(DAOINFO** i, CUESHEET** c, unsigned* bytes) override {
+        if (layoutFails)
+            return 0;
+        *i = &info;
+        *c = &cue;
+        *bytes = 8;
+        return 1;
+    }
+    void FreeDAOLayout(void* block) override { freed += block != nullptr; }
+};
+
+// Any compilation that is not audio.
+class OtherKind : public CCompilationInterface {
+public:
+    int IsKind(int kind) override { return kind == kCompilationIso; }
+    const char* GetTypeName() override { return "ISO9660COMPILATION"; }
+};
+
+// A transfer that logs its calls.
+class LoggingTransfer : public CTransfer {
+public:
+    std::vector<std::string> calls;
+    DAOINFO* sessionInfo = nullptr;
+
+    int BuildDAOLayout(CTrack*, const char*, unsigned char, int, DAOINFO**, CUESHEET**,
+                       unsigned long*) override {
+        return 0;
+    }
+    void FreeDAOLayout(void*) override {}
+    void SetDriver(CDRDriver*) override {}
+    int GetOption(int option, unsigned long* value) override {
+        *value = option == TRFOPT_MINAUDIOTRACK ? 300 : 0;
+        return 0;
+    }
+    int SetOption(int option, unsigned long value) override {
+        calls.push_back("SetOption " + std::to_string(option) + " " + std::to_string(value));
+        return 0;
+    }
+    void RecordError(const char*, int, int) override {}
+    int StartDisk(CBurnProgress*) override { return Log("StartDisk"); }
+    int StartSessionDAO(CBurnProgress*, DAOINFO* info, CUESHEET*, int bytes) override {
+        sessionInfo = info;
+        return Log("StartSessionDAO " + std::to_string(bytes));
+    }
+    int StartSessionTAO(CBurnProgress*, int, int, int) override { return Log("StartSessionTAO"); }
+    int StartTrack(CBurnProgress*, TRACKINFO*, CTrack*) override { return Log("StartTrack"); }
+    int WriteTrack(CBurnProgress*, CTrack* track) override {
+        return Log(std::string("WriteTrack ") + track->GetName());
+    }
+    int EndTrack(CBurnProgress*, int) override { return Log("EndTrack"); }
+    int EndSession(CBurnProgress*) override { return Log("EndSession"); }
+    int EndDisk(CBurnProgress*) override { return Log("EndDisk"); }
+    int Reserved15(int) override { return 0; }
+    int IsoStartTrack(unsigned long, unsigned long, int, int) override { return -2; }
+    int IsoWrite(const void*, unsigned long, CBurnProgress*, unsigned long,
+                 unsigned long) override {
+        return -2;
+    }
+    int IsoWriteFile(CIsoFileItem*, int, unsigned long, CBurnProgress*, unsigned long,
+                     unsigned long) override {
+        return -2;
+    }
+    int IsoWriteInterleaved(int, CIsoFileItem**, int, int) override { return -2; }
+    int IsoEndTrack(int, CBurnProgress*) override { return -2; }
+    void ReportError(const char*, int, int) override {}
+
+private:
+    int Log(const std::string& call) {
+        calls.push_back(call);
+        return 0;
+    }
+};
+
+class AudioTrackGeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CKeloError::ClearErrors();
+        GeneratorLibrary& library = GeneratorLibrary::Get();
+        ASSERT_TRUE(library.open && library.close);
+        m_generator = library.open();
+        ASSERT_NE(m_generator, nullptr);
+    }
+    void TearDown() override {
+        GeneratorLibrary::Get().close(m_generator);
+        CKeloError::ClearErrors();
+    }
+    // Prepare and one pass; the pass's result.
+    int Pass(int startSession = 1) {
+        EXPECT_EQ(m_generator->Prepare(&m_progress, &m_audio, &m_transfer, 0), 0);
+        const int result = m_generator->Generate(&m_progress, &m_transfer, startSession, 1);
+        m_generator->Cleanup(&m_progress);
+        return result;
+    }
+
+    CTrackGenerator* m_generator = nullptr;
+    FakeAudio m_audio;
+    LoggingTransfer m_transfer;
+    RecordingProgress m_progress;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(AudioTrackGeneratorTest, AnotherKindIsRefused) {
+    OtherKind iso;
+    EXPECT_EQ(m_generator->Prepare(&m_progress, &iso, &m_transfer, 0), kAudioSourceWrongType);
+    EXPECT_EQ(ErrorCodes("AUDIOSOURCE"), std::vector<int>{kAudioSourceWrongType});
+    char line[64];
+    CKeloError::GetLast()->GetDescriptionLine(0, line, sizeof(line));
+    EXPECT_STREQ(line, "Error wrong file type");
+    EXPECT_EQ(m_generator->GetFirstTrackMode(&iso, nullptr), TRM_AUDIO_NOPRE);
+}
+
+TEST_F(AudioTrackGeneratorTest, SizesCountTheShortestTrackAndThePauses) {
+    unsigned long blocks = 1, bytes = 1;
+    EXPECT_EQ(m_generator->GetSizeInBlocks(&m_transfer, &m_audio, &blocks), 0);
+    EXPECT_EQ(blocks, 0u);
+    m_audio.Add("short.wav", 100, 150);
+    EXPECT_EQ(m_generator->GetSizeInBlocks(&m_transfer, &m_audio, &blocks), 0);
+    EXPECT_EQ(blocks, 450u);
+    m_audio.Add("long.wav", 1000, 0);
+    m_audio.Add("gone.wav", 1000, 75, false); // a missing file counts its pause alone
+    EXPECT_EQ(m_generator->GetSizeInBytes(&m_transfer, &m_audio, &bytes), 0);
+    EXPECT_EQ(bytes, (450u + 1000u + 75u) * 2352u);
+    EXPECT_EQ(m_generator->GetSizeInBlocks(nullptr, &m_audio, &blocks), -1);
+    EXPECT_EQ(blocks, 0u);
+}
+
+TEST_F(AudioTrackGeneratorTest, PassesInTheirOrder) {
+    // An empty compilation starts and ends disc and session and writes nothing.
+    EXPECT_EQ(Pass(), 0);
+    EXPECT_EQ(m_transfer.calls, (Calls{"StartDisk", "StartSessionTAO", "SetOption 11 0",
+                                       "SetOption 12 0", "EndSession", "EndDisk"}));
+    EXPECT_EQ(m_progress.begun, (std::vector<int>{9, 10, 11, 12}));
+
+    // A missing file in the middle is named and skipped; the others are written.
+    m_audio.Add("a.wav", 400, 150);
+    m_audio.Add("gone.wav", 400, 150, false);
+    m_audio.Add("c.wav", 400, 150);
+    m_transfer.calls.clear();
+    EXPECT_EQ(Pass(), 0);
+    EXPECT_EQ(m_transfer.calls,
+              (Calls{"StartDisk", "StartSessionTAO", "SetOption 11 1250", "SetOption 12 0",
+                     "WriteTrack a.wav", "WriteTrack c.wav", "EndSession", "EndDisk"}));
+    ASSERT_EQ(ErrorCodes("AUDIOSOURCE"), std::vector<int>{kAudioSourceMissingFile});
+    char line[64] = {};
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+        if (std::string(e->GetTypeName()) == "AUDIOSOURCE")
+            e->GetDescriptionLine(1, line, sizeof(line));
+    EXPECT_STREQ(line, "gone.wav");
+
+    // Without the start-session flag the tracks are written into the caller's session.
+    m_transfer.calls.clear();
+    EXPECT_EQ(Pass(0), 0);
+    EXPECT_EQ(m_transfer.calls[1], "SetOption 11 1250");
+
+    // Disc-at-once starts the session with the compilation's layout and gives it back.
+    m_audio.discAtOnce = 1;
+    m_transfer.calls.clear();
+    EXPECT_EQ(Pass(0), 0);
+    EXPECT_EQ(m_transfer.calls[1], "StartSessionDAO 8");
+    EXPECT_EQ(m_transfer.sessionInfo, &m_audio.info);
+    EXPECT_EQ(m_audio.freed, 2);
+}
+
+TEST_F(AudioTrackGeneratorTest, CancelAndFailedLayoutStillEndTheDisc) {
+    m_audio.Add("a.wav", 400, 150);
+    m_audio.Add("b.wav", 400, 150);
+    m_progress.cancelAtItem = 2; // Prepare reports both tracks; the pass's first one cancels
+    EXPECT_EQ(Pass(), kAudioSourceUserAbort);
+    EXPECT_TRUE(ErrorCodes("AUDIOSOURCE").empty());
+    EXPECT_EQ(m_transfer.calls.back(), "EndDisk");
+    EXPECT_EQ(m_transfer.calls[m_transfer.calls.size() - 2], "EndSession");
+
+    m_progress.cancelAtItem = -1;
+    CKeloError::ClearErrors();
+    m_audio.discAtOnce = 1;
+    m_audio.layoutFails = true;
+    m_transfer.calls.clear();
+    EXPECT_EQ(Pass(), kAudioSourceDaoLayout);
+    EXPECT_EQ(m_transfer.calls,
+              (Calls{"StartDisk", "SetOption 11 1100", "SetOption 12 0", "EndSession", "EndDisk"}));
+    EXPECT_EQ(ErrorCodes("AUDIOSOURCE"), std::vector<int>{kAudioSourceDaoLayout});
+}
+
+} // namespace

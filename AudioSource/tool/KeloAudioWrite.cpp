@@ -1,0 +1,289 @@
+// KeloAudioWrite: writes an audio compilation (a saved .kda, or audio files named on the command
+// line) through the audio document, the audio generator AudioSource.DLL and the transfer engine,
+// track-at-once or disc-at-once, into a disc image file (the image recorder) or onto a recorder
+// of a virtual bus described in a bus file; reports the blocks written and the time taken.
+//
+//   KeloAudioWrite [--dao] [--catalog N] [--isrc T=CODE] (--kdg OUT.kdg |
+//                  --bus FILE --target T [--save-disc OUT.kcd]) (FILE.kda | AUDIO...)
+#include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/AudioList.h"
+#include "Kelo/compilations/audio/AudioListEntry.h"
+#include "Kelo/compilations/audio/AudioRecorderLink.h"
+#include "base/WinPFile.h"
+#include "errlist/KeloError.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/CdrDriver.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CMemFile.h"
+#include "platform/afx/wnd/CWinApp.h"
+#include "platform/aspi/AspiBackend.h"
+#include "platform/aspi/VirtualBus.h"
+#include "platform/aspi/virtual/MmcRecorder.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Volume.h"
+#include "scsi/ScsiCmd.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    bool discAtOnce = false;
+    std::string catalog;
+    std::vector<std::pair<int, std::string>> isrcs;
+    std::string kdg;
+    std::string bus;
+    int target = -1;
+    std::string saveDisc;
+    std::vector<std::string> inputs;
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: KeloAudioWrite [--dao] [--catalog N] [--isrc TRACK=CODE] "
+                         "(--kdg OUT.kdg | --bus FILE --target T [--save-disc OUT.kcd]) "
+                         "(FILE.kda | AUDIO...)\n");
+    return 2;
+}
+
+bool ParseArguments(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--dao") {
+            o.discAtOnce = true;
+        } else if (a == "--catalog") {
+            if (!value(o.catalog))
+                return false;
+        } else if (a == "--isrc") {
+            if (!value(v) || v.find('=') == std::string::npos)
+                return false;
+            o.isrcs.emplace_back(std::atoi(v.c_str()), v.substr(v.find('=') + 1));
+        } else if (a == "--kdg") {
+            if (!value(o.kdg))
+                return false;
+        } else if (a == "--bus") {
+            if (!value(o.bus))
+                return false;
+        } else if (a == "--target") {
+            if (!value(v))
+                return false;
+            o.target = std::atoi(v.c_str());
+        } else if (a == "--save-disc") {
+            if (!value(o.saveDisc))
+                return false;
+        } else if (!a.empty() && a[0] == '-') {
+            return false;
+        } else {
+            o.inputs.push_back(a);
+        }
+    }
+    return !o.inputs.empty() && (o.kdg.empty() != o.bus.empty()) &&
+           (o.bus.empty() || o.target >= 0);
+}
+
+// A library loaded by name, freed with the object.
+class CLibrary {
+public:
+    explicit CLibrary(const char* name) : m_module(LoadLibrary(name)) {}
+    ~CLibrary() {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    CLibrary(const CLibrary&) = delete;
+    CLibrary& operator=(const CLibrary&) = delete;
+    template <class T> T Get(const char* name) const {
+        return m_module ? reinterpret_cast<T>(GetProcAddress(m_module, name)) : nullptr;
+    }
+
+private:
+    HMODULE m_module;
+};
+
+bool LoadCompilation(CAudioDoc& doc, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return false;
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    try {
+        doc.Serialize(ar);
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+        ar.Abort();
+        return false;
+    }
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+void PrintErrors() {
+    char line[512];
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        e->GetDescriptionLine(0, line, sizeof(line));
+        std::fprintf(stderr, "%s %d: %s", e->GetTypeName(), e->GetError(), line);
+        if (e->GetDescriptionLine(1, line, sizeof(line)) > 0)
+            std::fprintf(stderr, " (%s)", line);
+        std::fprintf(stderr, "\n");
+    }
+}
+
+// One pass of the generator over a transfer to driver; the generator's result.
+int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* blocks) {
+    CLibrary source("AUDIOSOURCE.DLL");
+    auto open = source.Get<PFN_OpenGenerator>("OpenGenerator");
+    auto close = source.Get<PFN_CloseGenerator>("CloseGenerator");
+    if (!open || !close) {
+        std::fprintf(stderr, "cannot load AUDIOSOURCE.DLL\n");
+        return -1;
+    }
+    const CDRDriver* before = SetAudioRecorderDriver(driver);
+    (void)before;
+    doc.GetBurnSettings().m_bDiscAtOnce = o.discAtOnce ? 1 : 0;
+    const int problems = doc.CheckTrackProperties(FALSE);
+    if (problems != 0) {
+        std::fprintf(stderr, "the tracks do not fit the recorder (problems %d); changing them\n",
+                     problems);
+        if (problems < 0 || problems == kProblemEmptyDao || doc.CheckTrackProperties(TRUE) != 0)
+            return -1;
+    }
+    doc.NumberTracks();
+    doc.GetGeneratorName();
+    CTransfer* transfer = OpenTransfer(driver, kTransferInterfaceVersion);
+    if (!transfer)
+        return -1;
+    transfer->SetOption(TRFOPT_FINALIZE, doc.GetBurnSettings().m_bFinalize ? 1 : 0);
+    CTrackGenerator* generator = open();
+    int result = generator->GetSizeInBlocks(transfer, doc.GetCompilationInterface(), blocks);
+    if (result == 0)
+        result = generator->Prepare(nullptr, doc.GetCompilationInterface(), transfer, 0);
+    if (result == 0)
+        result = generator->Generate(nullptr, transfer, 1, 1);
+    generator->Cleanup(nullptr);
+    close(generator);
+    CloseTransfer(transfer);
+    SetAudioRecorderDriver(nullptr);
+    return result;
+}
+
+int WriteToImage(CAudioDoc& doc, const Options& o, unsigned long* blocks) {
+    CLibrary image("IMAGE.DLL");
+    auto connect = image.Get<PFN_CDRConnectDrive>("CDRConnectDrive");
+    auto disconnect = image.Get<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
+    if (!connect || !disconnect) {
+        std::fprintf(stderr, "cannot load IMAGE.DLL\n");
+        return -1;
+    }
+    CDRDriver* recorder = connect(-1, 0, kCdrInterfaceVersion);
+    if (!recorder)
+        return -1;
+    WinPFile file(LiteralPath(o.kdg).c_str(), kPFileWrite);
+    int result = recorder->SetCapability(CDRCAP_IMAGEFILE,
+                                         reinterpret_cast<CAPVALUE>(static_cast<PFile*>(&file)));
+    if (result == 0)
+        result = Write(doc, recorder, o, blocks);
+    recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+    disconnect(recorder);
+    file.Close();
+    return result;
+}
+
+int WriteToBus(CAudioDoc& doc, const Options& o, unsigned long* blocks) {
+    std::string error;
+    std::shared_ptr<aspi::CVirtualBus> bus = aspi::CVirtualBus::FromFile(o.bus, &error);
+    if (!bus) {
+        std::fprintf(stderr, "%s: %s\n", o.bus.c_str(), error.c_str());
+        return -1;
+    }
+    std::shared_ptr<aspi::CAspiBackend> previous = aspi::InstallBackend(bus);
+    int result = -1;
+    if (SCSIInit(64) == 0) {
+        CLibrary stdRec("STDREC.DLL");
+        auto connect = stdRec.Get<PFN_CDRConnectDrive>("CDRConnectDrive");
+        auto disconnect = stdRec.Get<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
+        CDRDriver* driver = connect ? connect(0, o.target, kCdrInterfaceVersion) : nullptr;
+        if (driver) {
+            result = Write(doc, driver, o, blocks);
+            disconnect(driver);
+        } else {
+            std::fprintf(stderr, "no recorder at target %d\n", o.target);
+        }
+        auto* recorder = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, o.target, 0));
+        if (result == 0 && recorder && !o.saveDisc.empty() &&
+            !recorder->Disc()->Save(o.saveDisc, &error)) {
+            std::fprintf(stderr, "%s: %s\n", o.saveDisc.c_str(), error.c_str());
+            result = -1;
+        }
+        PrintErrors();
+        CKeloError::ClearErrors();
+        SCSIExit();
+    }
+    aspi::InstallBackend(previous);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArguments(argc, argv, o))
+        return Usage();
+    AfxSetMessageBoxHook([](const AfxMessageBoxRecord& box) {
+        std::fprintf(stderr, "%s\n", static_cast<LPCSTR>(box.text));
+        return IDOK;
+    });
+
+    CAudioDoc doc;
+    if (o.inputs.size() == 1 && EndsWith(o.inputs[0], ".kda")) {
+        if (!LoadCompilation(doc, o.inputs[0])) {
+            std::fprintf(stderr, "%s: not an audio compilation\n", o.inputs[0].c_str());
+            return 1;
+        }
+    } else {
+        for (const std::string& input : o.inputs)
+            doc.AddFile(-1, input.c_str());
+    }
+    if (!o.catalog.empty())
+        doc.m_strCatalog = o.catalog.c_str();
+    for (const auto& [track, code] : o.isrcs)
+        if (CAudioListEntry* entry = doc.GetTracks().GetEntry(track - 1))
+            entry->m_strISRC = code.c_str();
+    if (doc.IsEmpty()) {
+        std::fprintf(stderr, "no audio track to write\n");
+        return 1;
+    }
+
+    unsigned long blocks = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const int result = o.kdg.empty() ? WriteToBus(doc, o, &blocks) : WriteToImage(doc, o, &blocks);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    PrintErrors();
+    if (result != 0) {
+        std::fprintf(stderr, "writing failed: %d\n", result);
+        return 1;
+    }
+    std::printf("%d tracks, %lu blocks written %s in %.3f s (%.1f x)\n", doc.GetTracks().GetSize(),
+                blocks, o.discAtOnce ? "disc-at-once" : "track-at-once", seconds,
+                seconds > 0 ? blocks / 75.0 / seconds : 0.0);
+    return 0;
+}

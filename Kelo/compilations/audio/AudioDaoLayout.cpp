@@ -1,0 +1,149 @@
+// The disc-at-once layout of an audio compilation: the cue sheet with an entry for every index of
+// every track, and the disc-at-once information with the byte offsets of each track's pause,
+// index 1 and end in the stream of audio the transfer engine sends.
+#include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/AudioList.h"
+#include "Kelo/compilations/audio/AudioListEntry.h"
+#include "formats/Bytes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr BYTE kAdrPosition = 0x01;
+constexpr BYTE kControlCopy = 0x20;
+constexpr BYTE kLeadOutTrack = 0xAA;
+
+// One entry at a block address; false when the address is behind the last the MSF clock of a
+// disc shows.
+bool PutEntry(CUESHEET& entry, BYTE ctlAdr, int track, int index, long long address) {
+    const long long msfBlocks = address + kMsfOffset;
+    if (msfBlocks < 0 || msfBlocks >= kMsfClockBlocks)
+        return false;
+    const Msf msf = BlocksToMsf(static_cast<std::uint32_t>(msfBlocks));
+    entry.ctlAdr = ctlAdr;
+    entry.track = track == kLeadOutTrack ? kLeadOutTrack : ToBcd(static_cast<unsigned>(track));
+    entry.index = ToBcd(static_cast<unsigned>(index));
+    entry.dataForm = 0;
+    entry.scms = 0;
+    entry.minute = ToBcd(msf.minute);
+    entry.second = ToBcd(msf.second);
+    entry.frame = ToBcd(msf.frame);
+    return true;
+}
+
+long long IndexSum(const TRACKINFO& info) {
+    long long sum = 0;
+    for (int k = 1; k <= info.indexCount && k < 100; ++k)
+        sum += info.indexLength[k];
+    return sum;
+}
+
+} // namespace
+
+void CAudioDoc::FreeDAOLayout(void* block) {
+    std::free(block);
+}
+
+BOOL CAudioDoc::BuildDAOLayout(DAOINFO** infoOut, CUESHEET** cueOut, unsigned* cueBytes) {
+    if (!infoOut || !cueOut || !cueBytes)
+        return FALSE;
+    *infoOut = nullptr;
+    *cueOut = nullptr;
+    *cueBytes = 0;
+    CAudioList& tracks = GetTracks();
+    const int n = tracks.GetSize();
+    if (!m_interface.IsDiscAtOnce() || n == 0)
+        return FALSE;
+
+    std::size_t entries = 2;
+    for (int j = 0; j < n; ++j)
+        if (const CAudioListEntry* entry = tracks.GetEntry(j))
+            entries += entry->m_indexPositions.size() + (entry->m_wPause != 0 ? 2 : 1);
+    const std::size_t infoBytes = kDaoHeaderBytes + kDaoTrackBytes * static_cast<std::size_t>(n);
+    auto* info = static_cast<DAOINFO*>(std::calloc(1, infoBytes));
+    auto* cue = static_cast<CUESHEET*>(std::calloc(entries, sizeof(CUESHEET)));
+    auto fail = [&]() {
+        std::free(info);
+        std::free(cue);
+        return FALSE;
+    };
+    if (!info || !cue)
+        return fail();
+
+    // The cue sheet. Addresses run from track 1's pause at -150; every track takes its pause and
+    // the lengths of its indices, so a short track takes the shortest length a track may have.
+    std::size_t count = 0;
+    PutEntry(cue[count++], kAdrPosition, 0, 0, -kMsfOffset);
+    long long address = -kMsfOffset;
+    auto counted = [&]() { return ++count < kMaxCueEntries && count < entries; };
+    for (int j = 0; j < n; ++j) {
+        CAudioListEntry* entry = tracks.GetEntry(j);
+        if (!entry)
+            return fail();
+        const int t = j + 1;
+        const BYTE ctlAdr = entry->m_bCopyPermitted ? kControlCopy | kAdrPosition : kAdrPosition;
+        // A track without a pause has no index 0: an index of no length is no index, and a
+        // recorder refuses a sheet whose addresses stand still.
+        if (entry->m_wPause != 0 && (!PutEntry(cue[count], ctlAdr, t, 0, address) || !counted()))
+            return fail();
+        address += entry->m_wPause;
+        const long long index1 = address;
+        if (!PutEntry(cue[count], ctlAdr, t, 1, address) || !counted())
+            return fail();
+        for (std::size_t k = 0; k < entry->m_indexPositions.size(); ++k) {
+            const long long at = index1 + entry->m_indexPositions[k] / kAudioBlockBytes;
+            if (!PutEntry(cue[count], ctlAdr, t, static_cast<int>(k + 2), at) || !counted())
+                return fail();
+        }
+        TRACKINFO description;
+        InitTrackInfo(&description);
+        if (entry->GetTrackInfo(&description) != 0)
+            return fail();
+        address += IndexSum(description);
+    }
+    if (!PutEntry(cue[count++], kAdrPosition, kLeadOutTrack, 1, address))
+        return fail();
+
+    // The disc-at-once information.
+    PutDaoBE32(info->size, static_cast<DWORD>(infoBytes));
+    std::memcpy(info->catalog, static_cast<LPCSTR>(m_strCatalog),
+                std::min<std::size_t>(sizeof(info->catalog),
+                                      static_cast<std::size_t>(m_strCatalog.GetLength())));
+    info->sessionFormat = 0;
+    info->finalize = static_cast<BYTE>(m_burnSettings.m_bFinalize ? 1 : 0);
+    info->firstTrack = 1;
+    info->lastTrack = static_cast<BYTE>(n);
+    std::uint64_t offset = 0;
+    for (int j = 0; j < n; ++j) {
+        CAudioListEntry* entry = tracks.GetEntry(j);
+        TRACKINFO description;
+        InitTrackInfo(&description);
+        if (entry->GetTrackInfo(&description) != 0)
+            return fail();
+        DAOTRACK* record = DaoTrack(info, j);
+        std::memcpy(record->isrc, description.isrc, sizeof(record->isrc));
+        PutDaoBE16(record->blockSize, static_cast<WORD>(description.blockSize));
+        record->writeMode = static_cast<BYTE>(description.writeMode);
+        record->flags = static_cast<BYTE>(description.flags & 0xFF);
+        record->zero16 = 0;
+        record->indexCount = static_cast<BYTE>(entry->m_indexPositions.size() + 1);
+        const std::uint64_t blockSize = static_cast<std::uint64_t>(description.blockSize);
+        PutDaoBE32(record->index0Offset, static_cast<DWORD>(offset));
+        offset += static_cast<std::uint64_t>(entry->m_wPause) * blockSize;
+        PutDaoBE32(record->index1Offset, static_cast<DWORD>(offset));
+        offset += static_cast<std::uint64_t>(IndexSum(description)) * blockSize;
+        // The offsets are 32-bit: a stream they cannot address is no disc.
+        if (offset > 0xFFFFFFFFull)
+            return fail();
+        PutDaoBE32(record->endOffset, static_cast<DWORD>(offset));
+    }
+    *infoOut = info;
+    *cueOut = cue;
+    *cueBytes = static_cast<unsigned>(count * sizeof(CUESHEET));
+    return TRUE;
+}
