@@ -39,7 +39,20 @@ void LoadTime(CArchive& ar, FILETIME& time) {
 
 } // namespace
 
+namespace {
+std::function<FILETIME()>& TestClock() {
+    static std::function<FILETIME()> clock;
+    return clock;
+}
+} // namespace
+
+void SetIsoClockForTesting(std::function<FILETIME()> now) {
+    TestClock() = std::move(now);
+}
+
 FILETIME NowFileTime() {
+    if (TestClock())
+        return TestClock()();
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     return now;

@@ -16,6 +16,7 @@
 #include "platform/win32/FileApi.h"
 
 #include <cstdint>
+#include <functional>
 
 class CArchive;
 class CIsoDoc;
@@ -196,6 +197,8 @@ private:
     int m_nCursor = -1;
 };
 
+// A test fixes the time the compilation takes as now (an empty function restores the clock).
+void SetIsoClockForTesting(std::function<FILETIME()> now);
 // The UTC time now as a FILETIME, and a FILETIME as 64-bit seconds since 1970 (either side).
 FILETIME NowFileTime();
 std::int64_t FileTimeSeconds(const FILETIME& time);
