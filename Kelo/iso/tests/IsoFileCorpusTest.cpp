@@ -19,8 +19,8 @@ std::vector<BYTE> Corpus(const std::string& name) {
 
 TEST(IsoFileCorpusTest, ReplaysTheCorpusThroughTheFuzzEntryPoint) {
     int replayed = 0;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(KELO_TEST_DATA) / "compilations")) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(KELO_TEST_DATA) / "compilations")) {
         SCOPED_TRACE(entry.path().filename().string());
         std::vector<BYTE> bytes = kelotest::ReadFileBytes(entry.path());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());

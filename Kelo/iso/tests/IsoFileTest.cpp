@@ -218,8 +218,8 @@ protected:
     void Fill(CIsoDoc& doc) {
         ASSERT_EQ(doc.AddFolderContentsOf((m_dir / "tree").c_str()), 1);
         doc.GetRoot()->SetLongName("FIXTURE");
-        const char* texts[] = {"SYSTEM", "SET", "PUBLISHER", "PREPARER", "APP", "COPY.TXT",
-                               "ABSTRACT.TXT", "BIBLIO.TXT"};
+        const char* texts[] = {"SYSTEM", "SET",      "PUBLISHER",    "PREPARER",
+                               "APP",    "COPY.TXT", "ABSTRACT.TXT", "BIBLIO.TXT"};
         for (int i = 0; i < kTextCount; ++i)
             doc.m_texts[i] = texts[i];
         doc.m_dates[kDateExpiration] = 4102444800; // 2100-01-01: beyond 2038
@@ -372,7 +372,8 @@ TEST_F(IsoFileTest, SaveLoadAndSaveAgainGiveTheSameBytes) {
     CIsoListEntry* leaf = nullptr;
     CIsoList* docs =
         loaded.GetRootList()->GetEntry(loaded.GetRootList()->IndexOfName("Docs"))->GetChildren();
-    CIsoList* deeper = docs->GetEntry(docs->IndexOfName("Deep"))->GetChildren()->GetEntry(0)->GetChildren();
+    CIsoList* deeper =
+        docs->GetEntry(docs->IndexOfName("Deep"))->GetChildren()->GetEntry(0)->GetChildren();
     leaf = deeper->GetEntry(0);
     EXPECT_EQ(leaf->GetSourcePath().Str(), (m_dir / "tree/Docs/Deep/Deeper/leaf.bin").string());
     // Names are made again before a write; a loaded entry has none.

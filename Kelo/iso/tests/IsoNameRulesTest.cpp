@@ -100,15 +100,18 @@ TEST_F(IsoNameRulesTest, CollidingNamesOfAFolderAreNumberedAndStayUnique) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {kIsoLevel1, {"report.txt", "report.txt1", "report.txt2"},
+        {kIsoLevel1,
+         {"report.txt", "report.txt1", "report.txt2"},
          {"REPORT.TXT", "REPORT1.TXT", "REPORT2.TXT"}},
         // A long base loses one more character before the digit.
         {kIsoLevel1, {"longname.txt", "longname.txt1"}, {"LONGNAME.TXT", "LONNAME1.TXT"}},
         // A base name equal to a numbered name made before it is numbered too.
-        {kIsoLevel1, {"report.txt", "report.txt1", "report1.txt"},
+        {kIsoLevel1,
+         {"report.txt", "report.txt1", "report1.txt"},
          {"REPORT.TXT", "REPORT1.TXT", "REPORT11.TXT"}},
         // A numbered candidate equal to an earlier base name is passed over.
-        {kIsoLevel1, {"report1.txt", "report.txt", "report.txt1"},
+        {kIsoLevel1,
+         {"report1.txt", "report.txt", "report.txt1"},
          {"REPORT1.TXT", "REPORT.TXT", "REPORT2.TXT"}},
         {kIsoLevel2, {"a b", "a+b", "a=b"}, {"A_B", "A_B1", "A_B2"}},
     };
@@ -226,13 +229,15 @@ TEST_F(IsoNameRulesTest, DescriptorTextsFollowTheirFieldAndSet) {
     CString longCopyright = "copyright.of.the.compilation.file.txt;1";
     ASSERT_EQ(longCopyright.GetLength(), 39);
     m_doc.SanitizeDescriptorField(longCopyright, 37, TRUE, TRUE, TRUE, TRUE);
-    EXPECT_EQ(longCopyright.Str(), "COPYRIGHT.OF.THE.CO" + std::string("PILATION.FILE.TXT;1").substr(1));
+    EXPECT_EQ(longCopyright.Str(),
+              "COPYRIGHT.OF.THE.CO" + std::string("PILATION.FILE.TXT;1").substr(1));
 }
 
 TEST_F(IsoNameRulesTest, VolumeLabelsKeepThirtyTwoCharacters) {
     CString label = "my compilation of the year 2026, part two";
     m_doc.MakeVolumeLabel(label);
-    EXPECT_EQ(label.Str(), "MY_COMPILATION_O" "R_2026__PART_TWO");
+    EXPECT_EQ(label.Str(), "MY_COMPILATION_O"
+                           "R_2026__PART_TWO");
 }
 
 TEST_F(IsoNameRulesTest, NewFoldersAndRenames) {
