@@ -6,6 +6,7 @@
 #include "Kelo/iso/IsoDocError.h"
 #include "Kelo/iso/IsoEntryVisitor.h"
 #include "base/WinPFile.h"
+#include "errlist/KeloError.h"
 #include "platform/afx/wnd/CDocTemplate.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
@@ -622,10 +623,14 @@ void CIsoDoc::FreeRunFiles() {
 
 const char* CIsoDoc::GetGeneratorName() {
     FreeRunFiles();
+    // A file that cannot be opened records its own failure; the document's record says it
+    // in the compilation's terms instead.
+    CKeloError* mark = CKeloError::GetLast();
     if (m_bBoot) {
         if (!m_nBootFromDrive)
             m_pBootFile = new WinPFile(m_strBootImage, kPFileRead);
         if (!m_pBootFile || m_pBootFile->GetError() != 0) {
+            CKeloError::RollbackTo(mark);
             new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kBootRead,
                              m_nBootFromDrive ? "boot drive" : m_strBootImage.Str());
             FreeRunFiles();
@@ -634,6 +639,7 @@ const char* CIsoDoc::GetGeneratorName() {
     } else if (m_bHybrid) {
         m_pHybridFile = Opener() ? Opener()(*this) : nullptr;
         if (!m_pHybridFile || m_pHybridFile->GetError() != 0) {
+            CKeloError::RollbackTo(mark);
             new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kHybridRead);
             FreeRunFiles();
             return nullptr;
