@@ -89,7 +89,8 @@ bool FirstTrackOfKdg(const std::vector<unsigned char>& kdg, size_t* start, size_
     if (kdg.size() < 8 || std::string(kdg.end() - 8, kdg.end() - 4) != "KELO")
         return false;
     for (size_t at = BE32(kdg, kdg.size() - 4); at + 8 <= kdg.size() - 8;) {
-        const std::string id(kdg.begin() + static_cast<long>(at), kdg.begin() + static_cast<long>(at) + 4);
+        const std::string id(kdg.begin() + static_cast<long>(at),
+                             kdg.begin() + static_cast<long>(at) + 4);
         const size_t size = BE32(kdg, at + 4);
         if (size > kdg.size() - 8 - (at + 8))
             return false;
@@ -146,8 +147,8 @@ bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVo
     doc.m_bJoliet = options.joliet ? 1 : 0;
     doc.m_bDeepPaths = options.deepPaths ? 1 : 0;
     doc.m_bXA = options.xa ? 1 : 0;
-    const std::string texts[] = {options.systemId,    options.volumeSet,  options.publisher,
-                                 options.preparer,    options.application, options.copyright,
+    const std::string texts[] = {options.systemId, options.volumeSet,    options.publisher,
+                                 options.preparer, options.application,  options.copyright,
                                  options.abstract, options.bibliographic};
     for (int i = 0; i < kTextCount; ++i)
         doc.m_texts[i] = texts[i].c_str();
@@ -203,6 +204,8 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
         AfxSetDialogHook(nullptr);
         AfxSetFileDialogHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
+        // Window wrappers made for the run's dialogs go at idle.
+        AfxPumpPending();
         return ok;
     };
     try {
