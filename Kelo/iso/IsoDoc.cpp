@@ -302,10 +302,25 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
             added.push_back(entry);
         } while (FindNextFile(search, &found));
         FindClose(search);
-        if (m_nInsertSort != kSortNone)
+        if (m_nInsertSort == kSortName) {
+            // The same order as Compare by name, with each key lowered once instead of in
+            // every comparison: a dropped tree sorts thousands of names a folder.
+            std::vector<std::pair<std::string, CIsoListEntry*>> keyed;
+            keyed.reserve(added.size());
+            for (CIsoListEntry* e : added) {
+                std::string key = LowerAscii(e->GetLongName().Str());
+                key.insert(key.begin(), e->IsFolder() ? '0' : '1');
+                keyed.emplace_back(std::move(key), e);
+            }
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t i = 0; i < keyed.size(); ++i)
+                added[i] = keyed[i].second;
+        } else if (m_nInsertSort != kSortNone) {
             std::stable_sort(added.begin(), added.end(), [&](CIsoListEntry* a, CIsoListEntry* b) {
                 return a->Compare(b, m_nInsertSort) < 0;
             });
+        }
         if (!added.empty()) {
             // New names go in front of what the folder held, in one move.
             CIsoList batch;

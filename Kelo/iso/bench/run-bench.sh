@@ -23,14 +23,15 @@ bench=$build/bin/kelo_benchmark
 # The trees are made once, outside the measured runs.
 "$bench" --benchmark_filter='BuildFromFolder/200000' --benchmark_min_time=0 >/dev/null 2>&1 || true
 
-printf '%-34s %12s %14s\n' benchmark "mean ms" "peak RSS KB"
+printf '%-34s %10s %10s %14s\n' benchmark "real ms" "CPU ms" "peak RSS KB"
 for name in BuildFromFolder SaveCompilation LoadCompilation; do
   for size in 20000/200 200000/2000; do
     log=$KELO_BENCH_DIR/time.log
     out=$(/usr/bin/time -v -o "$log" "$bench" --benchmark_filter="^$name/$size/" \
           --benchmark_format=csv 2>/dev/null | tail -1)
     ms=$(echo "$out" | awk -F, '{print $3}')
+    cpu=$(echo "$out" | awk -F, '{print $4}')
     rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    printf '%-34s %12.1f %14s\n' "$name/$size" "$ms" "$rss"
+    printf '%-34s %10.1f %10.1f %14s\n' "$name/$size" "$ms" "$cpu" "$rss"
   done
 done
