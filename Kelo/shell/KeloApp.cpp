@@ -11,6 +11,7 @@
 #include "Kelo/foundation/ui/DlgScanWait.h"
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
 #include "Kelo/foundation/ui/UiResource.h"
+#include "Kelo/iso/IsoDoc.h"
 #include "Kelo/shell/BurnImage.h"
 #include "Kelo/shell/HelpMap.h"
 #include "Kelo/shell/ImageBurnDocument.h"
@@ -275,9 +276,9 @@ BOOL CKeloApp::InitInstance() {
 void CKeloApp::RegisterTemplates() {
     // clang-format off
     const TemplateRow rows[] = {
-        {IDR_TEMPLATE_ISO,     nullptr, nullptr, nullptr, 3},
-        {IDR_TEMPLATE_BOOT,    nullptr, nullptr, nullptr, 67},
-        {IDR_TEMPLATE_HYBRID,  nullptr, nullptr, nullptr, 131},
+        {IDR_TEMPLATE_ISO,     RUNTIME_CLASS(CIsoDoc), nullptr, nullptr, 3},
+        {IDR_TEMPLATE_BOOT,    RUNTIME_CLASS(CIsoDoc), nullptr, nullptr, 67},
+        {IDR_TEMPLATE_HYBRID,  RUNTIME_CLASS(CIsoDoc), nullptr, nullptr, 131},
         {IDR_TEMPLATE_AUDIO,   RUNTIME_CLASS(CAudioDoc), nullptr, nullptr, 35},
         {IDR_TEMPLATE_IMAGE,   nullptr, nullptr, nullptr, 42},
         {IDR_TEMPLATE_COPY,    nullptr, nullptr, nullptr, 53},
@@ -592,6 +593,11 @@ void CKeloApp::SetRecorderStatusText(LPCSTR text) {
 
 void CKeloApp::LoadSettings() {
     m_settings.Load(m_profile);
+    // A new ISO compilation starts with the settings' Joliet and Mode 2 / XA choices.
+    CIsoDocDefaults defaults;
+    defaults.joliet = m_settings.m_bJoliet;
+    defaults.xa = m_settings.m_bMode2XA;
+    SetIsoDocDefaults(defaults);
 }
 
 void CKeloApp::SaveSettings() {
@@ -694,7 +700,20 @@ CString CKeloApp::GetConversionTablePath() const {
 }
 
 BOOL CKeloApp::LoadConversionTable() {
-    return m_conversion.Load(GetConversionTablePath());
+    const BOOL loaded = m_conversion.Load(GetConversionTablePath());
+    // The ISO name rules apply the table's pairs.
+    CIsoConversionLists lists;
+    for (int i = 0;
+         i < m_conversion.m_texts.GetSize() && i < m_conversion.m_abbreviations.GetSize(); ++i)
+        lists.user.emplace_back(m_conversion.m_texts[i].Str(),
+                                m_conversion.m_abbreviations[i].Str());
+    for (int i = 0; i < m_conversion.m_builtInTexts.GetSize() &&
+                    i < m_conversion.m_builtInAbbreviations.GetSize();
+         ++i)
+        lists.builtIn.emplace_back(m_conversion.m_builtInTexts[i].Str(),
+                                   m_conversion.m_builtInAbbreviations[i].Str());
+    SetIsoConversionLists(lists);
+    return loaded;
 }
 BOOL CKeloApp::SaveConversionTable() {
     return m_conversion.Save(GetConversionTablePath());

@@ -6,9 +6,14 @@
 //
 // With --kdg the image goes the whole way of a burn instead: through the transfer engine and the
 // image recorder into a disc image file (.kdg).
+//
+// Through the program's ISO compilation:
+//   KeloMkIso [options] --save-compilation FILE.kdi|.kdb|.kdh FOLDER
+//   KeloMkIso [--kdg] [--hfs VOLUME] --from-compilation FILE -o IMAGE
 #include "IsoSource/mkiso/KdgOutput.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
+#include "IsoSource/mkiso/compilation/MkIsoDocument.h"
 #include "errlist/KeloError.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
@@ -49,7 +54,12 @@ void Usage() {
                  "  --system-id, --volume-set, --publisher, --preparer, --application,\n"
                  "  --copyright, --abstract, --bibliographic TEXT\n"
                  "  --capacity BLOCKS        room for the file area (default: what the files\n"
-                 "                           need, at least 360000)\n");
+                 "                           need, at least 360000)\n"
+                 "  --save-compilation FILE  save the compilation of FOLDER as a compilation\n"
+                 "                           file (.kdi ISO, .kdb boot, .kdh hybrid) instead\n"
+                 "  --from-compilation FILE  write a saved compilation file to IMAGE through\n"
+                 "                           the burn routine (a plain ISO, or .kdg with --kdg)\n"
+                 "  --hfs VOLUME             the HFS partition of a hybrid compilation\n");
 }
 
 void PrintErrors() {
@@ -94,6 +104,9 @@ int main(int argc, char** argv) {
     bool absolute = false;
     bool kdg = false;
     unsigned long capacity = 0; // 0: what the compilation needs, at least a CD
+    std::string saveCompilation;
+    std::string fromCompilation;
+    std::string hfsVolume;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -159,6 +172,12 @@ int main(int argc, char** argv) {
             options.bibliographic = value();
         else if (a == "--capacity")
             capacity = static_cast<unsigned long>(Number(value()));
+        else if (a == "--save-compilation")
+            saveCompilation = value();
+        else if (a == "--from-compilation")
+            fromCompilation = value();
+        else if (a == "--hfs")
+            hfsVolume = value();
         else if (a == "-h" || a == "--help") {
             Usage();
             return 0;
@@ -169,9 +188,25 @@ int main(int argc, char** argv) {
         } else
             options.source = a;
     }
+    if (!saveCompilation.empty()) {
+        std::string error;
+        if (!mkiso::SaveFolderCompilation(options, hfsVolume, saveCompilation, &error)) {
+            std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (output.empty()) {
         Usage();
         return 2;
+    }
+    if (!fromCompilation.empty()) {
+        std::string error;
+        if (!mkiso::WriteCompilationFile(fromCompilation, hfsVolume, output, kdg, &error)) {
+            std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
     }
 
     mkiso::CMkIsoCompilation compilation(options);

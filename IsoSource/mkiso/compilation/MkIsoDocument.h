@@ -1,0 +1,24 @@
+// KeloMkIso's road through the program's own ISO compilation: a folder becomes an ISO document
+// that is saved as a compilation file (.kdi, .kdb or .kdh), and a saved compilation file is
+// loaded into a document and written the way the program writes it, through the burn routine,
+// the ISO generator and the image recorder.
+#pragma once
+
+#include "IsoSource/mkiso/MkIsoCompilation.h"
+
+#include <string>
+
+namespace mkiso {
+
+// The extension of path chooses the kind: .kdb boot (the options' boot image), .kdh hybrid
+// (hfsVolume is the HFS partition), anything else a plain ISO compilation. false with a message.
+bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
+                           const std::string& path, std::string* error);
+
+// Loads the compilation file and writes it to output: a disc image (.kdg) when kdg is set,
+// else the data track alone (a plain ISO image). A hybrid compilation reads its HFS partition
+// from hfsVolume. Needs the window layer (the burn routine asks for the disc and the file).
+bool WriteCompilationFile(const std::string& compilation, const std::string& hfsVolume,
+                          const std::string& output, bool kdg, std::string* error);
+
+} // namespace mkiso

@@ -1,0 +1,262 @@
+// The document of an ISO, boot or hybrid compilation: the entry tree with the folder tree of its
+// sources, the volume and name options, the boot and hybrid settings, the multisession state and
+// a one-step undo. It names the entries by the ISO 9660 and Joliet rules, saves and loads the
+// compilation file (.kdi, .kdb, .kdh; also the multisession information file on a disc) and
+// hands the compilation to the ISO generator through its compilation interface.
+#pragma once
+
+#include "Kelo/compilation/burn/BurnStampArray.h"
+#include "Kelo/compilation/burn/CompilationDoc.h"
+#include "Kelo/compilation/burn/MultiSessionInfoFile.h"
+#include "Kelo/iso/IsoDocInterface.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CCDStamp;
+class CPathTree;
+class PFile;
+
+// ISO levels as stored, character sets, multisession types, date modes, name views.
+constexpr int kIsoLevel1 = 1;
+constexpr int kIsoLevel2 = 3;
+constexpr int kCharSetIso = 0;
+constexpr int kCharSetDos = 1;
+constexpr int kCharSetAscii = 2;
+constexpr int kMultiSessionStart = 0;
+constexpr int kMultiSessionContinue = 1;
+constexpr int kMultiSessionNone = 2;
+constexpr int kDateOfFile = 0;
+constexpr int kDateFixed = 1;
+constexpr int kDateOfWrite = 2;
+constexpr int kViewLongNames = 1;
+constexpr int kViewLevel1 = 2;
+constexpr int kViewLevel2 = 3;
+
+// The view hints of the document.
+constexpr LPARAM kHintRebuild = 0;
+constexpr LPARAM kHintRepaint = 67;
+constexpr LPARAM kHintEntryGoing = 68;
+constexpr LPARAM kHintEntriesRemoved = 69;
+constexpr LPARAM kHintEntryBack = 70;
+
+// The descriptor texts in file order.
+enum IsoText {
+    kTextSystem,
+    kTextVolumeSet,
+    kTextPublisher,
+    kTextPreparer,
+    kTextApplication,
+    kTextCopyright,
+    kTextAbstract,
+    kTextBibliographic,
+    kTextCount
+};
+// The volume dates.
+enum IsoDate { kDateCreation, kDateModification, kDateExpiration, kDateEffective, kDateCount };
+// A date that is not set.
+constexpr std::int64_t kNoDate = -1;
+
+// The character-conversion table the name rules apply (UTF-8 text): the user's pairs are
+// applied in every character set, once each; the built-in pairs in the ISO 9660 and DOS sets,
+// every occurrence. The application sets them when it loads its table.
+struct CIsoConversionLists {
+    std::vector<std::pair<std::string, std::string>> user;
+    std::vector<std::pair<std::string, std::string>> builtIn;
+};
+void SetIsoConversionLists(const CIsoConversionLists& lists);
+const CIsoConversionLists& GetIsoConversionLists();
+
+// The defaults a new document takes from the application's settings.
+struct CIsoDocDefaults {
+    int joliet = 1;
+    int xa = 0;
+    int multiSessionType = kMultiSessionNone;
+};
+void SetIsoDocDefaults(const CIsoDocDefaults& defaults);
+
+// Search criteria of the Find dialog and the last hit.
+struct CIsoFindCriteria {
+    CIsoListEntry* entry = nullptr;
+    CIsoList* list = nullptr;
+    int index = 0;
+    int kind = 0;
+    std::uint64_t size = 0;
+    CString text;
+};
+
+class CIsoDoc : public CCompilationDoc, public CInfoFileSource {
+    DECLARE_DYNCREATE(CIsoDoc)
+public:
+    CIsoDoc();
+    ~CIsoDoc() override;
+    CIsoDoc(const CIsoDoc&) = delete;
+    CIsoDoc& operator=(const CIsoDoc&) = delete;
+
+    // The file's version string.
+    static constexpr char kVersion[] = "KeloISO0.02.03";
+
+    // ---- CCompilationDoc
+    // Prepares the run: boot image or HFS partition, ISO and Joliet names, the write order;
+    // "ISOSOURCE.DLL", "HYBRIDSOURCE.DLL" or null (records say why).
+    const char* GetGeneratorName() override;
+    void OnBurnFinished(int written) override;
+    int UpdateMultiSessionInfo() override;
+    // int forms for the burn routine, held to INT_MAX; GetTotalBytes is the 64-bit sum.
+    int GetSizeInBytes(int* bytes) override;
+    int GetSizeInBlocks(int* blocks) override;
+    void SetCompilationType(int type) override;
+    int IsEmpty() override;
+    CCDStamp* GetPreviousDiscStamp() override { return m_pPreviousStamp.get(); }
+    void CopySettingsFrom(CCompilationDoc* source) override;
+    void AddPropertyPages(CNewDlog*, int) override {}
+    int UsesSourceFiles() override { return 1; }
+    int GetBlockSize() override { return 2048; }
+
+    // ---- CDocument
+    void Serialize(CArchive& ar) override;
+    void DeleteContents() override {}
+    BOOL OnNewDocument() override;
+
+    // ---- CInfoFileSource
+    void SetInfoFileFlag(int on) override { m_bInfoFile = on; }
+    void SerializeCompilation(CArchive& ar) override { Serialize(ar); }
+
+    CIsoCompilationInterface* GetInterface() { return &m_interface; }
+
+    // ---- the tree
+    CIsoListEntry* GetRoot() const { return m_pRoot; }
+    CIsoList* GetRootList() const { return m_pRoot->GetChildren(); }
+    CPathTree& GetPathTree() { return *m_pPathTree; }
+    CBurnStampArray& GetBurnStamps() { return *m_pStamps; }
+    // The path tree entries refer to while they are archived (the new tree during a load).
+    CPathTree& GetArchivePathTree() { return m_pArchiveTree ? *m_pArchiveTree : *m_pPathTree; }
+    CIsoListEntry* GetFirstWrite() const { return m_pFirstWrite; }
+
+    // Adds the file or folder at a POSIX path to list (the root list for null) with its whole
+    // subtree; 1 when it was added. Refusals are recorded (CIsoDocError).
+    int AddLocalPath(const char* path, CIsoList* list = nullptr);
+    // Adds what a folder on disk holds to list (the root list for null), recursively.
+    int AddFolderContentsOf(const char* folder, CIsoList* list = nullptr);
+    // Scans folder into list (the children of an entry whose source is folder).
+    int ScanFolderInto(const std::string& folder, CIsoList* list);
+    int CountEntries(CIsoList* list = nullptr) const;
+    int CountFolders(CIsoList* list = nullptr) const;
+    void DeleteEntryList(CIsoList* list, BOOL deleteList);
+    BOOL BuildEntryPath(CString& path, CIsoListEntry* entry, CIsoList* list = nullptr);
+    void RemoveEntry(CIsoListEntry* entry, CIsoList* list, int index);
+    // Records an addition for Undo (the caller has put entry into list).
+    void RecordAdded(CIsoListEntry* entry, CIsoList* list);
+    void Undo();
+    void ClearUndo();
+    BOOL CanUndo() const { return !m_undo.empty(); }
+    int HasMissingEntries(CIsoList* list = nullptr);
+    void GetEntryStatistics(CIsoListEntry* entry, std::uint64_t* bytes, std::uint64_t* blockBytes,
+                            int* files, int* folders);
+    std::uint64_t SumNewSizes(CIsoList* list, std::uint64_t* blockBytes);
+    std::uint64_t SumOldSizes(CIsoList* list, std::uint64_t* blockBytes);
+    // The bytes the compilation takes: files rounded to 2048, the boot image, the partition.
+    std::uint64_t GetTotalBytes();
+    int FindNextEntry(CIsoFindCriteria& criteria, std::vector<CIsoList*>& pending);
+
+    // ---- names
+    void GetIsoName(CIsoListEntry* entry, CString& out, int view);
+    void GetIsoName(CIsoListEntry* entry, CString& out);
+    void MakeVolumeLabel(CString& label);
+    void MakeIsoName(CString& name, short number, BOOL folder);
+    BOOL IsValidIsoName(CString& name, BOOL folder);
+    // Works on the name's ANSI bytes (one byte a character).
+    std::string FitIsoName(const std::string& ansiName, int number, BOOL folder) const;
+    void NumberDuplicateNames(CIsoList* children);
+    std::uint64_t GenerateIsoNames(CIsoList* folder);
+    void SanitizeDescriptorField(CString& text, int width, BOOL dCharacters, BOOL allowDot,
+                                 BOOL allowSemicolon, BOOL toOem);
+    // The Joliet name of an entry: its long name as UCS-2, cut to 64 characters; true when cut.
+    static bool MakeJolietName(CIsoListEntry* entry);
+    // Makes every Joliet name; on collisions of cut names records one CMakeJolietNamesError,
+    // empties them all and answers FALSE.
+    BOOL CheckJolietNames();
+    void ClearIsoNames(CIsoList* folder = nullptr);
+    void ClearJolietNames();
+    CIsoListEntry* CreateNewFolder(CIsoList* children, int position);
+    BOOL RenameEntry(CIsoListEntry* entry, CIsoList* siblings, const CString& newName);
+    // The files of the tree chained in write order (priority 0, 1, 2; tree order within one).
+    void SortByPriority();
+
+    // ---- settings (public: the pages and the tools edit them)
+    CString m_texts[kTextCount];
+    std::int64_t m_dates[kDateCount] = {kNoDate, kNoDate, kNoDate, kNoDate};
+    int m_nIsoLevel = kIsoLevel2;
+    int m_nCharSet = kCharSetIso;
+    int m_bJoliet = 1;
+    int m_bDeepPaths = 1;
+    int m_bLongPaths = 1;
+    int m_bXA = 0;
+    DWORD m_dwOptionWord = 0;
+    int m_nFileDateMode = kDateOfFile;
+    std::int64_t m_fixedFileDate = 0;
+    std::int64_t m_writeDate = 0;
+    int m_nNameView = kViewLongNames;
+    int m_nInsertSort = kSortName;
+    int m_nConflictAnswer = kAnswerAsk;
+    int m_bBoot = 0;
+    int m_nBootFromDrive = 1;
+    int m_nBootDrive = 2;
+    CString m_strBootImage = "C:\\IMAGE.IMG";
+    WORD m_wLoadSegment = 0x7C0;
+    WORD m_wSectorCount = 1;
+    int m_nBootMedia = 4;
+    CString m_strBootMessage = "Kelo Boot-Loader V3.0";
+    int m_bHybrid = 0;
+    int m_nHybridAdapter = 0;
+    int m_nHybridTarget = 0;
+    int m_nHybridFirst = 0;
+    int m_nHybridLength = 0;
+    WORD m_wFormat = 1;
+    int m_nMultiSessionType = kMultiSessionNone;
+    int m_bMultiSession = 0;
+    DWORD m_dwListCount = 0;
+    int m_nFolderCounter = 0;
+
+    // Opens the HFS partition of a hybrid compilation for a run; null when it cannot be read.
+    // The program's hard-disk reader installs itself here; tests install a file.
+    using PartitionOpener = std::function<PFile*(const CIsoDoc& doc)>;
+    static void SetPartitionOpener(PartitionOpener opener);
+
+private:
+    friend class CIsoDocInterface;
+    struct UndoRecord {
+        CIsoListEntry* entry = nullptr;
+        std::unique_ptr<CIsoListEntry> saved;
+        CIsoList* list = nullptr;
+        int index = -1;
+        int kind = 0; // 0 added, 1 removed, 3 renamed
+    };
+
+    void StoreFile(CArchive& ar);
+    void LoadFile(CArchive& ar);
+    void ReadTags(CArchive& ar);
+    void FreeRunFiles();
+    void ResetNewFileLocations();
+    std::uint64_t GenerateFolderNames(CIsoList* folder, int& done, int total, int& lastPercent);
+    void NumberNames(CIsoList* children) { NumberDuplicateNames(children); }
+    std::string IsoNameOf(const CString& utf8, short number, bool folder);
+
+    CIsoDocInterface m_interface{*this};
+    CIsoListEntry* m_pRoot = nullptr;
+    std::unique_ptr<CPathTree> m_pPathTree;
+    CPathTree* m_pArchiveTree = nullptr;
+    std::vector<UndoRecord> m_undo;
+    CIsoListEntry* m_pFirstWrite = nullptr;
+    std::unique_ptr<CBurnStampArray> m_pStamps;
+    int m_bInfoFile = 0;
+    std::unique_ptr<CCDStamp> m_pPreviousStamp;
+    PFile* m_pBootFile = nullptr;
+    PFile* m_pHybridFile = nullptr;
+};

@@ -1,0 +1,43 @@
+#include "Kelo/iso/IsoDocError.h"
+
+#include "errlist/ErrorTable.h"
+
+namespace {
+
+// clang-format off
+const ERRMSGENTRY kIsoDocRows[] = {
+    { 0, 0, 0,          ""},
+    {-1, 1, kIconError, "Error writing multisession info file!"},
+    {-2, 1, kIconError, "Error inserting multisession info file into compilation!"},
+    {-3, 1, kIconError, "Error recreating multisession CD stamp!"},
+    {-4, 1, kIconError, "Fatal error while trying to read HFS data from SCSI harddisk!"},
+    {-5, 1, kIconError, "Fatal error while trying to read boot image data!"},
+    {-6, 1, kIconError, "The file is too large for an ISO 9660 compilation (at most 2 GB - 1 byte)."},
+    {-7, 1, kIconError, "The folder cannot hold more than 65535 entries."},
+};
+// clang-format on
+
+} // namespace
+
+CIsoDocError::CIsoDocError(const char* file, int line, int code, std::string detail)
+    : CKeloError(file, line, code), m_detail(std::move(detail)) {}
+
+int CIsoDocError::GetDescriptionLine(int line, int, char* buf, int size) const {
+    return GetDescriptionLine(line, buf, size);
+}
+
+int CIsoDocError::GetDescriptionLine(int line, char* buf, int size) const {
+    if (line == 0)
+        return ERRTableLine(*this, ERRFindEntry(kIsoDocRows, GetError()), buf, size);
+    if (line == 1)
+        return ERRCopyLine(buf, size, m_detail.c_str());
+    return ERRCopyLine(buf, size, "");
+}
+
+int CIsoDocError::Fatal() const {
+    return ERRFindEntry(kIsoDocRows, GetError()).nFatal;
+}
+
+int CIsoDocError::GetErrorIcon() const {
+    return ERRFindEntry(kIsoDocRows, GetError()).nIcon;
+}

@@ -1,0 +1,32 @@
+// The records of the ISO document: the hand-off to writing (boot image, HFS partition, the
+// multisession information file and stamp) and the refusals of adding (a file the disc format
+// cannot hold, a folder that cannot take another entry). Line 1 names the file or folder.
+#pragma once
+
+#include "errlist/KeloError.h"
+
+#include <string>
+
+class CIsoDocError : public CKeloError {
+public:
+    static constexpr int kInfoFileWrite = -1;
+    static constexpr int kInfoFileInsert = -2;
+    static constexpr int kStamp = -3;
+    static constexpr int kHybridRead = -4;
+    static constexpr int kBootRead = -5;
+    static constexpr int kFileTooLarge = -6;
+    static constexpr int kFolderFull = -7;
+
+    CIsoDocError(const char* file, int line, int code, std::string detail = {});
+
+    const char* GetTypeName() const override { return "ISODOC"; }
+    int GetDescriptionLine(int line, int detail, char* buf, int size) const override;
+    int GetDescriptionLine(int line, char* buf, int size) const override;
+    int Fatal() const override;
+    int GetErrorIcon() const override;
+
+    const std::string& GetDetail() const { return m_detail; }
+
+private:
+    std::string m_detail;
+};

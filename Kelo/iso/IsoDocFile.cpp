@@ -1,0 +1,280 @@
+// The compilation file of the ISO document (.kdi, .kdb, .kdh), which is also the multisession
+// information file on a disc. All numbers little-endian; strings in the archive's string form.
+#include "Kelo/devices/CDStamp.h"
+#include "Kelo/foundation/ui/PathTree.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CException.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Tags are stored as numbers: their characters appear reversed in the file.
+constexpr DWORD kTagStamp = 0x43445354;    // "TSDC"
+constexpr DWORD kTagNoStamp = 0x4A554E4B;  // "KNUJ"
+constexpr DWORD kTagBoot = 0x424F4F54;     // "TOOB"
+constexpr DWORD kTagNoBoot = 0x4E4F4254;   // "TBON"
+constexpr DWORD kTagHybrid = 0x48594252;   // "RBYH"
+constexpr DWORD kTagNoHybrid = 0x4E4F4859; // "YHON"
+constexpr DWORD kTagBootText = 0x42544D53; // "SMTB"
+
+// Folders nested deeper than this are a damaged file, not a compilation.
+constexpr size_t kMaxLoadDepth = 1024;
+// The stamp block is read in pieces, so a damaged length cannot claim memory the file does not
+// hold.
+constexpr DWORD kReadPiece = 64 * 1024;
+
+// A date is a 32-bit count of seconds; read unsigned, it reaches 2106, and all ones is no date.
+void StoreDate(CArchive& ar, std::int64_t date) {
+    const DWORD stored = date == kNoDate
+                             ? 0xFFFFFFFFu
+                             : static_cast<DWORD>(std::clamp<std::int64_t>(date, 0, 0xFFFFFFFEll));
+    ar << stored;
+}
+
+std::int64_t LoadDate(CArchive& ar) {
+    DWORD stored = 0;
+    ar >> stored;
+    return stored == 0xFFFFFFFFu ? kNoDate : static_cast<std::int64_t>(stored);
+}
+
+DWORD Flag(int value) {
+    return static_cast<DWORD>(value);
+}
+
+// Reads a tag; false when the file ends there.
+bool ReadTag(CArchive& ar, DWORD& tag) {
+    try {
+        ar >> tag;
+        return true;
+    } catch (CArchiveException* e) {
+        if (e->m_cause != CArchiveException::endOfFile)
+            throw;
+        e->Delete();
+        return false;
+    }
+}
+
+// Pre-order: the list, then the lists of its folders, each in turn.
+void StoreEntryLists(CArchive& ar, CIsoList* root, CIsoDoc* doc) {
+    std::vector<std::pair<CIsoList*, int>> stack{{root, -1}};
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        if (next < 0) {
+            list->ArchiveEntries(ar, doc);
+            next = 0;
+        }
+        CIsoList* child = nullptr;
+        while (next < list->GetSize() && !child)
+            child = list->GetEntry(next++)->GetChildren();
+        if (child)
+            stack.push_back({child, -1});
+        else
+            stack.pop_back();
+    }
+}
+
+void LoadEntryLists(CArchive& ar, CIsoList* root, CIsoDoc* doc, int& folders) {
+    std::vector<std::pair<CIsoList*, int>> stack{{root, -1}};
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        if (next < 0) {
+            list->ArchiveEntries(ar, doc);
+            next = 0;
+        }
+        CIsoList* child = nullptr;
+        while (next < list->GetSize() && !child)
+            child = list->GetEntry(next++)->GetChildren();
+        if (!child) {
+            stack.pop_back();
+            continue;
+        }
+        ++folders;
+        if (stack.size() >= kMaxLoadDepth)
+            AfxThrowArchiveException(CArchiveException::generic);
+        stack.push_back({child, -1});
+    }
+}
+
+} // namespace
+
+void CIsoDoc::Serialize(CArchive& ar) {
+    if (ar.IsStoring())
+        StoreFile(ar);
+    else
+        LoadFile(ar);
+}
+
+void CIsoDoc::StoreFile(CArchive& ar) {
+    m_pRoot->m_ftWrite = NowFileTime();
+    m_dwListCount = static_cast<DWORD>(CountFolders() + 1);
+    m_wFormat = m_bXA ? 2 : 1;
+    ar << CString(kVersion) << m_dwListCount << m_wFormat;
+    for (const CString& text : m_texts)
+        ar << text;
+    for (std::int64_t date : m_dates)
+        StoreDate(ar, date);
+    ar << Flag(m_nFileDateMode);
+    StoreDate(ar, m_fixedFileDate);
+    ar << Flag(m_nIsoLevel) << Flag(m_nCharSet) << Flag(m_bJoliet) << Flag(m_bDeepPaths)
+       << Flag(m_bLongPaths) << m_dwOptionWord;
+    m_pPathTree->NumberNodes();
+    m_pRoot->Archive(ar, this);
+    m_pStamps->Serialize(ar);
+    m_pPathTree->Store(ar);
+    StoreEntryLists(ar, GetRootList(), this);
+    CCompilationDoc::Serialize(ar);
+
+    if (m_pPreviousStamp && !m_bInfoFile) {
+        std::vector<BYTE> block(m_pPreviousStamp->GetSize());
+        BYTE* p = block.data();
+        if (!m_pPreviousStamp->Write(p))
+            AfxThrowArchiveException(CArchiveException::generic);
+        ar << kTagStamp << static_cast<DWORD>(block.size());
+        ar.Write(block.data(), static_cast<UINT>(block.size()));
+    } else {
+        ar << kTagNoStamp;
+    }
+    if (m_bBoot) {
+        ar << kTagBoot << Flag(m_nBootFromDrive) << Flag(m_nBootDrive) << m_strBootImage
+           << m_wLoadSegment << m_wSectorCount << static_cast<WORD>(m_nBootMedia);
+    } else {
+        ar << kTagNoBoot;
+    }
+    if (m_bHybrid) {
+        ar << kTagHybrid << Flag(m_nHybridAdapter) << Flag(m_nHybridTarget) << Flag(m_nHybridFirst)
+           << Flag(m_nHybridLength);
+    } else {
+        ar << kTagNoHybrid;
+    }
+    ar << kTagBootText << m_strBootMessage;
+    ar.Flush();
+}
+
+void CIsoDoc::LoadFile(CArchive& ar) {
+    // Everything is read into new objects first; the document changes only when the whole file
+    // was read, so a damaged file leaves the document as it was.
+    auto tree = std::make_unique<CPathTree>();
+    auto stamps = std::make_unique<CBurnStampArray>();
+    std::unique_ptr<CCDStamp> stamp;
+    CIsoListEntry* root = nullptr;
+    const CBurnSettings settingsBefore = m_burnSettings;
+    m_pArchiveTree = tree.get();
+    try {
+        CString version;
+        ar >> version;
+        if (version != kVersion)
+            AfxThrowArchiveException(CArchiveException::badSchema);
+        DWORD listCount = 0;
+        WORD format = 0;
+        ar >> listCount >> format;
+        CString texts[kTextCount];
+        for (CString& text : texts)
+            ar >> text;
+        std::int64_t dates[kDateCount];
+        for (std::int64_t& date : dates)
+            date = LoadDate(ar);
+        DWORD dateMode = 0, level = 0, charSet = 0, joliet = 0, deep = 0, longPaths = 0, option = 0;
+        ar >> dateMode;
+        const std::int64_t fixedDate = LoadDate(ar);
+        ar >> level >> charSet >> joliet >> deep >> longPaths >> option;
+
+        root = new CIsoListEntry(this);
+        root->Archive(ar, this);
+        if (!root->IsFolder())
+            AfxThrowArchiveException(CArchiveException::generic);
+        root->SetSourceFolder(nullptr);
+        stamps->Serialize(ar);
+        tree->Load(ar);
+        tree->NumberNodes();
+        int folders = 0;
+        LoadEntryLists(ar, root->GetChildren(), this, folders);
+        CCompilationDoc::Serialize(ar);
+
+        // The tag blocks: a file may end before any of them.
+        int boot = 0, hybrid = 0;
+        DWORD fromDrive = static_cast<DWORD>(m_nBootFromDrive),
+              drive = static_cast<DWORD>(m_nBootDrive);
+        CString bootImage = m_strBootImage;
+        WORD segment = 0x7C0, sectors = 1, media = 4;
+        DWORD adapter = 0, target = 0, first = 0, length = 0;
+        CString bootText = "Kelo Boot-Loader V3.0";
+        DWORD tag = 0;
+        if (ReadTag(ar, tag) && tag == kTagStamp) {
+            DWORD size = 0;
+            ar >> size;
+            std::vector<BYTE> block;
+            while (block.size() < size) {
+                const size_t piece = std::min<size_t>(kReadPiece, size - block.size());
+                const size_t at = block.size();
+                block.resize(at + piece);
+                if (ar.Read(block.data() + at, static_cast<UINT>(piece)) != piece)
+                    AfxThrowArchiveException(CArchiveException::endOfFile);
+            }
+            const BYTE* p = block.data();
+            try {
+                stamp = std::make_unique<CCDStamp>(p, block.size());
+            } catch (EX_CDSTAMP) {
+                AfxThrowArchiveException(CArchiveException::generic);
+            }
+        }
+        if (ReadTag(ar, tag) && tag == kTagBoot) {
+            boot = 1;
+            ar >> fromDrive >> drive >> bootImage >> segment >> sectors >> media;
+        }
+        if (ReadTag(ar, tag) && tag == kTagHybrid) {
+            hybrid = 1;
+            ar >> adapter >> target >> first >> length;
+        }
+        if (ReadTag(ar, tag) && tag == kTagBootText)
+            ar >> bootText;
+
+        // The whole file was read: it becomes the document.
+        ClearUndo();
+        m_pFirstWrite = nullptr;
+        DeleteEntryTree(m_pRoot);
+        m_pRoot = root;
+        root = nullptr;
+        m_pPathTree = std::move(tree);
+        m_pArchiveTree = nullptr;
+        m_pStamps = std::move(stamps);
+        m_dwListCount = listCount;
+        m_wFormat = format;
+        m_bXA = format == 2 ? 1 : 0;
+        for (int i = 0; i < kTextCount; ++i)
+            m_texts[i] = texts[i];
+        std::copy(std::begin(dates), std::end(dates), m_dates);
+        m_nFileDateMode = static_cast<int>(dateMode);
+        m_fixedFileDate = fixedDate;
+        m_nIsoLevel = static_cast<int>(level);
+        m_nCharSet = static_cast<int>(charSet);
+        m_bJoliet = static_cast<int>(joliet);
+        m_bDeepPaths = static_cast<int>(deep);
+        m_bLongPaths = static_cast<int>(longPaths);
+        m_dwOptionWord = option;
+        m_nFolderCounter = folders;
+        m_pPreviousStamp = std::move(stamp);
+        m_bMultiSession = m_pPreviousStamp ? 1 : 0;
+        m_nMultiSessionType = m_pPreviousStamp ? kMultiSessionContinue : kMultiSessionNone;
+        m_bBoot = boot;
+        m_nBootFromDrive = static_cast<int>(fromDrive);
+        m_nBootDrive = static_cast<int>(drive);
+        m_strBootImage = bootImage;
+        m_wLoadSegment = segment;
+        m_wSectorCount = sectors;
+        m_nBootMedia = media;
+        m_bHybrid = hybrid;
+        m_nHybridAdapter = static_cast<int>(adapter);
+        m_nHybridTarget = static_cast<int>(target);
+        m_nHybridFirst = static_cast<int>(first);
+        m_nHybridLength = static_cast<int>(length);
+        m_strBootMessage = bootText;
+    } catch (...) {
+        DeleteEntryTree(root);
+        m_pArchiveTree = nullptr;
+        m_burnSettings = settingsBefore;
+        throw;
+    }
+}

@@ -1,0 +1,69 @@
+// The children of one folder of an ISO compilation, in display order. The list owns its
+// entries (the document deletes them with DeleteEntryList).
+#pragma once
+
+#include "platform/afx/Arrays.h"
+
+#include <cstdint>
+#include <functional>
+
+class CArchive;
+class CIsoDoc;
+class CIsoItem;
+class CIsoListEntry;
+class CStringArray;
+
+// Conflict answers of adding: ask, replace this one, replace all, keep (No), cancel the batch.
+constexpr int kAnswerReplace = 0;
+constexpr int kAnswerReplaceAll = 1;
+constexpr int kAnswerAsk = 5;
+constexpr int kAnswerCancel = 6;
+
+// A directory of ISO 9660 counts its records in 16 bits of the compilation file.
+constexpr int kMaxFolderEntries = 65535;
+
+class CIsoList : public CObArray {
+    DECLARE_DYNCREATE(CIsoList)
+public:
+    CIsoList();
+
+    CIsoListEntry* GetEntry(int index) const;
+
+    // The question of a conflict: existing and the incoming entry of the same name; answers
+    // kAnswerReplace, kAnswerReplaceAll, kAnswerAsk (No: keep the existing one) or
+    // kAnswerCancel. The compilation window installs its Replace dialogs; without one the
+    // existing entry is kept.
+    using ReplaceQuestion = std::function<int(CIsoListEntry* existing, CIsoListEntry* incoming)>;
+    static void SetReplaceQuestion(ReplaceQuestion question);
+
+    // Inserts entry: it replaces a same-named element (names compare without case) when the
+    // answer allows, else it goes where sortKind places it (kSortNone: at index, -1 appends).
+    // *answer carries the user's conflict answer across a batch (start with kAnswerAsk; stop
+    // when it becomes kAnswerCancel). 1 when the entry was inserted; 0 when it was not, and
+    // then the entry is deleted when deleteRefused is set. A list of kMaxFolderEntries refuses
+    // every new name with a record.
+    virtual int Add(int index, CIsoListEntry* entry, int sortKind, int* answer, BOOL deleteRefused);
+    // Stores a 16-bit count and the records; loading reads them (the children of folders come
+    // elsewhere in the file). Loading throws CArchiveException and leaves no half-made entry.
+    virtual void ArchiveEntries(CArchive& ar, CIsoDoc* doc);
+
+    int IndexOfItem(CIsoItem* item) const;
+    int IndexOfEntry(const CIsoListEntry* entry) const;
+    // The first element whose long name equals name without regard to case, or -1.
+    int IndexOfName(const char* name) const;
+    BOOL ContainsList(CIsoList* list) const;
+    CIsoList* FindParentList(CIsoListEntry* entry);
+    // Every folder's size becomes the sum over its subtree (64-bit); returns this list's sum.
+    std::uint64_t UpdateFolderSizes();
+    // The greatest depth of the folders below (elements lie at depth + 1); paths deeper than
+    // limit are added to out.
+    int CollectDeepFolders(int depth, CStringArray& out, const CString& path, int limit);
+    // The greatest path length; paths longer than limit are added to out.
+    int CollectLongPaths(CStringArray& out, const CString& path, BOOL longNames, int limit);
+};
+
+// Deletes entry with its whole subtree.
+void DeleteEntryTree(CIsoListEntry* entry);
+
+// The same-name test of the compilation: without regard to the case of ASCII letters.
+bool SameLongName(const char* a, const char* b);

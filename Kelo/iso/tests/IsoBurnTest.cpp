@@ -1,0 +1,338 @@
+// ISO, boot and hybrid compilations built in code over a fixture tree and written the way the
+// program writes them: through the burn routine, the ISO generator plug-in, the transfer engine
+// and the image recorder. Outside tools judge the images: isoinfo and xorriso list the names and
+// descriptor texts and extract the files, qemu boots the boot image, hfsutils read the HFS side.
+#include "HybridSource/tests/HybridTestSupport.h"
+#include "Kelo/compilation/burn/tests/BurnDoubles.h"
+#include "Kelo/compilation/burn/tests/BurnTestApp.h"
+#include "Kelo/compilation/burn/tests/WriteTestSupport.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "base/WinPFile.h"
+#include "errlist/KeloError.h"
+#include "platform/win32/Module.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace burntest;
+namespace fs = std::filesystem;
+using Names = std::set<std::string>;
+
+namespace {
+
+// The paths an "isoinfo -l" listing shows: "Directory listing of /DIR/" heads each folder, and
+// every line of an entry ends with "]  NAME".
+Names ListedPaths(const std::string& listing) {
+    Names paths;
+    std::istringstream lines(listing);
+    std::string folder;
+    const std::string head = "Directory listing of ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(head, 0) == 0) {
+            folder = line.substr(head.size());
+            continue;
+        }
+        const size_t bracket = line.find("]  ");
+        if (bracket == std::string::npos)
+            continue;
+        std::string name = line.substr(bracket + 3);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (name != "." && name != ".." && !name.empty())
+            paths.insert(folder + name);
+    }
+    return paths;
+}
+
+std::string Tool(const std::string& command) {
+    kelotest::ToolResult r = kelotest::RunTool(command + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+    return r.output;
+}
+
+// The ISO data of a disc image: the blocks the primary volume descriptor counts.
+fs::path IsoPart(const fs::path& image, const fs::path& to) {
+    std::vector<unsigned char> bytes = kelotest::ReadFileBytes(image);
+    const size_t pvd = 16 * 2048;
+    EXPECT_GT(bytes.size(), pvd + 84);
+    const size_t blocks = bytes[pvd + 80] | bytes[pvd + 81] << 8 | bytes[pvd + 82] << 16 |
+                          static_cast<size_t>(bytes[pvd + 83]) << 24;
+    bytes.resize(std::min(bytes.size(), blocks * 2048));
+    kelotest::WriteFileBytes(to, bytes.data(), bytes.size());
+    return to;
+}
+
+class IsoBurnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KELO_REQUIRE_TOOL("xorriso");
+        KELO_REQUIRE_TOOL("isoinfo");
+        TestBurnApp().Reset();
+        TestBurnApp().m_strCacheFolder = (m_dir / "cache").string();
+        fs::create_directories(m_dir / "cache");
+        fs::create_directories(m_dir / "out");
+        CKeloError::ClearErrors();
+        isotest::MakeFixtureTree(m_dir / "tree");
+        m_recorder.SetUp("Image Recorder", "Image.DLL", -1, 0, 0);
+        ASSERT_TRUE(m_recorder.Connect());
+        TestBurnApp().m_pRecorder = &m_recorder;
+        m_prompts.onWait = PollOnce;
+        // The burn routine clears the error list at its end: the status object keeps it.
+        SetStatusDialogFactory(
+            [](CCompilationDoc* doc) -> CBurnStatus* { return new CRecordingStatus(doc); });
+    }
+    void TearDown() override {
+        SetStatusDialogFactory(nullptr);
+        CIsoDoc::SetPartitionOpener(nullptr);
+        m_recorder.Disconnect();
+        TestBurnApp().Reset();
+        CKeloError::ClearErrors();
+        AfxPumpPending();
+    }
+
+    // The document of the fixture tree with descriptor texts.
+    void Fill(CIsoDoc& doc) {
+        ASSERT_EQ(doc.AddFolderContentsOf((m_dir / "tree").c_str()), 1);
+        doc.GetRoot()->SetLongName("Fixture Disc");
+        doc.m_texts[kTextPublisher] = "Kelo Publisher";
+        doc.m_texts[kTextPreparer] = "the iso model test";
+        doc.m_texts[kTextApplication] = "Kelo - Caldra";
+        doc.m_texts[kTextCopyright] = "copying.txt";
+    }
+    // Writes the document once, write pass only, into out/name.kdg.
+    fs::path Burn(CIsoDoc& doc, const std::string& name) {
+        const fs::path image = m_dir / "out" / (name + ".kdg");
+        m_prompts.imagePath = image.string();
+        doc.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, 2147483647, 1);
+        CRecordingStatus::finishedFailed = -1;
+        doc.BurnCD(doc.GetInterface());
+        EXPECT_EQ(CRecordingStatus::finishedFailed, 0);
+        EXPECT_TRUE(fs::exists(image));
+        // After the run the document holds no names and no open files of the run.
+        EXPECT_TRUE(doc.GetRootList()->GetEntry(0)->IsoName().IsEmpty());
+        return image;
+    }
+
+    kelotest::TempDir m_dir;
+    CRecorder m_recorder;
+    CPromptScript m_prompts;
+};
+
+TEST_F(IsoBurnTest, AFixtureTreeWritesAnImageTheToolsRead) {
+    CIsoDoc doc;
+    Fill(doc);
+    doc.m_nIsoLevel = kIsoLevel1;
+    const fs::path image = Burn(doc, "fixture");
+    const std::string q = kelotest::Quote(image.string());
+
+    const std::string descriptor = Tool("isoinfo -d -i " + q);
+    for (const char* line :
+         {"Volume id: FIXTURE_DISC", "Publisher id: KELO PUBLISHER",
+          "Data preparer id: THE ISO MODEL TEST", "Application id: KELO - CALDRA",
+          "Copyright File id: COPYING.TXT", "Joliet with UCS level 3"})
+        EXPECT_NE(descriptor.find(line), std::string::npos) << line << "\n" << descriptor;
+
+    // Level 1 names, numbered where they collide in a folder.
+    EXPECT_EQ(ListedPaths(Tool("isoinfo -l -i " + q)),
+              (Names{"/A_VEHOLD.DOC;1", "/DOCS", "/DOCS/DEEP", "/DOCS/DEEP/DEEPER",
+                     "/DOCS/DEEP/DEEPER/LEAF.BIN;1", "/DOCS/NOTES.TXT;1", "/DOCS/NOTES1.TXT;1",
+                     "/EMPTLDER", "/EMPTY.DAT;1", "/GROEASSE.TXT;1", "/README.TXT;1",
+                     "/REPORT.TXT;1", "/REPORT1.TXT;1", "/REPORT11.TXT;1"}));
+    // The Joliet tree carries the long names.
+    // isoinfo shows Joliet names in a single-byte character set: Latin-1, read back here.
+    Names joliet;
+    for (const std::string& latin1 : ListedPaths(Tool("isoinfo -J -j iso8859-1 -l -i " + q))) {
+        std::string utf8;
+        for (unsigned char c : latin1) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else {
+                utf8 += static_cast<char>(0xC0 | c >> 6);
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        joliet.insert(utf8);
+    }
+    const Names longNames = {"/a very long file name that no eight-three name can hold.document;1",
+                             "/Docs",
+                             "/Docs/Deep",
+                             "/Docs/Deep/Deeper",
+                             "/Docs/Deep/Deeper/leaf.bin;1",
+                             "/Docs/Notes.txt;1",
+                             "/Docs/notes.TXT1;1",
+                             "/Empty Folder",
+                             "/empty.dat;1",
+                             "/Größe und Maße.txt;1",
+                             "/readme.txt;1",
+                             "/report.txt;1",
+                             "/report.txt1;1",
+                             "/report1.txt;1"};
+    EXPECT_EQ(joliet, longNames);
+
+    const std::string found = Tool("xorriso -indev " + q + " -find /");
+    for (const char* path : {"'/Docs/Deep/Deeper/leaf.bin'", "'/Größe und Maße.txt'",
+                             "'/Empty Folder'", "'/report1.txt'"})
+        EXPECT_NE(found.find(path), std::string::npos) << path << "\n" << found;
+
+    // Every file comes back with its contents, the empty ones too.
+    EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
+}
+
+TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
+    KELO_REQUIRE_TOOL("qemu-system-x86_64");
+    // A boot sector that writes a marker to the first serial port and ends the emulator
+    // through its debug-exit port. It finds its text relative to itself (call/pop), so it runs
+    // whether the firmware jumps to 07C0:0000 or to 0000:7C00.
+    // clang-format off
+    std::vector<unsigned char> boot = {
+        0xE8, 0x00, 0x00,       // call next
+        0x5E,                   // next: pop si
+        0x83, 0xC6, 0x1B,       // add si, message - next
+        0x8C, 0xC8,             // mov ax, cs
+        0x8E, 0xD8,             // mov ds, ax
+        0xBA, 0xF8, 0x03,       // mov dx, 0x3F8
+        0xAC,                   // print: lodsb
+        0x84, 0xC0,             // test al, al
+        0x74, 0x03,             // jz done
+        0xEE,                   // out dx, al
+        0xEB, 0xF8,             // jmp print
+        0xB0, 0x00,             // done: mov al, 0
+        0xE6, 0xF4,             // out 0xF4, al
+        0xFA,                   // cli
+        0xF4,                   // halt: hlt
+        0xEB, 0xFD,             // jmp halt
+    };
+    // clang-format on
+    const std::string marker = "KELO-BOOT-MARKER";
+    boot.insert(boot.end(), marker.begin(), marker.end());
+    boot.insert(boot.end(), {'\r', '\n', 0});
+    boot.resize(2048, 0);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    kelotest::WriteFileBytes(m_dir / "boot.img", boot.data(), boot.size());
+
+    CIsoDoc doc;
+    Fill(doc);
+    doc.SetCompilationType(4);
+    doc.m_nBootFromDrive = 0;
+    doc.m_strBootImage = (m_dir / "boot.img").string().c_str();
+    doc.m_nBootMedia = 0;
+    doc.m_wSectorCount = 4;
+    const fs::path image = Burn(doc, "boot");
+    const std::string q = kelotest::Quote(image.string());
+    EXPECT_NE(Tool("isoinfo -d -i " + q).find("El Torito"), std::string::npos);
+
+    const fs::path iso = IsoPart(image, m_dir / "boot.iso");
+    kelotest::ToolResult booted = kelotest::RunTool(
+        "timeout 120 qemu-system-x86_64 -nographic -no-reboot -m 32 -boot d -cdrom " +
+        kelotest::Quote(iso.string()) +
+        " -device isa-debug-exit,iobase=0xf4,iosize=0x04 2>&1 </dev/null");
+    EXPECT_NE(booted.output.find(marker), std::string::npos) << booted.output;
+    EXPECT_NE(booted.exitCode, 124) << "the emulator did not end in time";
+    // The files are there beside the boot image.
+    EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
+}
+
+TEST_F(IsoBurnTest, AHybridCompilationReadsAsHfsAndAsIso) {
+    KELO_REQUIRE_TOOL("hformat");
+    const fs::path hfs = hybridtest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "KeloMac");
+    ASSERT_FALSE(hfs.empty());
+    CIsoDoc::SetPartitionOpener(
+        [hfs](const CIsoDoc&) -> PFile* { return new WinPFile(hfs.string().c_str(), kPFileRead); });
+    CIsoDoc doc;
+    Fill(doc);
+    doc.SetCompilationType(5);
+    doc.m_nHybridLength = 800 * 1024 / 512;
+    const fs::path image = Burn(doc, "hybrid");
+
+    kelotest::ToolResult mounted =
+        hybridtest::Hfs(m_dir.Path(), "hmount " + kelotest::Quote(image.string()) + " 1");
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.output;
+    EXPECT_NE(mounted.output.find("Volume name is \"KeloMac\""), std::string::npos)
+        << mounted.output;
+    kelotest::ToolResult listed = hybridtest::Hfs(m_dir.Path(), "hls -R");
+    EXPECT_NE(listed.output.find("ReadMe"), std::string::npos) << listed.output;
+    kelotest::ToolResult copied = hybridtest::Hfs(
+        m_dir.Path(), "hcopy -r :Folder:Inner " + kelotest::Quote((m_dir / "inner.out").string()));
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
+    EXPECT_EQ(kelotest::ReadFileText(m_dir / "inner.out"), "A file on the Mac side\n");
+    hybridtest::Hfs(m_dir.Path(), "humount");
+
+    EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
+}
+
+TEST_F(IsoBurnTest, ABootCompilationWithoutItsImageGetsNoGenerator) {
+    CIsoDoc doc;
+    Fill(doc);
+    doc.SetCompilationType(4);
+    doc.m_nBootFromDrive = 0;
+    doc.m_strBootImage = (m_dir / "missing.img").string().c_str();
+    EXPECT_EQ(doc.GetGeneratorName(), nullptr);
+    ASSERT_EQ(CKeloError::GetErrorCount(), 1u);
+    EXPECT_STREQ(CKeloError::GetFirst()->GetTypeName(), "ISODOC");
+    EXPECT_EQ(CKeloError::GetFirst()->GetError(), -5);
+}
+
+// The folder test tool saves the compilation of a folder as each kind of compilation file and
+// writes a saved file through the document and the burn routine, to a plain ISO image and to a
+// disc image; both read as the folder.
+TEST_F(IsoBurnTest, TheFolderToolSavesAndWritesCompilationFiles) {
+    const std::string tool = kelotest::Quote(GetProgramFolder() + "/KeloMkIso");
+    const std::string tree = kelotest::Quote((m_dir / "tree").string());
+    const fs::path hfs = hybridtest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
+    ASSERT_FALSE(hfs.empty());
+    std::vector<unsigned char> boot(1474560, 0);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    kelotest::WriteFileBytes(m_dir / "floppy.img", boot.data(), boot.size());
+
+    struct Case {
+        const char* file;
+        std::string options;
+        int boot, hybrid;
+    };
+    const Case cases[] = {
+        {"plain.kdi", "--volume-id TOOLDISC --level 1", 0, 0},
+        {"boot.kdb", "--boot " + kelotest::Quote((m_dir / "floppy.img").string()), 1, 0},
+        {"hybrid.kdh", "--hfs " + kelotest::Quote(hfs.string()), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path saved = m_dir / "out" / c.file;
+        Tool(tool + " " + c.options + " --save-compilation " + kelotest::Quote(saved.string()) +
+             " " + tree);
+        CIsoDoc doc;
+        ASSERT_EQ(isotest::Load(doc, kelotest::ReadFileBytes(saved)), "");
+        EXPECT_EQ(doc.CountEntries(), 14);
+        EXPECT_EQ(doc.m_bBoot, c.boot);
+        EXPECT_EQ(doc.m_bHybrid, c.hybrid);
+
+        const fs::path iso = m_dir / "out" / (std::string(c.file) + ".iso");
+        Tool(tool + " --hfs " + kelotest::Quote(hfs.string()) + " --from-compilation " +
+             kelotest::Quote(saved.string()) + " -o " + kelotest::Quote(iso.string()));
+        EXPECT_EQ(Extracted(iso, m_dir / "x" / c.file), Files(m_dir / "tree"));
+    }
+    EXPECT_NE(Tool("isoinfo -d -i " + kelotest::Quote((m_dir / "out" / "plain.kdi.iso").string()))
+                  .find("Volume id: TOOLDISC"),
+              std::string::npos);
+    EXPECT_NE(ListedPaths(Tool("isoinfo -l -i " +
+                               kelotest::Quote((m_dir / "out" / "plain.kdi.iso").string())))
+                  .count("/REPORT11.TXT;1"),
+              0u);
+
+    const fs::path kdg = m_dir / "out" / "plain.kdg";
+    Tool(tool + " --kdg --from-compilation " +
+         kelotest::Quote((m_dir / "out" / "plain.kdi").string()) + " -o " +
+         kelotest::Quote(kdg.string()));
+    const std::vector<unsigned char> bytes = kelotest::ReadFileBytes(kdg);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "KELO");
+    EXPECT_EQ(Extracted(kdg, m_dir / "x" / "kdg"), Files(m_dir / "tree"));
+}
+
+} // namespace
