@@ -3,6 +3,7 @@
 // made by hand), on the standard route and on the vendor route of the RICOH models, and the disc
 // reads back as written.
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/aspi/virtual/VendorCueRecorder.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // disc-at-once information, and the flags of its command.
 #include "kelocdr/DaoDriver.h"
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/aspi/virtual/VendorCueRecorder.h"
 
 #include <vector>
 

@@ -1,7 +1,8 @@
 #include "platform/aspi/VirtualBus.h"
 
+#include "formats/Bytes.h"
+#include "formats/mmc/MmcOpcodes.h"
 #include "platform/aspi/virtual/BusFileReader.h"
-#include "platform/aspi/virtual/Bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,31 +13,31 @@ namespace {
 
 constexpr DWORD kLargestTransfer = 0x100000;
 
-// The blocks a read or write command addresses; false for other commands.
+// The blocks a read or write command addresses; false for other commands and for a block too
+// short for its command.
 bool BlockRange(std::span<const BYTE> cdb, std::uint32_t& lba, std::uint32_t& count) {
     switch (cdb.empty() ? 0 : cdb[0]) {
-    case 0x08: // READ(6)
-    case 0x0A: // WRITE(6)
-        lba = ReadBE24(cdb, 1) & 0x1FFFFF;
-        count = ReadBE(cdb, 4, 1);
-        if (count == 0)
-            count = 256;
-        return cdb.size() >= 6;
-    case 0x28: // READ(10)
-    case 0x2A: // WRITE(10)
-    case 0x2F: // VERIFY(10)
-        lba = ReadBE32(cdb, 2);
-        count = ReadBE16(cdb, 7);
-        return cdb.size() >= 10;
-    case 0xA8: // READ(12)
-    case 0xAA: // WRITE(12)
-        lba = ReadBE32(cdb, 2);
-        count = ReadBE32(cdb, 6);
-        return cdb.size() >= 12;
-    case 0xBE: // READ CD
-        lba = ReadBE32(cdb, 2);
-        count = ReadBE24(cdb, 6);
-        return cdb.size() >= 12;
+    case mmc::kOpRead6:
+    case mmc::kOpWrite6:
+        if (cdb.size() < 6 || !ReadBE24(cdb, 1, lba))
+            return false;
+        lba &= 0x1FFFFF;
+        count = cdb[4] == 0 ? 256 : cdb[4];
+        return true;
+    case mmc::kOpRead10:
+    case mmc::kOpWrite10:
+    case mmc::kOpVerify10: {
+        std::uint16_t blocks = 0;
+        if (cdb.size() < 10 || !ReadBE32(cdb, 2, lba) || !ReadBE16(cdb, 7, blocks))
+            return false;
+        count = blocks;
+        return true;
+    }
+    case mmc::kOpRead12:
+    case mmc::kOpWrite12:
+        return cdb.size() >= 12 && ReadBE32(cdb, 2, lba) && ReadBE32(cdb, 6, count);
+    case mmc::kOpReadCd:
+        return cdb.size() >= 12 && ReadBE32(cdb, 2, lba) && ReadBE24(cdb, 6, count);
     default:
         return false;
     }
@@ -45,23 +46,23 @@ bool BlockRange(std::span<const BYTE> cdb, std::uint32_t& lba, std::uint32_t& co
 // The INQUIRY answer for a logical unit that does not exist on a present target.
 void AnswerAbsentLun(CScsiTask& task) {
     switch (task.Opcode()) {
-    case kOpInquiry: {
+    case mmc::kOpInquiry: {
         std::array<BYTE, 36> data{};
         data[0] = kTypeNoLun;
         data[3] = 0x02;
         data[4] = 31;
-        task.SendData(std::span<const BYTE>(data).first(
-            std::min<std::size_t>(data.size(), ReadBE16(task.Cdb(), 3))));
+        task.SendData(
+            std::span<const BYTE>(data).first(std::min<std::size_t>(data.size(), task.CdbBE16(3))));
         break;
     }
-    case kOpRequestSense: {
-        CSenseData sense = BuildFixedSense(kIllegalLunNotSupported);
+    case mmc::kOpRequestSense: {
+        CSenseData sense = mmc::BuildFixedSense(mmc::kIllegalLunNotSupported);
         task.SendData(std::span<const BYTE>(sense).first(
-            std::min<std::size_t>(sense.size(), ReadBE(task.Cdb(), 4, 1))));
+            std::min<std::size_t>(sense.size(), task.CdbByte(4))));
         break;
     }
     default:
-        task.CheckCondition(kIllegalLunNotSupported);
+        task.CheckCondition(mmc::kIllegalLunNotSupported);
     }
 }
 

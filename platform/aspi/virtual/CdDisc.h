@@ -50,12 +50,16 @@ struct CCdTrack {
     int IndexAt(int lba) const;
 };
 
+// Lead-out lengths: 90 seconds after the first session, 30 after each later one.
+constexpr int kFirstLeadOutBlocks = 6750;
+constexpr int kNextLeadOutBlocks = 2250;
+
 struct CCdSession {
     int number = 1;
     int format = 0x00; // 0x00, 0x10 or 0x20
     bool closed = false;
     int leadOutStart = 0;
-    int leadOutLength = 6750;
+    int leadOutLength = kFirstLeadOutBlocks;
 };
 
 class ASPI_CLASS CCdDisc {
@@ -118,9 +122,5 @@ private:
     std::vector<CCdSession> m_sessions;
     std::vector<CCdTrack> m_tracks;
 };
-
-// MSF of an address (address + 150), each part binary.
-void CdMsf(int lba, BYTE& minute, BYTE& second, BYTE& frame);
-BYTE CdBcd(int value);
 
 } // namespace aspi

@@ -1,11 +1,13 @@
 #include "platform/aspi/virtual/VirtualDevice.h"
 
-#include "platform/aspi/virtual/Bytes.h"
+#include "formats/mmc/MmcOpcodes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace aspi {
+
+using namespace mmc;
 
 namespace {
 
@@ -67,9 +69,8 @@ void CVirtualDevice::Answer(CScsiTask& task, std::span<const BYTE> data,
 }
 
 void CVirtualDevice::Inquiry(CScsiTask& task) {
-    std::span<const BYTE> cdb = task.Cdb();
     // No vital product data pages; the page code is only valid with EVPD.
-    if ((ReadBE(cdb, 1, 1) & 0x01) || ReadBE(cdb, 2, 1) != 0) {
+    if ((task.CdbByte(1) & 0x01) || task.CdbByte(2) != 0) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -82,12 +83,11 @@ void CVirtualDevice::Inquiry(CScsiTask& task) {
     PutPadded(&data[8], 8, m_vendor);
     PutPadded(&data[16], 16, m_product);
     PutPadded(&data[32], 4, m_revision);
-    Answer(task, data, ReadBE16(cdb, 3));
+    Answer(task, data, task.CdbBE16(3));
 }
 
 void CVirtualDevice::RequestSense(CScsiTask& task) {
-    std::span<const BYTE> cdb = task.Cdb();
-    if (ReadBE(cdb, 1, 1) & 0x01) { // descriptor format is not supported
+    if (task.CdbByte(1) & 0x01) { // descriptor format is not supported
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -99,7 +99,7 @@ void CVirtualDevice::RequestSense(CScsiTask& task) {
         sense = BuildFixedSense(*m_unitAttention);
         m_unitAttention.reset();
     }
-    Answer(task, sense, ReadBE(cdb, 4, 1));
+    Answer(task, sense, task.CdbByte(4));
 }
 
 } // namespace aspi

@@ -21,11 +21,6 @@ constexpr BYTE kTypeWorm = 0x04;
 constexpr BYTE kTypeCdDvd = 0x05;
 constexpr BYTE kTypeNoLun = 0x7F; // qualifier 3: no logical unit here
 
-// Opcodes every device knows
-constexpr BYTE kOpTestUnitReady = 0x00;
-constexpr BYTE kOpRequestSense = 0x03;
-constexpr BYTE kOpInquiry = 0x12;
-
 class ASPI_CLASS CVirtualDevice {
 public:
     CVirtualDevice(BYTE peripheralType, bool removable);
