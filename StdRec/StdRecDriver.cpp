@@ -24,7 +24,7 @@ BYTE ToBcd(BYTE value) {
     return value <= 99 ? BYTE(((value / 10) << 4) | (value % 10)) : value;
 }
 
-// ASC x 256 + ASCQ to recorder codes; a missing pair gives -1.
+// ASC x 256 + ASCQ to recorder codes; a missing pair gives CDR_UNSPECIFIED.
 struct SenseCode {
     int key;
     int code;
@@ -32,14 +32,20 @@ struct SenseCode {
 
 // clang-format off
 constexpr SenseCode kSenseTable[] = {
-    {0x0200, -1093}, {0x0600, -1093},
-    {0x1100, -1128}, {0x1105, -1128}, {0x1111, -1128},
-    {0x2100, -1064}, {0x2400, -1066},
-    {0x2900, -1114}, {0x2901, -1114}, {0x2902, -1114}, {0x2903, -1114}, {0x2904, -1114},
-    {0x6400, -1047}, {0x6481, -1162}, {0x9200, -1160}, {0x9802, -1161}, {0x9803, -1162},
-    {0xC500, -1013}, {0xC602, -1074},
-    {0x0407, -1169}, {0x0404, -1169}, {0x0408, -1169},
-    {0x6300, -1037},
+    {0x0200, CDR_NOT_READY_SEEK},         {0x0600, CDR_NOT_READY_SEEK},
+    {0x1100, CDR_UNRECOVERABLE_READ},     {0x1105, CDR_UNRECOVERABLE_READ},
+    {0x1111, CDR_UNRECOVERABLE_READ},
+    {0x2100, CDR_INVALID_BLOCK_ADDRESS},  {0x2400, CDR_INVALID_FIELD},
+    {0x2900, CDR_RESET_OCCURRED},         {0x2901, CDR_RESET_OCCURRED},
+    {0x2902, CDR_RESET_OCCURRED},         {0x2903, CDR_RESET_OCCURRED},
+    {0x2904, CDR_RESET_OCCURRED},
+    {0x6400, CDR_ILLEGAL_MODE_FOR_TRACK}, {0x6481, CDR_FOREIGN_MODE_BLOCK},
+    {0x9200, CDR_UNREADABLE_BLOCK},       {0x9802, CDR_UNREADABLE_SECTOR},
+    {0x9803, CDR_FOREIGN_MODE_BLOCK},
+    {0xC500, CDR_BUFFER_UNDERRUN},        {0xC602, CDR_LINK_BLOCKS},
+    {0x0407, CDR_LONG_OPERATION},         {0x0404, CDR_LONG_OPERATION},
+    {0x0408, CDR_LONG_OPERATION},
+    {0x6300, CDR_END_OF_USER_AREA},
 };
 // clang-format on
 
@@ -65,7 +71,7 @@ bool CStdRecDriver::IsYamaha401Family() const {
 int CStdRecDriver::MapSense(CScsiCmd* command) {
     (void)SCSIGetSenseKey(command);
     int key = (SCSIGetSenseCode(command) << 8) | SCSIGetSenseQual(command);
-    int code = -1;
+    int code = CDR_UNSPECIFIED;
     if (key != 0) {
         for (const SenseCode& entry : kSenseTable) {
             if (entry.key == key) {
@@ -99,7 +105,7 @@ int CStdRecDriver::ReadCapabilitiesPage() {
     BYTE answer[38] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     std::unique_ptr<CScsiTimeout> timer(GetSCSITimeout());
     if (timer)
         timer->Start(10000);
@@ -130,7 +136,7 @@ int CStdRecDriver::ReadCapabilitiesPage() {
 
 int CStdRecDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
+        return CDR_PARAMETER;
     switch (id) {
     case CDRCAP_MAXWRITESPEED:
     case CDRCAP_MAXWRITESPEED2:
@@ -212,7 +218,7 @@ int CStdRecDriver::ReadWriteParameters(BYTE* page) {
     memset(page, 0, kPageBufferBytes);
     CBuffer* buffer = GetBuffer(page, IsPacket() ? 64 : kPageBufferBytes);
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = IsPacket() ? ModeSensePacket(5, buffer, 30000) : ModeSense6(5, buffer, 30000);
     delete buffer;
     if (result != 0)
@@ -231,7 +237,7 @@ int CStdRecDriver::WriteWriteParameters(BYTE* page) {
     bytes = std::min(bytes, IsPacket() ? 64 : kPageBufferBytes);
     CBuffer* buffer = GetBuffer(page, unsigned(bytes));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = IsPacket() ? ModeSelectPacket(5, buffer, 30000) : ModeSelect6(5, buffer, 30000);
     delete buffer;
     return result;
@@ -253,7 +259,7 @@ int CStdRecDriver::SetBlockSize(int blockSize, int trackMode) {
     BYTE header[12] = {};
     CBuffer* buffer = GetBuffer(header, sizeof(header));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = ModeSense6(5, buffer, 30000);
     if (result == 0) {
         header[0] = header[1] = 0;
@@ -310,7 +316,7 @@ int CStdRecDriver::SetReadMode(int trackMode, int flags) {
 int CStdRecDriver::ReadCDCmd(CBuffer* buffer, int lba, int count, int sectorType, int flags,
                              int subChannel) {
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     BYTE cdb[12] = {0xBE, BYTE((sectorType & 7) << 2)};
     PutBE32(cdb + 2, unsigned(lba));
     cdb[6] = BYTE(count >> 16);
@@ -374,7 +380,7 @@ int CStdRecDriver::FirstWriteableAddress(int, int* lba) {
 
 int CStdRecDriver::GetCapacity(int* blocks) {
     if (!blocks)
-        return -100;
+        return CDR_PARAMETER;
     BYTE answer[28] = {};
     int result = ReadTrackInfoCmd(255, answer, sizeof(answer), 30000);
     if (result == 0) {

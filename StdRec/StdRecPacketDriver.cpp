@@ -68,7 +68,7 @@ int CStdRecPacketDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, i
 
 int CStdRecPacketDriver::ReadDiscInformation(BYTE* answer32) {
     if (!answer32)
-        return -1;
+        return CDR_UNSPECIFIED;
     BYTE cdb[12] = {0x51};
     PutBE16(cdb + 7, 32);
     return RunMappedOn(answer32, 32, sizeof(cdb), cdb, 40000, kDirIn);
@@ -76,7 +76,7 @@ int CStdRecPacketDriver::ReadDiscInformation(BYTE* answer32) {
 
 int CStdRecPacketDriver::ReadTrackInformation(int track, BYTE* answer28) {
     if (!answer28)
-        return -1;
+        return CDR_UNSPECIFIED;
     return ReadTrackInfoCmd(track, answer28, 28, 30000);
 }
 
@@ -90,7 +90,7 @@ int CStdRecPacketDriver::IsDiscOpen() {
 int CStdRecPacketDriver::ReadCD(CBuffer* buffer, int lba, int count, int sectorType, int flags,
                                 int subChannel) {
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     if (IsModel(g_capsSony928) && m_nPreRead && flags != 0x20) {
         // This firmware reads the first block after a block-size change only after a header
         // read of the same address.
@@ -112,15 +112,15 @@ int CStdRecPacketDriver::ReadCD(CBuffer* buffer, int lba, int count, int sectorT
 int CStdRecPacketDriver::Read(CBuffer* buffer, int lba, int count) {
     if (m_nBlockSize == 2336) {
         if (count <= 0)
-            return -100;
+            return CDR_PARAMETER;
         CBuffer* raw = AllocBuffer((unsigned long)count * 2340);
         if (!raw)
-            return -23;
+            return CDR_NO_BUFFER;
         int result = ReadCD(raw, lba, count, 0, 0x78, 0);
         if (result == 0) {
             BYTE* out = buffer ? buffer->Lock() : nullptr;
             if (!out) {
-                result = -1;
+                result = CDR_UNSPECIFIED;
             } else {
                 const BYTE* in = raw->Lock();
                 unsigned long fits = buffer->GetSize() / 2336;
@@ -138,7 +138,7 @@ int CStdRecPacketDriver::Read(CBuffer* buffer, int lba, int count) {
     BYTE cdb[12] = {0x28};
     PutBE32(cdb + 2, unsigned(lba));
     PutBE16(cdb + 7, unsigned(count));
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, CDR_SCSI_ERROR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,14 +148,14 @@ int CStdRecPacketDriver::FirstWriteableAddress(int trackMode, int* lba) {
     if (!IsDiscOpen()) {
         if (lba)
             *lba = 0;
-        return -1066;
+        return CDR_INVALID_FIELD;
     }
     return CStdRecDriver::FirstWriteableAddress(trackMode, lba);
 }
 
 int CStdRecPacketDriver::GetCapacity(int* blocks) {
     if (!blocks)
-        return -100;
+        return CDR_PARAMETER;
     if (IsDiscOpen()) {
         BYTE answer[28] = {};
         if (ReadTrackInformation(255, answer) == 0) {
@@ -182,7 +182,7 @@ int CStdRecPacketDriver::ReadTrackEntryFromToc(int track, int* start, int* lengt
     BYTE toc[12] = {};
     CBuffer* buffer = GetBuffer(toc, sizeof(toc));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = CStdRecPacketDriver::ReadTOC(0, track, buffer, 30000);
     int first = toc[2];
     int last = toc[3];
@@ -235,7 +235,7 @@ int CStdRecPacketDriver::ReadTrackEntryFromToc(int track, int* start, int* lengt
     }
     if (mode != 1 && mode != 2) {
         *dataMode = 0;
-        return -1;
+        return CDR_UNSPECIFIED;
     }
     *dataMode = mode;
     return 0;
@@ -247,7 +247,7 @@ int CStdRecPacketDriver::PollUnitReady(int timeoutMs, DWORD pauseMs) {
     for (;;) {
         CKeloError* mark = CKeloError::GetLast();
         result = TestUnitReadyCmd(2000);
-        if (result != -1169 || GetTickCount() - start > DWORD(timeoutMs))
+        if (result != CDR_LONG_OPERATION || GetTickCount() - start > DWORD(timeoutMs))
             break;
         CKeloError::RollbackTo(mark);
         Sleep(pauseMs);
@@ -264,7 +264,8 @@ int CStdRecPacketDriver::WaitReady(int track, int timeoutMs) {
         CKeloError* mark = CKeloError::GetLast();
         BYTE answer[28] = {};
         result = ReadTrackInformation(track, answer);
-        if ((result != -1047 && result != -1169) || !timer || timer->Expired())
+        if ((result != CDR_ILLEGAL_MODE_FOR_TRACK && result != CDR_LONG_OPERATION) || !timer ||
+            timer->Expired())
             break;
         CKeloError::RollbackTo(mark);
         Idle();
@@ -297,12 +298,12 @@ int CStdRecPacketDriver::SetBlockSize(int blockSize, int trackMode) {
             blockType = 0;
             break;
         default:
-            return -103;
+            return CDR_INVALID_TRACKMODE;
         }
     } else {
         const TRACKMODEROW* row = TrackModeRow(trackMode);
         if (!row)
-            return -103;
+            return CDR_INVALID_TRACKMODE;
         blockType = row->wDataBlockType & 0x0F;
     }
     PageByte(page, 4) = BYTE((PageByte(page, 4) & 0xF0) | blockType);
@@ -336,7 +337,7 @@ int CStdRecPacketDriver::GetBlockLength(int* blockLength) {
             return 0;
         }
     }
-    return -1;
+    return CDR_UNSPECIFIED;
 }
 
 int CStdRecPacketDriver::ApplyWriteParameters() {

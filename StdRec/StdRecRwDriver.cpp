@@ -20,7 +20,7 @@ CStdRecRwDriver::~CStdRecRwDriver() = default;
 
 int CStdRecRwDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
+        return CDR_PARAMETER;
     if (id != CDRCAP_DAOVALUE1 && id != CDRCAP_DAOVALUE2 && id != CDRCAP_LEADOUT)
         return CStdRecPacketDriver::GetCapability(id, value);
     BYTE info[32] = {};
@@ -44,11 +44,11 @@ int CStdRecRwDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
     GetCapability(CDRCAP_DAOVALUE1, &leadIn);
     m_nNextWriteAddress = -int(leadIn) - 150;
     if (!info || !cue || cueBytes <= 0)
-        return -1;
+        return CDR_UNSPECIFIED;
     const TRACKMODEROW* row = TrackModeRow(DaoTrack(info, 0)->writeMode);
     int blockSize = row ? row->wBlockSize : 0;
     if (blockSize == 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
 
     BYTE page[kPageBufferBytes];
     int result = ReadWriteParameters(page);
@@ -72,7 +72,7 @@ int CStdRecRwDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 int CStdRecRwDriver::WriteBuffer(CBuffer* buffer) {
     if (m_nWriteState != 1) {
         delete buffer;
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     }
     unsigned long blocks =
         buffer && m_nBlockSize > 0 ? buffer->GetSize() / unsigned(m_nBlockSize) : 0;

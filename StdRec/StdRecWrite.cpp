@@ -71,7 +71,7 @@ BYTE CStdRecDriver::CueDataForm(int trackMode, int blockSize, bool raw) {
 
 int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
     if (size < int(sizeof(TRACKINFO)) || !info)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     bool sony = IsModel(g_capsSony928);
     int pause = info->indexLength[0];
     if (sony && (m_nTestWrite || info->trackNumber == 1))
@@ -80,7 +80,7 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
     const TRACKMODEROW* row = TrackModeRow(info->writeMode);
     int blockSize = row ? row->wBlockSize : 0;
     if (blockSize == 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     info->blockSize = blockSize;
     m_nBlockSize = blockSize;
 
@@ -165,7 +165,7 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
 int CStdRecDriver::WriteBuffer(CBuffer* buffer) {
     if (m_nWriteState != 1) {
         delete buffer;
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     }
     unsigned long blocks =
         buffer && m_nBlockSize > 0 ? buffer->GetSize() / unsigned(m_nBlockSize) : 0;
@@ -204,7 +204,7 @@ int CStdRecDriver::AbortTrack() {
 
 int CStdRecDriver::CloseTrack(int abort) {
     if (m_nWriteState != 1)
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     int result = 0;
     if (abort) {
         DropPending();
@@ -242,7 +242,7 @@ int CStdRecDriver::CloseTrack(int abort) {
 
 int CStdRecDriver::Fixation(int size, FIXINFO* info) {
     if (size < int(sizeof(FIXINFO)) || !info)
-        return -102;
+        return CDR_INVALID_FIXINFO;
     BYTE page[kPageBufferBytes];
     int result = ReadWriteParameters(page);
     if (result != 0)
@@ -302,9 +302,9 @@ int CStdRecDriver::ConvertedCueSize(int cueBytes, const DAOINFO* info, const CUE
 int CStdRecDriver::ConvertCueSheet(int cueBytes, const DAOINFO* info, const CUESHEET* cue,
                                    BYTE* out, int size) {
     if (!out || size < 1)
-        return -1;
+        return CDR_UNSPECIFIED;
     if (ConvertedCueSize(cueBytes, info, cue) > size)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     int entries = cueBytes / int(sizeof(CUESHEET));
     BYTE* p = out;
     auto put = [&p](std::initializer_list<BYTE> bytes) {
@@ -395,13 +395,13 @@ int CStdRecDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
     }
 
     if (!info || !cue || cueBytes <= 0)
-        return -1;
+        return CDR_UNSPECIFIED;
     if (!RecordOf(info, info->firstTrack))
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     const TRACKMODEROW* row = TrackModeRow(DaoTrack(info, 0)->writeMode);
     int blockSize = row ? row->wBlockSize : 0;
     if (blockSize == 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
 
     int result = ReadWriteParameters(page);
     if (result != 0)
@@ -427,7 +427,7 @@ int CStdRecDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
     int size = ConvertedCueSize(cueBytes, info, cue);
     CBuffer* sheet = size > 0 ? AllocBuffer(unsigned(size)) : nullptr;
     if (!sheet)
-        return size > 0 ? -23 : -101;
+        return size > 0 ? CDR_NO_BUFFER : CDR_INVALID_TRACKINFO;
     BYTE* data = sheet->Lock();
     memset(data, 0, size_t(size));
     result = ConvertCueSheet(cueBytes, info, cue, data, size);
@@ -456,7 +456,7 @@ int CStdRecDriver::EndDAO() {
     if (IsRicohList())
         return CDaoDriver::EndDAO();
     if (!m_nDiscOpen)
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     int result = 0;
     if (m_pPending) {
         CBuffer* pending = m_pPending;

@@ -34,7 +34,8 @@ void CopyField(char* out, const BYTE* field, size_t width) {
 }
 
 bool IsRetryableRead(int code) {
-    return code == -1012 || code == -1093 || code == -1104 || code == -1128;
+    return code == CDR_BUFFER_OVERFLOW || code == CDR_NOT_READY_SEEK || code == CDR_POSITIONING ||
+           code == CDR_UNRECOVERABLE_READ;
 }
 
 // The owner of a temporary timer.
@@ -127,7 +128,7 @@ const TRACKMODEROW* CCdrDriver::TrackModeRow(int trackMode) const {
 
 int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
+        return CDR_PARAMETER;
     if (FindInList(id, value))
         return 0;
 
@@ -164,7 +165,7 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
         CAPVALUE list = 0;
         if (!FindInList(CDRCAP_SPEEDLIST, &list) || list == 0) {
             *value = 0;
-            return -3;
+            return CDR_NOT_IMPLEMENTED;
         }
         const int* speed = reinterpret_cast<const int*>(list);
         int below = 0;
@@ -185,13 +186,13 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
     case CDRCAP_MINPAUSE:
     case CDRCAP_MAXPAUSE: {
         if (!m_pPauseTable)
-            return -15;
+            return CDR_CAP_UNKNOWN;
         // The caller's modes index the table: a mode without a row or column of it is an
         // unknown question, not a read beyond the table.
         int previousGroup = PauseGroupOfMode(int((*value >> 16) & 0xFFFF));
         int nextGroup = PauseGroupOfMode(int(*value & 0xFFFF));
         if (previousGroup < 0 || nextGroup < 0 || nextGroup >= kPauseColumns || (*value >> 32) != 0)
-            return -15;
+            return CDR_CAP_UNKNOWN;
         const PAUSERANGE& range = (*m_pPauseTable)[previousGroup][nextGroup];
         *value = id == CDRCAP_MINPAUSE ? range.nMin : range.nMax;
         return 0;
@@ -209,15 +210,15 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
 
     if (id >= CDRCAP_BLOCKSIZE && id <= CDRCAP_TRACKMODEWORD13) {
         if (!m_pTrackModes)
-            return -15;
-        // A track mode from the caller: out of range is an unknown question (-15).
+            return CDR_CAP_UNKNOWN;
+        // A track mode from the caller: out of range is an unknown question.
         if (*value < 0 || *value >= kTrackModeRows)
-            return -15;
+            return CDR_CAP_UNKNOWN;
         const WORD* words = reinterpret_cast<const WORD*>(&m_pTrackModes[*value]);
         *value = words[id - 59];
         return 0;
     }
-    return -15;
+    return CDR_CAP_UNKNOWN;
 }
 
 int CCdrDriver::SpeedFactorFor(CAPVALUE value, int maxCapability) {
@@ -243,7 +244,7 @@ int CCdrDriver::SetCapability(int id, CAPVALUE value) {
         m_nWriteSpeedFactor = SpeedFactorFor(value, CDRCAP_MAXWRITESPEED2);
         return 0;
     default:
-        return -14;
+        return CDR_CAP_READ_ONLY;
     }
 }
 
@@ -307,7 +308,7 @@ int CCdrDriver::RunMappedOn(void* data, unsigned long bytes, int cdbLength, cons
     if (data && bytes) {
         buffer = GetBuffer(data, bytes);
         if (!buffer)
-            return -23;
+            return CDR_NO_BUFFER;
     }
     int result = RunMapped(buffer, cdbLength, cdb, timeoutMs, direction, noCommandCode);
     delete buffer;
@@ -336,16 +337,16 @@ int CCdrDriver::MapCmdError(CScsiCmd* command, CKeloError*) {
     case 2:
         if (IsPacket() && SCSIGetSenseKey(command) != 0)
             return MapSense(command);
-        return -1000;
+        return CDR_SCSI_ERROR;
     case 3:
-        return -500;
+        return CDR_ABORTED;
     default:
-        return -1000;
+        return CDR_SCSI_ERROR;
     }
 }
 
 int CCdrDriver::MapHostAdapterStatus(CScsiCmd* command) {
-    return SCSIGetHaStatus(command) != 0 ? -300 : 0;
+    return SCSIGetHaStatus(command) != 0 ? CDR_HOSTADAPTER : 0;
 }
 
 int CCdrDriver::MapTargetStatus(CScsiCmd* command) {
@@ -355,15 +356,15 @@ int CCdrDriver::MapTargetStatus(CScsiCmd* command) {
     if (status == 1 || status == 10)
         return MapSense(command);
     if (status <= 11)
-        return IsPacket() ? MapSense(command) : -400;
-    return -400;
+        return IsPacket() ? MapSense(command) : CDR_TARGET;
+    return CDR_TARGET;
 }
 
 int CCdrDriver::MapSense(CScsiCmd* command) {
     (void)SCSIGetSenseKey(command);
     (void)SCSIGetSenseCode(command);
     (void)SCSIGetSenseQual(command);
-    return -1000;
+    return CDR_SCSI_ERROR;
 }
 
 void CCdrDriver::Idle() {
@@ -381,13 +382,13 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
                          int direction, BYTE retrySense, BYTE retryQualifier, int retryDelayMs) {
     if (!m_pCmdQueue) {
         delete data;
-        return -20;
+        return CDR_QUEUING_FAILED;
     }
     CScsiCmd* command = SCSIPrepareCmd(BYTE(m_nHostAdapter), BYTE(m_nTarget), 0, data,
                                        BYTE(cdbLength), cdb, direction, nullptr);
     if (!command) {
         delete data;
-        return -999;
+        return CDR_NO_SCSI_COMMAND;
     }
     TimerPtr timer(GetSCSITimeout());
     if (timer)
@@ -411,15 +412,16 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
         CKeloError* mark = CKeloError::GetLast();
         CScsiCmd* failed = m_pCmdQueue->GetFailedCmd();
         SCSILogError(failed, kSource, 1546);
-        result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : -1000;
-        if (result == -1000 || result == 0)
-            result = -20;
+        result =
+            (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : CDR_SCSI_ERROR;
+        if (result == CDR_SCSI_ERROR || result == 0)
+            result = CDR_QUEUING_FAILED;
         break;
     }
     if (timer)
         timer->Stop();
     if (stayedBusy)
-        result = -21;
+        result = CDR_WAITQUEUE_FAILED;
     if (result != 0) {
         // The queue did not take the command and its data.
         SCSIReleaseCmd(command);
@@ -430,16 +432,16 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
 
 int CCdrDriver::WaitCmdQueue() {
     if (!m_pCmdQueue)
-        return -21;
+        return CDR_WAITQUEUE_FAILED;
     int result = m_pCmdQueue->Wait();
     if (result == 0)
         return 0;
     CKeloError* mark = CKeloError::GetLast();
     CScsiCmd* failed = m_pCmdQueue->GetFailedCmd();
     SCSILogError(failed, kSource, 1672);
-    result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : -1000;
-    if (result == -1000 || result == 0)
-        result = -21;
+    result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : CDR_SCSI_ERROR;
+    if (result == CDR_SCSI_ERROR || result == 0)
+        result = CDR_WAITQUEUE_FAILED;
     AbortCmdQueue(nullptr);
     return result;
 }
@@ -454,9 +456,10 @@ int CCdrDriver::AbortCmdQueue(int* slices) {
             CKeloError* mark = CKeloError::GetLast();
             CScsiCmd* failed = m_pCmdQueue->GetFailedCmd();
             SCSILogError(failed, kSource, 1723);
-            result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : -1000;
-            if (result == -1000 || result == 0)
-                result = -22;
+            result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark)
+                                                               : CDR_SCSI_ERROR;
+            if (result == CDR_SCSI_ERROR || result == 0)
+                result = CDR_ABORTQUEUE_FAILED;
         }
     }
     int cleared = m_pBufferSource ? m_pBufferSource->ClearSlices() : 0;
@@ -489,7 +492,7 @@ int CCdrDriver::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
 
 int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
     int callBlockSize = blocks ? int(bytes / blocks) : 0;
-    int result = m_nWriteState == 1 ? 0 : -201;
+    int result = m_nWriteState == 1 ? 0 : CDR_INVALID_WRITESTATE;
     Trace("CCdrDriver  : WriteTrack %d bytes, %d blks, blk size %d, NUM %d\r\n", bytes, blocks,
           callBlockSize, 0);
 
@@ -499,9 +502,9 @@ int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
     bool changed = newBlockSize != m_nBlockSize;
 
     if (!buffer && result == 0)
-        result = -100;
+        result = CDR_PARAMETER;
     if (result == 0 && newBlockSize <= 0)
-        result = -101; // nothing says how many bytes a block has
+        result = CDR_INVALID_TRACKINFO; // nothing says how many bytes a block has
     if (result != 0) {
         delete buffer; // the buffer belongs to the driver whatever happens
     } else {
@@ -543,7 +546,7 @@ int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
                 m_pPending = write->Split(size - whole);
                 if (!m_pPending) {
                     m_pPending = write;
-                    result = -23;
+                    result = CDR_NO_BUFFER;
                     break;
                 }
             } else {
@@ -560,7 +563,7 @@ int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
 
 int CCdrDriver::WriteBuffer(CBuffer* buffer) {
     delete buffer;
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 
 CBuffer* CCdrDriver::AllocBuffer(unsigned long bytes) {
@@ -577,7 +580,7 @@ CBuffer* CCdrDriver::AllocBuffer(unsigned long bytes) {
 
 int CCdrDriver::StartDisc(int sessionFormat, int) {
     if (m_nDiscOpen)
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     m_nSessionFormat = sessionFormat;
     m_nDiscStarted = 1;
     return 0;
@@ -585,7 +588,7 @@ int CCdrDriver::StartDisc(int sessionFormat, int) {
 
 int CCdrDriver::EndDisc() {
     if (m_nDiscOpen)
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     m_nSessionFormat = 255;
     m_nDiscStarted = 0;
     return 0;
@@ -594,8 +597,8 @@ int CCdrDriver::EndDisc() {
 int CCdrDriver::StartDAO(int, DAOINFO* info, CUESHEET* cue) {
     CAPVALUE features = 0;
     if (GetCapability(CDRCAP_TAOFEATURES, &features) != 0 || !(features & 0x04)) {
-        LogError(kSource, 3846, -3);
-        return -3;
+        LogError(kSource, 3846, CDR_NOT_IMPLEMENTED);
+        return CDR_NOT_IMPLEMENTED;
     }
     m_pDaoInfo = info;
     m_pCueSheet = cue;
@@ -623,46 +626,46 @@ int CCdrDriver::AbortDAO() {
 
 // What a device class must provide.
 int CCdrDriver::GetCapacity(int*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::FirstWriteableAddress(int, int*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Blank(int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::StartTrack(int, TRACKINFO*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::EndTrack() {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::AbortTrack() {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Fixation(int, FIXINFO*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::SetBlockSize(int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::ReadCDDA(CBuffer*, int, int, int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Reserved() {
-    return -1;
+    return CDR_UNSPECIFIED;
 }
 int CCdrDriver::Slot53() {
     return 0;
 }
 int CCdrDriver::ReadTrackEntry(int, int*, int*, int*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Slot56(int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Slot77(int, int, int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::ApplyWriteParameters() {
     return 0;
@@ -672,7 +675,7 @@ int CCdrDriver::SetTestWrite(int testWrite) {
     return 0;
 }
 int CCdrDriver::ApplySpeeds(int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::SetOptionFlag(int flag) {
     m_nOptionFlag = flag;
@@ -849,7 +852,7 @@ int CCdrDriver::GetBlockLength(int* blockLength) {
 int CCdrDriver::RunMappedOnSense6(BYTE* data, unsigned long bytes) {
     CBuffer* buffer = GetBuffer(data, bytes);
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = ModeSense6(1, buffer, 30000);
     delete buffer;
     return result;
@@ -862,19 +865,19 @@ int CCdrDriver::Read(CBuffer* buffer, int lba, int count) {
     BYTE cdb[10] = {0x28};
     PutBE32(cdb + 2, unsigned(lba));
     PutBE16(cdb + 7, unsigned(count));
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::Read6(CBuffer* buffer, int lba, int count) {
     const BYTE cdb[6] = {0x08, BYTE((lba >> 16) & 0x1F), BYTE(lba >> 8), BYTE(lba), BYTE(count), 0};
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::Read12(CBuffer* buffer, int lba, int count) {
     BYTE cdb[12] = {0xA8};
     PutBE32(cdb + 2, unsigned(lba));
     PutBE16(cdb + 7, unsigned(count));
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::ReadCDDA12(CBuffer* buffer, int lba, int count, int subcode) {
@@ -882,7 +885,7 @@ int CCdrDriver::ReadCDDA12(CBuffer* buffer, int lba, int count, int subcode) {
     PutBE32(cdb + 2, unsigned(lba));
     PutBE32(cdb + 6, unsigned(count));
     cdb[10] = BYTE(subcode & 0x7F);
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::ReadCDDAMsf(CBuffer* buffer, int lba, int count, int subcode) {
@@ -900,18 +903,18 @@ int CCdrDriver::ReadCDDAMsf(CBuffer* buffer, int lba, int count, int subcode) {
                           ToBcd(end % 75),
                           BYTE(subcode),
                           0};
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::ReadSectors(void* data, int lba, int count, int blockSize, int retries,
                             int zeroFill) {
     if (!data || count <= 0 || blockSize <= 0 ||
         (unsigned long)count > 0x7FFFFFFFul / (unsigned long)blockSize)
-        return -100;
+        return CDR_PARAMETER;
     unsigned long bytes = (unsigned long)count * (unsigned long)blockSize;
     CBuffer* buffer = GetBuffer(data, bytes);
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = 0;
     for (int attempt = 0;; ++attempt) {
         result = Read(buffer, lba, count);
@@ -954,7 +957,7 @@ int CCdrDriver::ReadMCN(char* catalog) {
     BYTE answer[24] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = ReadSubChannel(buffer, 2, 0, 1, 0, 30000);
     delete buffer;
     if (result == 0) {
@@ -971,7 +974,7 @@ int CCdrDriver::ReadISRC(int track, char* isrc) {
     BYTE answer[24] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = ReadSubChannel(buffer, 3, track, 1, 0, 30000);
     delete buffer;
     if (result == 0) {
@@ -986,7 +989,7 @@ int CCdrDriver::ReadSubChannelVendor(char* value) {
     BYTE answer[11] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = ReadSubChannel(buffer, 0xF0, 0, 1, 0, 30000);
     delete buffer;
     if (value)
@@ -1008,7 +1011,7 @@ int CCdrDriver::SetReadMode(int trackMode, int flags) {
         const TRACKMODEROW* row = TrackModeRow(trackMode);
         int blockSize = row ? row->wBlockSize : 0;
         if (blockSize == 0)
-            return -101;
+            return CDR_INVALID_TRACKINFO;
         if (blockSize != m_nSavedBlockLength)
             result = SetBlockSize(blockSize, trackMode);
     }

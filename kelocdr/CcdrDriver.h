@@ -10,6 +10,7 @@
 // the hook that writes one joined buffer.
 #pragma once
 
+#include "kelocdr/CdrCodes.h"
 #include "kelocdr/CdrDriver.h"
 #include "scsi/CmdQueue.h"
 #include "scsi/ScsiCmd.h"
@@ -133,10 +134,10 @@ public:
     }
     // The command-wrapper pattern with the code that a missing command gives.
     int RunMapped(CBuffer* buffer, int cdbLength, const BYTE* cdb, int timeoutMs, int direction,
-                  int noCommandCode = -999);
+                  int noCommandCode = CDR_NO_SCSI_COMMAND);
     // Wraps caller memory as a buffer and runs a mapped command into or out of it.
     int RunMappedOn(void* data, unsigned long bytes, int cdbLength, const BYTE* cdb, int timeoutMs,
-                    int direction, int noCommandCode = -999);
+                    int direction, int noCommandCode = CDR_NO_SCSI_COMMAND);
     // MODE SENSE(6) of page 1 into caller memory, 30000 ms.
     int RunMappedOnSense6(BYTE* data, unsigned long bytes);
     // READ TRACK INFORMATION (address type 1: track number) and READ DISC INFORMATION, in the

@@ -53,7 +53,7 @@ int CDaoDriver::GetCapability(int id, CAPVALUE* value) {
 
 int CDaoDriver::QueryDaoValue(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
+        return CDR_PARAMETER;
     CBuffer* buffer = AllocBuffer(4);
     if (!buffer)
         return 0;
@@ -125,7 +125,7 @@ int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET
     for (int e = 0; e < entries; ++e) {
         const CUESHEET& entry = cue[e];
         if (block + 20 > size)
-            return -101;
+            return CDR_INVALID_TRACKINFO;
         int track = entry.track == 0xAA ? 0xAA : FromBcd(entry.track);
         int index = FromBcd(entry.index);
         if (entry.ctlAdr == 0 || track == 0 || (track == 1 && index == 0)) {
@@ -141,7 +141,7 @@ int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET
             (FromBcd(entry.minute) * 60 + FromBcd(entry.second)) * 75 + FromBcd(entry.frame) - 150;
         int offset = (index == 1 && previousIndex == 0 && !leadOut) ? 12 : 12 + 4 * count;
         if (!putAddress(offset, lba))
-            return -101;
+            return CDR_INVALID_TRACKINFO;
 
         if (track == previousTrack || !anyTrack) {
             ++count;
@@ -152,7 +152,7 @@ int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET
             count = 0;
             if (index != 0 && !leadOut) {
                 if (block + 20 > size)
-                    return -101;
+                    return CDR_INVALID_TRACKINFO;
                 beginBlock(entry, track);
                 putAddress(12, lba);
                 count = 1;
@@ -168,7 +168,7 @@ int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET
 int CDaoDriver::VendorCueFlags(const DAOINFO* info, int checkLastTrack) {
     int tracks = TrackRecords(info);
     if (tracks <= 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     int first = DaoTrack(info, 0)->writeMode;
     int flags = 0;
     if (first == 0) {
@@ -187,9 +187,9 @@ int CDaoDriver::VendorCueFlags(const DAOINFO* info, int checkLastTrack) {
         if (first == 1 || first == 2 || first == 3 || first == 6)
             flags = 0x03;
         else
-            return -100;
+            return CDR_PARAMETER;
     } else {
-        return -103;
+        return CDR_INVALID_TRACKMODE;
     }
     if (checkLastTrack && first == 0) {
         int last = DaoTrack(info, tracks - 1)->writeMode;
@@ -211,9 +211,9 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
     if (cueBytes && info && cue) {
         size = VendorCueSize(cueBytes, info, cue);
         if (size == 0)
-            result = -101;
+            result = CDR_INVALID_TRACKINFO;
     } else {
-        result = -100;
+        result = CDR_PARAMETER;
     }
 
     AbortCmdQueue(nullptr);
@@ -239,7 +239,7 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
         if (IsPacket()) {
             BYTE page[60] = {};
             CBuffer* buffer = GetBuffer(page, sizeof(page));
-            result = buffer ? ModeSensePacket(5, buffer, 30000) : -23;
+            result = buffer ? ModeSensePacket(5, buffer, 30000) : CDR_NO_BUFFER;
             if (result == 0) {
                 page[0] = page[1] = page[2] = 0;
                 page[24] |= 0x80;
@@ -252,7 +252,7 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
         } else {
             BYTE page[22] = {};
             CBuffer* buffer = GetBuffer(page, sizeof(page));
-            result = buffer ? ModeSense6(0x22, buffer, 30000) : -23;
+            result = buffer ? ModeSense6(0x22, buffer, 30000) : CDR_NO_BUFFER;
             if (result == 0) {
                 page[0] = 0;
                 page[3] = 8;
@@ -274,7 +274,7 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
 
     CBuffer* layout = AllocBuffer(unsigned(size));
     if (!layout)
-        return -23;
+        return CDR_NO_BUFFER;
     BYTE* data = layout->Lock();
     memset(data, 0, size_t(size));
     result = BuildVendorCue(cueBytes, info, cue, data, size);
@@ -302,8 +302,8 @@ int CDaoDriver::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
     if (!m_nDiscOpen) {
         delete buffer;
         if (m_nFirstError == 0)
-            m_nFirstError = -201;
-        return -201;
+            m_nFirstError = CDR_INVALID_WRITESTATE;
+        return CDR_INVALID_WRITESTATE;
     }
     return WriteTrack(buffer, bytes, blocks);
 }
@@ -348,7 +348,7 @@ int CDaoDriver::EndDAO() {
             CScsiCmd* command = ExecAndWait(m_nHostAdapter, m_nTarget, nullptr, IsPacket() ? 12 : 6,
                                             cdb, 60000, kDirNone, IsPacket(), this);
             if (!command) {
-                result = -999;
+                result = CDR_NO_SCSI_COMMAND;
                 break;
             }
             int status = SCSIGetCmdStatus(command);
@@ -357,7 +357,7 @@ int CDaoDriver::EndDAO() {
                          SCSIGetSenseCode(command) == 0x50 && !(overall && overall->Expired());
             if (!again && status != 0) {
                 SCSILogError(command, kSource, 841);
-                result = -1000;
+                result = CDR_SCSI_ERROR;
             }
             SCSIReleaseCmd(command);
             if (!again)
@@ -374,7 +374,7 @@ int CDaoDriver::EndDAO() {
 int CDaoDriver::AbortDAO() {
     int result = m_nFirstError;
     if (result == 0 && !m_nWriteState)
-        result = -200;
+        result = CDR_INTERNAL_STATE;
     AbortCmdQueue(nullptr);
     int synced = SynchronizeCache(300000);
     if (synced != 0)

@@ -28,13 +28,13 @@ int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int t
 
     int result = 0;
     if (version != kCdrInterfaceVersion) {
-        result = -2;
+        result = CDR_BAD_VERSION;
     } else {
         CScsiCmd* command = CCdrDriver::ExecAndWait(hostAdapter, target, buffer, sizeof(cdb), cdb,
                                                     kInquiryTimeoutMs, kDirIn, false, nullptr);
         if (command) {
             if (SCSIGetCmdStatus(command) != 0) {
-                result = -1000;
+                result = CDR_SCSI_ERROR;
             } else {
                 int best = 0;
                 for (int row = 0; table && row < rows && (table[row].deviceType & 0xFF) != 0;

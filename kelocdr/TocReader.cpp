@@ -10,7 +10,7 @@ int ReadTocAnswer(CCdrDriver* driver, int fullToc, int track, CTocAnswer* answer
     BYTE header[4] = {};
     CBuffer* probe = GetBuffer(header, sizeof(header));
     if (!probe)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = driver->ReadTOC(fullToc, track, probe, probeTimeoutMs);
     delete probe;
     if (result != 0)
@@ -21,7 +21,7 @@ int ReadTocAnswer(CCdrDriver* driver, int fullToc, int track, CTocAnswer* answer
     answer->data.assign(size_t(size), 0);
     CBuffer* buffer = GetBuffer(answer->data.data(), answer->data.size());
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     result = driver->ReadTOC(fullToc, track, buffer, timeoutMs);
     delete buffer;
     if (result != 0)

@@ -114,7 +114,7 @@ CTocTrackInfo::CTocTrackInfo(CCdrDriver* driver, int identifyModes) {
 int CTocTrackInfo::IdentifyModes(CDRDriver* driver) {
     auto* cdr = dynamic_cast<CCdrDriver*>(driver);
     if (!cdr)
-        return -100;
+        return CDR_PARAMETER;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
         int start = 0;
