@@ -3,6 +3,8 @@
 // binary in the standard sheet; the lead-out is track 0xAA.
 #pragma once
 
+#include "formats/Bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -47,5 +49,13 @@ constexpr std::uint8_t kFormMode2Raw       = 0x31; // 2352 bytes
 constexpr std::uint8_t kFormFamilyShift = 4;
 constexpr std::uint8_t kFormKindMask = 0x0F;
 constexpr std::uint8_t kFormKindRaw = 0x01;
+
+// The block address of a time of the sheet. The times run from 00:00:00, two seconds before the
+// first track's data, and never into a lead-in, so unlike a disc's MSF they do not wrap at 90
+// minutes.
+constexpr int AddressOf(unsigned minute, unsigned second, unsigned frame) {
+    return int(minute) * kBlocksPerMinute + int(second) * kBlocksPerSecond + int(frame) -
+           kMsfOffset;
+}
 
 } // namespace mmc::cue

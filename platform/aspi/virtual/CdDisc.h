@@ -7,6 +7,7 @@
 // Addresses are logical block addresses (MSF - 150); the first track's pregap lies at -150..-1.
 #pragma once
 
+#include "formats/mmc/Answers.h"
 #include "platform/aspi/AspiBackend.h"
 
 #include <array>
@@ -50,9 +51,8 @@ struct CCdTrack {
     int IndexAt(int lba) const;
 };
 
-// Lead-out lengths: 90 seconds after the first session, 30 after each later one.
-constexpr int kFirstLeadOutBlocks = 6750;
-constexpr int kNextLeadOutBlocks = 2250;
+using mmc::kFirstLeadOutBlocks;
+using mmc::kNextLeadOutBlocks;
 
 struct CCdSession {
     int number = 1;

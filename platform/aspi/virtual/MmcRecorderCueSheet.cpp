@@ -101,10 +101,7 @@ void CMmcRecorder::SendCueSheet(CScsiTask& task) {
             bad();
             return;
         }
-        // Addresses of the sheet count from the lead-in's 00:00:00; none lies in a lead-in
-        // beyond it, so they do not wrap.
-        int lba = e[cue::kMinute] * kBlocksPerMinute + e[cue::kSecond] * kBlocksPerSecond +
-                  e[cue::kFrame] - kMsfOffset;
+        int lba = cue::AddressOf(e[cue::kMinute], e[cue::kSecond], e[cue::kFrame]);
         entries.push_back({BYTE(e[cue::kControlAdr] >> cue::kControlShift), track, index,
                            e[cue::kDataForm], lba});
     }
