@@ -31,6 +31,9 @@ public:
     int CloseTrack(int abort) override;
     int ReadCapabilitiesPage() override;
 
+    // The bytes of READ DISC INFORMATION these drives are asked for.
+    static constexpr int kDiscInfoBytes = 32;
+
     // Slots 87 to 91.
     virtual int ReadDiscInformation(BYTE* answer32);
     virtual int ReadTrackInformation(int track, BYTE* answer28);

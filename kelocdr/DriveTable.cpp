@@ -1,6 +1,7 @@
 #include "kelocdr/DriveTable.h"
 
 #include "kelocdr/CcdrDriver.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "scsi/Buffer.h"
 
 namespace {
@@ -9,7 +10,6 @@ namespace {
 int g_nSelectedRow = -1;
 
 constexpr int kInquiryBytes = 96;
-constexpr int kInquiryTimeoutMs = 8000;
 
 } // namespace
 
@@ -19,7 +19,7 @@ int CdrSelectedRow() {
 
 int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
                   unsigned long version) {
-    const BYTE cdb[6] = {0x12, 0, 0, 0, kInquiryBytes, 0};
+    const mmc::Cdb cdb = mmc::CdbInquiry(kInquiryBytes);
     BYTE inquiry[kInquiryBytes] = {};
     CBuffer* buffer = GetBuffer(inquiry, sizeof(inquiry));
     if (!buffer)
@@ -30,8 +30,9 @@ int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int t
     if (version != kCdrInterfaceVersion) {
         result = CDR_BAD_VERSION;
     } else {
-        CScsiCmd* command = CCdrDriver::ExecAndWait(hostAdapter, target, buffer, sizeof(cdb), cdb,
-                                                    kInquiryTimeoutMs, kDirIn, false, nullptr);
+        CScsiCmd* command =
+            CCdrDriver::ExecAndWait(hostAdapter, target, buffer, cdb.length, cdb.data(),
+                                    kTimeoutInquiryMs, kDirIn, false, nullptr);
         if (command) {
             if (SCSIGetCmdStatus(command) != 0) {
                 result = CDR_SCSI_ERROR;
