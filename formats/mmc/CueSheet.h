@@ -23,7 +23,7 @@ constexpr std::size_t  kFrame        = 7;
 
 constexpr std::uint8_t kAdrMask      = 0x0F;
 constexpr std::uint8_t kControlShift = 4;
-constexpr std::uint8_t kCopyBit      = 0x20; // the copy-permitted bit of the control nibble, in place
+constexpr std::uint8_t kCopyBit      = 0x20; // copy permitted, in the control nibble's place
 
 constexpr std::uint8_t kAdrPosition  = 1;
 constexpr std::uint8_t kAdrCatalog   = 2;
