@@ -73,14 +73,6 @@ CStdRecDriver::CStdRecDriver(int hostAdapter, int target) : CDaoDriver(hostAdapt
 
 CStdRecDriver::~CStdRecDriver() = default;
 
-bool CStdRecDriver::IsRicohList() const {
-    return IsModel(g_capsRicohS) || IsModel(g_capsRicohA);
-}
-
-bool CStdRecDriver::IsYamaha401Family() const {
-    return IsModel(g_capsYamaha401) || IsModel(g_capsYamaha4001);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Errors
 
@@ -198,7 +190,7 @@ int CStdRecDriver::GetCapability(int id, CAPVALUE* value) {
     default:
         break;
     }
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::GetCapability(id, value);
     return CCdrDriver::GetCapability(id, value);
 }
@@ -323,22 +315,16 @@ int CStdRecDriver::SetReadMode(int trackMode, int flags) {
         m_nAudioSwap = 0;
         break;
     case TRM_AUDIO_NOPRE:
-    case TRM_AUDIO_PRE:
-        if (IsRicohList()) {
-            m_nAudioSwap = 3;
-            m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, 4);
-        } else if (IsModel(g_capsSony928)) {
-            m_nAudioSwap = 1;
+    case TRM_AUDIO_PRE: {
+        const STDRECQUIRKS& quirks = Quirks();
+        if (quirks.audioSwap)
+            m_nAudioSwap = quirks.audioSwap;
+        if (quirks.audioReadSpeed)
+            m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, quirks.audioReadSpeed);
+        if (quirks.audioKeepsReadMode)
             flags &= ~0xFFFF;
-        } else if (IsModel(g_capsPhilips3610)) {
-            m_nAudioSwap = 3;
-        } else if (IsYamaha401Family()) {
-            m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, 4);
-            m_nAudioSwap = 1;
-        } else if (IsModel(g_capsYamaha400)) {
-            m_nAudioSwap = 1;
-        }
         break;
+    }
     default:
         break;
     }
@@ -359,7 +345,7 @@ int CStdRecDriver::ReadCDCmd(CBuffer* buffer, int lba, int count, int sectorType
 
 int CStdRecDriver::ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) {
     int result = ReadCDCmd(buffer, lba, count, kSectorCdda, kReadCdRaw, kind == 1 ? 1 : 0);
-    if (result == 0 && kind == 1 && !IsModel(g_capsSony928) && buffer) {
+    if (result == 0 && kind == 1 && !Quirks().qInBcd && buffer) {
         // The drive delivers the Q data in binary; callers expect it as on the disc, in BCD.
         BYTE* data = buffer->Lock();
         unsigned long blocks = buffer->GetSize() / kRawWithQBytes;
@@ -469,7 +455,7 @@ int CStdRecDriver::StopPlayScan() {
 }
 
 int CStdRecDriver::Rezero() {
-    if (IsModel(g_capsRicohS)) {
+    if (Quirks().rezeroUnit) {
         AbortQueue();
         return RezeroCmd(kTimeoutRezeroMs);
     }

@@ -7,6 +7,7 @@
 // A class recognises its model by the identity of its capability list (StdRecModels.h).
 #pragma once
 
+#include "StdRec/StdRecModels.h"
 #include "formats/Bytes.h"
 #include "kelocdr/DaoDriver.h"
 
@@ -62,10 +63,8 @@ public:
     int ModeHeaderLength() const { return m_nModeHeaderLength; }
 
 protected:
-    // Which model list this object was made with.
-    bool IsModel(const CAPENTRY* list) const { return m_pCapabilities == list; }
-    bool IsRicohList() const;
-    bool IsYamaha401Family() const;
+    // What this object's model family does differently (StdRecModels.h).
+    const STDRECQUIRKS& Quirks() const { return StdRecQuirks(m_pCapabilities); }
 
     // The write parameters page: read into page (68 bytes), written back; page byte k lies at
     // ModeHeaderLength() + k. A packet-style drive moves 64 of the bytes.

@@ -116,7 +116,7 @@ int CStdRecPacketDriver::ReadCD(CBuffer* buffer, int lba, int count, int sectorT
                                 int subChannel) {
     if (!buffer)
         return CDR_NO_BUFFER;
-    if (IsModel(g_capsSony928) && m_nPreRead && flags != kReadCdHeader) {
+    if (Quirks().headerReadFirst && m_nPreRead && flags != kReadCdHeader) {
         // This firmware reads the first block after a block-size change only after a header
         // read of the same address.
         BYTE header[kHeaderBytes] = {};
@@ -193,13 +193,13 @@ int CStdRecPacketDriver::GetCapacity(int* blocks) {
 }
 
 int CStdRecPacketDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
-    if (IsModel(g_capsSony928) && !IsDiscOpen())
+    if (Quirks().trackEntriesFromToc && !IsDiscOpen())
         return ReadTrackEntryFromToc(track, start, length, dataMode, true);
     return CStdRecDriver::ReadTrackEntry(track, start, length, dataMode);
 }
 
 int CStdRecPacketDriver::ReadTrackEntryFromToc(int track, int* start, int* length, int* dataMode,
-                                               bool sony) {
+                                               bool byHeader) {
     // The TOC from the track on: its first descriptor is the track's.
     BYTE toc[toc::kHeaderBytes + toc::kTrackBytes] = {};
     const std::size_t descriptor = toc::kHeaderBytes;
@@ -232,7 +232,7 @@ int CStdRecPacketDriver::ReadTrackEntryFromToc(int track, int* start, int* lengt
     }
 
     int mode = 0;
-    if (sony) {
+    if (byHeader) {
         BYTE header[kHeaderBytes] = {};
         CBuffer* probe = GetBuffer(header, sizeof(header));
         if (probe && ReadCD(probe, trackStart, 1, kSectorAny, kReadCdHeader, 0) == 0)
@@ -341,14 +341,15 @@ int CStdRecPacketDriver::SetBlockSize(int blockSize, int trackMode) {
         bool mode2 = trackMode != TRM_ILLEGAL_MODE && IsMode2Mode(trackMode);
         PageByte(page, wp::kSessionFormatByte) = mode2 ? kSessionCdxa : kSessionCdda;
     } else {
-        BYTE type = IsYamaha401Family() ? wp::kWriteSessionAtOnce : wp::kWriteTrackAtOnce;
+        BYTE type =
+            Quirks().rawBlocksSessionAtOnce ? wp::kWriteSessionAtOnce : wp::kWriteTrackAtOnce;
         writeType = BYTE((writeType & keep) | type);
         trackModeByte = BYTE(trackModeByte & ~wp::kTrackModeMask);
     }
     result = WriteWriteParameters(page);
     if (result == 0)
         m_nBlockSize = blockSize;
-    if (IsModel(g_capsSony928))
+    if (Quirks().headerReadFirst)
         m_nPreRead = 1;
     return result;
 }
@@ -376,7 +377,7 @@ int CStdRecPacketDriver::ApplyWriteParameters() {
 
 int CStdRecPacketDriver::RestoreReadMode(int trackMode, int* savedBlockSize, int flags) {
     int result = CCdrDriver::RestoreReadMode(trackMode, savedBlockSize, flags);
-    if (IsYamaha401Family()) {
+    if (Quirks().dataAfterRead) {
         BYTE page[kPageBufferBytes];
         if (ReadWriteParameters(page) == 0) {
             // Back to a Mode 1 data track of track-at-once.
@@ -414,7 +415,7 @@ int CStdRecPacketDriver::Blank(int type, int lba) {
         Idle();
         Sleep(kBlankPollPauseMs);
     }
-    if (IsModel(g_capsYamaha4001)) {
+    if (Quirks().openAfterBlank) {
         BYTE page[kPageBufferBytes];
         if (ReadWriteParameters(page) == 0) {
             // Track-at-once of raw blocks on an open disc.
@@ -432,12 +433,12 @@ int CStdRecPacketDriver::Blank(int type, int lba) {
 // Writing
 
 int CStdRecPacketDriver::StartTrack(int size, TRACKINFO* info) {
-    bool sony = IsModel(g_capsSony928);
-    if (sony)
+    const STDRECQUIRKS& quirks = Quirks();
+    if (quirks.keepBlockLengthOverTrack)
         GetBlockLength(&m_nSavedTrackBlockLength);
     int result = CStdRecDriver::StartTrack(size, info);
     m_nRepackMode2 =
-        sony && info &&
+        quirks.mode2As2332 && info &&
         (info->writeMode == TRM_DATA_MODE2_2336 || info->writeMode == TRM_DATA_RAW_MODE2);
     return result;
 }
@@ -489,7 +490,7 @@ int CStdRecPacketDriver::WriteBuffer(CBuffer* buffer) {
 
 int CStdRecPacketDriver::CloseTrack(int abort) {
     int result = CStdRecDriver::CloseTrack(abort);
-    if (IsModel(g_capsSony928) && m_nSavedTrackBlockLength != 0)
+    if (Quirks().keepBlockLengthOverTrack && m_nSavedTrackBlockLength != 0)
         SetBlockSize(m_nSavedTrackBlockLength, TRM_ILLEGAL_MODE);
     m_nRepackMode2 = 0;
     return result;

@@ -119,9 +119,9 @@ BYTE CStdRecDriver::CueDataForm(int trackMode, int blockSize, bool raw) {
 int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
     if (size < int(sizeof(TRACKINFO)) || !info)
         return CDR_INVALID_TRACKINFO;
-    bool sony = IsModel(g_capsSony928);
+    const STDRECQUIRKS& quirks = Quirks();
     int pause = info->indexLength[0];
-    if (sony && (m_nTestWrite || info->trackNumber == 1))
+    if (quirks.firstPauseStandard && (m_nTestWrite || info->trackNumber == 1))
         pause = kStandardPause;
 
     const TRACKMODEROW* row = TrackModeRow(info->writeMode);
@@ -145,7 +145,7 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
                      ((info->flags & kTrackFlagCopy) ? wp::kCopy : 0) |
                      (row->wTrackModeNibble & wp::kTrackModeMask));
     SetDataBlockType(page, row->wDataBlockType);
-    if (sony || IsModel(g_capsPhilips3610) || IsYamaha401Family() || IsModel(g_capsRicohA)) {
+    if (quirks.trackSessionFormat) {
         bool mode2 =
             info->writeMode == TRM_DATA_MODE2_2336 || info->writeMode == TRM_DATA_RAW_MODE2;
         if (m_nSessionFormat != kNoSessionFormat)
@@ -177,7 +177,7 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
         if (GetCapability(CDRCAP_MAXPAUSE, &maximum) != 0)
             maximum = kPauseUnlimited;
         int clamped = std::clamp<CAPVALUE>(pause, std::min(minimum, maximum), maximum) & 0xFFFF;
-        if (sony && (FirmwareQuirks() & kQuirkMinimumPause) && clamped < kQuirkMinimumPauseBlocks) {
+        if ((FirmwareQuirks() & kQuirkMinimumPause) && clamped < kQuirkMinimumPauseBlocks) {
             clamped = kQuirkMinimumPauseBlocks;
             m_nMinimumPause = kQuirkMinimumPauseBlocks;
         }
@@ -196,7 +196,7 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
     m_nFirstError = 0;
     if (m_pCmdQueue)
         m_pCmdQueue->Reset();
-    if (!sony && !IsModel(g_capsPhilips3610)) {
+    if (!quirks.noTrackOpeningWrite) {
         // An empty WRITE at the track's first address opens the track.
         result = QueueCmd(nullptr, WriteCdb(m_nNextWriteAddress, 0), kTimeoutCommandMs, kDirOut);
         if (result != 0)
@@ -217,11 +217,12 @@ int CStdRecDriver::WriteBuffer(CBuffer* buffer) {
         delete buffer;
         return 0;
     }
-    int lba = (m_nDiscOpen && IsRicohList()) ? 0 : m_nNextWriteAddress;
+    // The vendor disc-at-once writes where the cue layout says, from address 0 of the command.
+    int lba = (m_nDiscOpen && Quirks().vendorDiscAtOnce) ? 0 : m_nNextWriteAddress;
     const Cdb cdb = WriteCdb(lba, blocks);
     m_nNextWriteAddress += int(blocks);
     int timeoutMs = m_nDiscOpen ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs;
-    if (IsYamaha401Family())
+    if (Quirks().writeRetryNotReady)
         return QueueCmd(buffer, cdb.length, cdb.data(), timeoutMs, kDirOut, kAscNotReady,
                         kAnyQualifier, kNotReadyRetryMs);
     return QueueCmd(buffer, cdb, timeoutMs, kDirOut);
@@ -421,7 +422,7 @@ int CStdRecDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
         m_pCmdQueue->Reset();
 
     BYTE page[kPageBufferBytes];
-    if (IsRicohList()) {
+    if (Quirks().vendorDiscAtOnce) {
         int result = ReadWriteParameters(page);
         if (result == 0) {
             SetDataBlockType(page, kBlockRaw);
@@ -481,13 +482,13 @@ int CStdRecDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 }
 
 int CStdRecDriver::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::WriteDAO(buffer, bytes, blocks);
     return WriteTrack(buffer, bytes, blocks);
 }
 
 int CStdRecDriver::EndDAO() {
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::EndDAO();
     if (!m_nDiscOpen)
         return CDR_INVALID_WRITESTATE;
@@ -519,7 +520,7 @@ int CStdRecDriver::EndDAO() {
         BYTE& blockType = PageByte(page, wp::kDataBlockTypeByte);
         writeType = BYTE((writeType & ~wp::kWriteTypeMask) | wp::kWriteTrackAtOnce);
         if ((blockType & wp::kDataBlockTypeMask) == kBlockRaw) {
-            if (IsModel(g_capsPhilips3610)) {
+            if (Quirks().rawDaoEndsInTrackAtOnce) {
                 writeType = wp::kTestWrite | wp::kWriteTrackAtOnce;
                 trackMode = BYTE((trackMode & ~wp::kTrackModeMask) | wp::kTrackData);
                 blockType = kBlockMode1;
@@ -539,7 +540,7 @@ int CStdRecDriver::EndDAO() {
 }
 
 int CStdRecDriver::AbortDAO() {
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::AbortDAO();
     QueueCmd(nullptr, CdbVendorAbortDao(), kTimeoutCommandMs, kDirNone);
     m_nDiscOpen = 1;
