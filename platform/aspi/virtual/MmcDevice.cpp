@@ -1,6 +1,7 @@
 #include "platform/aspi/virtual/MmcDevice.h"
 
 #include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
 #include "formats/mmc/MmcCdb.h"
 #include "formats/mmc/MmcOpcodes.h"
 
@@ -135,9 +136,12 @@ void CMmcDevice::ReadCapacity(CScsiTask& task) {
     }
     if (!MediumReady(task))
         return;
-    std::array<BYTE, 8> data{};
-    if (!PutBE32(data, 0, LastBlock()) || !PutBE32(data, 4, CDiscImage::kBlockBytes))
+    std::array<BYTE, capacity::kBytes> data{};
+    if (!PutBE32(data, capacity::kLastBlock, LastBlock()) ||
+        !PutBE32(data, capacity::kBlockLength, CDiscImage::kBlockBytes)) {
+        task.CheckCondition(kHardwareInternalTargetFailure);
         return;
+    }
     task.SendData(data);
 }
 

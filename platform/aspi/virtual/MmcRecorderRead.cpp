@@ -2,6 +2,7 @@
 // READ CD) and its structure (READ TOC/PMA/ATIP, READ SUB-CHANNEL, READ DISC INFORMATION,
 // READ TRACK INFORMATION).
 #include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
 #include "formats/mmc/CueSheet.h"
 #include "formats/mmc/MmcCdb.h"
 #include "platform/aspi/virtual/Answer.h"
@@ -198,25 +199,26 @@ void CMmcRecorder::ReadSubChannel(CScsiTask& task) {
     int format = task.CdbByte(3);
     int trackNumber = task.CdbByte(6);
     std::size_t allocation = task.CdbBE16(7);
-    CAnswer data(4);
+    CAnswer data(subchannel::kHeaderBytes);
     data[1] = 0x15; // no audio status
     if (subQ) {
         switch (format) {
         case kSubChannelPosition:
             data.resize(16);
-            data[4] = kSubChannelPosition;
+            data[subchannel::kFormat] = kSubChannelPosition;
             data[5] = 0x14;
             data[6] = 1;
             data[7] = 1;
             break;
         case kSubChannelCatalog: {
             data.resize(24);
-            data[4] = kSubChannelCatalog;
+            data[subchannel::kFormat] = kSubChannelCatalog;
             const std::string& catalog = m_disc->Catalog();
             if (!catalog.empty()) {
-                data[8] = 0x80; // MCVAL
-                std::copy_n(catalog.begin(), std::min<std::size_t>(catalog.size(), 13),
-                            data.Bytes().begin() + 9);
+                data[subchannel::kValidByte] = subchannel::kValid;
+                std::copy_n(catalog.begin(),
+                            std::min<std::size_t>(catalog.size(), subchannel::kCatalogDigits),
+                            data.Bytes().begin() + subchannel::kText);
             }
             break;
         }
@@ -227,13 +229,14 @@ void CMmcRecorder::ReadSubChannel(CScsiTask& task) {
                 return;
             }
             data.resize(24);
-            data[4] = kSubChannelIsrc;
+            data[subchannel::kFormat] = kSubChannelIsrc;
             data[5] = AdrControl(track->control);
             data[6] = BYTE(trackNumber);
             if (!track->isrc.empty()) {
-                data[8] = 0x80; // TCVAL
-                std::copy_n(track->isrc.begin(), std::min<std::size_t>(track->isrc.size(), 12),
-                            data.Bytes().begin() + 9);
+                data[subchannel::kValidByte] = subchannel::kValid;
+                std::copy_n(track->isrc.begin(),
+                            std::min<std::size_t>(track->isrc.size(), subchannel::kIsrcCharacters),
+                            data.Bytes().begin() + subchannel::kText);
             }
             break;
         }
@@ -241,7 +244,7 @@ void CMmcRecorder::ReadSubChannel(CScsiTask& task) {
             task.CheckCondition(kIllegalInvalidFieldInCdb);
             return;
         }
-        data.BE16(2, std::uint32_t(data.size() - 4));
+        data.BE16(2, std::uint32_t(data.size() - subchannel::kHeaderBytes));
     }
     data.SendTo(task, allocation);
 }
@@ -267,7 +270,7 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
         if (session.closed)
             ++closedSessions;
 
-    CAnswer data(4);
+    CAnswer data(toc::kHeaderBytes);
     auto putAddress = [&](std::size_t offset, int lba) {
         if (msf) {
             data[offset] = 0;
@@ -307,28 +310,25 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
             task.CheckCondition(kIllegalInvalidFieldInCdb);
             return;
         }
-        data[2] = BYTE(complete.front()->number);
-        data[3] = BYTE(complete.back()->number);
-        for (const CCdTrack* track : complete) {
-            if (number == cue::kLeadOut || track->number < number)
-                continue;
+        data[toc::kFirst] = BYTE(complete.front()->number);
+        data[toc::kLast] = BYTE(complete.back()->number);
+        auto addTrack = [&](BYTE control, BYTE trackNumber, int start) {
             std::size_t at = data.size();
-            data.resize(at + 8);
-            data[at + 1] = AdrControl(track->control);
-            data[at + 2] = BYTE(track->number);
-            putAddress(at + 4, track->start);
-        }
-        std::size_t at = data.size();
-        data.resize(at + 8);
-        data[at + 1] = AdrControl(complete.back()->control);
-        data[at + 2] = cue::kLeadOut;
-        putAddress(at + 4, leadOut);
+            data.resize(at + toc::kTrackBytes);
+            data[at + toc::kTrackControl] = AdrControl(control);
+            data[at + toc::kTrackNumber] = trackNumber;
+            putAddress(at + toc::kTrackStart, start);
+        };
+        for (const CCdTrack* track : complete)
+            if (number != cue::kLeadOut && track->number >= number)
+                addTrack(track->control, BYTE(track->number), track->start);
+        addTrack(complete.back()->control, cue::kLeadOut, leadOut);
         break;
     }
     case kTocFormatSessionInfo: {
         int last = std::max(closedSessions, 1);
-        data[2] = 1;
-        data[3] = BYTE(last);
+        data[toc::kFirst] = 1;
+        data[toc::kLast] = BYTE(last);
         const CCdTrack* first = complete.front();
         for (const CCdTrack* track : complete) {
             if (track->session == last) {
@@ -336,10 +336,10 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
                 break;
             }
         }
-        data.resize(12);
-        data[5] = AdrControl(first->control);
-        data[6] = BYTE(first->number);
-        putAddress(8, first->start);
+        data.resize(toc::kHeaderBytes + toc::kTrackBytes);
+        data[toc::kHeaderBytes + toc::kTrackControl] = AdrControl(first->control);
+        data[toc::kHeaderBytes + toc::kTrackNumber] = BYTE(first->number);
+        putAddress(toc::kHeaderBytes + toc::kTrackStart, first->start);
         break;
     }
     case kTocFormatFullToc:
@@ -349,20 +349,20 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
             task.CheckCondition(kIllegalInvalidFieldInCdb);
             return;
         }
-        data[2] = 1;
-        data[3] = BYTE(std::max(closedSessions, 1));
+        data[toc::kFirst] = 1;
+        data[toc::kLast] = BYTE(std::max(closedSessions, 1));
         auto descriptor = [&](int session, BYTE adrControl, BYTE point, int pminLba,
                               int firstTrack = -1, int discType = -1) {
             std::size_t at = data.size();
-            data.resize(at + 11);
-            data[at] = BYTE(session);
-            data[at + 1] = adrControl;
-            data[at + 3] = point;
+            data.resize(at + toc::kFullBytes);
+            data[at + toc::kFullSession] = BYTE(session);
+            data[at + toc::kFullAdrControl] = adrControl;
+            data[at + toc::kFullPoint] = point;
             if (firstTrack >= 0) {
-                data[at + 8] = BYTE(firstTrack);
-                data[at + 9] = BYTE(discType);
+                data[at + toc::kFullPMinute] = BYTE(firstTrack);
+                data[at + toc::kFullPSecond] = BYTE(discType);
             } else {
-                data.Msf(at + 8, pminLba);
+                data.Msf(at + toc::kFullPMinute, pminLba);
             }
         };
         for (const CCdSession& session : sessions) {
@@ -375,11 +375,11 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
             if (own.empty())
                 continue;
             if (fullToc) {
-                descriptor(session.number, AdrControl(own.front()->control), 0xA0, 0,
-                           own.front()->number, session.format);
-                descriptor(session.number, AdrControl(own.back()->control), 0xA1, 0,
+                descriptor(session.number, AdrControl(own.front()->control), toc::kPointFirstTrack,
+                           0, own.front()->number, session.format);
+                descriptor(session.number, AdrControl(own.back()->control), toc::kPointLastTrack, 0,
                            own.back()->number, 0);
-                descriptor(session.number, AdrControl(own.back()->control), 0xA2,
+                descriptor(session.number, AdrControl(own.back()->control), toc::kPointLeadOut,
                            session.leadOutStart);
             }
             for (const CCdTrack* track : own)
@@ -389,8 +389,8 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
                 // B0 (ADR 5): where the next session's program area starts, and the last
                 // possible start of a lead-out.
                 std::size_t at = data.size();
-                descriptor(session.number, 0x50, 0xB0, m_disc->Capacity());
-                data.Msf(at + 4, m_disc->NextSessionStart());
+                descriptor(session.number, 0x50, toc::kPointNextArea, m_disc->Capacity());
+                data.Msf(at + toc::kFullMinute, m_disc->NextSessionStart());
             }
         }
         break;
@@ -399,7 +399,7 @@ void CMmcRecorder::ReadToc(CScsiTask& task) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    data.BE16(0, std::uint32_t(data.size() - 2));
+    data.BE16(toc::kDataLength, std::uint32_t(data.size() - 2));
     data.SendTo(task, allocation);
 }
 
@@ -407,15 +407,16 @@ void CMmcRecorder::ReadDiscInformation(CScsiTask& task) {
     if (!MediumReady(task) || Busy(task))
         return;
     std::size_t allocation = task.CdbBE16(7);
-    CAnswer data(34);
-    data.BE16(0, 32);
+    CAnswer data(discinfo::kBytes);
+    data.BE16(0, discinfo::kBytes - 2);
     int status = m_disc->Status();
     int lastState = 0;
     if (status == 2)
         lastState = 3;
     else if (m_disc->OpenSession())
         lastState = 1;
-    data[2] = BYTE((m_disc->Medium() == CdMedium::CdRw ? 0x10 : 0) | (lastState << 2) | status);
+    data[discinfo::kStatusByte] = BYTE(
+        (m_disc->Medium() == CdMedium::CdRw ? discinfo::kErasable : 0) | (lastState << 2) | status);
     data[3] = 1;
     const auto& sessions = m_disc->Sessions();
     int sessionCount = int(sessions.size());
@@ -438,7 +439,8 @@ void CMmcRecorder::ReadDiscInformation(CScsiTask& task) {
     }
     data[5] = BYTE(firstInLast);
     data[6] = BYTE(lastInLast);
-    data[8] = tracks.empty() ? 0xFF : BYTE(sessions.empty() ? 0 : sessions.front().format);
+    data[discinfo::kDiscType] =
+        tracks.empty() ? 0xFF : BYTE(sessions.empty() ? 0 : sessions.front().format);
     if (status == 2) {
         std::fill(data.Bytes().begin() + 16, data.Bytes().begin() + 24, BYTE{0xFF});
     } else {
@@ -446,8 +448,8 @@ void CMmcRecorder::ReadDiscInformation(CScsiTask& task) {
                                       : m_disc->NextSessionStart() - kLeadInBeforeSession;
         if (!sessions.empty() && !sessions.back().closed)
             leadIn = m_disc->LeadInStart();
-        data.Msf(17, leadIn);
-        data.Msf(21, m_disc->Capacity());
+        data.Msf(discinfo::kLeadInMsf, leadIn);
+        data.Msf(discinfo::kLeadOutMsf, m_disc->Capacity());
     }
     data.SendTo(task, allocation);
 }
@@ -481,29 +483,31 @@ void CMmcRecorder::ReadTrackInformation(CScsiTask& task) {
     CAnswer data(36);
     data.BE16(0, 34);
     if (track) {
-        data[2] = BYTE(track->number);
-        data[3] = BYTE(track->session);
-        data[5] = BYTE(track->control | (track->damaged ? 0x20 : 0));
-        data[6] = BYTE(track->dataMode == 0 ? 0x0F : track->dataMode);
-        data.BE32(8, std::uint32_t(track->start));
-        data.BE32(24, std::uint32_t(track->length));
+        data[trackinfo::kTrackNumber] = BYTE(track->number);
+        data[trackinfo::kSessionNumber] = BYTE(track->session);
+        data[trackinfo::kControlByte] = BYTE(track->control | (track->damaged ? 0x20 : 0));
+        data[trackinfo::kDataModeByte] =
+            BYTE(track->dataMode == 0 ? trackinfo::kDataModeUnknown : track->dataMode);
+        data.BE32(trackinfo::kStart, std::uint32_t(track->start));
+        data.BE32(trackinfo::kLength, std::uint32_t(track->length));
         if (!track->complete) {
             data[7] = 0x01; // next writable address valid
-            data.BE32(12, std::uint32_t(track->End()));
-            data.BE32(16, std::uint32_t(std::max(m_disc->Capacity() - track->End(), 0)));
+            data.BE32(trackinfo::kNextWritable, std::uint32_t(track->End()));
+            data.BE32(trackinfo::kFreeBlocks,
+                      std::uint32_t(std::max(m_disc->Capacity() - track->End(), 0)));
         }
     } else {
         int start = NextTrackStart();
         int free = std::max(m_disc->Capacity() - start, 0);
-        data[2] = BYTE(tracks.empty() ? 1 : tracks.back().number + 1);
-        data[3] = BYTE(CurrentSessionNumber());
-        data[5] = BYTE(PageByte(wp::kTrackModeByte) & wp::kTrackModeMask);
-        data[6] = 0x40 | 0x0F; // blank, no data mode yet
+        data[trackinfo::kTrackNumber] = BYTE(tracks.empty() ? 1 : tracks.back().number + 1);
+        data[trackinfo::kSessionNumber] = BYTE(CurrentSessionNumber());
+        data[trackinfo::kControlByte] = BYTE(PageByte(wp::kTrackModeByte) & wp::kTrackModeMask);
+        data[trackinfo::kDataModeByte] = 0x40 | trackinfo::kDataModeUnknown; // blank
         data[7] = 0x01;
-        data.BE32(8, std::uint32_t(start));
-        data.BE32(12, std::uint32_t(start));
-        data.BE32(16, std::uint32_t(free));
-        data.BE32(24, std::uint32_t(free));
+        data.BE32(trackinfo::kStart, std::uint32_t(start));
+        data.BE32(trackinfo::kNextWritable, std::uint32_t(start));
+        data.BE32(trackinfo::kFreeBlocks, std::uint32_t(free));
+        data.BE32(trackinfo::kLength, std::uint32_t(free));
     }
     data.SendTo(task, allocation);
 }

@@ -1,5 +1,6 @@
 #include "platform/aspi/virtual/VirtualDevice.h"
 
+#include "formats/mmc/Answers.h"
 #include "formats/mmc/MmcOpcodes.h"
 
 #include <algorithm>
@@ -80,9 +81,9 @@ void CVirtualDevice::Inquiry(CScsiTask& task) {
     data[2] = kInquiryVersion;
     data[3] = 0x02; // response data format
     data[4] = kInquiryBytes - 5;
-    PutPadded(&data[8], 8, m_vendor);
-    PutPadded(&data[16], 16, m_product);
-    PutPadded(&data[32], 4, m_revision);
+    PutPadded(&data[inquiry::kVendor], inquiry::kVendorBytes, m_vendor);
+    PutPadded(&data[inquiry::kProduct], inquiry::kProductBytes, m_product);
+    PutPadded(&data[inquiry::kRevision], inquiry::kRevisionBytes, m_revision);
     Answer(task, data, task.CdbBE16(3));
 }
 
