@@ -4,9 +4,18 @@
 // command carries is in MmcCdb.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mmc {
+
+// The length of a command block as its opcode's group fixes it: 6 bytes for group 0, 10 for
+// groups 1 and 2, 16 for group 4, 12 for group 5; 0 where the group does not fix it (the
+// variable-length group 3 and the vendor groups 6 and 7).
+constexpr std::size_t CdbLengthOf(std::uint8_t opcode) {
+    constexpr std::size_t kLengths[8] = {6, 10, 10, 0, 16, 12, 0, 0};
+    return kLengths[opcode >> 5];
+}
 
 // clang-format off
 constexpr std::uint8_t kOpTestUnitReady      = 0x00;

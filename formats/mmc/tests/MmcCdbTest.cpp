@@ -89,6 +89,10 @@ TEST(MmcCdbTest, BuildersLayFieldsWhereTheStandardsPutThem) {
     for (const CdbCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Sent(c.cdb), c.expected);
+        // A standard command is as long as its opcode's group says.
+        if (std::size_t length = CdbLengthOf(c.cdb[0]); length != 0) {
+            EXPECT_EQ(c.cdb.length, length);
+        }
         for (std::size_t i = c.cdb.length; i < Cdb::kMaxBytes; ++i)
             EXPECT_EQ(c.cdb[i], 0) << "byte " << i << " beyond the command";
     }

@@ -202,4 +202,25 @@ TEST_F(MmcDeviceTest, ModeSenseCapabilitiesPage) {
     EXPECT_EQ(Run({0x1A, 0, 0x2A, 0, 10, 0}).data.size(), 10u);
 }
 
+// A command block cut short of the fields its command reads used to be read as if the missing
+// bytes were 0 (a READ(10) of 6 bytes read block 0); the drive refuses it now.
+TEST_F(MmcDeviceTest, CommandBlockShorterThanItsFieldsIsRefused) {
+    MakeImage(4 * 2048);
+    const std::vector<BYTE> cases[] = {
+        {0x12, 0, 0, 0},                // INQUIRY without its allocation length
+        {0x25, 0, 0, 0, 0, 0},          // READ CAPACITY without PMI
+        {0x28, 0, 0, 0, 0, 0},          // READ(10) without its block count
+        {0xA8, 0, 0, 0, 0, 0, 0, 0, 0}, // READ(12) cut inside its block count
+        {0x5A, 0, 0x2A, 0, 0, 0, 0, 0}, // MODE SENSE(10) without its allocation length
+        {0x1A, 0, 0x2A},                // MODE SENSE(6) without subpage and allocation
+        {0x1B, 0, 0},                   // START STOP UNIT without its flags
+    };
+    for (const std::vector<BYTE>& cdb : cases) {
+        Result r = Run(cdb);
+        EXPECT_EQ(r.status, STATUS_CHKCOND) << int(cdb[0]);
+        EXPECT_EQ(r.sense, kIllegalInvalidFieldInCdb) << int(cdb[0]);
+        EXPECT_TRUE(r.data.empty()) << int(cdb[0]);
+    }
+}
+
 } // namespace

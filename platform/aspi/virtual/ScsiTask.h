@@ -26,8 +26,9 @@ public:
 
     std::span<const BYTE> Cdb() const { return m_cdb; }
     BYTE Opcode() const { return m_cdb.empty() ? 0 : m_cdb[0]; }
-    // Fields of the CDB, big-endian. A field beyond the bytes the initiator sent reads as 0, as
-    // in a block padded with zeros to its command's length.
+    // Fields of the CDB, big-endian. The device refuses a block shorter than its command's
+    // group length before its handler runs; a field beyond the bytes of a vendor command reads
+    // as 0, as in a block padded with zeros to its length.
     BYTE CdbByte(std::size_t offset) const;
     std::uint32_t CdbBE16(std::size_t offset) const;
     std::uint32_t CdbBE24(std::size_t offset) const;

@@ -49,7 +49,11 @@ void CVirtualDevice::Execute(CScsiTask& task, bool autoSense) {
         task.CheckCondition(*m_unitAttention);
         m_unitAttention.reset();
     } else if (Handler handler = m_handlers[opcode]) {
-        (this->*handler)(task);
+        // A block shorter than its command would leave fields unsaid; none is guessed.
+        if (task.Cdb().size() < CdbLengthOf(opcode))
+            task.CheckCondition(kIllegalInvalidFieldInCdb);
+        else
+            (this->*handler)(task);
     } else {
         task.CheckCondition(kIllegalInvalidOpcode);
     }
