@@ -1,5 +1,6 @@
 // The entry points of the standard-command driver library.
 #include "StdRec/StdRecModels.h"
+#include "kelocdr/CdrCodes.h"
 #include "kelocdr/DriveTable.h"
 
 extern "C" {
@@ -14,7 +15,7 @@ CDRAPI CDRDriver* CDRConnectDrive(int hostAdapter, int target, unsigned long ver
 
 CDRAPI int CDRDisconnectDriver(CDRDriver* driver) {
     if (!driver)
-        return -1;
+        return CDR_UNSPECIFIED;
     delete driver;
     return 0;
 }

@@ -1,8 +1,16 @@
 #include "StdRec/StdRecAtapiDriver.h"
 
+#include "formats/mmc/Answers.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
+
+namespace {
+
+// The pause after a TEST UNIT READY that found the drive still busy.
+constexpr DWORD kReadyPollPauseMs = 200;
+
+} // namespace
 
 CStdRecAtapiDriver::CStdRecAtapiDriver(int hostAdapter, int target)
     : CStdRecPacketDriver(hostAdapter, target) {
@@ -22,17 +30,18 @@ int CStdRecAtapiDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, in
         BYTE* data = buffer->Lock();
         memset(data, 0, buffer->GetSize());
         buffer->Unlock();
-        BYTE info[32] = {};
+        BYTE info[kDiscInfoBytes] = {};
         int result = ReadDiscInformation(info);
         if (result != 0)
             return result;
         // An empty disc has no TOC to ask for; the zeroed answer says so.
-        if ((info[2] & 0x03) == 0)
+        using namespace mmc::discinfo;
+        if ((info[kStatusByte] & kDiscStatusMask) == kDiscEmpty)
             return 0;
     }
     return CStdRecPacketDriver::ReadTOC(fullToc, startTrack, buffer, timeoutMs);
 }
 
 int CStdRecAtapiDriver::WaitReady(int, int timeoutMs) {
-    return PollUnitReady(timeoutMs, 200);
+    return PollUnitReady(timeoutMs, kReadyPollPauseMs);
 }

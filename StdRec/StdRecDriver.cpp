@@ -4,8 +4,11 @@
 
 #include "StdRec/StdRecModels.h"
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
+#include "formats/mmc/ModePages.h"
 #include "kelocdr/CdrError.h"
-#include "kelocdr/CommandBytes.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "platform/win32/Clock.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
@@ -16,15 +19,28 @@
 
 namespace {
 
-using cdrbytes::GetBE32;
-using cdrbytes::PutBE16;
-using cdrbytes::PutBE32;
+using namespace mmc;
 
-BYTE ToBcd(BYTE value) {
-    return value <= 99 ? BYTE(((value / 10) << 4) | (value % 10)) : value;
+// A binary time field of a drive's answer in BCD, as this driver's callers read them; a value
+// that no BCD byte holds stays as it is.
+BYTE BcdOfBinary(BYTE value) {
+    return value <= 99 ? ToBcd(value) : value;
 }
 
-// ASC x 256 + ASCQ to recorder codes; a missing pair gives -1.
+// A signed address from four bytes of an answer; 0 when they are not there.
+int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
+    std::uint32_t value = 0;
+    return ReadBE32(answer, offset, value) ? int(value) : 0;
+}
+
+// READ CD of audio with Q: the raw sector, then Q and four pad bytes.
+constexpr std::size_t kQOffset = kRawBlockBytes;
+constexpr std::size_t kRawWithQBytes = kRawBlockBytes + 16;
+// The time fields of Q (track, index, relative and absolute time).
+constexpr int kQFirstTime = 1;
+constexpr int kQLastTime = 9;
+
+// ASC x 256 + ASCQ to recorder codes; a missing pair gives CDR_UNSPECIFIED.
 struct SenseCode {
     int key;
     int code;
@@ -32,17 +48,24 @@ struct SenseCode {
 
 // clang-format off
 constexpr SenseCode kSenseTable[] = {
-    {0x0200, -1093}, {0x0600, -1093},
-    {0x1100, -1128}, {0x1105, -1128}, {0x1111, -1128},
-    {0x2100, -1064}, {0x2400, -1066},
-    {0x2900, -1114}, {0x2901, -1114}, {0x2902, -1114}, {0x2903, -1114}, {0x2904, -1114},
-    {0x6400, -1047}, {0x6481, -1162}, {0x9200, -1160}, {0x9802, -1161}, {0x9803, -1162},
-    {0xC500, -1013}, {0xC602, -1074},
-    {0x0407, -1169}, {0x0404, -1169}, {0x0408, -1169},
-    {0x6300, -1037},
+    {0x0200, CDR_NOT_READY_SEEK},         {0x0600, CDR_NOT_READY_SEEK},
+    {0x1100, CDR_UNRECOVERABLE_READ},     {0x1105, CDR_UNRECOVERABLE_READ},
+    {0x1111, CDR_UNRECOVERABLE_READ},
+    {0x2100, CDR_INVALID_BLOCK_ADDRESS},  {0x2400, CDR_INVALID_FIELD},
+    {0x2900, CDR_RESET_OCCURRED},         {0x2901, CDR_RESET_OCCURRED},
+    {0x2902, CDR_RESET_OCCURRED},         {0x2903, CDR_RESET_OCCURRED},
+    {0x2904, CDR_RESET_OCCURRED},
+    {0x6400, CDR_ILLEGAL_MODE_FOR_TRACK}, {0x6481, CDR_FOREIGN_MODE_BLOCK},
+    {0x9200, CDR_UNREADABLE_BLOCK},       {0x9802, CDR_UNREADABLE_SECTOR},
+    {0x9803, CDR_FOREIGN_MODE_BLOCK},
+    {0xC500, CDR_BUFFER_UNDERRUN},        {0xC602, CDR_LINK_BLOCKS},
+    {0x0407, CDR_LONG_OPERATION},         {0x0404, CDR_LONG_OPERATION},
+    {0x0408, CDR_LONG_OPERATION},
+    {0x6300, CDR_END_OF_USER_AREA},
     // Not ready: no disc in the drive (tray closed or open), or not ready for no reported cause.
-    {0x3A00, -1080}, {0x3A01, -1080}, {0x3A02, -1080},
-    {0x0400, -1033}, {0x0401, -1033},
+    {0x3A00, CDR_MEDIUM_NOT_PRESENT},     {0x3A01, CDR_MEDIUM_NOT_PRESENT},
+    {0x3A02, CDR_MEDIUM_NOT_PRESENT},
+    {0x0400, CDR_DRIVE_NOT_READY},        {0x0401, CDR_DRIVE_NOT_READY},
 };
 // clang-format on
 
@@ -54,21 +77,13 @@ CStdRecDriver::CStdRecDriver(int hostAdapter, int target) : CDaoDriver(hostAdapt
 
 CStdRecDriver::~CStdRecDriver() = default;
 
-bool CStdRecDriver::IsRicohList() const {
-    return IsModel(g_capsRicohS) || IsModel(g_capsRicohA);
-}
-
-bool CStdRecDriver::IsYamaha401Family() const {
-    return IsModel(g_capsYamaha401) || IsModel(g_capsYamaha4001);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Errors
 
 int CStdRecDriver::MapSense(CScsiCmd* command) {
     (void)SCSIGetSenseKey(command);
     int key = (SCSIGetSenseCode(command) << 8) | SCSIGetSenseQual(command);
-    int code = -1;
+    int code = CDR_UNSPECIFIED;
     if (key != 0) {
         for (const SenseCode& entry : kSenseTable) {
             if (entry.key == key) {
@@ -102,13 +117,14 @@ int CStdRecDriver::ReadCapabilitiesPage() {
     BYTE answer[38] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     std::unique_ptr<CScsiTimeout> timer(GetSCSITimeout());
     if (timer)
-        timer->Start(10000);
+        timer->Start(kTimeoutCapabilitiesMs);
     int result = 0;
     for (;;) {
-        result = IsPacket() ? ModeSensePacket(0x2A, buffer, 2000) : ModeSense6(0x2A, buffer, 30000);
+        result = IsPacket() ? ModeSensePacket(kPageCapabilities, buffer, kTimeoutPacketPollMs)
+                            : ModeSense6(kPageCapabilities, buffer, kTimeoutCommandMs);
         if (result == 0 || !timer || timer->Expired())
             break;
         Rezero();
@@ -119,61 +135,66 @@ int CStdRecDriver::ReadCapabilitiesPage() {
     m_nWriteSpeedFactor = 0;
     if (result != 0)
         return result;
-    int offset = IsPacket() ? 8 + ((answer[6] << 8) | answer[7]) : 4 + answer[3];
-    if (offset + 22 > int(sizeof(answer)))
+    // The page follows the header and any block descriptor.
+    std::uint16_t descriptorBytes = answer[kHeader6DescriptorLength];
+    if (IsPacket() && !ReadBE16(answer, kHeader10DescriptorLength, descriptorBytes))
+        return 0;
+    int offset = int(IsPacket() ? kModeHeader10Bytes : kModeHeader6Bytes) + descriptorBytes;
+    if (offset + int(caps::kPageBytes) > int(sizeof(answer)))
         return 0;
     const BYTE* page = answer + offset;
-    if ((page[0] & 0x3F) != 0x2A || page[1] != 20)
+    if ((page[0] & kPageCodeMask) != kPageCapabilities || page[kPageLength] != caps::kPageBytes - 2)
         return 0;
     memcpy(m_capabilities, page, sizeof(m_capabilities));
-    m_nReadSpeedFactor = PageWord(14) / 176;
-    m_nWriteSpeedFactor = PageWord(20) / 176;
+    m_nReadSpeedFactor = PageWord(caps::kReadSpeed) / int(kRawKBpsPerSpeed);
+    m_nWriteSpeedFactor = PageWord(caps::kWriteSpeed) / int(kRawKBpsPerSpeed);
     return 0;
 }
 
 int CStdRecDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
+        return CDR_PARAMETER;
     switch (id) {
     case CDRCAP_MAXWRITESPEED:
     case CDRCAP_MAXWRITESPEED2:
-        *value = PageWord(18) / 176 * 150;
+        *value = UserSpeed(PageWord(caps::kMaxWriteSpeed));
         return 0;
     case CDRCAP_MAXREADSPEED:
-        *value = PageWord(8) / 176 * 150;
+        *value = UserSpeed(PageWord(caps::kMaxReadSpeed));
         return 0;
     case CDRCAP_NEXTWRITESPEED:
-        *value = *value / 2 < 150 ? 0 : *value / 2;
+        *value = *value / 2 < CAPVALUE(kUserKBpsPerSpeed) ? 0 : *value / 2;
         return 0;
     case CDRCAP_EJECT:
-        *value = (m_capabilities[6] >> 3) & 1;
+        *value = (m_capabilities[caps::kMechanismByte] & caps::kEject) != 0;
         return 0;
     case CDRCAP_LOAD:
-        *value = ((m_capabilities[6] >> 5) & 7) == 1;
+        *value = ((m_capabilities[caps::kMechanismByte] & caps::kLoadingMask) >>
+                  caps::kLoadingShift) == caps::kLoadingTray;
         return 0;
     case CDRCAP_TESTWRITE:
-        *value = (m_capabilities[3] >> 2) & 1;
+        *value = (m_capabilities[caps::kWriteByte] & caps::kTestWrite) != 0;
         return 0;
     case CDRCAP_WRITE:
-        *value = (m_capabilities[3] & 3) != 0;
+        *value = (m_capabilities[caps::kWriteByte] & (caps::kWriteCdR | caps::kWriteCdRw)) != 0;
         return 0;
     case CDRCAP_CAN_READ_WAVE:
-        *value = m_capabilities[5] & 1;
+        *value = m_capabilities[caps::kCddaByte] & caps::kCddaCommands;
         return 0;
     case CDRCAP_DAOMODES:
         *value = 0;
         FindInList(id, value);
         return 0;
     case CDRCAP_READSPEED:
-        *value = m_nReadSpeedFactor * 150;
+        *value = CAPVALUE(m_nReadSpeedFactor) * kUserKBpsPerSpeed;
         return 0;
     case CDRCAP_WRITESPEED:
-        *value = m_nWriteSpeedFactor * 150;
+        *value = CAPVALUE(m_nWriteSpeedFactor) * kUserKBpsPerSpeed;
         return 0;
     default:
         break;
     }
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::GetCapability(id, value);
     return CCdrDriver::GetCapability(id, value);
 }
@@ -185,10 +206,10 @@ int CStdRecDriver::SetCapability(int id, CAPVALUE value) {
         return ApplyWriteParameters();
     case CDRCAP_SETWRITESPEED:
     case CDRCAP_WRITESPEED:
-        m_nWriteSpeedFactor = int(value / 150);
+        m_nWriteSpeedFactor = int(value / kUserKBpsPerSpeed);
         return ApplySpeeds(1);
     case CDRCAP_READSPEED:
-        m_nReadSpeedFactor = int(value / 150);
+        m_nReadSpeedFactor = int(value / kUserKBpsPerSpeed);
         return ApplySpeeds(0);
     default:
         return CCdrDriver::SetCapability(id, value);
@@ -196,16 +217,17 @@ int CStdRecDriver::SetCapability(int id, CAPVALUE value) {
 }
 
 int CStdRecDriver::ApplySpeeds(int) {
-    // The fastest-speed setting asks for a huge factor: it becomes 0xFFFF, which the drive
-    // takes as its own maximum, instead of overflowing.
-    auto kbytesPerSecond = [](int factor) -> unsigned {
+    // SET CD SPEED takes kB/s of raw data; a step of the factor is 176.5 of them, so that the
+    // drive's nearest speed is the one asked for. The fastest-speed setting asks for a huge
+    // factor: it becomes 0xFFFF, which the drive takes as its own maximum, instead of
+    // overflowing.
+    auto kbytesPerSecond = [](int factor) -> std::uint16_t {
         long long value = static_cast<long long>(factor) * 361500 / 2048;
-        return value < 0 ? 0u : value > 0xFFFF ? 0xFFFFu : static_cast<unsigned>(value);
+        return value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(value);
     };
-    BYTE cdb[12] = {0xBB};
-    PutBE16(cdb + 2, kbytesPerSecond(m_nReadSpeedFactor));
-    PutBE16(cdb + 4, kbytesPerSecond(m_nWriteSpeedFactor));
-    return RunMapped(nullptr, sizeof(cdb), cdb, 30000, kDirNone);
+    const Cdb cdb =
+        CdbSetCdSpeed(kbytesPerSecond(m_nReadSpeedFactor), kbytesPerSecond(m_nWriteSpeedFactor));
+    return RunMapped(nullptr, cdb, kTimeoutCommandMs, kDirNone);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,31 +235,42 @@ int CStdRecDriver::ApplySpeeds(int) {
 
 int CStdRecDriver::ReadWriteParameters(BYTE* page) {
     memset(page, 0, kPageBufferBytes);
-    CBuffer* buffer = GetBuffer(page, IsPacket() ? 64 : kPageBufferBytes);
+    CBuffer* buffer = GetBuffer(page, IsPacket() ? kPacketPageBytes : kPageBufferBytes);
     if (!buffer)
-        return -23;
-    int result = IsPacket() ? ModeSensePacket(5, buffer, 30000) : ModeSense6(5, buffer, 30000);
+        return CDR_NO_BUFFER;
+    int result = IsPacket() ? ModeSensePacket(kPageWriteParameters, buffer, kTimeoutCommandMs)
+                            : ModeSense6(kPageWriteParameters, buffer, kTimeoutCommandMs);
     delete buffer;
     if (result != 0)
         return result;
+    // The header as MODE SELECT wants it back: no data length, no medium type; the classic
+    // drives keep their block descriptor.
     if (IsPacket()) {
-        page[0] = page[1] = page[2] = 0;
+        page[kHeader10DataLength] = page[kHeader10DataLength + 1] = page[kHeader10MediumType] = 0;
     } else {
-        page[0] = page[1] = 0;
-        page[3] = 8;
+        page[kHeader6DataLength] = page[kHeader6MediumType] = 0;
+        page[kHeader6DescriptorLength] = kBlockDescriptorBytes;
     }
     return 0;
 }
 
 int CStdRecDriver::WriteWriteParameters(BYTE* page) {
-    int bytes = m_nModeHeaderLength + PageByte(page, 1) + 2;
-    bytes = std::min(bytes, IsPacket() ? 64 : kPageBufferBytes);
+    int bytes = m_nModeHeaderLength + PageByte(page, kPageLength) + 2;
+    bytes = std::min(bytes, IsPacket() ? kPacketPageBytes : kPageBufferBytes);
     CBuffer* buffer = GetBuffer(page, unsigned(bytes));
     if (!buffer)
-        return -23;
-    int result = IsPacket() ? ModeSelectPacket(5, buffer, 30000) : ModeSelect6(5, buffer, 30000);
+        return CDR_NO_BUFFER;
+    int result = IsPacket() ? ModeSelectPacket(kPageWriteParameters, buffer, kTimeoutCommandMs)
+                            : ModeSelect6(kPageWriteParameters, buffer, kTimeoutCommandMs);
     delete buffer;
     return result;
+}
+
+bool CStdRecDriver::PutBlockDescriptor(BYTE* page, int density, int blockLength) {
+    std::span<BYTE> header(page, kModeHeader6WithDescriptorBytes);
+    if (density >= 0)
+        header[kModeHeader6Bytes + kDescriptorDensity] = BYTE(density);
+    return PutBE24(header, kModeHeader6Bytes + kDescriptorBlockLength, std::uint32_t(blockLength));
 }
 
 int CStdRecDriver::ApplyWriteParameters() {
@@ -245,7 +278,8 @@ int CStdRecDriver::ApplyWriteParameters() {
     int result = ReadWriteParameters(page);
     if (result != 0)
         return result;
-    PageByte(page, 2) = BYTE((PageByte(page, 2) & ~0x10) | (m_nTestWrite ? 0x10 : 0));
+    BYTE& writeType = PageByte(page, wp::kWriteTypeByte);
+    writeType = BYTE((writeType & ~wp::kTestWrite) | (m_nTestWrite ? wp::kTestWrite : 0));
     return WriteWriteParameters(page);
 }
 
@@ -253,22 +287,22 @@ int CStdRecDriver::ApplyWriteParameters() {
 // Block sizes and read modes
 
 int CStdRecDriver::SetBlockSize(int blockSize, int trackMode) {
-    BYTE header[12] = {};
+    BYTE header[kModeHeader6WithDescriptorBytes] = {};
     CBuffer* buffer = GetBuffer(header, sizeof(header));
     if (!buffer)
-        return -23;
-    int result = ModeSense6(5, buffer, 30000);
+        return CDR_NO_BUFFER;
+    int result = ModeSense6(kPageWriteParameters, buffer, kTimeoutCommandMs);
     if (result == 0) {
-        header[0] = header[1] = 0;
-        header[3] = 8;
-        header[9] = BYTE(blockSize >> 16);
-        header[10] = BYTE(blockSize >> 8);
-        header[11] = BYTE(blockSize);
+        header[kHeader6DataLength] = header[kHeader6MediumType] = 0;
+        header[kHeader6DescriptorLength] = kBlockDescriptorBytes;
+        int density = -1; // unchanged
         if (trackMode != TRM_ILLEGAL_MODE) {
             const TRACKMODEROW* row = TrackModeRow(trackMode);
-            header[4] = BYTE(row ? row->wDensity : 0);
+            density = row ? row->wDensity & 0xFF : 0;
         }
-        result = ModeSelect6(5, buffer, 60000);
+        result = PutBlockDescriptor(header, density, blockSize)
+                     ? ModeSelect6(kPageWriteParameters, buffer, kTimeoutBlockSizeMs)
+                     : CDR_INTERNAL_STATE;
     }
     delete buffer;
     if (result == 0)
@@ -285,22 +319,16 @@ int CStdRecDriver::SetReadMode(int trackMode, int flags) {
         m_nAudioSwap = 0;
         break;
     case TRM_AUDIO_NOPRE:
-    case TRM_AUDIO_PRE:
-        if (IsRicohList()) {
-            m_nAudioSwap = 3;
-            m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, 4);
-        } else if (IsModel(g_capsSony928)) {
-            m_nAudioSwap = 1;
+    case TRM_AUDIO_PRE: {
+        const STDRECQUIRKS& quirks = Quirks();
+        if (quirks.audioSwap)
+            m_nAudioSwap = quirks.audioSwap;
+        if (quirks.audioReadSpeed)
+            m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, quirks.audioReadSpeed);
+        if (quirks.audioKeepsReadMode)
             flags &= ~0xFFFF;
-        } else if (IsModel(g_capsPhilips3610)) {
-            m_nAudioSwap = 3;
-        } else if (IsYamaha401Family()) {
-            m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, 4);
-            m_nAudioSwap = 1;
-        } else if (IsModel(g_capsYamaha400)) {
-            m_nAudioSwap = 1;
-        }
         break;
+    }
     default:
         break;
     }
@@ -313,27 +341,22 @@ int CStdRecDriver::SetReadMode(int trackMode, int flags) {
 int CStdRecDriver::ReadCDCmd(CBuffer* buffer, int lba, int count, int sectorType, int flags,
                              int subChannel) {
     if (!buffer)
-        return -23;
-    BYTE cdb[12] = {0xBE, BYTE((sectorType & 7) << 2)};
-    PutBE32(cdb + 2, unsigned(lba));
-    cdb[6] = BYTE(count >> 16);
-    cdb[7] = BYTE(count >> 8);
-    cdb[8] = BYTE(count);
-    cdb[9] = BYTE(flags);
-    cdb[10] = subChannel == 1 ? 2 : 0;
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn);
+        return CDR_NO_BUFFER;
+    const Cdb cdb = CdbReadCd(BYTE(sectorType), std::uint32_t(lba), std::uint32_t(count),
+                              BYTE(flags), subChannel == 1 ? kReadCdQ : kReadCdNoSubChannel);
+    return RunMapped(buffer, cdb, kTimeoutReadMs, kDirIn);
 }
 
 int CStdRecDriver::ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) {
-    int result = ReadCDCmd(buffer, lba, count, 1, 0xF8, kind == 1 ? 1 : 0);
-    if (result == 0 && kind == 1 && !IsModel(g_capsSony928) && buffer) {
+    int result = ReadCDCmd(buffer, lba, count, kSectorCdda, kReadCdRaw, kind == 1 ? 1 : 0);
+    if (result == 0 && kind == 1 && !Quirks().qInBcd && buffer) {
         // The drive delivers the Q data in binary; callers expect it as on the disc, in BCD.
         BYTE* data = buffer->Lock();
-        unsigned long blocks = buffer->GetSize() / 2368;
+        unsigned long blocks = buffer->GetSize() / kRawWithQBytes;
         for (unsigned long b = 0; b < blocks && b < unsigned(count); ++b) {
-            BYTE* q = data + b * 2368 + 2352;
-            for (int k = 1; k <= 9; ++k)
-                q[k] = ToBcd(q[k]);
+            BYTE* q = data + b * kRawWithQBytes + kQOffset;
+            for (int k = kQFirstTime; k <= kQLastTime; ++k)
+                q[k] = BcdOfBinary(q[k]);
         }
         buffer->Unlock();
     }
@@ -342,17 +365,22 @@ int CStdRecDriver::ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) 
 
 int CStdRecDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, int timeoutMs) {
     unsigned long size = buffer ? buffer->GetSize() : 0;
-    BYTE cdb[10] = {0x43, 0, BYTE(fullToc ? 2 : 0), 0, 0, 0, BYTE(startTrack & 0x7F)};
-    PutBE16(cdb + 7, unsigned(size));
-    int result = RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
-    if (result == 0 && fullToc && size > 4) {
+    const Cdb cdb = CdbReadToc(fullToc ? kTocFormatFullToc : kTocFormatToc, BYTE(startTrack & 0x7F),
+                               std::uint16_t(size));
+    int result = RunMapped(buffer, cdb, timeoutMs, kDirIn);
+    if (result == 0 && fullToc && size > toc::kHeaderBytes) {
         // The full TOC arrives in binary; this driver's callers read its times as BCD.
         BYTE* data = buffer->Lock();
-        unsigned long answered = std::min<unsigned long>(size, ((data[0] << 8) | data[1]) + 2ul);
-        for (unsigned long offset = 4; offset + 11 <= answered; offset += 11) {
+        std::uint16_t stated = 0;
+        if (!ReadBE16(std::span<const BYTE>(data, size), toc::kDataLength, stated))
+            stated = 0;
+        unsigned long answered = std::min<unsigned long>(size, stated + 2ul);
+        for (unsigned long offset = toc::kHeaderBytes; offset + toc::kFullBytes <= answered;
+             offset += toc::kFullBytes) {
             BYTE* d = data + offset;
-            for (int k : {4, 5, 6, 8, 9, 10})
-                d[k] = ToBcd(d[k]);
+            for (std::size_t k : {toc::kFullMinute, toc::kFullSecond, toc::kFullFrame,
+                                  toc::kFullPMinute, toc::kFullPSecond, toc::kFullPFrame})
+                d[k] = BcdOfBinary(d[k]);
         }
         buffer->Unlock();
     }
@@ -363,50 +391,60 @@ int CStdRecDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, int tim
 // Disc queries
 
 int CStdRecDriver::FirstWriteableAddress(int, int* lba) {
-    BYTE answer[28] = {};
-    int result = ReadTrackInfoCmd(255, answer, sizeof(answer), 30000);
+    BYTE answer[trackinfo::kBytes] = {};
+    int result = ReadTrackInfoCmd(kInvisibleTrack, answer, sizeof(answer), kTimeoutCommandMs);
     if (result == 0) {
-        m_nTrackCounter = answer[2];
+        m_nTrackCounter = answer[trackinfo::kTrackNumber];
         if (lba)
-            *lba = GetBE32(answer + 12);
+            *lba = AddressAt(answer, trackinfo::kNextWritable);
     } else if (lba) {
         *lba = 0;
     }
     return result;
 }
 
-int CStdRecDriver::GetCapacity(int* blocks) {
-    if (!blocks)
-        return -100;
-    BYTE answer[28] = {};
-    int result = ReadTrackInfoCmd(255, answer, sizeof(answer), 30000);
-    if (result == 0) {
-        // Next writable address and free blocks; wild answers wrap instead of overflowing.
-        *blocks = int(DWORD(GetBE32(answer + 12)) + DWORD(GetBE32(answer + 16)));
-        return 0;
-    }
-    BYTE capacity[8] = {};
-    const BYTE cdb[10] = {0x25};
-    result = RunMappedOn(capacity, sizeof(capacity), sizeof(cdb), cdb, 30000, kDirIn);
+int CStdRecDriver::CapacityOfTrackInfo(const BYTE* answer) {
+    // Next writable address and free blocks; wild answers wrap instead of overflowing.
+    std::span<const BYTE> fields(answer, trackinfo::kBytes);
+    return int(DWORD(AddressAt(fields, trackinfo::kNextWritable)) +
+               DWORD(AddressAt(fields, trackinfo::kFreeBlocks)));
+}
+
+int CStdRecDriver::ReadCapacityCmd(int* blocks) {
+    BYTE capacity[capacity::kBytes] = {};
+    int result =
+        RunMappedOn(capacity, sizeof(capacity), CdbReadCapacity(), kTimeoutCommandMs, kDirIn);
     if (result == 0)
-        *blocks = GetBE32(capacity);
+        *blocks = AddressAt(capacity, capacity::kLastBlock);
     return result;
 }
 
+int CStdRecDriver::GetCapacity(int* blocks) {
+    if (!blocks)
+        return CDR_PARAMETER;
+    BYTE answer[trackinfo::kBytes] = {};
+    int result = ReadTrackInfoCmd(kInvisibleTrack, answer, sizeof(answer), kTimeoutCommandMs);
+    if (result == 0) {
+        *blocks = CapacityOfTrackInfo(answer);
+        return 0;
+    }
+    return ReadCapacityCmd(blocks);
+}
+
 int CStdRecDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
-    BYTE answer[28] = {};
-    int result = ReadTrackInfoCmd(track, answer, sizeof(answer), 30000);
+    BYTE answer[trackinfo::kBytes] = {};
+    int result = ReadTrackInfoCmd(track, answer, sizeof(answer), kTimeoutCommandMs);
     if (result != 0)
         return result;
     if (start)
-        *start = GetBE32(answer + 8);
+        *start = AddressAt(answer, trackinfo::kStart);
     if (length)
-        *length = GetBE32(answer + 24);
+        *length = AddressAt(answer, trackinfo::kLength);
     if (dataMode) {
-        if (!(answer[5] & 0x04)) {
-            *dataMode = 15;
+        if (!(answer[trackinfo::kControlByte] & wp::kTrackData)) {
+            *dataMode = kTrackEntryAudio;
         } else {
-            int mode = answer[6] & 0x0F;
+            int mode = answer[trackinfo::kDataModeByte] & trackinfo::kDataModeMask;
             *dataMode = (mode == 1 || mode == 2) ? mode : 0;
         }
     }
@@ -417,27 +455,26 @@ int CStdRecDriver::ReadTrackEntry(int track, int* start, int* length, int* dataM
 // Device commands
 
 int CStdRecDriver::StopPlayScan() {
-    const BYTE cdb[10] = {0x4E};
-    return RunMapped(nullptr, sizeof(cdb), cdb, 30000, kDirNone);
+    return RunMapped(nullptr, CdbStopPlayScan(), kTimeoutCommandMs, kDirNone);
 }
 
 int CStdRecDriver::Rezero() {
-    if (IsModel(g_capsRicohS)) {
+    if (Quirks().rezeroUnit) {
         AbortQueue();
-        return RezeroCmd(120000);
+        return RezeroCmd(kTimeoutRezeroMs);
     }
     return StopPlayScan();
 }
 
 int CStdRecDriver::Blank(int type, int lba) {
-    BYTE cdb[12] = {0xA1, BYTE(type & 0x17)};
-    PutBE32(cdb + 2, unsigned(lba));
-    return RunMapped(nullptr, sizeof(cdb), cdb, (type & 0x10) ? 30000 : 2400000, kDirNone);
+    // An immediate blank answers at once; otherwise the command lasts as long as the blank.
+    bool immediate = type & kBlankImmediate;
+    return RunMapped(nullptr, CdbBlank(BYTE(type), immediate, std::uint32_t(lba)),
+                     immediate ? kTimeoutCommandMs : kTimeoutBlankMs, kDirNone);
 }
 
 int CStdRecDriver::SynchronizeCacheCmd(int timeoutMs, bool immediate) {
-    BYTE cdb[12] = {0x35, BYTE(immediate ? 0x02 : 0)};
-    return RunMapped(nullptr, IsPacket() ? 12 : 10, cdb, timeoutMs, kDirNone);
+    return RunMapped(nullptr, ForInterface(CdbSynchronizeCache(immediate)), timeoutMs, kDirNone);
 }
 
 void CStdRecDriver::WaitUntilReady(unsigned timeoutMs, bool rollback) {

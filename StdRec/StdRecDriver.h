@@ -7,7 +7,12 @@
 // A class recognises its model by the identity of its capability list (StdRecModels.h).
 #pragma once
 
+#include "StdRec/StdRecModels.h"
+#include "formats/Bytes.h"
 #include "kelocdr/DaoDriver.h"
+
+#include <cstddef>
+#include <cstdint>
 
 class CStdRecDriver : public CDaoDriver {
 public:
@@ -58,22 +63,51 @@ public:
     int ModeHeaderLength() const { return m_nModeHeaderLength; }
 
 protected:
-    // Which model list this object was made with.
-    bool IsModel(const CAPENTRY* list) const { return m_pCapabilities == list; }
-    bool IsRicohList() const;
-    bool IsYamaha401Family() const;
+    // What this object's model family does differently (StdRecModels.h).
+    const STDRECQUIRKS& Quirks() const { return StdRecQuirks(m_pCapabilities); }
 
     // The write parameters page: read into page (68 bytes), written back; page byte k lies at
-    // ModeHeaderLength() + k.
+    // ModeHeaderLength() + k. A packet-style drive moves 64 of the bytes.
     static constexpr int kPageBufferBytes = 68;
+    static constexpr int kPacketPageBytes = 64;
     int ReadWriteParameters(BYTE* page);
     int WriteWriteParameters(BYTE* page);
-    BYTE& PageByte(BYTE* page, int k) const { return page[m_nModeHeaderLength + k]; }
-
-    // The 22 bytes of the capabilities page as the drive gave them.
-    int PageWord(int offset) const {
-        return (m_capabilities[offset] << 8) | m_capabilities[offset + 1];
+    BYTE& PageByte(BYTE* page, std::size_t k) const {
+        return page[std::size_t(m_nModeHeaderLength) + k];
     }
+    // Classic drives: the block descriptor behind the 4-byte header of a page buffer (density
+    // -1 leaves the density as it is); false when the length does not fit its field.
+    [[nodiscard]] static bool PutBlockDescriptor(BYTE* page, int density, int blockLength);
+    // Fields of the write parameters page in a page buffer: the write type with the test-write
+    // flag; the data block type; for a disc-at-once write the track mode, multi-session field,
+    // data block type and session format of the disc's first track.
+    void SetWriteType(BYTE* page, BYTE writeType);
+    void SetDataBlockType(BYTE* page, int blockType);
+    void SetDiscAtOnceTrackMode(BYTE* page, const DAOINFO& info, const TRACKMODEROW& row);
+    // WRITE(10) for the classic drives, WRITE(12) for the packet-style ones.
+    mmc::Cdb WriteCdb(int lba, unsigned long blocks) const;
+
+    // The audio pause of two seconds that drives write unless told otherwise.
+    static constexpr int kStandardPause = 150;
+    // The first address of a vendor disc-at-once write: the start of the lead-in.
+    static constexpr int kVendorDaoFirstAddress = -11850;
+    // A queued WRITE of the drives that report not ready while their buffer is full is resent
+    // on that sense (any qualifier) after a pause.
+    static constexpr BYTE kAnyQualifier = 0xFF;
+    static constexpr int kNotReadyRetryMs = 200;
+
+    // A word of the capabilities page as the drive gave it, 0 beyond it.
+    int PageWord(std::size_t offset) const {
+        std::uint16_t value = 0;
+        return ReadBE16(m_capabilities, offset, value) ? value : 0;
+    }
+    // A speed of the page, in kB/s of raw data, as a whole factor of the user's KB/s.
+    static CAPVALUE UserSpeed(int rawKBps) {
+        return CAPVALUE(rawKBps / int(kRawKBpsPerSpeed)) * kUserKBpsPerSpeed;
+    }
+    // The capacity of READ TRACK INFORMATION of the invisible track, and of READ CAPACITY.
+    static int CapacityOfTrackInfo(const BYTE* answer);
+    int ReadCapacityCmd(int* blocks);
 
     // READ CD in a 12-byte block.
     int ReadCDCmd(CBuffer* buffer, int lba, int count, int sectorType, int flags, int subChannel);
@@ -86,7 +120,7 @@ protected:
 
     int m_nNextWriteAddress = 0;
     int m_nTrackCounter = 0;
-    BYTE m_capabilities[22] = {};
+    BYTE m_capabilities[22] = {}; // the capabilities page as the drive gave it
     int m_nModeHeaderLength = 12;
     int m_nMinimumPause = 0; // raised for some firmware that cannot write short pauses
     int m_nSavedTrackBlockLength = 0;

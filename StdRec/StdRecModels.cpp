@@ -177,6 +177,29 @@ const CAPENTRY g_capsYamaha4001[] = {
 
 namespace {
 
+// clang-format off
+constexpr STDRECQUIRKS kNoQuirks = {};
+
+const STDRECQUIRKS kQuirks[] = {
+    {.model = g_capsYamaha400, .audioSwap = 1},
+    {.model = g_capsRicohS, .audioSwap = 3, .audioReadSpeed = 4, .vendorDiscAtOnce = true,
+     .rezeroUnit = true},
+    {.model = g_capsRicohA, .audioSwap = 3, .audioReadSpeed = 4, .vendorDiscAtOnce = true,
+     .trackSessionFormat = true},
+    {.model = g_capsSony928, .audioSwap = 1, .audioKeepsReadMode = true, .qInBcd = true,
+     .trackSessionFormat = true, .noTrackOpeningWrite = true, .firstPauseStandard = true,
+     .headerReadFirst = true, .trackEntriesFromToc = true, .mode2As2332 = true,
+     .keepBlockLengthOverTrack = true},
+    {.model = g_capsPhilips3610, .audioSwap = 3, .trackSessionFormat = true,
+     .noTrackOpeningWrite = true, .rawDaoEndsInTrackAtOnce = true},
+    {.model = g_capsYamaha401, .audioSwap = 1, .audioReadSpeed = 4, .trackSessionFormat = true,
+     .writeRetryNotReady = true, .rawBlocksSessionAtOnce = true, .dataAfterRead = true},
+    {.model = g_capsYamaha4001, .audioSwap = 1, .audioReadSpeed = 4, .trackSessionFormat = true,
+     .writeRetryNotReady = true, .rawBlocksSessionAtOnce = true, .dataAfterRead = true,
+     .openAfterBlank = true},
+};
+// clang-format on
+
 // The factory of a row: the device object learns its model list at once, since the model
 // decides how the capabilities page is read.
 template <class T, const CAPENTRY* Caps> CDRDriver* Make(int hostAdapter, int target) {
@@ -189,29 +212,32 @@ template <class T, const CAPENTRY* Caps> CDRDriver* Make(int hostAdapter, int ta
 } // namespace
 
 const DRIVETABLEENTRY g_StdRecDriveTable[] = {
-    {5, "YAMAHA",  "CDR400",          1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsYamaha400>,
+    {5, "YAMAHA", "CDR400", 1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsYamaha400>,
      g_capsYamaha400},
-    {5, "YAMAHA",  "CDR200",          1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsYamaha400>,
+    {5, "YAMAHA", "CDR200", 1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsYamaha400>,
      g_capsYamaha400},
-    {5, "YAMAHA",  "CDR401",          1, MatchInquiryPrefix, Make<CStdRecPacketDriver, g_capsYamaha401>,
+    {5, "YAMAHA", "CDR401", 1, MatchInquiryPrefix, Make<CStdRecPacketDriver, g_capsYamaha401>,
      g_capsYamaha401},
-    {5, "YAMAHA",  "CRW4001",         1, MatchInquiryPrefix, Make<CStdRecPacketDriver, g_capsYamaha4001>,
+    {5, "YAMAHA", "CRW4001", 1, MatchInquiryPrefix, Make<CStdRecPacketDriver, g_capsYamaha4001>,
      g_capsYamaha4001},
-    {5, "RICOH",   "MP6200S",         1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>,
-     g_capsRicohS},
-    {5, "RICOH",   "MP6201S",         1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>,
-     g_capsRicohS},
-    {5, "RICOH",   "MP6211S",         1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>,
-     g_capsRicohS},
-    {4, "SONY",    "CD-R   CDU928E",  1, MatchInquiryPrefix, Make<CStdRecPacketDriver, g_capsSony928>,
+    {5, "RICOH", "MP6200S", 1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>, g_capsRicohS},
+    {5, "RICOH", "MP6201S", 1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>, g_capsRicohS},
+    {5, "RICOH", "MP6211S", 1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>, g_capsRicohS},
+    {4, "SONY", "CD-R   CDU928E", 1, MatchInquiryPrefix, Make<CStdRecPacketDriver, g_capsSony928>,
      g_capsSony928},
-    {5, "RICOH",   "MP6200A",         1, MatchInquiryPrefix, Make<CStdRecAtapiDriver, g_capsRicohA>,
+    {5, "RICOH", "MP6200A", 1, MatchInquiryPrefix, Make<CStdRecAtapiDriver, g_capsRicohA>,
      g_capsRicohA},
-    {5, "PHILIPS", "CDD3610 CD-R/RW", 1, MatchInquiryPrefix, Make<CStdRecRwDriver, g_capsPhilips3610>,
-     g_capsPhilips3610},
-    {5, "NOMAI",   "680RW",           1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>,
-     g_capsRicohS},
+    {5, "PHILIPS", "CDD3610 CD-R/RW", 1, MatchInquiryPrefix,
+     Make<CStdRecRwDriver, g_capsPhilips3610>, g_capsPhilips3610},
+    {5, "NOMAI", "680RW", 1, MatchInquiryPrefix, Make<CStdRecDriver, g_capsRicohS>, g_capsRicohS},
 };
 // clang-format on
 
 const int g_StdRecDriveCount = sizeof(g_StdRecDriveTable) / sizeof(g_StdRecDriveTable[0]);
+
+const STDRECQUIRKS& StdRecQuirks(const CAPENTRY* model) {
+    for (const STDRECQUIRKS& row : kQuirks)
+        if (model && row.model == model)
+            return row;
+    return kNoQuirks;
+}

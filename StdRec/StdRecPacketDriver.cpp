@@ -2,7 +2,11 @@
 
 #include "StdRec/StdRecModels.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CommandBytes.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
+#include "formats/mmc/CueSheet.h"
+#include "formats/mmc/ModePages.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "platform/win32/Clock.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
@@ -12,13 +16,38 @@
 
 namespace {
 
-using cdrbytes::GetBE32;
-using cdrbytes::PutBE16;
-using cdrbytes::PutBE32;
+using namespace mmc;
 
 bool IsMode2Mode(int mode) {
-    return mode == 1 || mode == 2 || mode == 3 || mode == 6 || mode == 10 || mode == 11;
+    return mode == TRM_DATA_MODE2_FORM1_SUB || mode == TRM_DATA_MODE2_FORM1_NOSUB ||
+           mode == TRM_DATA_MODE2_2336 || mode == TRM_DATA_RAW_MODE2 ||
+           mode == TRM_DATA_RAW_MODE2_SUBQ || mode == TRM_DATA_RAW_MODE2_SUBQ_B;
 }
+
+// A signed address from four bytes of an answer; 0 when they are not there.
+int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
+    std::uint32_t value = 0;
+    return ReadBE32(answer, offset, value) ? int(value) : 0;
+}
+
+// READ CD of the header alone: four bytes, the mode in the last.
+constexpr std::size_t kHeaderBytes = 4;
+constexpr std::size_t kHeaderMode = 3;
+// READ CD of the header and everything after it of a Mode 2 block.
+constexpr BYTE kReadCdMode2Block =
+    kReadCdHeader | kReadCdSubHeader | kReadCdUserData | kReadCdEdcEcc;
+constexpr unsigned long kMode2WithHeaderBytes = kHeaderBytes + kMode2BlockBytes;
+// The raw sector's mode byte, after the sync and the address.
+constexpr std::size_t kSectorMode = 15;
+// The SONY repacks Mode 2 blocks as the sub-header and the data of Form 2: 2332 bytes; a Form 1
+// block keeps its sub-header and 2048 bytes and is padded.
+constexpr unsigned long kRepackedBytes = 2332;
+constexpr unsigned long kRepackedForm1Bytes = 8 + 2048;
+// The pause after a failed header read of the SONY before the real read.
+constexpr DWORD kPreReadPauseMs = 2000;
+// The pauses between polls of a long operation.
+constexpr DWORD kTrackPollPauseMs = 100;
+constexpr DWORD kBlankPollPauseMs = 500;
 
 } // namespace
 
@@ -39,68 +68,64 @@ int CStdRecPacketDriver::ReadCapabilitiesPage() {
 // Commands in 12-byte blocks
 
 int CStdRecPacketDriver::TestUnitReadyCmd(int timeoutMs) {
-    const BYTE cdb[12] = {};
-    return RunMapped(nullptr, sizeof(cdb), cdb, timeoutMs, kDirNone);
+    return RunMapped(nullptr, CdbTestUnitReady().PaddedTo(12), timeoutMs, kDirNone);
 }
 
 int CStdRecPacketDriver::TestUnitReady() {
-    return TestUnitReadyCmd(1000);
+    return TestUnitReadyCmd(kTimeoutPacketReadyMs);
 }
 
 int CStdRecPacketDriver::StopPlayScan() {
-    const BYTE cdb[12] = {0x4E};
-    return RunMapped(nullptr, sizeof(cdb), cdb, 5000, kDirNone);
+    return RunMapped(nullptr, CdbStopPlayScan().PaddedTo(12), kTimeoutPacketStopMs, kDirNone);
 }
 
 int CStdRecPacketDriver::ReadSubChannel(CBuffer* buffer, int format, int track, int subQ, int msf,
                                         int timeoutMs) {
-    BYTE cdb[12] = {0x42, BYTE(msf ? 2 : 0), BYTE(subQ ? 0x40 : 0), BYTE(format), 0,
-                    0,    BYTE(track)};
-    PutBE16(cdb + 7, unsigned(buffer ? buffer->GetSize() : 0));
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
+    const Cdb cdb = CdbReadSubChannel(msf != 0, subQ != 0, BYTE(format), BYTE(track),
+                                      std::uint16_t(buffer ? buffer->GetSize() : 0));
+    return RunMapped(buffer, cdb.PaddedTo(12), timeoutMs, kDirIn);
 }
 
 int CStdRecPacketDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, int timeoutMs) {
-    BYTE cdb[12] = {0x43, 0, BYTE(fullToc ? 2 : 0), 0, 0, 0, BYTE(startTrack)};
-    PutBE16(cdb + 7, unsigned(buffer ? buffer->GetSize() : 0));
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
+    const Cdb cdb = CdbReadToc(fullToc ? kTocFormatFullToc : kTocFormatToc, BYTE(startTrack),
+                               std::uint16_t(buffer ? buffer->GetSize() : 0));
+    return RunMapped(buffer, cdb.PaddedTo(12), timeoutMs, kDirIn);
 }
 
 int CStdRecPacketDriver::ReadDiscInformation(BYTE* answer32) {
     if (!answer32)
-        return -1;
-    BYTE cdb[12] = {0x51};
-    PutBE16(cdb + 7, 32);
-    return RunMappedOn(answer32, 32, sizeof(cdb), cdb, 40000, kDirIn);
+        return CDR_UNSPECIFIED;
+    return RunMappedOn(answer32, kDiscInfoBytes, CdbReadDiscInfo(kDiscInfoBytes).PaddedTo(12),
+                       kTimeoutPacketDiscInfoMs, kDirIn);
 }
 
 int CStdRecPacketDriver::ReadTrackInformation(int track, BYTE* answer28) {
     if (!answer28)
-        return -1;
-    return ReadTrackInfoCmd(track, answer28, 28, 30000);
+        return CDR_UNSPECIFIED;
+    return ReadTrackInfoCmd(track, answer28, trackinfo::kBytes, kTimeoutCommandMs);
 }
 
 int CStdRecPacketDriver::IsDiscOpen() {
-    BYTE info[32] = {};
+    BYTE info[kDiscInfoBytes] = {};
     if (ReadDiscInformation(info) != 0)
         return 1;
-    return (info[2] & 0x03) != 2;
+    return (info[discinfo::kStatusByte] & discinfo::kDiscStatusMask) != discinfo::kDiscComplete;
 }
 
 int CStdRecPacketDriver::ReadCD(CBuffer* buffer, int lba, int count, int sectorType, int flags,
                                 int subChannel) {
     if (!buffer)
-        return -23;
-    if (IsModel(g_capsSony928) && m_nPreRead && flags != 0x20) {
+        return CDR_NO_BUFFER;
+    if (Quirks().headerReadFirst && m_nPreRead && flags != kReadCdHeader) {
         // This firmware reads the first block after a block-size change only after a header
         // read of the same address.
-        BYTE header[4] = {};
+        BYTE header[kHeaderBytes] = {};
         CBuffer* probe = GetBuffer(header, sizeof(header));
         if (probe) {
             CKeloError* mark = CKeloError::GetLast();
-            if (ReadCDCmd(probe, lba, 1, sectorType, 0x20, 0) != 0) {
+            if (ReadCDCmd(probe, lba, 1, sectorType, kReadCdHeader, 0) != 0) {
                 CKeloError::RollbackTo(mark);
-                Sleep(2000);
+                Sleep(kPreReadPauseMs);
             }
             delete probe;
         }
@@ -110,22 +135,25 @@ int CStdRecPacketDriver::ReadCD(CBuffer* buffer, int lba, int count, int sectorT
 }
 
 int CStdRecPacketDriver::Read(CBuffer* buffer, int lba, int count) {
-    if (m_nBlockSize == 2336) {
+    if (m_nBlockSize == int(kMode2BlockBytes)) {
+        // Mode 2 blocks come with their header from READ CD; the caller gets what follows it.
         if (count <= 0)
-            return -100;
-        CBuffer* raw = AllocBuffer((unsigned long)count * 2340);
+            return CDR_PARAMETER;
+        CBuffer* raw = AllocBuffer((unsigned long)count * kMode2WithHeaderBytes);
         if (!raw)
-            return -23;
-        int result = ReadCD(raw, lba, count, 0, 0x78, 0);
+            return CDR_NO_BUFFER;
+        int result = ReadCD(raw, lba, count, kSectorAny, kReadCdMode2Block, 0);
         if (result == 0) {
             BYTE* out = buffer ? buffer->Lock() : nullptr;
             if (!out) {
-                result = -1;
+                result = CDR_UNSPECIFIED;
             } else {
                 const BYTE* in = raw->Lock();
-                unsigned long fits = buffer->GetSize() / 2336;
+                unsigned long fits = buffer->GetSize() / kMode2BlockBytes;
                 for (int b = 0; b < count && (unsigned long)b < fits; ++b)
-                    memcpy(out + (unsigned long)b * 2336, in + (unsigned long)b * 2340 + 4, 2336);
+                    memcpy(out + (unsigned long)b * kMode2BlockBytes,
+                           in + (unsigned long)b * kMode2WithHeaderBytes + kHeaderBytes,
+                           kMode2BlockBytes);
                 raw->Unlock();
                 buffer->Unlock();
             }
@@ -133,12 +161,10 @@ int CStdRecPacketDriver::Read(CBuffer* buffer, int lba, int count) {
         DiscardBuffer(raw);
         return result;
     }
-    if (m_nBlockSize == 2352)
-        return ReadCD(buffer, lba, count, 0, 0xF8, 0);
-    BYTE cdb[12] = {0x28};
-    PutBE32(cdb + 2, unsigned(lba));
-    PutBE16(cdb + 7, unsigned(count));
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    if (m_nBlockSize == int(kRawBlockBytes))
+        return ReadCD(buffer, lba, count, kSectorAny, kReadCdRaw, 0);
+    const Cdb cdb = CdbRead10(std::uint32_t(lba), std::uint16_t(count)).PaddedTo(12);
+    return RunMapped(buffer, cdb, kTimeoutReadMs, kDirIn, CDR_SCSI_ERROR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,55 +174,50 @@ int CStdRecPacketDriver::FirstWriteableAddress(int trackMode, int* lba) {
     if (!IsDiscOpen()) {
         if (lba)
             *lba = 0;
-        return -1066;
+        return CDR_INVALID_FIELD;
     }
     return CStdRecDriver::FirstWriteableAddress(trackMode, lba);
 }
 
 int CStdRecPacketDriver::GetCapacity(int* blocks) {
     if (!blocks)
-        return -100;
+        return CDR_PARAMETER;
     if (IsDiscOpen()) {
-        BYTE answer[28] = {};
-        if (ReadTrackInformation(255, answer) == 0) {
-            *blocks = int(DWORD(GetBE32(answer + 12)) + DWORD(GetBE32(answer + 16)));
+        BYTE answer[trackinfo::kBytes] = {};
+        if (ReadTrackInformation(kInvisibleTrack, answer) == 0) {
+            *blocks = CapacityOfTrackInfo(answer);
             return 0;
         }
     }
-    BYTE capacity[8] = {};
-    const BYTE cdb[12] = {0x25};
-    int result = RunMappedOn(capacity, sizeof(capacity), 10, cdb, 30000, kDirIn);
-    if (result == 0)
-        *blocks = GetBE32(capacity);
-    return result;
+    return ReadCapacityCmd(blocks);
 }
 
 int CStdRecPacketDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
-    if (IsModel(g_capsSony928) && !IsDiscOpen())
+    if (Quirks().trackEntriesFromToc && !IsDiscOpen())
         return ReadTrackEntryFromToc(track, start, length, dataMode, true);
     return CStdRecDriver::ReadTrackEntry(track, start, length, dataMode);
 }
 
 int CStdRecPacketDriver::ReadTrackEntryFromToc(int track, int* start, int* length, int* dataMode,
-                                               bool sony) {
-    BYTE toc[12] = {};
+                                               bool byHeader) {
+    // The TOC from the track on: its first descriptor is the track's.
+    BYTE toc[toc::kHeaderBytes + toc::kTrackBytes] = {};
+    const std::size_t descriptor = toc::kHeaderBytes;
     CBuffer* buffer = GetBuffer(toc, sizeof(toc));
     if (!buffer)
-        return -23;
-    int result = CStdRecPacketDriver::ReadTOC(0, track, buffer, 30000);
-    int first = toc[2];
-    int last = toc[3];
-    int trackStart = GetBE32(toc + 8);
-    int control = toc[5] & 0x0F;
-    int next = track >= last ? 0xAA : track + 1;
+        return CDR_NO_BUFFER;
+    int result = CStdRecPacketDriver::ReadTOC(0, track, buffer, kTimeoutCommandMs);
+    int last = toc[toc::kLast];
+    int trackStart = AddressAt(toc, descriptor + toc::kTrackStart);
+    int control = toc[descriptor + toc::kTrackControl] & 0x0F;
+    int next = track >= last ? cue::kLeadOut : track + 1;
     int nextStart = trackStart;
     if (result == 0) {
         memset(toc, 0, sizeof(toc));
-        result = CStdRecPacketDriver::ReadTOC(0, next, buffer, 30000);
-        nextStart = GetBE32(toc + 8);
+        result = CStdRecPacketDriver::ReadTOC(0, next, buffer, kTimeoutCommandMs);
+        nextStart = AddressAt(toc, descriptor + toc::kTrackStart);
     }
     delete buffer;
-    (void)first;
     if (result != 0)
         return result;
     if (start)
@@ -205,37 +226,40 @@ int CStdRecPacketDriver::ReadTrackEntryFromToc(int track, int* start, int* lengt
         *length = int(DWORD(nextStart) - DWORD(trackStart)); // wild answers wrap
     if (!dataMode)
         return 0;
-    if (!(control & 4)) {
-        *dataMode = 15;
+    if (!(control & wp::kTrackData)) {
+        *dataMode = kTrackEntryAudio;
         return 0;
     }
 
     int mode = 0;
-    if (sony) {
-        BYTE header[4] = {};
+    if (byHeader) {
+        BYTE header[kHeaderBytes] = {};
         CBuffer* probe = GetBuffer(header, sizeof(header));
-        if (probe && ReadCD(probe, trackStart, 1, 0, 0x20, 0) == 0)
-            mode = header[3];
-        if (probe && mode != 1 && mode != 2 && ReadCD(probe, trackStart, 1, 3, 0x20, 0) == 0)
-            mode = header[3];
+        if (probe && ReadCD(probe, trackStart, 1, kSectorAny, kReadCdHeader, 0) == 0)
+            mode = header[kHeaderMode];
+        if (probe && mode != 1 && mode != 2 &&
+            ReadCD(probe, trackStart, 1, kSectorMode2, kReadCdHeader, 0) == 0)
+            mode = header[kHeaderMode];
         delete probe;
         if (mode != 1 && mode != 2) {
-            BYTE raw[2352] = {};
+            BYTE raw[kRawBlockBytes] = {};
             CBuffer* block = GetBuffer(raw, sizeof(raw));
-            if (block && ReadCD(block, trackStart, 1, 0, 0xB0, 0) == 0)
-                mode = raw[15];
+            const BYTE parts = kReadCdSync | kReadCdHeader | kReadCdUserData;
+            if (block && ReadCD(block, trackStart, 1, kSectorAny, parts, 0) == 0)
+                mode = raw[kSectorMode];
             delete block;
         }
     } else {
-        BYTE block[2352] = {};
+        BYTE block[kRawBlockBytes] = {};
         CBuffer* buffer2 = GetBuffer(block, sizeof(block));
-        if (buffer2 && ReadCD(buffer2, trackStart, 1, 0, 0x70, 0) == 0)
-            mode = block[3];
+        const BYTE parts = kReadCdHeader | kReadCdSubHeader | kReadCdUserData;
+        if (buffer2 && ReadCD(buffer2, trackStart, 1, kSectorAny, parts, 0) == 0)
+            mode = block[kHeaderMode];
         delete buffer2;
     }
     if (mode != 1 && mode != 2) {
         *dataMode = 0;
-        return -1;
+        return CDR_UNSPECIFIED;
     }
     *dataMode = mode;
     return 0;
@@ -246,8 +270,8 @@ int CStdRecPacketDriver::PollUnitReady(int timeoutMs, DWORD pauseMs) {
     int result = 0;
     for (;;) {
         CKeloError* mark = CKeloError::GetLast();
-        result = TestUnitReadyCmd(2000);
-        if (result != -1169 || GetTickCount() - start > DWORD(timeoutMs))
+        result = TestUnitReadyCmd(kTimeoutPacketPollMs);
+        if (result != CDR_LONG_OPERATION || GetTickCount() - start > DWORD(timeoutMs))
             break;
         CKeloError::RollbackTo(mark);
         Sleep(pauseMs);
@@ -262,13 +286,14 @@ int CStdRecPacketDriver::WaitReady(int track, int timeoutMs) {
     int result = 0;
     for (;;) {
         CKeloError* mark = CKeloError::GetLast();
-        BYTE answer[28] = {};
+        BYTE answer[trackinfo::kBytes] = {};
         result = ReadTrackInformation(track, answer);
-        if ((result != -1047 && result != -1169) || !timer || timer->Expired())
+        if ((result != CDR_ILLEGAL_MODE_FOR_TRACK && result != CDR_LONG_OPERATION) || !timer ||
+            timer->Expired())
             break;
         CKeloError::RollbackTo(mark);
         Idle();
-        Sleep(100);
+        Sleep(kTrackPollPauseMs);
     }
     return result;
 }
@@ -281,43 +306,50 @@ int CStdRecPacketDriver::SetBlockSize(int blockSize, int trackMode) {
     int result = ReadWriteParameters(page);
     if (result != 0)
         return result;
-    int blockType = 0;
+    int blockType = kBlockRaw;
     if (trackMode == TRM_ILLEGAL_MODE) {
         switch (blockSize) {
-        case 2048:
-            blockType = 8;
+        case int(kDataBlockBytes):
+            blockType = kBlockMode1;
             break;
-        case 2332:
-            blockType = 13;
+        case int(kRepackedBytes):
+            blockType = kBlockMode2Mixed;
             break;
-        case 2336:
-            blockType = 9;
+        case int(kMode2BlockBytes):
+            blockType = kBlockMode2;
             break;
-        case 2352:
-            blockType = 0;
+        case int(kRawBlockBytes):
+            blockType = kBlockRaw;
             break;
         default:
-            return -103;
+            return CDR_INVALID_TRACKMODE;
         }
     } else {
         const TRACKMODEROW* row = TrackModeRow(trackMode);
         if (!row)
-            return -103;
-        blockType = row->wDataBlockType & 0x0F;
+            return CDR_INVALID_TRACKMODE;
+        blockType = row->wDataBlockType & wp::kDataBlockTypeMask;
     }
-    PageByte(page, 4) = BYTE((PageByte(page, 4) & 0xF0) | blockType);
-    if (blockType != 0) {
-        PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xF0) | 0x01);
-        PageByte(page, 3) |= 0x04;
-        PageByte(page, 8) = (trackMode != TRM_ILLEGAL_MODE && IsMode2Mode(trackMode)) ? 0x20 : 0x00;
+    SetDataBlockType(page, blockType);
+    BYTE& writeType = PageByte(page, wp::kWriteTypeByte);
+    BYTE& trackModeByte = PageByte(page, wp::kTrackModeByte);
+    BYTE keep = BYTE(~wp::kWriteTypeMask);
+    if (blockType != kBlockRaw) {
+        // Data blocks: a data track of track-at-once, XA for the Mode 2 modes.
+        writeType = BYTE((writeType & keep) | wp::kWriteTrackAtOnce);
+        trackModeByte |= wp::kTrackData;
+        bool mode2 = trackMode != TRM_ILLEGAL_MODE && IsMode2Mode(trackMode);
+        PageByte(page, wp::kSessionFormatByte) = mode2 ? kSessionCdxa : kSessionCdda;
     } else {
-        PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xF0) | (IsYamaha401Family() ? 0x02 : 0x01));
-        PageByte(page, 3) = BYTE(PageByte(page, 3) & 0xF0);
+        BYTE type =
+            Quirks().rawBlocksSessionAtOnce ? wp::kWriteSessionAtOnce : wp::kWriteTrackAtOnce;
+        writeType = BYTE((writeType & keep) | type);
+        trackModeByte = BYTE(trackModeByte & ~wp::kTrackModeMask);
     }
     result = WriteWriteParameters(page);
     if (result == 0)
         m_nBlockSize = blockSize;
-    if (IsModel(g_capsSony928))
+    if (Quirks().headerReadFirst)
         m_nPreRead = 1;
     return result;
 }
@@ -327,7 +359,7 @@ int CStdRecPacketDriver::GetBlockLength(int* blockLength) {
     int result = ReadWriteParameters(page);
     if (result != 0)
         return result;
-    int blockType = PageByte(page, 4) & 0x0F;
+    int blockType = PageByte(page, wp::kDataBlockTypeByte) & wp::kDataBlockTypeMask;
     for (int mode = 0; m_pTrackModes && mode < kTrackModeRows; ++mode) {
         const TRACKMODEROW& row = m_pTrackModes[mode];
         if (row.wDataBlockType == blockType && row.wBlockSize != 0) {
@@ -336,7 +368,7 @@ int CStdRecPacketDriver::GetBlockLength(int* blockLength) {
             return 0;
         }
     }
-    return -1;
+    return CDR_UNSPECIFIED;
 }
 
 int CStdRecPacketDriver::ApplyWriteParameters() {
@@ -345,12 +377,15 @@ int CStdRecPacketDriver::ApplyWriteParameters() {
 
 int CStdRecPacketDriver::RestoreReadMode(int trackMode, int* savedBlockSize, int flags) {
     int result = CCdrDriver::RestoreReadMode(trackMode, savedBlockSize, flags);
-    if (IsYamaha401Family()) {
+    if (Quirks().dataAfterRead) {
         BYTE page[kPageBufferBytes];
         if (ReadWriteParameters(page) == 0) {
-            PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xF0) | 0x01);
-            PageByte(page, 3) = BYTE((PageByte(page, 3) & ~0x0B) | 0x04);
-            PageByte(page, 4) = BYTE((PageByte(page, 4) & 0xF0) | 8);
+            // Back to a Mode 1 data track of track-at-once.
+            BYTE& writeType = PageByte(page, wp::kWriteTypeByte);
+            BYTE& trackModeByte = PageByte(page, wp::kTrackModeByte);
+            writeType = BYTE((writeType & ~wp::kWriteTypeMask) | wp::kWriteTrackAtOnce);
+            trackModeByte = BYTE((trackModeByte & ~wp::kTrackModeMask) | wp::kTrackData);
+            SetDataBlockType(page, kBlockMode1);
             WriteWriteParameters(page);
         }
     }
@@ -358,19 +393,19 @@ int CStdRecPacketDriver::RestoreReadMode(int trackMode, int* savedBlockSize, int
 }
 
 int CStdRecPacketDriver::Blank(int type, int lba) {
-    BYTE cdb[12] = {0xA1, BYTE((type & 0x17) | 0x10)};
-    PutBE32(cdb + 2, unsigned(lba));
-    int result = RunMapped(nullptr, sizeof(cdb), cdb, 30000, kDirNone);
+    // Always immediate: the drive blanks in the background.
+    int result = RunMapped(nullptr, CdbBlank(BYTE(type), true, std::uint32_t(lba)),
+                           kTimeoutCommandMs, kDirNone);
     if (result != 0)
         return result;
-    // The drive blanks in the background; it answers READ DISC INFORMATION again when done.
-    // The wait is bounded by the time a full blank may take.
+    // It answers READ DISC INFORMATION again when done. The wait is bounded by the time a full
+    // blank may take.
     std::unique_ptr<CScsiTimeout> timer(GetSCSITimeout());
     if (timer)
-        timer->Start(2400000);
+        timer->Start(kTimeoutBlankMs);
     for (;;) {
         CKeloError* mark = CKeloError::GetLast();
-        BYTE info[32] = {};
+        BYTE info[kDiscInfoBytes] = {};
         result = ReadDiscInformation(info);
         if (result == 0)
             break;
@@ -378,14 +413,16 @@ int CStdRecPacketDriver::Blank(int type, int lba) {
         if (!timer || timer->Expired())
             return result;
         Idle();
-        Sleep(500);
+        Sleep(kBlankPollPauseMs);
     }
-    if (IsModel(g_capsYamaha4001)) {
+    if (Quirks().openAfterBlank) {
         BYTE page[kPageBufferBytes];
         if (ReadWriteParameters(page) == 0) {
-            PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xF0) | 0x01);
-            PageByte(page, 3) = BYTE(PageByte(page, 3) | 0xC0);
-            PageByte(page, 4) = BYTE(PageByte(page, 4) & 0xF0);
+            // Track-at-once of raw blocks on an open disc.
+            BYTE& writeType = PageByte(page, wp::kWriteTypeByte);
+            writeType = BYTE((writeType & ~wp::kWriteTypeMask) | wp::kWriteTrackAtOnce);
+            PageByte(page, wp::kTrackModeByte) |= wp::kMultiSessionOpen;
+            SetDataBlockType(page, kBlockRaw);
             WriteWriteParameters(page);
         }
     }
@@ -396,11 +433,13 @@ int CStdRecPacketDriver::Blank(int type, int lba) {
 // Writing
 
 int CStdRecPacketDriver::StartTrack(int size, TRACKINFO* info) {
-    bool sony = IsModel(g_capsSony928);
-    if (sony)
+    const STDRECQUIRKS& quirks = Quirks();
+    if (quirks.keepBlockLengthOverTrack)
         GetBlockLength(&m_nSavedTrackBlockLength);
     int result = CStdRecDriver::StartTrack(size, info);
-    m_nRepackMode2 = sony && info && (info->writeMode == 3 || info->writeMode == 6);
+    m_nRepackMode2 =
+        quirks.mode2As2332 && info &&
+        (info->writeMode == TRM_DATA_MODE2_2336 || info->writeMode == TRM_DATA_RAW_MODE2);
     return result;
 }
 
@@ -411,24 +450,28 @@ int CStdRecPacketDriver::Fixation(int size, FIXINFO* info) {
 unsigned long CStdRecPacketDriver::RepackMode2(BYTE* data, unsigned long bytes, int blockSize) {
     unsigned long blocks = bytes / unsigned(blockSize);
     for (unsigned long b = 0; b < blocks; ++b) {
-        BYTE block[2336];
+        // Everything after the sync and header: the sub-header first, its submode in byte 2.
+        BYTE block[kMode2BlockBytes];
         const BYTE* in = data + b * unsigned(blockSize);
-        memcpy(block, blockSize == 2352 ? in + 16 : in, sizeof(block));
-        BYTE* out = data + b * 2332;
-        if (block[2] & 0x20) {
-            memmove(out, block, 2332);
+        memcpy(block, blockSize == int(kRawBlockBytes) ? in + 16 : in, sizeof(block));
+        BYTE* out = data + b * kRepackedBytes;
+        bool form2 = block[2] & 0x20;
+        if (form2) {
+            memmove(out, block, kRepackedBytes);
         } else {
-            memmove(out, block, 2056);
-            memset(out + 2056, 0, 276);
+            memmove(out, block, kRepackedForm1Bytes);
+            memset(out + kRepackedForm1Bytes, 0, kRepackedBytes - kRepackedForm1Bytes);
         }
     }
-    return blocks * 2332;
+    return blocks * kRepackedBytes;
 }
 
 int CStdRecPacketDriver::WriteBuffer(CBuffer* buffer) {
     if (m_nRepackMode2 && buffer && m_nWriteState == 1) {
         unsigned long size = buffer->GetSize();
-        int blockSize = (size % 2352 == 0) ? 2352 : (size % 2336 == 0) ? 2336 : 0;
+        int blockSize = (size % kRawBlockBytes == 0)     ? int(kRawBlockBytes)
+                        : (size % kMode2BlockBytes == 0) ? int(kMode2BlockBytes)
+                                                         : 0;
         if (blockSize != 0) {
             BYTE* data = buffer->Lock();
             unsigned long packed = RepackMode2(data, size, blockSize);
@@ -436,7 +479,7 @@ int CStdRecPacketDriver::WriteBuffer(CBuffer* buffer) {
             if (packed < size)
                 delete buffer->Split(size - packed);
             int saved = m_nBlockSize;
-            m_nBlockSize = 2332;
+            m_nBlockSize = int(kRepackedBytes);
             int result = CStdRecDriver::WriteBuffer(buffer);
             m_nBlockSize = saved;
             return result;
@@ -447,7 +490,7 @@ int CStdRecPacketDriver::WriteBuffer(CBuffer* buffer) {
 
 int CStdRecPacketDriver::CloseTrack(int abort) {
     int result = CStdRecDriver::CloseTrack(abort);
-    if (IsModel(g_capsSony928) && m_nSavedTrackBlockLength != 0)
+    if (Quirks().keepBlockLengthOverTrack && m_nSavedTrackBlockLength != 0)
         SetBlockSize(m_nSavedTrackBlockLength, TRM_ILLEGAL_MODE);
     m_nRepackMode2 = 0;
     return result;

@@ -31,6 +31,9 @@ public:
     int CloseTrack(int abort) override;
     int ReadCapabilitiesPage() override;
 
+    // The bytes of READ DISC INFORMATION these drives are asked for.
+    static constexpr int kDiscInfoBytes = 32;
+
     // Slots 87 to 91.
     virtual int ReadDiscInformation(BYTE* answer32);
     virtual int ReadTrackInformation(int track, BYTE* answer28);
@@ -46,8 +49,9 @@ protected:
     int PollUnitReady(int timeoutMs, DWORD pauseMs);
     // Rewrites whole Mode 2 blocks in place as 2332-byte blocks; the new size.
     static unsigned long RepackMode2(BYTE* data, unsigned long bytes, int blockSize);
-    // The SONY route of ReadTrackEntry: the TOC and a read of one block.
-    int ReadTrackEntryFromToc(int track, int* start, int* length, int* dataMode, bool sony);
+    // ReadTrackEntry from the TOC and a read of the track's first block: its header (byHeader,
+    // as the SONY answers it best) or the block with its sub-header.
+    int ReadTrackEntryFromToc(int track, int* start, int* length, int* dataMode, bool byHeader);
 
     int m_nPreRead = 0;     // SONY: read a header before the next READ CD
     int m_nRepackMode2 = 0; // SONY: Mode 2 data goes to the drive as 2332-byte blocks

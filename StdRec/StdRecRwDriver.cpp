@@ -1,13 +1,24 @@
 #include "StdRec/StdRecRwDriver.h"
 
-#include "kelocdr/CommandBytes.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
+#include "formats/mmc/ModePages.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
 
 namespace {
 
-using cdrbytes::PutBE32;
+using namespace mmc;
+
+// The disc information's MSF field at offset as an address, without BCD.
+Msf MsfAt(const BYTE* info, std::size_t offset) {
+    return Msf{info[offset], info[offset + 1], info[offset + 2]};
+}
+
+// The pause after a TEST UNIT READY that found the drive still busy.
+constexpr DWORD kReadyPollPauseMs = 500;
 
 } // namespace
 
@@ -20,19 +31,25 @@ CStdRecRwDriver::~CStdRecRwDriver() = default;
 
 int CStdRecRwDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
+        return CDR_PARAMETER;
     if (id != CDRCAP_DAOVALUE1 && id != CDRCAP_DAOVALUE2 && id != CDRCAP_LEADOUT)
         return CStdRecPacketDriver::GetCapability(id, value);
-    BYTE info[32] = {};
+    BYTE info[kDiscInfoBytes] = {};
     int result = ReadDiscInformation(info);
     if (result != 0)
         return result;
-    if (id == CDRCAP_DAOVALUE1) // blocks from the last lead-in's start to 100:00:00
-        *value = (99 - info[17]) * 4500 + (59 - info[18]) * 75 + (75 - info[19]);
-    else if (id == CDRCAP_DAOVALUE2)
-        *value = (info[2] & 0x03) == 0 ? 6750 : 2250;
-    else
-        *value = (info[21] * 60 + info[22]) * 75 + info[23] - 150;
+    if (id == CDRCAP_DAOVALUE1) {
+        // The blocks of the last lead-in: from its start (an address below 0, in the minutes
+        // from 90 on) to the program area.
+        *value = -(MsfToLba(MsfAt(info, discinfo::kLeadInMsf)) + kMsfOffset);
+    } else if (id == CDRCAP_DAOVALUE2) {
+        // The lead-out: 90 seconds after the first session, 30 after a later one.
+        bool empty =
+            (info[discinfo::kStatusByte] & discinfo::kDiscStatusMask) == discinfo::kDiscEmpty;
+        *value = empty ? kFirstLeadOutBlocks : kNextLeadOutBlocks;
+    } else {
+        *value = MsfToLba(MsfAt(info, discinfo::kLeadOutMsf));
+    }
     return 0;
 }
 
@@ -42,23 +59,20 @@ int CStdRecRwDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
         m_pCmdQueue->Reset();
     CAPVALUE leadIn = 0;
     GetCapability(CDRCAP_DAOVALUE1, &leadIn);
-    m_nNextWriteAddress = -int(leadIn) - 150;
+    m_nNextWriteAddress = -int(leadIn) - kMsfOffset; // the start of the lead-in
     if (!info || !cue || cueBytes <= 0)
-        return -1;
+        return CDR_UNSPECIFIED;
     const TRACKMODEROW* row = TrackModeRow(DaoTrack(info, 0)->writeMode);
     int blockSize = row ? row->wBlockSize : 0;
     if (blockSize == 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
 
     BYTE page[kPageBufferBytes];
     int result = ReadWriteParameters(page);
     if (result != 0)
         return result;
-    PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xE0) | (m_nTestWrite ? 0x10 : 0) | 0x03);
-    PageByte(page, 3) = BYTE((PageByte(page, 3) & 0x30) | (info->finalize ? 0 : 0xC0) |
-                             (row->wTrackModeNibble & 0x0F));
-    PageByte(page, 4) = BYTE((PageByte(page, 4) & 0xF0) | (row->wDataBlockType & 0x0F));
-    PageByte(page, 8) = info->sessionFormat;
+    SetWriteType(page, wp::kWriteRaw);
+    SetDiscAtOnceTrackMode(page, *info, *row);
     result = WriteWriteParameters(page);
     if (result == 0) {
         m_nBlockSize = blockSize;
@@ -72,7 +86,7 @@ int CStdRecRwDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 int CStdRecRwDriver::WriteBuffer(CBuffer* buffer) {
     if (m_nWriteState != 1) {
         delete buffer;
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     }
     unsigned long blocks =
         buffer && m_nBlockSize > 0 ? buffer->GetSize() / unsigned(m_nBlockSize) : 0;
@@ -80,14 +94,14 @@ int CStdRecRwDriver::WriteBuffer(CBuffer* buffer) {
         delete buffer;
         return 0;
     }
-    BYTE cdb[12] = {0x2A};
-    PutBE32(cdb + 2, unsigned(m_nNextWriteAddress));
-    cdb[7] = BYTE(blocks >> 8);
-    cdb[8] = BYTE(blocks);
+    // WRITE(10) in the 12 bytes of the packet transport.
+    const Cdb cdb =
+        CdbWrite10(std::uint32_t(m_nNextWriteAddress), std::uint16_t(blocks)).PaddedTo(12);
     m_nNextWriteAddress += int(blocks);
-    return QueueCmd(buffer, sizeof(cdb), cdb, m_nDiscOpen ? 240000 : 30000, kDirOut, 0, 0, 0);
+    return QueueCmd(buffer, cdb, m_nDiscOpen ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs,
+                    kDirOut);
 }
 
 int CStdRecRwDriver::WaitReady(int, int timeoutMs) {
-    return PollUnitReady(timeoutMs, 500);
+    return PollUnitReady(timeoutMs, kReadyPollPauseMs);
 }

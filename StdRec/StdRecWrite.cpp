@@ -5,7 +5,12 @@
 
 #include "StdRec/StdRecModels.h"
 #include "errlist/KeloError.h"
-#include "kelocdr/CommandBytes.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/CueSheet.h"
+#include "formats/mmc/ModePages.h"
+#include "formats/mmc/Sense.h"
+#include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/FirmwareQuirks.h"
 #include "scsi/Buffer.h"
 
 #include <algorithm>
@@ -13,11 +18,7 @@
 
 namespace {
 
-using cdrbytes::PutBE32;
-
-int FromBcd(BYTE value) {
-    return (value >> 4) * 10 + (value & 0x0F);
-}
+using namespace mmc;
 
 bool AllZero(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i)
@@ -33,17 +34,34 @@ struct DataFormRow {
     BYTE form;
 };
 
+// The data form of each track mode by the bytes the host sends per block (0: none).
 // clang-format off
 constexpr DataFormRow kDataForms[] = {
-    {7, 0, false, 0x01}, {7, 2352, false, 0x00},
-    {8, 0, false, 0x01}, {8, 2352, false, 0x00},
-    {0, 2048, false, 0x10}, {0, 2352, false, 0x11}, {0, 0, false, 0x14},
-    {5, 2352, false, 0x11},
-    {6, 2352, false, 0x31}, {6, 2352, true, 0x21},
-    {1, 0, false, 0x24}, {1, 2336, false, 0x20}, {1, 2352, false, 0x21},
-    {3, 0, false, 0x24}, {3, 2336, false, 0x20}, {3, 2352, false, 0x21},
+    {TRM_AUDIO_NOPRE,            0,    false, cue::kFormCddaGenerated},
+    {TRM_AUDIO_NOPRE,            2352, false, cue::kFormCdda},
+    {TRM_AUDIO_PRE,              0,    false, cue::kFormCddaGenerated},
+    {TRM_AUDIO_PRE,              2352, false, cue::kFormCdda},
+    {TRM_DATA_MODE1,             2048, false, cue::kFormMode1},
+    {TRM_DATA_MODE1,             2352, false, cue::kFormMode1Raw},
+    {TRM_DATA_MODE1,             0,    false, cue::kFormMode1Generated},
+    {TRM_DATA_RAW_MODE1,         2352, false, cue::kFormMode1Raw},
+    {TRM_DATA_RAW_MODE2,         2352, false, cue::kFormMode2Raw},
+    {TRM_DATA_RAW_MODE2,         2352, true,  cue::kFormXaRaw},
+    {TRM_DATA_MODE2_FORM1_SUB,   0,    false, cue::kFormXaGenerated},
+    {TRM_DATA_MODE2_FORM1_SUB,   2336, false, cue::kFormXa},
+    {TRM_DATA_MODE2_FORM1_SUB,   2352, false, cue::kFormXaRaw},
+    {TRM_DATA_MODE2_2336,        0,    false, cue::kFormXaGenerated},
+    {TRM_DATA_MODE2_2336,        2336, false, cue::kFormXa},
+    {TRM_DATA_MODE2_2336,        2352, false, cue::kFormXaRaw},
 };
 // clang-format on
+
+// An entry of a track: not the lead-in or lead-out, nor a catalog or ISRC entry.
+bool IsTrackEntry(const CUESHEET& entry) {
+    int adr = entry.ctlAdr & cue::kAdrMask;
+    return entry.track != cue::kLeadIn && entry.track != cue::kLeadOut && adr != cue::kAdrCatalog &&
+           adr != cue::kAdrIsrc;
+}
 
 // One track record of the information, or null for a track outside it.
 const DAOTRACK* RecordOf(const DAOINFO* info, int track) {
@@ -51,7 +69,9 @@ const DAOTRACK* RecordOf(const DAOINFO* info, int track) {
     int tracks = int(info->lastTrack) - int(info->firstTrack) + 1;
     if (i < 0 || i >= tracks)
         return nullptr;
-    DWORD stated = GetDaoBE32(info->size);
+    std::uint32_t stated = 0;
+    if (!ReadBE32(info->size, 0, stated))
+        return nullptr;
     if (stated != 0 && stated < kDaoHeaderBytes + kDaoTrackBytes * size_t(i + 1))
         return nullptr;
     return DaoTrack(info, i);
@@ -59,11 +79,38 @@ const DAOTRACK* RecordOf(const DAOINFO* info, int track) {
 
 } // namespace
 
+void CStdRecDriver::SetWriteType(BYTE* page, BYTE writeType) {
+    BYTE& field = PageByte(page, wp::kWriteTypeByte);
+    field = BYTE((field & ~(wp::kTestWrite | wp::kWriteTypeMask)) |
+                 (m_nTestWrite ? wp::kTestWrite : 0) | writeType);
+}
+
+void CStdRecDriver::SetDataBlockType(BYTE* page, int blockType) {
+    BYTE& field = PageByte(page, wp::kDataBlockTypeByte);
+    field = BYTE((field & ~wp::kDataBlockTypeMask) | (blockType & wp::kDataBlockTypeMask));
+}
+
+void CStdRecDriver::SetDiscAtOnceTrackMode(BYTE* page, const DAOINFO& info,
+                                           const TRACKMODEROW& row) {
+    BYTE& trackMode = PageByte(page, wp::kTrackModeByte);
+    trackMode = BYTE((trackMode & (wp::kFixedPacket | wp::kCopy)) |
+                     (info.finalize ? 0 : wp::kMultiSessionOpen) |
+                     (row.wTrackModeNibble & wp::kTrackModeMask));
+    SetDataBlockType(page, row.wDataBlockType);
+    PageByte(page, wp::kSessionFormatByte) = info.sessionFormat;
+}
+
+Cdb CStdRecDriver::WriteCdb(int lba, unsigned long blocks) const {
+    if (IsPacket())
+        return CdbWrite12(std::uint32_t(lba), std::uint32_t(blocks));
+    return CdbWrite10(std::uint32_t(lba), std::uint16_t(blocks));
+}
+
 BYTE CStdRecDriver::CueDataForm(int trackMode, int blockSize, bool raw) {
     for (const DataFormRow& row : kDataForms)
         if (row.mode == trackMode && row.blockSize == blockSize && row.raw == raw)
             return row.form;
-    return 0x01;
+    return cue::kFormCddaGenerated;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -71,16 +118,16 @@ BYTE CStdRecDriver::CueDataForm(int trackMode, int blockSize, bool raw) {
 
 int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
     if (size < int(sizeof(TRACKINFO)) || !info)
-        return -101;
-    bool sony = IsModel(g_capsSony928);
+        return CDR_INVALID_TRACKINFO;
+    const STDRECQUIRKS& quirks = Quirks();
     int pause = info->indexLength[0];
-    if (sony && (m_nTestWrite || info->trackNumber == 1))
-        pause = 150;
+    if (quirks.firstPauseStandard && (m_nTestWrite || info->trackNumber == 1))
+        pause = kStandardPause;
 
     const TRACKMODEROW* row = TrackModeRow(info->writeMode);
     int blockSize = row ? row->wBlockSize : 0;
     if (blockSize == 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     info->blockSize = blockSize;
     m_nBlockSize = blockSize;
 
@@ -88,32 +135,32 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
     int result = ReadWriteParameters(page);
     if (result != 0)
         return result;
-    if (!IsPacket()) {
-        page[4] = 0;
-        page[5] = page[6] = page[7] = 0;
-        page[9] = BYTE(blockSize >> 16);
-        page[10] = BYTE(blockSize >> 8);
-        page[11] = BYTE(blockSize);
-    }
-    PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xE0) | (m_nTestWrite ? 0x10 : 0) | 0x01);
-    PageByte(page, 3) =
-        BYTE((PageByte(page, 3) & 0xE0) | ((info->flags & kTrackFlagCopy) ? 0x10 : 0) |
-             (row->wTrackModeNibble & 0x0F));
-    PageByte(page, 4) = BYTE((PageByte(page, 4) & 0xF0) | (row->wDataBlockType & 0x0F));
-    if (sony || IsModel(g_capsPhilips3610) || IsYamaha401Family() || IsModel(g_capsRicohA)) {
-        if (m_nSessionFormat != 255)
-            PageByte(page, 8) = BYTE(m_nSessionFormat);
+    if (!IsPacket() && !(PutBlockDescriptor(page, 0, blockSize) &&
+                         PutBE24(std::span<BYTE>(page, kPageBufferBytes),
+                                 kModeHeader6Bytes + kDescriptorBlocks, 0)))
+        return CDR_INTERNAL_STATE;
+    SetWriteType(page, wp::kWriteTrackAtOnce);
+    BYTE& trackMode = PageByte(page, wp::kTrackModeByte);
+    trackMode = BYTE((trackMode & (wp::kMultiSessionMask | wp::kFixedPacket)) |
+                     ((info->flags & kTrackFlagCopy) ? wp::kCopy : 0) |
+                     (row->wTrackModeNibble & wp::kTrackModeMask));
+    SetDataBlockType(page, row->wDataBlockType);
+    if (quirks.trackSessionFormat) {
+        bool mode2 =
+            info->writeMode == TRM_DATA_MODE2_2336 || info->writeMode == TRM_DATA_RAW_MODE2;
+        if (m_nSessionFormat != kNoSessionFormat)
+            PageByte(page, wp::kSessionFormatByte) = BYTE(m_nSessionFormat);
         else
-            PageByte(page, 8) = (info->writeMode == 3 || info->writeMode == 6) ? 0x20 : 0;
+            PageByte(page, wp::kSessionFormatByte) = mode2 ? kSessionCdxa : kSessionCdda;
     }
     bool isrc = info->isrc[0] != 0;
-    PageByte(page, 32) = isrc ? 0x80 : 0;
-    memset(&PageByte(page, 33), 0, 12);
+    PageByte(page, wp::kIsrcByte) = isrc ? wp::kValid : 0;
+    memset(&PageByte(page, wp::kIsrcCharacters), 0, 12);
     if (isrc)
-        memcpy(&PageByte(page, 33), info->isrc, 12);
+        memcpy(&PageByte(page, wp::kIsrcCharacters), info->isrc, 12);
 
     int before = 0;
-    if (PageByte(page, 3) & 0x04) {
+    if (PageByte(page, wp::kTrackModeByte) & wp::kTrackData) {
         FirstWriteableAddress(info->writeMode, &before);
     } else {
         result = WriteWriteParameters(page);
@@ -130,31 +177,28 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
         if (GetCapability(CDRCAP_MAXPAUSE, &maximum) != 0)
             maximum = kPauseUnlimited;
         int clamped = std::clamp<CAPVALUE>(pause, std::min(minimum, maximum), maximum) & 0xFFFF;
-        if (sony && strncmp(Product(), "CD-R   CDU928", 13) == 0 &&
-            (strncmp(Revision(), "1.0", 3) == 0 ||
-             (strncmp(Revision(), "1.1", 3) == 0 && Revision()[3] <= 'e')) &&
-            clamped < 8) {
-            clamped = 8;
-            m_nMinimumPause = 8;
+        if ((FirmwareQuirks() & kQuirkMinimumPause) && clamped < kQuirkMinimumPauseBlocks) {
+            clamped = kQuirkMinimumPauseBlocks;
+            m_nMinimumPause = kQuirkMinimumPauseBlocks;
         }
-        PageByte(page, 14) = BYTE(clamped >> 8);
-        PageByte(page, 15) = BYTE(clamped);
+        if (!PutBE16(std::span<BYTE>(&PageByte(page, 0), wp::kPageBytes), wp::kAudioPauseLength,
+                     std::uint32_t(clamped)))
+            return CDR_INTERNAL_STATE;
     }
     result = WriteWriteParameters(page);
     if (result != 0)
         return result;
     FirstWriteableAddress(info->writeMode, &m_nNextWriteAddress);
     if (m_nNextWriteAddress == before)
-        m_nNextWriteAddress += std::max(pause, m_nMinimumPause) - 150;
+        m_nNextWriteAddress += std::max(pause, m_nMinimumPause) - kStandardPause;
 
     m_nWriteState = 1;
     m_nFirstError = 0;
     if (m_pCmdQueue)
         m_pCmdQueue->Reset();
-    if (!sony && !IsModel(g_capsPhilips3610)) {
-        BYTE cdb[12] = {BYTE(IsPacket() ? 0xAA : 0x2A)};
-        PutBE32(cdb + 2, unsigned(m_nNextWriteAddress));
-        result = QueueCmd(nullptr, IsPacket() ? 12 : 10, cdb, 30000, kDirOut, 0, 0, 0);
+    if (!quirks.noTrackOpeningWrite) {
+        // An empty WRITE at the track's first address opens the track.
+        result = QueueCmd(nullptr, WriteCdb(m_nNextWriteAddress, 0), kTimeoutCommandMs, kDirOut);
         if (result != 0)
             m_nWriteState = 0;
     }
@@ -165,7 +209,7 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
 int CStdRecDriver::WriteBuffer(CBuffer* buffer) {
     if (m_nWriteState != 1) {
         delete buffer;
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     }
     unsigned long blocks =
         buffer && m_nBlockSize > 0 ? buffer->GetSize() / unsigned(m_nBlockSize) : 0;
@@ -173,25 +217,15 @@ int CStdRecDriver::WriteBuffer(CBuffer* buffer) {
         delete buffer;
         return 0;
     }
-    int lba = (m_nDiscOpen && IsRicohList()) ? 0 : m_nNextWriteAddress;
-    BYTE cdb[12] = {};
-    int cdbLength = 10;
-    if (IsPacket()) {
-        cdb[0] = 0xAA;
-        PutBE32(cdb + 2, unsigned(lba));
-        PutBE32(cdb + 6, unsigned(blocks));
-        cdbLength = 12;
-    } else {
-        cdb[0] = 0x2A;
-        PutBE32(cdb + 2, unsigned(lba));
-        cdb[7] = BYTE(blocks >> 8);
-        cdb[8] = BYTE(blocks);
-    }
+    // The vendor disc-at-once writes where the cue layout says, from address 0 of the command.
+    int lba = (m_nDiscOpen && Quirks().vendorDiscAtOnce) ? 0 : m_nNextWriteAddress;
+    const Cdb cdb = WriteCdb(lba, blocks);
     m_nNextWriteAddress += int(blocks);
-    int timeoutMs = m_nDiscOpen ? 240000 : 30000;
-    if (IsYamaha401Family())
-        return QueueCmd(buffer, cdbLength, cdb, timeoutMs, kDirOut, 0x04, 0xFF, 200);
-    return QueueCmd(buffer, cdbLength, cdb, timeoutMs, kDirOut, 0, 0, 0);
+    int timeoutMs = m_nDiscOpen ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs;
+    if (Quirks().writeRetryNotReady)
+        return QueueCmd(buffer, cdb.length, cdb.data(), timeoutMs, kDirOut, kAscNotReady,
+                        kAnyQualifier, kNotReadyRetryMs);
+    return QueueCmd(buffer, cdb, timeoutMs, kDirOut);
 }
 
 int CStdRecDriver::EndTrack() {
@@ -204,7 +238,7 @@ int CStdRecDriver::AbortTrack() {
 
 int CStdRecDriver::CloseTrack(int abort) {
     if (m_nWriteState != 1)
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     int result = 0;
     if (abort) {
         DropPending();
@@ -225,15 +259,15 @@ int CStdRecDriver::CloseTrack(int abort) {
     // track: a CLOSE TRACK that fails or never finishes leaves the track unusable, so its
     // failure is the track's result, and nothing further is sent after a failed step.
     if (result == 0 && m_nFirstError == 0) {
-        result = SynchronizeCacheCmd(240000, IsPacket() && m_bCloseWithWait);
+        result = SynchronizeCacheCmd(kTimeoutCloseTrackMs, IsPacket() && m_bCloseWithWait);
         if (result == 0 && IsPacket() && m_bCloseWithWait)
-            result = WaitForTrack(m_nTrackCounter, 240000);
-        if (result == 0 && !IsPacket() && !m_nTestWrite) {
-            const BYTE cdb[10] = {0x5B, 0, 1, 0, 0, BYTE(m_nTrackCounter)};
-            result = RunMapped(nullptr, sizeof(cdb), cdb, 240000, kDirNone);
-        }
+            result = WaitForTrack(m_nTrackCounter, kTimeoutCloseTrackMs);
+        if (result == 0 && !IsPacket() && !m_nTestWrite)
+            result =
+                RunMapped(nullptr, CdbCloseTrackSession(false, kCloseTrack, BYTE(m_nTrackCounter)),
+                          kTimeoutCloseTrackMs, kDirNone);
     }
-    WaitUntilReady(IsPacket() ? 240000 : 300000, IsPacket());
+    WaitUntilReady(IsPacket() ? kTimeoutCloseTrackMs : kTimeoutReadyAfterTrackMs, IsPacket());
 
     m_nWriteState = 0;
     ++m_nTrackCounter;
@@ -244,29 +278,34 @@ int CStdRecDriver::CloseTrack(int abort) {
 
 int CStdRecDriver::Fixation(int size, FIXINFO* info) {
     if (size < int(sizeof(FIXINFO)) || !info)
-        return -102;
+        return CDR_INVALID_FIXINFO;
     BYTE page[kPageBufferBytes];
     int result = ReadWriteParameters(page);
     if (result != 0)
         return result;
-    PageByte(page, 3) = BYTE((PageByte(page, 3) & 0x3F) | (info->nextSession ? 0xC0 : 0));
-    PageByte(page, 8) = BYTE(m_nSessionFormat == 255 ? 0 : m_nSessionFormat);
-    PageByte(page, 14) = 0;
-    PageByte(page, 15) = 150;
+    BYTE& trackMode = PageByte(page, wp::kTrackModeByte);
+    trackMode = BYTE((trackMode & ~wp::kMultiSessionMask) |
+                     (info->nextSession ? wp::kMultiSessionOpen : 0));
+    PageByte(page, wp::kSessionFormatByte) =
+        BYTE(m_nSessionFormat == kNoSessionFormat ? kSessionCdda : m_nSessionFormat);
+    if (!PutBE16(std::span<BYTE>(&PageByte(page, 0), wp::kPageBytes), wp::kAudioPauseLength,
+                 kStandardPause))
+        return CDR_INTERNAL_STATE;
     result = WriteWriteParameters(page);
     if (result != 0)
         return result;
     if (m_nTestWrite)
         return 0;
     if (IsPacket()) {
-        const BYTE cdb[12] = {0x5B, 0x01, 2};
-        result = RunMapped(nullptr, sizeof(cdb), cdb, 240000, kDirNone);
+        // The drive answers at once and closes the session meanwhile.
+        const Cdb cdb = CdbCloseTrackSession(true, kCloseSession, 0).PaddedTo(12);
+        result = RunMapped(nullptr, cdb, kTimeoutCloseTrackMs, kDirNone);
         if (result == 0)
-            result = WaitForTrack(m_nTrackCounter - 1, 240000);
+            result = WaitForTrack(m_nTrackCounter - 1, kTimeoutCloseTrackMs);
         return result;
     }
-    const BYTE cdb[10] = {0x5B, 0, 2};
-    return RunMapped(nullptr, sizeof(cdb), cdb, 900000, kDirNone);
+    return RunMapped(nullptr, CdbCloseTrackSession(false, kCloseSession, 0), kTimeoutFixationMs,
+                     kDirNone);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,14 +318,13 @@ int CStdRecDriver::ConvertedCueSize(int cueBytes, const DAOINFO* info, const CUE
     int count = 0;
     if (!AllZero(info->catalog, 13))
         count += 2;
-    if (cue[0].track != 0 && cue[0].index != 0)
+    if (cue[0].track != cue::kLeadIn && cue[0].index != 0)
         ++count;
     int previousTrack = -1;
     for (int e = 0; e < entries; ++e) {
         const CUESHEET& entry = cue[e];
-        int adr = entry.ctlAdr & 0x0F;
-        if (entry.track != 0 && entry.track != 0xAA && adr != 2 && adr != 3) {
-            int track = FromBcd(entry.track);
+        if (IsTrackEntry(entry)) {
+            int track = int(FromBcd(entry.track));
             if (track != previousTrack) {
                 const DAOTRACK* record = RecordOf(info, track);
                 if (record && !AllZero(record->isrc, 12))
@@ -304,42 +342,47 @@ int CStdRecDriver::ConvertedCueSize(int cueBytes, const DAOINFO* info, const CUE
 int CStdRecDriver::ConvertCueSheet(int cueBytes, const DAOINFO* info, const CUESHEET* cue,
                                    BYTE* out, int size) {
     if (!out || size < 1)
-        return -1;
+        return CDR_UNSPECIFIED;
     if (ConvertedCueSize(cueBytes, info, cue) > size)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     int entries = cueBytes / int(sizeof(CUESHEET));
     BYTE* p = out;
     auto put = [&p](std::initializer_list<BYTE> bytes) {
-        memcpy(p, bytes.begin(), 8);
-        p += 8;
+        memcpy(p, bytes.begin(), cue::kEntryBytes);
+        p += cue::kEntryBytes;
     };
     if (!AllZero(info->catalog, 13)) {
+        // Seven digits in the first entry, six in the second.
         const char* c = info->catalog;
-        put({0x02, BYTE(c[0]), BYTE(c[1]), BYTE(c[2]), BYTE(c[3]), BYTE(c[4]), BYTE(c[5]),
-             BYTE(c[6])});
-        put({0x02, BYTE(c[7]), BYTE(c[8]), BYTE(c[9]), BYTE(c[10]), BYTE(c[11]), BYTE(c[12]), 0});
+        put({cue::kAdrCatalog, BYTE(c[0]), BYTE(c[1]), BYTE(c[2]), BYTE(c[3]), BYTE(c[4]),
+             BYTE(c[5]), BYTE(c[6])});
+        put({cue::kAdrCatalog, BYTE(c[7]), BYTE(c[8]), BYTE(c[9]), BYTE(c[10]), BYTE(c[11]),
+             BYTE(c[12]), 0});
     }
-    if (cue[0].track != 0 && cue[0].index != 0)
-        put({0x01, 0, 0, 0x01, 0, 0, 0, 0});
+    // A sheet that begins without its lead-in gets one.
+    if (cue[0].track != cue::kLeadIn && cue[0].index != 0)
+        put({cue::kAdrPosition, cue::kLeadIn, 0, cue::kFormCddaGenerated, 0, 0, 0, 0});
 
     int previousTrack = -1;
     for (int e = 0; e < entries; ++e) {
         CUESHEET entry = cue[e];
-        int adr = entry.ctlAdr & 0x0F;
-        if (entry.track == 0) {
-            BYTE copy = entries > 1 ? BYTE(cue[1].ctlAdr & 0x20) : 0;
-            entry.ctlAdr = BYTE((entry.ctlAdr & ~0x20) | copy);
-            entry.dataForm = 0;
-        } else if (entry.track == 0xAA) {
-            entry.dataForm = 0;
+        if (entry.track == cue::kLeadIn) {
+            // The lead-in takes the copy bit of the first track.
+            BYTE copy = entries > 1 ? BYTE(cue[1].ctlAdr & cue::kCopyBit) : 0;
+            entry.ctlAdr = BYTE((entry.ctlAdr & ~cue::kCopyBit) | copy);
+            entry.dataForm = cue::kFormCdda;
+        } else if (entry.track == cue::kLeadOut) {
+            entry.dataForm = cue::kFormCdda;
             entry.minute = BYTE(FromBcd(entry.minute));
             entry.second = BYTE(FromBcd(entry.second));
             entry.frame = BYTE(FromBcd(entry.frame));
-        } else if (adr != 2 && adr != 3) {
-            int track = FromBcd(entry.track);
+        } else if (IsTrackEntry(entry)) {
+            int track = int(FromBcd(entry.track));
             const DAOTRACK* record = RecordOf(info, track);
             int mode = record ? record->writeMode : 0;
-            int blockSize = record ? GetDaoBE16(record->blockSize) : 0;
+            std::uint16_t blockSize = 0;
+            if (record && !ReadBE16(record->blockSize, 0, blockSize))
+                blockSize = 0;
             entry.track = BYTE(track);
             entry.index = BYTE(FromBcd(entry.index));
             entry.minute = BYTE(FromBcd(entry.minute));
@@ -350,28 +393,28 @@ int CStdRecDriver::ConvertCueSheet(int cueBytes, const DAOINFO* info, const CUES
             if (track != previousTrack) {
                 if (record && !AllZero(record->isrc, 12)) {
                     const char* s = record->isrc;
-                    put({0x03, BYTE(track), BYTE(s[0]), BYTE(s[1]), BYTE(s[2]), BYTE(s[3]),
+                    put({cue::kAdrIsrc, BYTE(track), BYTE(s[0]), BYTE(s[1]), BYTE(s[2]), BYTE(s[3]),
                          BYTE(s[4]), BYTE(s[5])});
-                    put({0x03, BYTE(track), BYTE(s[6]), BYTE(s[7]), BYTE(s[8]), BYTE(s[9]),
+                    put({cue::kAdrIsrc, BYTE(track), BYTE(s[6]), BYTE(s[7]), BYTE(s[8]), BYTE(s[9]),
                          BYTE(s[10]), BYTE(s[11])});
                 }
                 if (entry.index != 0) {
-                    // No pregap entry: the track gets a pregap of 150 blocks.
-                    int address = (entry.minute * 60 + entry.second) * 75 + entry.frame - 150;
-                    address = std::max(address, 0);
+                    // No pregap entry: the track gets a pregap of two seconds.
+                    int address = cue::AddressOf(entry.minute, entry.second, entry.frame);
+                    Msf start = BlocksToMsf(std::uint32_t(std::max(address, 0)));
                     CUESHEET pregap = entry;
                     pregap.index = 0;
-                    pregap.minute = BYTE(address / 4500);
-                    pregap.second = BYTE((address / 75) % 60);
-                    pregap.frame = BYTE(address % 75);
-                    memcpy(p, &pregap, 8);
-                    p += 8;
+                    pregap.minute = start.minute;
+                    pregap.second = start.second;
+                    pregap.frame = start.frame;
+                    memcpy(p, &pregap, cue::kEntryBytes);
+                    p += cue::kEntryBytes;
                 }
             }
             previousTrack = track;
         }
-        memcpy(p, &entry, 8);
-        p += 8;
+        memcpy(p, &entry, cue::kEntryBytes);
+        p += cue::kEntryBytes;
     }
     return 0;
 }
@@ -382,54 +425,48 @@ int CStdRecDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
         m_pCmdQueue->Reset();
 
     BYTE page[kPageBufferBytes];
-    if (IsRicohList()) {
+    if (Quirks().vendorDiscAtOnce) {
         int result = ReadWriteParameters(page);
         if (result == 0) {
-            PageByte(page, 4) = BYTE(PageByte(page, 4) & 0xF0);
+            SetDataBlockType(page, kBlockRaw);
             result = WriteWriteParameters(page);
         }
         if (result != 0)
             return result;
-        m_nNextWriteAddress = -11850;
+        m_nNextWriteAddress = kVendorDaoFirstAddress;
         if (info)
             memset(info->catalog, 0, sizeof(info->catalog));
         return WriteCueSheet(cueBytes, info, cue, 0);
     }
 
     if (!info || !cue || cueBytes <= 0)
-        return -1;
+        return CDR_UNSPECIFIED;
     if (!RecordOf(info, info->firstTrack))
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     const TRACKMODEROW* row = TrackModeRow(DaoTrack(info, 0)->writeMode);
     int blockSize = row ? row->wBlockSize : 0;
     if (blockSize == 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
 
     int result = ReadWriteParameters(page);
     if (result != 0)
         return result;
-    if (!IsPacket()) {
-        page[4] = BYTE(row->wDensity);
-        page[9] = BYTE(blockSize >> 16);
-        page[10] = BYTE(blockSize >> 8);
-        page[11] = BYTE(blockSize);
-    }
-    PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xE0) | (m_nTestWrite ? 0x10 : 0) | 0x02);
-    PageByte(page, 3) = BYTE((PageByte(page, 3) & 0x30) | (info->finalize ? 0 : 0xC0) |
-                             (row->wTrackModeNibble & 0x0F));
-    PageByte(page, 4) = BYTE((PageByte(page, 4) & 0xF0) | (row->wDataBlockType & 0x0F));
-    PageByte(page, 8) = info->sessionFormat;
+    if (!IsPacket() && !PutBlockDescriptor(page, row->wDensity & 0xFF, blockSize))
+        return CDR_INTERNAL_STATE;
+    SetWriteType(page, wp::kWriteSessionAtOnce);
+    SetDiscAtOnceTrackMode(page, *info, *row);
     result = WriteWriteParameters(page);
     if (result != 0)
         return result;
     FirstWriteableAddress(0, &m_nNextWriteAddress);
-    m_nNextWriteAddress = -150;
+    // The host sends the first track's pregap.
+    m_nNextWriteAddress = -kStandardPause;
     m_nBlockSize = blockSize;
 
     int size = ConvertedCueSize(cueBytes, info, cue);
     CBuffer* sheet = size > 0 ? AllocBuffer(unsigned(size)) : nullptr;
     if (!sheet)
-        return size > 0 ? -23 : -101;
+        return size > 0 ? CDR_NO_BUFFER : CDR_INVALID_TRACKINFO;
     BYTE* data = sheet->Lock();
     memset(data, 0, size_t(size));
     result = ConvertCueSheet(cueBytes, info, cue, data, size);
@@ -438,8 +475,7 @@ int CStdRecDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
         DiscardBuffer(sheet);
         return result;
     }
-    const BYTE cdb[10] = {0x5D, 0, 0, 0, 0, 0, BYTE(size >> 16), BYTE(size >> 8), BYTE(size), 0};
-    result = QueueCmd(sheet, sizeof(cdb), cdb, 30000, kDirOut, 0, 0, 0);
+    result = QueueCmd(sheet, CdbSendCueSheet(std::uint32_t(size)), kTimeoutCommandMs, kDirOut);
     if (result == 0) {
         m_nFirstError = 0;
         m_nDiscOpen = 1;
@@ -449,16 +485,16 @@ int CStdRecDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 }
 
 int CStdRecDriver::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::WriteDAO(buffer, bytes, blocks);
     return WriteTrack(buffer, bytes, blocks);
 }
 
 int CStdRecDriver::EndDAO() {
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::EndDAO();
     if (!m_nDiscOpen)
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     int result = 0;
     if (m_pPending) {
         CBuffer* pending = m_pPending;
@@ -469,9 +505,9 @@ int CStdRecDriver::EndDAO() {
     if (result == 0)
         result = waited;
     if (result == 0)
-        result = SynchronizeCacheCmd(240000, false);
+        result = SynchronizeCacheCmd(kTimeoutCloseTrackMs, false);
     if (result == 0)
-        result = TestUnitReadyCmd(60000);
+        result = TestUnitReadyCmd(kTimeoutLeadOutMs);
     if (result == 0 && m_nFirstError != 0)
         result = m_nFirstError;
     DropPending();
@@ -481,34 +517,35 @@ int CStdRecDriver::EndDAO() {
     BYTE page[kPageBufferBytes];
     int pageResult = ReadWriteParameters(page);
     if (pageResult == 0) {
-        PageByte(page, 2) = BYTE((PageByte(page, 2) & 0xF0) | 0x01);
-        if ((PageByte(page, 4) & 0x0F) == 0) {
-            if (IsModel(g_capsPhilips3610)) {
-                PageByte(page, 2) = 0x11;
-                PageByte(page, 3) = BYTE((PageByte(page, 3) & 0xF0) | 4);
-                PageByte(page, 4) = 8;
+        // Back to track-at-once; a page left with raw blocks gets data blocks again.
+        BYTE& writeType = PageByte(page, wp::kWriteTypeByte);
+        BYTE& trackMode = PageByte(page, wp::kTrackModeByte);
+        BYTE& blockType = PageByte(page, wp::kDataBlockTypeByte);
+        writeType = BYTE((writeType & ~wp::kWriteTypeMask) | wp::kWriteTrackAtOnce);
+        if ((blockType & wp::kDataBlockTypeMask) == kBlockRaw) {
+            if (Quirks().rawDaoEndsInTrackAtOnce) {
+                writeType = wp::kTestWrite | wp::kWriteTrackAtOnce;
+                trackMode = BYTE((trackMode & ~wp::kTrackModeMask) | wp::kTrackData);
+                blockType = kBlockMode1;
             } else {
-                if (!IsPacket()) {
-                    page[4] = 0;
-                    page[9] = 0;
-                    page[10] = 0x08;
-                    page[11] = 0x00;
-                }
-                PageByte(page, 2) = 0x10;
-                PageByte(page, 3) = 0xC7;
-                PageByte(page, 4) = 10;
+                if (!IsPacket() && !PutBlockDescriptor(page, 0, int(kDataBlockBytes)))
+                    pageResult = CDR_INTERNAL_STATE;
+                writeType = wp::kTestWrite | wp::kWritePacket;
+                trackMode = wp::kMultiSessionOpen | wp::kTrackData | wp::kTrackCopyPermitted |
+                            wp::kTrackPreEmphasis;
+                blockType = kBlockMode2Form1;
             }
         }
-        pageResult = WriteWriteParameters(page);
+        if (pageResult == 0)
+            pageResult = WriteWriteParameters(page);
     }
     return pageResult != 0 ? pageResult : result;
 }
 
 int CStdRecDriver::AbortDAO() {
-    if (IsRicohList())
+    if (Quirks().vendorDiscAtOnce)
         return CDaoDriver::AbortDAO();
-    const BYTE cdb[10] = {0xE2};
-    QueueCmd(nullptr, sizeof(cdb), cdb, 30000, kDirNone, 0, 0, 0);
+    QueueCmd(nullptr, CdbVendorAbortDao(), kTimeoutCommandMs, kDirNone);
     m_nDiscOpen = 1;
     return EndDAO();
 }

@@ -8,7 +8,7 @@
 // 48 operations of CDRDriver, in the slot order below; implementations may add private
 // operations after the destructor.
 //
-// All operations answer 0 for success or a negative recorder error code (CdrError.h).
+// All operations answer 0 for success or a negative recorder error code (CdrCodes.h).
 #pragma once
 
 #include "interfaces/Capabilities.h"

@@ -1,11 +1,15 @@
 #include "kelocdr/CcdrDriver.h"
 
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
+#include "formats/mmc/ModePages.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/CapabilityTables.h"
 #include "kelocdr/CdrError.h"
-#include "kelocdr/CommandBytes.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
+#include "kelocdr/FirmwareQuirks.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
@@ -17,16 +21,25 @@
 
 namespace {
 
-using cdrbytes::PutBE16;
-using cdrbytes::PutBE32;
+using namespace mmc;
 
 constexpr const char* kSource = "Cdrdrv";
 constexpr unsigned long kBufferSourceBytes = 1048576;
 constexpr int kNoIgnoredCode = 1; // never a mapped code
-
-BYTE ToBcd(int value) {
-    return BYTE(((value / 10) << 4) | (value % 10));
-}
+constexpr int kInquiryBytes = 96;
+// Writes go to the drive in pieces of at most this many bytes; Win32s moves less at a time.
+constexpr int kMaxWriteLength = 61440;
+constexpr int kMaxWriteLengthWin32s = 32768;
+// SEEK(6) carries 21 bits of address.
+constexpr int kSeek6LastLba = 0x1FFFFF;
+// The capacity the framework assumes without asking: 74 minutes 10 seconds.
+constexpr CAPVALUE kDiscCapacityBlocks = 333750;
+// The vendor sub-channel format of the older recorders, and where it answers its value.
+constexpr int kSubChannelVendor = 0xF0;
+constexpr std::size_t kSubChannelVendorBytes = 11;
+constexpr std::size_t kSubChannelVendorValue = 7;
+// Answers of the catalog number and of an ISRC, whole.
+constexpr std::size_t kSubChannelTextBytes = 24;
 
 // Copies an INQUIRY field and ends it with a zero.
 void CopyField(char* out, const BYTE* field, size_t width) {
@@ -35,7 +48,8 @@ void CopyField(char* out, const BYTE* field, size_t width) {
 }
 
 bool IsRetryableRead(int code) {
-    return code == -1012 || code == -1093 || code == -1104 || code == -1128;
+    return code == CDR_BUFFER_OVERFLOW || code == CDR_NOT_READY_SEEK || code == CDR_POSITIONING ||
+           code == CDR_UNRECOVERABLE_READ;
 }
 
 // The owner of a temporary timer.
@@ -69,15 +83,16 @@ CCdrDriver::CCdrDriver(int hostAdapter, int target)
     if (GetBufferSource(&m_pBufferSource, kBufferSourceBytes) != 0)
         m_pBufferSource = nullptr;
 
-    BYTE inquiry[96] = {};
-    const BYTE cdb[6] = {0x12, 0, 0, 0, sizeof(inquiry), 0};
+    BYTE inquiry[kInquiryBytes] = {};
+    const Cdb cdb = CdbInquiry(sizeof(inquiry));
     if (CBuffer* buffer = GetBuffer(inquiry, sizeof(inquiry))) {
-        if (CScsiCmd* command = ExecAndWait(hostAdapter, target, buffer, sizeof(cdb), cdb, 8000,
-                                            kDirIn, false, this)) {
+        if (CScsiCmd* command = ExecAndWait(hostAdapter, target, buffer, cdb.length, cdb.data(),
+                                            kTimeoutInquiryMs, kDirIn, false, this)) {
             if (SCSIGetCmdStatus(command) == 0) {
-                CopyField(m_szVendor, inquiry + 8, 8);
-                CopyField(m_szProduct, inquiry + 16, 16);
-                CopyField(m_szRevision, inquiry + 32, 4);
+                CopyField(m_szVendor, inquiry + inquiry::kVendor, inquiry::kVendorBytes);
+                CopyField(m_szProduct, inquiry + inquiry::kProduct, inquiry::kProductBytes);
+                CopyField(m_szRevision, inquiry + inquiry::kRevision, inquiry::kRevisionBytes);
+                m_nFirmwareQuirks = FirmwareQuirksOf(m_szProduct, m_szRevision);
             }
             SCSIReleaseCmd(command);
         }
@@ -88,7 +103,7 @@ CCdrDriver::CCdrDriver(int hostAdapter, int target)
 
     DWORD version = GetVersion();
     bool win32s = (version & 0x80000000u) && (version & 0xFF) < 4;
-    m_nMaxWriteLength = win32s ? 32768 : 61440;
+    m_nMaxWriteLength = win32s ? kMaxWriteLengthWin32s : kMaxWriteLength;
 }
 
 CCdrDriver::~CCdrDriver() {
@@ -128,7 +143,7 @@ const TRACKMODEROW* CCdrDriver::TrackModeRow(int trackMode) const {
 
 int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
+        return CDR_PARAMETER;
     if (FindInList(id, value))
         return 0;
 
@@ -156,7 +171,7 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
         *value = 0;
         return 0;
     case CDRCAP_DISCCAPACITY:
-        *value = 333750;
+        *value = kDiscCapacityBlocks;
         return 0;
     case CDRCAP_AUDIOSWAP:
         *value = m_nAudioSwap;
@@ -165,7 +180,7 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
         CAPVALUE list = 0;
         if (!FindInList(CDRCAP_SPEEDLIST, &list) || list == 0) {
             *value = 0;
-            return -3;
+            return CDR_NOT_IMPLEMENTED;
         }
         const int* speed = reinterpret_cast<const int*>(list);
         int below = 0;
@@ -175,10 +190,10 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
         return 0;
     }
     case CDRCAP_READSPEED:
-        *value = m_nReadSpeedFactor * 150;
+        *value = CAPVALUE(m_nReadSpeedFactor) * kUserKBpsPerSpeed;
         return 0;
     case CDRCAP_WRITESPEED:
-        *value = m_nWriteSpeedFactor * 150;
+        *value = CAPVALUE(m_nWriteSpeedFactor) * kUserKBpsPerSpeed;
         return 0;
     case CDRCAP_PAUSETABLE:
         *value = reinterpret_cast<CAPVALUE>(&g_DefaultPauseTable);
@@ -186,13 +201,13 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
     case CDRCAP_MINPAUSE:
     case CDRCAP_MAXPAUSE: {
         if (!m_pPauseTable)
-            return -15;
+            return CDR_CAP_UNKNOWN;
         // The caller's modes index the table: a mode without a row or column of it is an
         // unknown question, not a read beyond the table.
         int previousGroup = PauseGroupOfMode(int((*value >> 16) & 0xFFFF));
         int nextGroup = PauseGroupOfMode(int(*value & 0xFFFF));
         if (previousGroup < 0 || nextGroup < 0 || nextGroup >= kPauseColumns || (*value >> 32) != 0)
-            return -15;
+            return CDR_CAP_UNKNOWN;
         const PAUSERANGE& range = (*m_pPauseTable)[previousGroup][nextGroup];
         *value = id == CDRCAP_MINPAUSE ? range.nMin : range.nMax;
         return 0;
@@ -210,24 +225,24 @@ int CCdrDriver::GetCapability(int id, CAPVALUE* value) {
 
     if (id >= CDRCAP_BLOCKSIZE && id <= CDRCAP_TRACKMODEWORD13) {
         if (!m_pTrackModes)
-            return -15;
-        // A track mode from the caller: out of range is an unknown question (-15).
+            return CDR_CAP_UNKNOWN;
+        // A track mode from the caller: out of range is an unknown question.
         if (*value < 0 || *value >= kTrackModeRows)
-            return -15;
+            return CDR_CAP_UNKNOWN;
         const WORD* words = reinterpret_cast<const WORD*>(&m_pTrackModes[*value]);
         *value = words[id - 59];
         return 0;
     }
-    return -15;
+    return CDR_CAP_UNKNOWN;
 }
 
 int CCdrDriver::SpeedFactorFor(CAPVALUE value, int maxCapability) {
     CAPVALUE maximum = 0;
     if (GetCapability(maxCapability, &maximum) != 0)
         maximum = 0;
-    if (value >= 600 && maximum > 2)
+    if (value >= CAPVALUE(UserKBpsFromSpeed(4)) && maximum > 2)
         return 4;
-    if (value >= 300)
+    if (value >= CAPVALUE(UserKBpsFromSpeed(2)))
         return 2;
     return 1;
 }
@@ -244,7 +259,7 @@ int CCdrDriver::SetCapability(int id, CAPVALUE value) {
         m_nWriteSpeedFactor = SpeedFactorFor(value, CDRCAP_MAXWRITESPEED2);
         return 0;
     default:
-        return -14;
+        return CDR_CAP_READ_ONLY;
     }
 }
 
@@ -308,7 +323,7 @@ int CCdrDriver::RunMappedOn(void* data, unsigned long bytes, int cdbLength, cons
     if (data && bytes) {
         buffer = GetBuffer(data, bytes);
         if (!buffer)
-            return -23;
+            return CDR_NO_BUFFER;
     }
     int result = RunMapped(buffer, cdbLength, cdb, timeoutMs, direction, noCommandCode);
     delete buffer;
@@ -337,16 +352,16 @@ int CCdrDriver::MapCmdError(CScsiCmd* command, CKeloError*) {
     case 2:
         if (IsPacket() && SCSIGetSenseKey(command) != 0)
             return MapSense(command);
-        return -1000;
+        return CDR_SCSI_ERROR;
     case 3:
-        return -500;
+        return CDR_ABORTED;
     default:
-        return -1000;
+        return CDR_SCSI_ERROR;
     }
 }
 
 int CCdrDriver::MapHostAdapterStatus(CScsiCmd* command) {
-    return SCSIGetHaStatus(command) != 0 ? -300 : 0;
+    return SCSIGetHaStatus(command) != 0 ? CDR_HOSTADAPTER : 0;
 }
 
 int CCdrDriver::MapTargetStatus(CScsiCmd* command) {
@@ -356,15 +371,15 @@ int CCdrDriver::MapTargetStatus(CScsiCmd* command) {
     if (status == 1 || status == 10)
         return MapSense(command);
     if (status <= 11)
-        return IsPacket() ? MapSense(command) : -400;
-    return -400;
+        return IsPacket() ? MapSense(command) : CDR_TARGET;
+    return CDR_TARGET;
 }
 
 int CCdrDriver::MapSense(CScsiCmd* command) {
     (void)SCSIGetSenseKey(command);
     (void)SCSIGetSenseCode(command);
     (void)SCSIGetSenseQual(command);
-    return -1000;
+    return CDR_SCSI_ERROR;
 }
 
 void CCdrDriver::Idle() {
@@ -382,13 +397,13 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
                          int direction, BYTE retrySense, BYTE retryQualifier, int retryDelayMs) {
     if (!m_pCmdQueue) {
         delete data;
-        return -20;
+        return CDR_QUEUING_FAILED;
     }
     CScsiCmd* command = SCSIPrepareCmd(BYTE(m_nHostAdapter), BYTE(m_nTarget), 0, data,
                                        BYTE(cdbLength), cdb, direction, nullptr);
     if (!command) {
         delete data;
-        return -999;
+        return CDR_NO_SCSI_COMMAND;
     }
     TimerPtr timer(GetSCSITimeout());
     if (timer)
@@ -412,15 +427,16 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
         CKeloError* mark = CKeloError::GetLast();
         CScsiCmd* failed = m_pCmdQueue->GetFailedCmd();
         SCSILogError(failed, kSource, 1546);
-        result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : -1000;
-        if (result == -1000 || result == 0)
-            result = -20;
+        result =
+            (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : CDR_SCSI_ERROR;
+        if (result == CDR_SCSI_ERROR || result == 0)
+            result = CDR_QUEUING_FAILED;
         break;
     }
     if (timer)
         timer->Stop();
     if (stayedBusy)
-        result = -21;
+        result = CDR_WAITQUEUE_FAILED;
     if (result != 0) {
         // The queue did not take the command and its data.
         SCSIReleaseCmd(command);
@@ -431,16 +447,16 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
 
 int CCdrDriver::WaitCmdQueue() {
     if (!m_pCmdQueue)
-        return -21;
+        return CDR_WAITQUEUE_FAILED;
     int result = m_pCmdQueue->Wait();
     if (result == 0)
         return 0;
     CKeloError* mark = CKeloError::GetLast();
     CScsiCmd* failed = m_pCmdQueue->GetFailedCmd();
     SCSILogError(failed, kSource, 1672);
-    result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : -1000;
-    if (result == -1000 || result == 0)
-        result = -21;
+    result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : CDR_SCSI_ERROR;
+    if (result == CDR_SCSI_ERROR || result == 0)
+        result = CDR_WAITQUEUE_FAILED;
     AbortCmdQueue(nullptr);
     return result;
 }
@@ -455,9 +471,10 @@ int CCdrDriver::AbortCmdQueue(int* slices) {
             CKeloError* mark = CKeloError::GetLast();
             CScsiCmd* failed = m_pCmdQueue->GetFailedCmd();
             SCSILogError(failed, kSource, 1723);
-            result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : -1000;
-            if (result == -1000 || result == 0)
-                result = -22;
+            result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark)
+                                                               : CDR_SCSI_ERROR;
+            if (result == CDR_SCSI_ERROR || result == 0)
+                result = CDR_ABORTQUEUE_FAILED;
         }
     }
     int cleared = m_pBufferSource ? m_pBufferSource->ClearSlices() : 0;
@@ -490,7 +507,7 @@ int CCdrDriver::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
 
 int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
     int callBlockSize = blocks ? int(bytes / blocks) : 0;
-    int result = m_nWriteState == 1 ? 0 : -201;
+    int result = m_nWriteState == 1 ? 0 : CDR_INVALID_WRITESTATE;
     Trace("CCdrDriver  : WriteTrack %d bytes, %d blks, blk size %d, NUM %d\r\n", bytes, blocks,
           callBlockSize, 0);
 
@@ -500,9 +517,9 @@ int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
     bool changed = newBlockSize != m_nBlockSize;
 
     if (!buffer && result == 0)
-        result = -100;
+        result = CDR_PARAMETER;
     if (result == 0 && newBlockSize <= 0)
-        result = -101; // nothing says how many bytes a block has
+        result = CDR_INVALID_TRACKINFO; // nothing says how many bytes a block has
     if (result != 0) {
         delete buffer; // the buffer belongs to the driver whatever happens
     } else {
@@ -544,7 +561,7 @@ int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
                 m_pPending = write->Split(size - whole);
                 if (!m_pPending) {
                     m_pPending = write;
-                    result = -23;
+                    result = CDR_NO_BUFFER;
                     break;
                 }
             } else {
@@ -561,7 +578,7 @@ int CCdrDriver::JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks) {
 
 int CCdrDriver::WriteBuffer(CBuffer* buffer) {
     delete buffer;
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 
 CBuffer* CCdrDriver::AllocBuffer(unsigned long bytes) {
@@ -578,7 +595,7 @@ CBuffer* CCdrDriver::AllocBuffer(unsigned long bytes) {
 
 int CCdrDriver::StartDisc(int sessionFormat, int) {
     if (m_nDiscOpen)
-        return -201;
+        return CDR_INVALID_WRITESTATE;
     m_nSessionFormat = sessionFormat;
     m_nDiscStarted = 1;
     return 0;
@@ -586,8 +603,8 @@ int CCdrDriver::StartDisc(int sessionFormat, int) {
 
 int CCdrDriver::EndDisc() {
     if (m_nDiscOpen)
-        return -201;
-    m_nSessionFormat = 255;
+        return CDR_INVALID_WRITESTATE;
+    m_nSessionFormat = kNoSessionFormat;
     m_nDiscStarted = 0;
     return 0;
 }
@@ -595,8 +612,8 @@ int CCdrDriver::EndDisc() {
 int CCdrDriver::StartDAO(int, DAOINFO* info, CUESHEET* cue) {
     CAPVALUE features = 0;
     if (GetCapability(CDRCAP_TAOFEATURES, &features) != 0 || !(features & 0x04)) {
-        LogError(kSource, 3846, -3);
-        return -3;
+        LogError(kSource, 3846, CDR_NOT_IMPLEMENTED);
+        return CDR_NOT_IMPLEMENTED;
     }
     m_pDaoInfo = info;
     m_pCueSheet = cue;
@@ -624,46 +641,46 @@ int CCdrDriver::AbortDAO() {
 
 // What a device class must provide.
 int CCdrDriver::GetCapacity(int*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::FirstWriteableAddress(int, int*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Blank(int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::StartTrack(int, TRACKINFO*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::EndTrack() {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::AbortTrack() {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Fixation(int, FIXINFO*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::SetBlockSize(int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::ReadCDDA(CBuffer*, int, int, int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Reserved() {
-    return -1;
+    return CDR_UNSPECIFIED;
 }
 int CCdrDriver::Slot53() {
     return 0;
 }
 int CCdrDriver::ReadTrackEntry(int, int*, int*, int*) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Slot56(int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::Slot77(int, int, int, int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::ApplyWriteParameters() {
     return 0;
@@ -673,7 +690,7 @@ int CCdrDriver::SetTestWrite(int testWrite) {
     return 0;
 }
 int CCdrDriver::ApplySpeeds(int) {
-    return -3;
+    return CDR_NOT_IMPLEMENTED;
 }
 int CCdrDriver::SetOptionFlag(int flag) {
     m_nOptionFlag = flag;
@@ -697,12 +714,11 @@ int CCdrDriver::GetMaxWriteSpeed() {
 // Device commands
 
 int CCdrDriver::TestUnitReadyCmd(int timeoutMs) {
-    const BYTE cdb[6] = {};
-    return RunMapped(nullptr, sizeof(cdb), cdb, timeoutMs, kDirNone);
+    return RunMapped(nullptr, CdbTestUnitReady(), timeoutMs, kDirNone);
 }
 
 int CCdrDriver::TestUnitReady() {
-    return TestUnitReadyCmd(30000);
+    return TestUnitReadyCmd(kTimeoutCommandMs);
 }
 
 int CCdrDriver::IsReady() {
@@ -711,53 +727,49 @@ int CCdrDriver::IsReady() {
 
 int CCdrDriver::Eject(int immediate) {
     AbortQueue();
-    return StartStopUnit(2, 30000, immediate);
+    return StartStopUnit(kStartStopEject, kTimeoutCommandMs, immediate);
 }
 
 int CCdrDriver::Load(int immediate) {
-    return StartStopUnit(3, 30000, immediate);
+    return StartStopUnit(kStartStopLoad, kTimeoutCommandMs, immediate);
 }
 
 int CCdrDriver::StartStopUnit(int loejStart, int timeoutMs, int immediate) {
     AbortQueue();
-    const BYTE cdb[6] = {0x1B, BYTE(immediate & 1), 0, 0, BYTE(loejStart & 3), 0};
-    return ExecMapped(nullptr, sizeof(cdb), cdb, timeoutMs, kDirNone, kNoIgnoredCode);
+    const Cdb cdb = CdbStartStopUnit(immediate & 1, BYTE(loejStart));
+    return ExecMapped(nullptr, cdb.length, cdb.data(), timeoutMs, kDirNone, kNoIgnoredCode);
 }
 
 int CCdrDriver::LockMedium(int lock) {
-    return PreventAllow(lock, 30000);
+    return PreventAllow(lock, kTimeoutCommandMs);
 }
 
 int CCdrDriver::Rezero() {
     AbortQueue();
-    return RezeroCmd(120000);
+    return RezeroCmd(kTimeoutRezeroMs);
 }
 
 int CCdrDriver::RezeroCmd(int timeoutMs) {
-    const BYTE cdb[6] = {0x01, 0, 0, 0, 0, 0};
-    return ExecMapped(nullptr, sizeof(cdb), cdb, timeoutMs, kDirNone, kNoIgnoredCode);
+    const Cdb cdb = CdbRezeroUnit();
+    return ExecMapped(nullptr, cdb.length, cdb.data(), timeoutMs, kDirNone, kNoIgnoredCode);
 }
 
 int CCdrDriver::PreventAllow(int lock, int timeoutMs) {
-    const BYTE cdb[6] = {0x1E, 0, 0, 0, BYTE(lock ? 1 : 0), 0};
-    return RunMapped(nullptr, sizeof(cdb), cdb, timeoutMs, kDirNone);
+    return RunMapped(nullptr, CdbPreventAllow(lock != 0), timeoutMs, kDirNone);
 }
 
 int CCdrDriver::Reserve(int timeoutMs) {
-    const BYTE cdb[6] = {0x16, 0, 0, 0, 0, 0};
-    return RunMapped(nullptr, sizeof(cdb), cdb, timeoutMs, kDirNone);
+    return RunMapped(nullptr, CdbReserve6(), timeoutMs, kDirNone);
 }
 
 int CCdrDriver::Release(int timeoutMs) {
-    const BYTE cdb[6] = {0x17, 0, 0, 0, 0, 0};
-    return RunMapped(nullptr, sizeof(cdb), cdb, timeoutMs, kDirNone);
+    return RunMapped(nullptr, CdbRelease6(), timeoutMs, kDirNone);
 }
 
 int CCdrDriver::Seek(int lba) {
-    if (lba > 0x1FFFFF)
+    if (lba > kSeek6LastLba)
         return 1;
-    const BYTE cdb[6] = {0x0B, BYTE((lba >> 16) & 0x1F), BYTE(lba >> 8), BYTE(lba), 0, 0};
-    return RunMapped(nullptr, sizeof(cdb), cdb, 30000, kDirNone);
+    return RunMapped(nullptr, CdbSeek6(std::uint32_t(lba)), kTimeoutCommandMs, kDirNone);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -772,62 +784,57 @@ unsigned long SizeOf(CBuffer* buffer) {
 } // namespace
 
 int CCdrDriver::ModeSense6(int page, CBuffer* buffer, int timeoutMs) {
-    const BYTE cdb[6] = {0x1A, 0, BYTE(page), 0, BYTE(SizeOf(buffer)), 0};
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
+    return RunMapped(buffer, CdbModeSense6(BYTE(page), BYTE(SizeOf(buffer))), timeoutMs, kDirIn);
 }
 
 int CCdrDriver::ModeSelect6(int, CBuffer* buffer, int timeoutMs) {
     unsigned long size = SizeOf(buffer);
-    BYTE pf = 0;
-    if (size > 4) {
+    // Pages follow the header and block descriptor: they are in the page format.
+    bool pageFormat = false;
+    if (size > kModeHeader6Bytes) {
         const BYTE* data = buffer->Lock();
-        if (data[3] + 4ul < size)
-            pf = 0x10;
+        pageFormat = data[kHeader6DescriptorLength] + kModeHeader6Bytes < size;
         buffer->Unlock();
     }
-    const BYTE cdb[6] = {0x15, pf, 0, 0, BYTE(size), 0};
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirOut);
+    return RunMapped(buffer, CdbModeSelect6(pageFormat, BYTE(size)), timeoutMs, kDirOut);
 }
 
 int CCdrDriver::ModeSense10(int page, CBuffer* buffer, int timeoutMs) {
-    BYTE cdb[10] = {0x5A, 0, BYTE(page)};
-    PutBE16(cdb + 7, unsigned(SizeOf(buffer)));
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
+    return RunMapped(buffer, CdbModeSense10(BYTE(page), std::uint16_t(SizeOf(buffer))), timeoutMs,
+                     kDirIn);
 }
 
 int CCdrDriver::ModeSelect10(int, CBuffer* buffer, int timeoutMs) {
     unsigned long size = SizeOf(buffer);
-    BYTE cdb[10] = {0x55};
-    if (size > 8) {
+    // As ModeSelect6, by the low byte of the descriptor length.
+    bool pageFormat = false;
+    if (size > kModeHeader10Bytes) {
         const BYTE* data = buffer->Lock();
-        if (data[7] + 8ul < size)
-            cdb[1] = 0x10;
+        pageFormat = data[kHeader10DescriptorLength + 1] + kModeHeader10Bytes < size;
         buffer->Unlock();
     }
-    PutBE16(cdb + 7, unsigned(size));
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirOut);
+    return RunMapped(buffer, CdbModeSelect10(pageFormat, std::uint16_t(size)), timeoutMs, kDirOut);
 }
 
 int CCdrDriver::ModeSensePacket(int page, CBuffer* buffer, int timeoutMs) {
-    BYTE cdb[12] = {0x5A, 0, BYTE(page)};
     unsigned long size = SizeOf(buffer);
-    PutBE16(cdb + 7, unsigned(size));
-    int result = RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
-    if (result == 0 && size > 5) {
+    int result = RunMapped(buffer, CdbModeSense10(BYTE(page), std::uint16_t(size)).PaddedTo(12),
+                           timeoutMs, kDirIn);
+    if (result == 0 && size > kModeHeader6Bytes + kPageLength) {
         BYTE* data = buffer->Lock();
-        if (data[4] == BYTE(page)) {
+        if (data[kModeHeader6Bytes] == BYTE(page)) {
             // A drive that answered with the 4-byte header of the 6-byte command: move the page
             // behind an 8-byte header, as the 10-byte command lays it out.
-            unsigned long pageBytes = data[5] + 2ul;
-            if (pageBytes > size - 8)
-                pageBytes = size > 8 ? size - 8 : 0;
-            BYTE old0 = data[0];
-            BYTE old1 = data[1];
-            memmove(data + 8, data + 4, pageBytes);
-            data[2] = old1;
-            data[1] = old0;
-            data[0] = 0;
-            memset(data + 3, 0, 5);
+            unsigned long pageBytes = data[kModeHeader6Bytes + kPageLength] + 2ul;
+            if (pageBytes > size - kModeHeader10Bytes)
+                pageBytes = size > kModeHeader10Bytes ? size - kModeHeader10Bytes : 0;
+            BYTE length = data[kHeader6DataLength];
+            BYTE medium = data[kHeader6MediumType];
+            memmove(data + kModeHeader10Bytes, data + kModeHeader6Bytes, pageBytes);
+            data[kHeader10DataLength] = 0;
+            data[kHeader10DataLength + 1] = length;
+            data[kHeader10MediumType] = medium;
+            memset(data + kHeader10DeviceSpecific, 0, kModeHeader10Bytes - kHeader10DeviceSpecific);
         }
         buffer->Unlock();
     }
@@ -835,23 +842,24 @@ int CCdrDriver::ModeSensePacket(int page, CBuffer* buffer, int timeoutMs) {
 }
 
 int CCdrDriver::ModeSelectPacket(int, CBuffer* buffer, int timeoutMs) {
-    BYTE cdb[12] = {0x55, 0x10};
-    PutBE16(cdb + 7, unsigned(SizeOf(buffer)));
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirOut);
+    return RunMapped(buffer, CdbModeSelect10(true, std::uint16_t(SizeOf(buffer))).PaddedTo(12),
+                     timeoutMs, kDirOut);
 }
 
 int CCdrDriver::GetBlockLength(int* blockLength) {
     BYTE data[20] = {};
-    if (RunMappedOnSense6(data, sizeof(data)) == 0 && blockLength)
-        *blockLength = ((data[9] << 16) | (data[10] << 8) | data[11]) & 0xFFFF;
+    std::uint32_t length = 0;
+    if (RunMappedOnSense6(data, sizeof(data)) == 0 && blockLength &&
+        ReadBE24(data, kModeHeader6Bytes + kDescriptorBlockLength, length))
+        *blockLength = int(length & 0xFFFF);
     return 0;
 }
 
 int CCdrDriver::RunMappedOnSense6(BYTE* data, unsigned long bytes) {
     CBuffer* buffer = GetBuffer(data, bytes);
     if (!buffer)
-        return -23;
-    int result = ModeSense6(1, buffer, 30000);
+        return CDR_NO_BUFFER;
+    int result = ModeSense6(kPageErrorRecovery, buffer, kTimeoutCommandMs);
     delete buffer;
     return result;
 }
@@ -860,59 +868,40 @@ int CCdrDriver::RunMappedOnSense6(BYTE* data, unsigned long bytes) {
 // Reading
 
 int CCdrDriver::Read(CBuffer* buffer, int lba, int count) {
-    BYTE cdb[10] = {0x28};
-    PutBE32(cdb + 2, unsigned(lba));
-    PutBE16(cdb + 7, unsigned(count));
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, CdbRead10(std::uint32_t(lba), std::uint16_t(count)), kTimeoutReadMs,
+                     kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::Read6(CBuffer* buffer, int lba, int count) {
-    const BYTE cdb[6] = {0x08, BYTE((lba >> 16) & 0x1F), BYTE(lba >> 8), BYTE(lba), BYTE(count), 0};
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, CdbRead6(std::uint32_t(lba), BYTE(count)), kTimeoutReadMs, kDirIn,
+                     CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::Read12(CBuffer* buffer, int lba, int count) {
-    BYTE cdb[12] = {0xA8};
-    PutBE32(cdb + 2, unsigned(lba));
-    PutBE32(cdb + 6, unsigned(count)); // READ(12) carries a 32-bit transfer length
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer, CdbRead12(std::uint32_t(lba), std::uint32_t(count)), kTimeoutReadMs,
+                     kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::ReadCDDA12(CBuffer* buffer, int lba, int count, int subcode) {
-    BYTE cdb[12] = {0xD8, BYTE((subcode & 0x80) ? 0x08 : 0)};
-    PutBE32(cdb + 2, unsigned(lba));
-    PutBE32(cdb + 6, unsigned(count));
-    cdb[10] = BYTE(subcode & 0x7F);
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    return RunMapped(buffer,
+                     CdbVendorReadCdda(std::uint32_t(lba), std::uint32_t(count), BYTE(subcode)),
+                     kTimeoutReadMs, kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::ReadCDDAMsf(CBuffer* buffer, int lba, int count, int subcode) {
-    int start = lba + 150;
-    int end = lba + count + 149;
-    const BYTE cdb[12] = {0xD9,
-                          0,
-                          0,
-                          ToBcd(start / 4500),
-                          ToBcd((start / 75) % 60),
-                          ToBcd(start % 75),
-                          0,
-                          ToBcd(end / 4500),
-                          ToBcd((end / 75) % 60),
-                          ToBcd(end % 75),
-                          BYTE(subcode),
-                          0};
-    return RunMapped(buffer, sizeof(cdb), cdb, 180000, kDirIn, -1000);
+    const Cdb cdb = CdbVendorReadCddaMsf(LbaToMsf(lba), LbaToMsf(lba + count - 1), BYTE(subcode));
+    return RunMapped(buffer, cdb, kTimeoutReadMs, kDirIn, CDR_SCSI_ERROR);
 }
 
 int CCdrDriver::ReadSectors(void* data, int lba, int count, int blockSize, int retries,
                             int zeroFill) {
     if (!data || count <= 0 || blockSize <= 0 ||
         (unsigned long)count > 0x7FFFFFFFul / (unsigned long)blockSize)
-        return -100;
+        return CDR_PARAMETER;
     unsigned long bytes = (unsigned long)count * (unsigned long)blockSize;
     CBuffer* buffer = GetBuffer(data, bytes);
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = 0;
     for (int attempt = 0;; ++attempt) {
         result = Read(buffer, lba, count);
@@ -943,25 +932,25 @@ int CCdrDriver::ReadSectors(void* data, int lba, int count, int blockSize, int r
 
 int CCdrDriver::ReadSubChannel(CBuffer* buffer, int format, int track, int subQ, int msf,
                                int timeoutMs) {
-    BYTE cdb[10] = {0x42, BYTE(msf ? 2 : 0), BYTE(subQ ? 0x40 : 0), BYTE(format), 0,
-                    0,    BYTE(track)};
-    PutBE16(cdb + 7, unsigned(SizeOf(buffer)));
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
+    const Cdb cdb = CdbReadSubChannel(msf != 0, subQ != 0, BYTE(format), BYTE(track),
+                                      std::uint16_t(SizeOf(buffer)));
+    return RunMapped(buffer, cdb, timeoutMs, kDirIn);
 }
 
 int CCdrDriver::ReadMCN(char* catalog) {
     if (!catalog)
         return 0;
-    BYTE answer[24] = {};
+    BYTE answer[kSubChannelTextBytes] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
-    int result = ReadSubChannel(buffer, 2, 0, 1, 0, 30000);
+        return CDR_NO_BUFFER;
+    int result = ReadSubChannel(buffer, kSubChannelCatalog, 0, 1, 0, kTimeoutCommandMs);
     delete buffer;
     if (result == 0) {
-        memset(catalog, 0, 13);
-        if (answer[4] == 2 && (answer[8] & 0x80))
-            memcpy(catalog, answer + 9, 13);
+        memset(catalog, 0, subchannel::kCatalogDigits);
+        if (answer[subchannel::kFormat] == kSubChannelCatalog &&
+            (answer[subchannel::kValidByte] & subchannel::kValid))
+            memcpy(catalog, answer + subchannel::kText, subchannel::kCatalogDigits);
     }
     return result;
 }
@@ -969,37 +958,37 @@ int CCdrDriver::ReadMCN(char* catalog) {
 int CCdrDriver::ReadISRC(int track, char* isrc) {
     if (!isrc)
         return 0;
-    BYTE answer[24] = {};
+    BYTE answer[kSubChannelTextBytes] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
-    int result = ReadSubChannel(buffer, 3, track, 1, 0, 30000);
+        return CDR_NO_BUFFER;
+    int result = ReadSubChannel(buffer, kSubChannelIsrc, track, 1, 0, kTimeoutCommandMs);
     delete buffer;
     if (result == 0) {
-        memset(isrc, 0, 12);
-        if (answer[4] == 3 && (answer[8] & 0x80))
-            memcpy(isrc, answer + 9, 12);
+        memset(isrc, 0, subchannel::kIsrcCharacters);
+        if (answer[subchannel::kFormat] == kSubChannelIsrc &&
+            (answer[subchannel::kValidByte] & subchannel::kValid))
+            memcpy(isrc, answer + subchannel::kText, subchannel::kIsrcCharacters);
     }
     return result;
 }
 
 int CCdrDriver::ReadSubChannelVendor(char* value) {
-    BYTE answer[11] = {};
+    BYTE answer[kSubChannelVendorBytes] = {};
     CBuffer* buffer = GetBuffer(answer, sizeof(answer));
     if (!buffer)
-        return -23;
-    int result = ReadSubChannel(buffer, 0xF0, 0, 1, 0, 30000);
+        return CDR_NO_BUFFER;
+    int result = ReadSubChannel(buffer, kSubChannelVendor, 0, 1, 0, kTimeoutCommandMs);
     delete buffer;
     if (value)
-        *value = char(answer[7] & 0x7F);
+        *value = char(answer[kSubChannelVendorValue] & 0x7F);
     return result;
 }
 
 int CCdrDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, int timeoutMs) {
-    BYTE cdb[10] = {0x43, 0, 0, 0, 0, 0, BYTE(startTrack)};
-    PutBE16(cdb + 7, unsigned(SizeOf(buffer)));
-    cdb[9] = fullToc ? 0x80 : 0;
-    return RunMapped(buffer, sizeof(cdb), cdb, timeoutMs, kDirIn);
+    const Cdb cdb = CdbReadTocInControl(fullToc ? kTocFormatFullToc : kTocFormatToc,
+                                        BYTE(startTrack), std::uint16_t(SizeOf(buffer)));
+    return RunMapped(buffer, cdb, timeoutMs, kDirIn);
 }
 
 int CCdrDriver::SetReadMode(int trackMode, int flags) {
@@ -1009,7 +998,7 @@ int CCdrDriver::SetReadMode(int trackMode, int flags) {
         const TRACKMODEROW* row = TrackModeRow(trackMode);
         int blockSize = row ? row->wBlockSize : 0;
         if (blockSize == 0)
-            return -101;
+            return CDR_INVALID_TRACKINFO;
         if (blockSize != m_nSavedBlockLength)
             result = SetBlockSize(blockSize, trackMode);
     }
@@ -1023,16 +1012,16 @@ int CCdrDriver::RestoreReadMode(int, int* savedBlockSize, int flags) {
         return 0;
     if (savedBlockSize)
         *savedBlockSize = m_nSavedBlockLength;
-    int mode = 14;
+    int mode = TRM_ILLEGAL_MODE;
     switch (m_nSavedBlockLength) {
-    case 2048:
-        mode = 0;
+    case kDataBlockBytes:
+        mode = TRM_DATA_MODE1;
         break;
-    case 2336:
-        mode = 3;
+    case kMode2BlockBytes:
+        mode = TRM_DATA_MODE2_2336;
         break;
-    case 2352:
-        mode = 7;
+    case kRawBlockBytes:
+        mode = TRM_AUDIO_NOPRE;
         break;
     default:
         break;
@@ -1056,20 +1045,17 @@ int CCdrDriver::SetSpeed(int factor) {
 int CCdrDriver::SetMaxReadSpeed() {
     CAPVALUE speed = 0;
     GetCapability(CDRCAP_MAXREADSPEED, &speed);
-    return SetSpeed(int(speed / 150));
+    return SetSpeed(int(speed / kUserKBpsPerSpeed));
 }
 
 int CCdrDriver::ReadTrackInfoCmd(int track, BYTE* answer, int bytes, int timeoutMs) {
-    BYTE cdb[12] = {0x52, 1};
-    PutBE32(cdb + 2, unsigned(track));
-    PutBE16(cdb + 7, unsigned(bytes));
-    return RunMappedOn(answer, unsigned(bytes), IsPacket() ? 12 : 10, cdb, timeoutMs, kDirIn);
+    const Cdb cdb = CdbReadTrackInfo(kTrackInfoByTrack, std::uint32_t(track), std::uint16_t(bytes));
+    return RunMappedOn(answer, unsigned(bytes), ForInterface(cdb), timeoutMs, kDirIn);
 }
 
 int CCdrDriver::ReadDiscInfoCmd(BYTE* answer, int bytes, int timeoutMs) {
-    BYTE cdb[12] = {0x51};
-    PutBE16(cdb + 7, unsigned(bytes));
-    return RunMappedOn(answer, unsigned(bytes), IsPacket() ? 12 : 10, cdb, timeoutMs, kDirIn);
+    return RunMappedOn(answer, unsigned(bytes), ForInterface(CdbReadDiscInfo(std::uint16_t(bytes))),
+                       timeoutMs, kDirIn);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 // the hook that writes one joined buffer.
 #pragma once
 
+#include "formats/mmc/MmcCdb.h"
 #include "interfaces/CdrDriver.h"
+#include "kelocdr/CdrCodes.h"
 #include "scsi/CmdQueue.h"
 #include "scsi/ScsiCmd.h"
 
@@ -22,6 +24,12 @@ class CKeloError;
 constexpr int kDirIn = 1;
 constexpr int kDirOut = 2;
 constexpr int kDirNone = 3;
+
+// The data mode ReadTrackEntry gives an audio track (1 and 2 are the data modes, 0 unknown).
+constexpr int kTrackEntryAudio = 15;
+
+// The session format StartDisc keeps while no disc is started.
+constexpr int kNoSessionFormat = 255;
 
 // Interface styles of a drive.
 constexpr int kInterfaceClassic = 0; // 6- and 10-byte commands, 6-byte mode commands
@@ -133,11 +141,23 @@ public:
     }
     // The command-wrapper pattern with the code that a missing command gives.
     int RunMapped(CBuffer* buffer, int cdbLength, const BYTE* cdb, int timeoutMs, int direction,
-                  int noCommandCode = -999);
+                  int noCommandCode = CDR_NO_SCSI_COMMAND);
+    int RunMapped(CBuffer* buffer, const mmc::Cdb& cdb, int timeoutMs, int direction,
+                  int noCommandCode = CDR_NO_SCSI_COMMAND) {
+        return RunMapped(buffer, cdb.length, cdb.data(), timeoutMs, direction, noCommandCode);
+    }
     // Wraps caller memory as a buffer and runs a mapped command into or out of it.
     int RunMappedOn(void* data, unsigned long bytes, int cdbLength, const BYTE* cdb, int timeoutMs,
-                    int direction, int noCommandCode = -999);
-    // MODE SENSE(6) of page 1 into caller memory, 30000 ms.
+                    int direction, int noCommandCode = CDR_NO_SCSI_COMMAND);
+    int RunMappedOn(void* data, unsigned long bytes, const mmc::Cdb& cdb, int timeoutMs,
+                    int direction, int noCommandCode = CDR_NO_SCSI_COMMAND) {
+        return RunMappedOn(data, bytes, cdb.length, cdb.data(), timeoutMs, direction,
+                           noCommandCode);
+    }
+    // A command in the length this drive's interface sends: a packet-style drive takes every
+    // command in 12 bytes.
+    mmc::Cdb ForInterface(const mmc::Cdb& cdb) const { return IsPacket() ? cdb.PaddedTo(12) : cdb; }
+    // MODE SENSE(6) of page 1 into caller memory.
     int RunMappedOnSense6(BYTE* data, unsigned long bytes);
     // READ TRACK INFORMATION (address type 1: track number) and READ DISC INFORMATION, in the
     // drive's command length.
@@ -145,6 +165,10 @@ public:
     int ReadDiscInfoCmd(BYTE* answer, int bytes, int timeoutMs);
     int QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int timeoutMs, int direction,
                  BYTE retrySense, BYTE retryQualifier, int retryDelayMs);
+    // A queued command that is not resent on any sense.
+    int QueueCmd(CBuffer* data, const mmc::Cdb& cdb, int timeoutMs, int direction) {
+        return QueueCmd(data, cdb.length, cdb.data(), timeoutMs, direction, 0, 0, 0);
+    }
     int WaitCmdQueue();
     int AbortCmdQueue(int* slices);
     int GetMaxReadSpeed();
@@ -172,6 +196,8 @@ public:
     const char* Vendor() const { return m_szVendor; }
     const char* Product() const { return m_szProduct; }
     const char* Revision() const { return m_szRevision; }
+    // What this drive's firmware needs worked around (FirmwareQuirk bits).
+    unsigned FirmwareQuirks() const { return m_nFirmwareQuirks; }
     int WriteState() const { return m_nWriteState; }
     int FirstError() const { return m_nFirstError; }
     int CurrentBlockSize() const { return m_nBlockSize; }
@@ -221,8 +247,9 @@ protected:
     char m_szVendor[9] = {};
     char m_szProduct[17] = {};
     char m_szRevision[5] = {};
+    unsigned m_nFirmwareQuirks = 0;
     CBuffer* m_pPending = nullptr;
-    int m_nMaxWriteLength = 61440;
+    int m_nMaxWriteLength = 0;
     CBurnProgress* m_pProgress = nullptr;
     const CAPENTRY* m_pCapabilities = nullptr;
     const TRACKMODEROW* m_pTrackModes = nullptr;
@@ -231,6 +258,6 @@ protected:
     int m_nLastMappedCode = 0;
     DAOINFO* m_pDaoInfo = nullptr;
     CUESHEET* m_pCueSheet = nullptr;
-    int m_nSessionFormat = 255;
+    int m_nSessionFormat = kNoSessionFormat;
     int m_nDiscStarted = 0;
 };

@@ -1,19 +1,24 @@
 #include "kelocdr/DaoDriver.h"
 
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/CueSheet.h"
+#include "formats/mmc/ModePages.h"
+#include "formats/mmc/Sense.h"
+#include "formats/mmc/VendorCue.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
 
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace {
 
-constexpr const char* kSource = "Daodrv";
+using namespace mmc;
 
-int FromBcd(BYTE value) {
-    return (value >> 4) * 10 + (value & 0x0F);
-}
+constexpr const char* kSource = "Daodrv";
 
 bool AllZero(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i)
@@ -28,7 +33,9 @@ int TrackRecords(const DAOINFO* info) {
     int tracks = int(info->lastTrack) - int(info->firstTrack) + 1;
     if (tracks <= 0)
         return 0;
-    DWORD stated = GetDaoBE32(info->size);
+    std::uint32_t stated = 0;
+    if (!ReadBE32(info->size, 0, stated))
+        return -1;
     if (stated != 0 && stated < kDaoHeaderBytes + kDaoTrackBytes * size_t(tracks))
         return -1;
     return tracks;
@@ -36,7 +43,7 @@ int TrackRecords(const DAOINFO* info) {
 
 // ISRC characters 1-5: each above "/" reduced by 0x30.
 BYTE IsrcCode(char c) {
-    return BYTE(c > '/' ? c - 0x30 : c);
+    return BYTE(c > '/' ? c - vendor::kCueIsrcOffset : c);
 }
 
 } // namespace
@@ -53,17 +60,21 @@ int CDaoDriver::GetCapability(int id, CAPVALUE* value) {
 
 int CDaoDriver::QueryDaoValue(int id, CAPVALUE* value) {
     if (!value)
-        return -100;
-    CBuffer* buffer = AllocBuffer(4);
+        return CDR_PARAMETER;
+    CBuffer* buffer = AllocBuffer(vendor::kDaoValuesBytes);
     if (!buffer)
         return 0;
     BYTE* data = buffer->Lock();
-    memset(data, 0, 4);
+    memset(data, 0, vendor::kDaoValuesBytes);
     buffer->Unlock();
-    const BYTE cdb[12] = {0xEE, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0};
-    int result = RunMapped(buffer, IsPacket() ? 12 : 10, cdb, 30000, kDirIn);
+    int result = RunMapped(buffer, ForInterface(CdbVendorDaoValues(vendor::kDaoValuesBytes)),
+                           kTimeoutCommandMs, kDirIn);
     data = buffer->Lock();
-    *value = id == CDRCAP_DAOVALUE1 ? GetDaoBE16(data) : GetDaoBE16(data + 2);
+    std::uint16_t answer = 0;
+    if (!ReadBE16(std::span<const BYTE>(data, vendor::kDaoValuesBytes),
+                  id == CDRCAP_DAOVALUE1 ? vendor::kDaoLeadIn : vendor::kDaoLeadOut, answer))
+        answer = 0;
+    *value = answer;
     buffer->Unlock();
     DiscardBuffer(buffer);
     return result;
@@ -75,17 +86,20 @@ int CDaoDriver::VendorCueSize(int cueBytes, const DAOINFO* info, const CUESHEET*
     int tracks = TrackRecords(info);
     if (tracks <= 0)
         return 0;
-    int size = 20 * tracks;
+    // A block per track: its header, index 1 and the next start; and an address per further
+    // index.
+    int size = int(vendor::kCueSmallestBlock) * tracks;
     for (int i = 0; i < tracks; ++i) {
         int indices = DaoTrack(info, i)->indexCount;
         if (indices >= 2)
-            size += 4 * (indices - 1);
+            size += int(vendor::kCueAddressBytes) * (indices - 1);
     }
     return size;
 }
 
 int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET* cue, BYTE* out,
                                int size) {
+    std::span<BYTE> layout(out, size_t(size));
     int entries = cueBytes / int(sizeof(CUESHEET));
     int tracks = TrackRecords(info);
     int block = 0;
@@ -95,27 +109,27 @@ int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET
     int previousIndex = 0;
     bool anyTrack = false;
     int isrcTrack = -1;
+    const int smallest = int(vendor::kCueSmallestBlock);
+    const int addressBytes = int(vendor::kCueAddressBytes);
 
     // Writes one address of the current block; false when it would leave the buffer.
     auto putAddress = [&](int offset, int lba) {
-        if (block + offset + 4 > size)
-            return false;
-        PutDaoBE32(out + block + offset, DWORD(lba));
-        return true;
+        return block + offset + addressBytes <= size &&
+               PutBE32(layout, size_t(block + offset), std::uint32_t(lba));
     };
     auto beginBlock = [&](const CUESHEET& entry, int track) {
         int i = track - int(info->firstTrack);
         const DAOTRACK* record =
             (track >= 1 && track <= 99 && i >= 0 && i < tracks) ? DaoTrack(info, i) : nullptr;
         BYTE* b = out + block;
-        b[2] = BYTE(entry.ctlAdr >> 4);
+        b[vendor::kCueControl] = BYTE(entry.ctlAdr >> cue::kControlShift);
         if (record && track != isrcTrack && !AllZero(record->isrc, 12)) {
-            b[2] |= 0x80;
+            b[vendor::kCueControl] |= vendor::kCueIsrcValid;
             for (int k = 0; k < 5; ++k)
-                b[3 + k] = IsrcCode(record->isrc[k]);
+                b[vendor::kCueIsrcCharacters + k] = IsrcCode(record->isrc[k]);
             for (int k = 0; k < 7; ++k) {
                 BYTE nibble = BYTE(record->isrc[5 + k] & 0x0F);
-                b[8 + k / 2] |= (k % 2 == 0) ? BYTE(nibble << 4) : nibble;
+                b[vendor::kCueIsrcDigits + k / 2] |= (k % 2 == 0) ? BYTE(nibble << 4) : nibble;
             }
         }
         isrcTrack = track;
@@ -124,37 +138,43 @@ int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET
 
     for (int e = 0; e < entries; ++e) {
         const CUESHEET& entry = cue[e];
-        if (block + 20 > size)
-            return -101;
-        int track = entry.track == 0xAA ? 0xAA : FromBcd(entry.track);
-        int index = FromBcd(entry.index);
-        if (entry.ctlAdr == 0 || track == 0 || (track == 1 && index == 0)) {
+        if (block + smallest > size)
+            return CDR_INVALID_TRACKINFO;
+        int track = entry.track == cue::kLeadOut ? cue::kLeadOut : int(FromBcd(entry.track));
+        int index = int(FromBcd(entry.index));
+        if (entry.ctlAdr == 0 || track == cue::kLeadIn || (track == 1 && index == 0)) {
             previousTrack = track;
             previousIndex = index;
             continue;
         }
-        bool leadOut = track == 0xAA;
+        bool leadOut = track == cue::kLeadOut;
         if (newBlock && !leadOut)
             beginBlock(entry, track);
 
         int lba =
-            (FromBcd(entry.minute) * 60 + FromBcd(entry.second)) * 75 + FromBcd(entry.frame) - 150;
-        int offset = (index == 1 && previousIndex == 0 && !leadOut) ? 12 : 12 + 4 * count;
+            cue::AddressOf(FromBcd(entry.minute), FromBcd(entry.second), FromBcd(entry.frame));
+        int first = int(vendor::kCueAddresses);
+        int offset =
+            (index == 1 && previousIndex == 0 && !leadOut) ? first : first + addressBytes * count;
         if (!putAddress(offset, lba))
-            return -101;
+            return CDR_INVALID_TRACKINFO;
 
         if (track == previousTrack || !anyTrack) {
             ++count;
         } else {
-            PutDaoBE16(out + block, WORD(16 + 4 * count));
-            block += 16 + 4 * count;
+            // The block ends with the address just written, where the next track begins.
+            int blockBytes = int(vendor::kCueAddresses) + addressBytes * (count + 1);
+            if (!PutBE16(layout, size_t(block) + vendor::kCueBlockSize, std::uint32_t(blockBytes)))
+                return CDR_INVALID_TRACKINFO;
+            block += blockBytes;
             newBlock = true;
             count = 0;
             if (index != 0 && !leadOut) {
-                if (block + 20 > size)
-                    return -101;
+                if (block + smallest > size)
+                    return CDR_INVALID_TRACKINFO;
                 beginBlock(entry, track);
-                putAddress(12, lba);
+                if (!putAddress(first, lba))
+                    return CDR_INVALID_TRACKINFO;
                 count = 1;
             }
         }
@@ -165,45 +185,57 @@ int CDaoDriver::BuildVendorCue(int cueBytes, const DAOINFO* info, const CUESHEET
     return 0;
 }
 
+namespace {
+
+bool IsMode2Mode(int mode) {
+    return mode == TRM_DATA_MODE2_FORM1_SUB || mode == TRM_DATA_MODE2_FORM1_NOSUB ||
+           mode == TRM_DATA_MODE2_2336 || mode == TRM_DATA_RAW_MODE2;
+}
+
+bool IsMode1Mode(int mode) {
+    return mode == TRM_DATA_MODE1 || mode == TRM_DATA_RAW_MODE1;
+}
+
+bool IsAudioMode(int mode) {
+    return mode == TRM_AUDIO_NOPRE || mode == TRM_AUDIO_PRE;
+}
+
+} // namespace
+
 int CDaoDriver::VendorCueFlags(const DAOINFO* info, int checkLastTrack) {
     int tracks = TrackRecords(info);
     if (tracks <= 0)
-        return -101;
+        return CDR_INVALID_TRACKINFO;
     int first = DaoTrack(info, 0)->writeMode;
-    int flags = 0;
-    if (first == 0) {
-        flags = 0;
-    } else if (first == 5) {
-        flags = 0x02;
-    } else if (info->sessionFormat == 0x00) {
-        for (int i = 0; i < tracks; ++i) {
-            int mode = DaoTrack(info, i)->writeMode;
-            if (mode != 7 && mode != 8)
-                flags = 0x01;
-        }
-    } else if (info->sessionFormat == 0x10) {
-        flags = 0x04;
-    } else if (info->sessionFormat == 0x20) {
-        if (first == 1 || first == 2 || first == 3 || first == 6)
-            flags = 0x03;
-        else
-            return -100;
+    int flags = vendor::kFlagsMode1;
+    if (first == TRM_DATA_MODE1) {
+        flags = vendor::kFlagsMode1;
+    } else if (first == TRM_DATA_RAW_MODE1) {
+        flags = vendor::kFlagsRawMode1;
+    } else if (info->sessionFormat == kSessionCdda) {
+        for (int i = 0; i < tracks; ++i)
+            if (!IsAudioMode(DaoTrack(info, i)->writeMode))
+                flags = vendor::kFlagsAudioThenData;
+    } else if (info->sessionFormat == kSessionCdi) {
+        flags = vendor::kFlagsCdi;
+    } else if (info->sessionFormat == kSessionCdxa) {
+        if (!IsMode2Mode(first))
+            return CDR_PARAMETER;
+        flags = vendor::kFlagsXa;
     } else {
-        return -103;
+        return CDR_INVALID_TRACKMODE;
     }
-    if (checkLastTrack && first == 0) {
+    if (checkLastTrack && first == TRM_DATA_MODE1) {
         int last = DaoTrack(info, tracks - 1)->writeMode;
-        if (last == 0 || last == 5)
-            flags += 0x10;
-        else if (last == 1 || last == 2 || last == 3 || last == 6)
-            flags += 0x20;
+        if (IsMode1Mode(last))
+            flags += vendor::kFlagsLastMode1;
+        else if (IsMode2Mode(last))
+            flags += vendor::kFlagsLastMode2;
     }
     return flags;
 }
 
 int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int checkLastTrack) {
-    BYTE cdb[12] = {0xED};
-    int cdbLength = IsPacket() ? 12 : 10;
     int result = 0;
     m_nFirstError = 0;
 
@@ -211,9 +243,9 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
     if (cueBytes && info && cue) {
         size = VendorCueSize(cueBytes, info, cue);
         if (size == 0)
-            result = -101;
+            result = CDR_INVALID_TRACKINFO;
     } else {
-        result = -100;
+        result = CDR_PARAMETER;
     }
 
     AbortCmdQueue(nullptr);
@@ -226,10 +258,9 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
     if (flags < 0)
         return flags;
     m_nDaoDiscType = DaoTrack(info, 0)->writeMode;
-    cdb[6] = BYTE(flags);
 
-    m_nBlockSize = 2352;
-    result = SetBlockSize(2352, 14);
+    m_nBlockSize = int(kRawBlockBytes);
+    result = SetBlockSize(int(kRawBlockBytes), TRM_ILLEGAL_MODE);
     if (result == 0)
         result = ApplySpeeds(1);
     if (result == 0)
@@ -237,34 +268,42 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
 
     if (result == 0 && !AllZero(info->catalog, 13)) {
         if (IsPacket()) {
+            // The catalog number in the write parameters page, behind the 8-byte header.
             BYTE page[60] = {};
+            BYTE* fields = page + kModeHeader10Bytes;
             CBuffer* buffer = GetBuffer(page, sizeof(page));
-            result = buffer ? ModeSensePacket(5, buffer, 30000) : -23;
+            result = buffer ? ModeSensePacket(kPageWriteParameters, buffer, kTimeoutCommandMs)
+                            : CDR_NO_BUFFER;
             if (result == 0) {
-                page[0] = page[1] = page[2] = 0;
-                page[24] |= 0x80;
-                memcpy(page + 25, info->catalog, 13);
-                page[38] = info->zero17;
-                page[39] = info->sessionFormat;
-                result = ModeSelectPacket(5, buffer, 30000);
+                page[kHeader10DataLength] = page[kHeader10DataLength + 1] = 0;
+                page[kHeader10MediumType] = 0;
+                fields[wp::kCatalogByte] |= wp::kValid;
+                memcpy(fields + wp::kCatalogDigits, info->catalog, 13);
+                fields[wp::kCatalogZero] = info->zero17;
+                fields[wp::kCatalogFrame] = info->sessionFormat;
+                result = ModeSelectPacket(kPageWriteParameters, buffer, kTimeoutCommandMs);
             }
             delete buffer;
         } else {
-            BYTE page[22] = {};
+            // The vendor catalog page, behind the 4-byte header and a block descriptor.
+            BYTE page[kModeHeader6WithDescriptorBytes + vendor::kCatalogPageBytes] = {};
+            BYTE* fields = page + kModeHeader6WithDescriptorBytes;
             CBuffer* buffer = GetBuffer(page, sizeof(page));
-            result = buffer ? ModeSense6(0x22, buffer, 30000) : -23;
+            result = buffer ? ModeSense6(vendor::kPageCatalog, buffer, kTimeoutCommandMs)
+                            : CDR_NO_BUFFER;
             if (result == 0) {
-                page[0] = 0;
-                page[3] = 8;
-                memset(page + 12, 0, 10);
-                page[12] = 0x22;
-                page[13] = 8;
-                page[14] = 1;
+                page[kHeader6DataLength] = 0;
+                page[kHeader6DescriptorLength] = kBlockDescriptorBytes;
+                memset(fields, 0, vendor::kCatalogPageBytes);
+                fields[0] = vendor::kPageCatalog;
+                fields[kPageLength] = BYTE(vendor::kCatalogPageBytes - 2);
+                fields[vendor::kCatalogValidByte] = vendor::kCatalogValid;
                 for (int k = 0; k < 13; ++k) {
                     BYTE nibble = BYTE(info->catalog[k] & 0x0F);
-                    page[15 + k / 2] |= (k % 2 == 0) ? BYTE(nibble << 4) : nibble;
+                    fields[vendor::kCatalogDigits + k / 2] |=
+                        (k % 2 == 0) ? BYTE(nibble << 4) : nibble;
                 }
-                result = ModeSelect6(0x22, buffer, 30000);
+                result = ModeSelect6(vendor::kPageCatalog, buffer, kTimeoutCommandMs);
             }
             delete buffer;
         }
@@ -274,7 +313,7 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
 
     CBuffer* layout = AllocBuffer(unsigned(size));
     if (!layout)
-        return -23;
+        return CDR_NO_BUFFER;
     BYTE* data = layout->Lock();
     memset(data, 0, size_t(size));
     result = BuildVendorCue(cueBytes, info, cue, data, size);
@@ -283,8 +322,8 @@ int CDaoDriver::WriteCueSheet(int cueBytes, DAOINFO* info, CUESHEET* cue, int ch
         DiscardBuffer(layout);
         return result;
     }
-    PutDaoBE16(cdb + 7, WORD(size));
-    result = QueueCmd(layout, cdbLength, cdb, 30000, kDirOut, 0, 0, 0);
+    result = QueueCmd(layout, ForInterface(CdbVendorCue(BYTE(flags), std::uint16_t(size))),
+                      kTimeoutCommandMs, kDirOut);
     if (result == 0) {
         m_nFirstError = 0;
         m_nDiscOpen = 1;
@@ -302,15 +341,14 @@ int CDaoDriver::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
     if (!m_nDiscOpen) {
         delete buffer;
         if (m_nFirstError == 0)
-            m_nFirstError = -201;
-        return -201;
+            m_nFirstError = CDR_INVALID_WRITESTATE;
+        return CDR_INVALID_WRITESTATE;
     }
     return WriteTrack(buffer, bytes, blocks);
 }
 
 int CDaoDriver::SynchronizeCache(int timeoutMs) {
-    const BYTE cdb[12] = {0x35};
-    return RunMapped(nullptr, IsPacket() ? 12 : 10, cdb, timeoutMs, kDirNone);
+    return RunMapped(nullptr, ForInterface(CdbSynchronizeCache(false)), timeoutMs, kDirNone);
 }
 
 void CDaoDriver::CloseDaoState() {
@@ -334,30 +372,33 @@ int CDaoDriver::EndDAO() {
     if (result == 0)
         result = waited;
 
-    int synced = SynchronizeCache(300000);
+    int synced = SynchronizeCache(kTimeoutVendorDaoEndMs);
     if (result == 0)
         result = synced;
 
     if (result == 0) {
         // The drive writes the lead-out after the cache: wait until it answers ready again.
-        const BYTE cdb[12] = {};
+        const Cdb cdb = ForInterface(CdbTestUnitReady());
         std::unique_ptr<CScsiTimeout> overall(GetSCSITimeout());
         if (overall)
-            overall->Start(60000);
+            overall->Start(kTimeoutLeadOutMs);
         for (;;) {
-            CScsiCmd* command = ExecAndWait(m_nHostAdapter, m_nTarget, nullptr, IsPacket() ? 12 : 6,
-                                            cdb, 60000, kDirNone, IsPacket(), this);
+            CScsiCmd* command =
+                ExecAndWait(m_nHostAdapter, m_nTarget, nullptr, cdb.length, cdb.data(),
+                            kTimeoutLeadOutMs, kDirNone, IsPacket(), this);
             if (!command) {
-                result = -999;
+                result = CDR_NO_SCSI_COMMAND;
                 break;
             }
             int status = SCSIGetCmdStatus(command);
             bool again = status == 1 && SCSIGetHaStatus(command) == 0 &&
-                         SCSIGetTaStatus(command) == 1 && SCSIGetSenseKey(command) == 0x0B &&
-                         SCSIGetSenseCode(command) == 0x50 && !(overall && overall->Expired());
+                         SCSIGetTaStatus(command) == 1 &&
+                         SCSIGetSenseKey(command) == kKeyAbortedCommand &&
+                         SCSIGetSenseCode(command) == kAscWriteAppendError &&
+                         !(overall && overall->Expired());
             if (!again && status != 0) {
                 SCSILogError(command, kSource, 841);
-                result = -1000;
+                result = CDR_SCSI_ERROR;
             }
             SCSIReleaseCmd(command);
             if (!again)
@@ -374,9 +415,9 @@ int CDaoDriver::EndDAO() {
 int CDaoDriver::AbortDAO() {
     int result = m_nFirstError;
     if (result == 0 && !m_nWriteState)
-        result = -200;
+        result = CDR_INTERNAL_STATE;
     AbortCmdQueue(nullptr);
-    int synced = SynchronizeCache(300000);
+    int synced = SynchronizeCache(kTimeoutVendorDaoEndMs);
     if (synced != 0)
         result = synced;
     CloseDaoState();

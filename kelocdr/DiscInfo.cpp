@@ -1,7 +1,11 @@
 // The framework's disc information kinds 2 to 8.
 #include "kelocdr/DiscInfo.h"
 
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
+#include "formats/mmc/ModePages.h"
 #include "kelocdr/CcdrDriver.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/SessionInfo.h"
 #include "kelocdr/TocReader.h"
 #include "scsi/Buffer.h"
@@ -11,9 +15,17 @@
 
 namespace {
 
+using namespace mmc;
+
+// The block length of a block descriptor behind a 4-byte mode header.
+int BlockLengthOf(std::span<const BYTE> header) {
+    std::uint32_t length = 0;
+    return ReadBE24(header, kModeHeader6Bytes + kDescriptorBlockLength, length) ? int(length) : 0;
+}
+
 // The 12 bytes of MODE SENSE(6) page 1: mode header and block descriptor.
 struct ModeHeader {
-    BYTE data[12] = {};
+    BYTE data[kModeHeader6WithDescriptorBytes] = {};
     bool succeeded = false;
 
     explicit ModeHeader(CCdrDriver* driver) {
@@ -21,17 +33,19 @@ struct ModeHeader {
         if (!succeeded)
             memset(data, 0, sizeof(data));
     }
-    BYTE Medium() const { return data[1]; }
-    int BlockLength() const { return (data[9] << 16) | (data[10] << 8) | data[11]; }
+    // The drives' medium byte: the medium type field of the header.
+    BYTE Medium() const { return data[kHeader6MediumType]; }
+    BYTE DeviceSpecific() const { return data[kHeader6DeviceSpecific]; }
+    int BlockLength() const { return BlockLengthOf(data); }
 };
 
 int DiscTypeFromFormat(int format, bool dataTracks) {
     switch (format) {
-    case 0x00:
+    case kSessionCdda:
         return dataTracks ? kDiscTypeData : kDiscTypeAudio;
-    case 0x10:
+    case kSessionCdi:
         return kDiscTypeCdi;
-    case 0x20:
+    case kSessionCdxa:
         return kDiscTypeXA;
     default:
         return kDiscTypeUnknown;
@@ -39,7 +53,8 @@ int DiscTypeFromFormat(int format, bool dataTracks) {
 }
 
 int KnownFormat(int format) {
-    return (format == 0x00 || format == 0x10 || format == 0x20) ? format : kSessionFormatUnknown;
+    bool known = format == kSessionCdda || format == kSessionCdi || format == kSessionCdxa;
+    return known ? format : kSessionFormatUnknown;
 }
 
 // Kind 2: the write parameters page or the block descriptor, READ DISC INFORMATION, and the
@@ -48,38 +63,41 @@ class CStdDiscInfo : public CDiscInfo {
 public:
     explicit CStdDiscInfo(CCdrDriver* driver) {
         if (driver->IsPacket()) {
-            static const int kBlockLengths[16] = {2352, 2368, 2448, 2448, 0,    0,    0, 0,
-                                                  2048, 2336, 2048, 2056, 2324, 2332, 0, 0};
+            // The write parameters page behind the 8-byte header: what the drive writes now.
             BYTE page[64] = {};
+            const BYTE* fields = page + kModeHeader10Bytes;
             CBuffer* buffer = GetBuffer(page, sizeof(page));
-            if (buffer && driver->ModeSensePacket(5, buffer, 30000) == 0) {
-                m_nContent = page[2] & 0x03;
-                int blockLength = kBlockLengths[page[8 + 4] & 0x0F];
-                m_mode[9] = BYTE(blockLength >> 16);
-                m_mode[10] = BYTE(blockLength >> 8);
-                m_mode[11] = BYTE(blockLength);
-                m_nApplicationCode = page[8 + 7] & 0x3F;
+            if (buffer &&
+                driver->ModeSensePacket(kPageWriteParameters, buffer, kTimeoutCommandMs) == 0) {
+                m_nContent = page[kHeader10MediumType] & 0x03;
+                unsigned blockLength = DataBlockBytes(fields[wp::kDataBlockTypeByte]);
+                if (!PutBE24(m_mode, kModeHeader6Bytes + kDescriptorBlockLength, blockLength))
+                    memset(m_mode, 0, sizeof(m_mode));
+                m_nApplicationCode = fields[wp::kApplicationCodeByte] & wp::kApplicationCodeMask;
             }
             delete buffer;
         } else if (driver->RunMappedOnSense6(m_mode, sizeof(m_mode)) != 0) {
             memset(m_mode, 0, sizeof(m_mode));
         }
 
-        BYTE info[34] = {};
-        if (driver->ReadDiscInfoCmd(info, sizeof(info), 60000) == 0) {
-            int status = info[2] & 0x03;
-            m_bWritable = status == 0 || status == 1;
-            m_bErasable = (info[2] & 0x10) != 0;
-            m_nSessionFormat = info[8];
+        BYTE info[discinfo::kBytes] = {};
+        if (driver->ReadDiscInfoCmd(info, sizeof(info), kTimeoutDiscInfoMs) == 0) {
+            int status = info[discinfo::kStatusByte] & discinfo::kDiscStatusMask;
+            m_bWritable = status == discinfo::kDiscEmpty || status == discinfo::kDiscAppendable;
+            m_bErasable = (info[discinfo::kStatusByte] & discinfo::kErasable) != 0;
+            m_nSessionFormat = info[discinfo::kDiscType];
         }
 
         if (m_bErasable) {
-            BYTE toc[14] = {};
-            const BYTE cdb[12] = {0x43, 0, 2, 0, 0, 0, 0, 0, sizeof(toc)};
-            if (driver->RunMappedOn(toc, sizeof(toc), driver->IsPacket() ? 12 : 10, cdb, 30000,
+            // The disc type of the first session, from point A0 of the full TOC.
+            constexpr std::size_t kDiscType = toc::kHeaderBytes + toc::kFullPSecond;
+            BYTE toc[kDiscType + 1] = {};
+            std::uint16_t stated = 0;
+            const Cdb cdb = CdbReadToc(kTocFormatFullToc, 0, sizeof(toc));
+            if (driver->RunMappedOn(toc, sizeof(toc), driver->ForInterface(cdb), kTimeoutCommandMs,
                                     kDirIn) == 0 &&
-                ((toc[0] << 8) | toc[1]) + 2 > 13) {
-                m_nSessionFormat = toc[13];
+                ReadBE16(toc, toc::kDataLength, stated) && stated + 2u > kDiscType) {
+                m_nSessionFormat = toc[kDiscType];
                 m_nContent = 0;
             }
         }
@@ -102,13 +120,11 @@ public:
     int MultiVolume() override { return 0; }
     int DiscType() override { return DiscTypeFromFormat(m_nSessionFormat, DataTracks()); }
     int SessionFormat() override { return KnownFormat(m_nSessionFormat); }
-    int DensityCode() override { return m_mode[4]; }
-    int BlockLength() override {
-        return ((m_mode[9] << 16) | (m_mode[10] << 8) | m_mode[11]) & 0xFFFF;
-    }
+    int DensityCode() override { return m_mode[kModeHeader6Bytes + kDescriptorDensity]; }
+    int BlockLength() override { return BlockLengthOf(m_mode) & 0xFFFF; }
 
 protected:
-    BYTE m_mode[12] = {};
+    BYTE m_mode[kModeHeader6WithDescriptorBytes] = {};
     int m_nContent = 0; // bit 0 data tracks, bit 1 audio tracks
     int m_nApplicationCode = 0;
     bool m_bWritable = false;
@@ -121,7 +137,7 @@ protected:
 class CXaCheckedDiscInfo : public CStdDiscInfo {
 public:
     explicit CXaCheckedDiscInfo(CCdrDriver* driver) : CStdDiscInfo(driver) {
-        if (m_nSessionFormat != 0x20)
+        if (m_nSessionFormat != kSessionCdxa)
             return;
         std::unique_ptr<CTrackInfo> tracks(CreateTrackInfoOfKind(driver, 4, 1));
         if (!tracks)
@@ -145,7 +161,7 @@ public:
                 return;
             }
         }
-        m_nSessionFormat = mode2 ? 0x20 : 0x00;
+        m_nSessionFormat = mode2 ? kSessionCdxa : kSessionCdda;
     }
 };
 
@@ -156,7 +172,7 @@ public:
         m_bValid = m_header.succeeded && (m_header.Medium() & 0x80);
     }
 
-    int ApplicationCode() override { return m_bValid ? m_header.data[2] & 0x7F : 0; }
+    int ApplicationCode() override { return m_bValid ? m_header.DeviceSpecific() & 0x7F : 0; }
     int WriteProtected() override { return m_bValid ? (m_header.Medium() >> 6) & 1 : 0; }
     int DiscSize() override { return m_bValid ? (m_header.Medium() >> 5) & 1 : -1; }
     int HybridDisc() override { return m_bValid ? (m_header.Medium() >> 4) & 1 : 0; }
@@ -169,7 +185,7 @@ public:
         if (!m_bValid)
             return kSessionFormatUnknown;
         int type = m_header.Medium() & 3;
-        return type == 2 ? 0x20 : type == 3 ? 0x10 : 0x00;
+        return type == 2 ? kSessionCdxa : type == 3 ? kSessionCdi : kSessionCdda;
     }
     int DensityCode() override { return m_bValid ? 1 : 0; }
     int BlockLength() override { return m_bValid ? m_header.BlockLength() : 0; }
@@ -201,7 +217,7 @@ public:
         int lba = 0;
         m_bAppendable = WriteOnceDisc() && driver->FirstWriteableAddress(0, &lba) == 0;
     }
-    int ApplicationCode() override { return m_header.data[2] & 0x7F; }
+    int ApplicationCode() override { return m_header.DeviceSpecific() & 0x7F; }
     int WriteProtected() override { return m_bAppendable ? 0 : 1; }
     int DiscSize() override { return (m_header.Medium() & 0x04) ? 0 : -1; }
     int HybridDisc() override { return 0; }
@@ -226,10 +242,10 @@ private:
 class CHeaderDiscInfoCmd : public CHeaderDiscInfo {
 public:
     explicit CHeaderDiscInfoCmd(CCdrDriver* driver) : CHeaderDiscInfo(driver) {
-        BYTE info[34] = {};
-        const BYTE cdb[10] = {0x51, 0, 0, 0, 0, 0, 0, 0, sizeof(info), 0};
-        if (driver->RunMappedOn(info, sizeof(info), 10, cdb, 60000, kDirIn) == 0)
-            m_nFormat = KnownFormat(info[8]);
+        BYTE info[discinfo::kBytes] = {};
+        if (driver->RunMappedOn(info, sizeof(info), CdbReadDiscInfo(sizeof(info)),
+                                kTimeoutDiscInfoMs, kDirIn) == 0)
+            m_nFormat = KnownFormat(info[discinfo::kDiscType]);
     }
     int SessionFormat() override { return m_nFormat; }
 
@@ -264,7 +280,7 @@ public:
             return CHeaderDiscInfo::DiscType();
         return m_bToc ? m_nFirstData : kDiscTypeUnknown;
     }
-    int SessionFormat() override { return m_bValid ? 0x20 : kSessionFormatUnknown; }
+    int SessionFormat() override { return m_bValid ? kSessionCdxa : kSessionFormatUnknown; }
 
 private:
     bool m_bToc = false;

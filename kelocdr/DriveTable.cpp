@@ -1,6 +1,9 @@
 #include "kelocdr/DriveTable.h"
 
+#include "formats/mmc/Answers.h"
 #include "kelocdr/CcdrDriver.h"
+#include "kelocdr/CdrCodes.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
@@ -11,7 +14,6 @@ namespace {
 int g_nSelectedRow = -1;
 
 constexpr int kInquiryBytes = 96;
-constexpr int kInquiryTimeoutMs = 8000;
 
 } // namespace
 
@@ -21,7 +23,7 @@ int CdrSelectedRow() {
 
 int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
                   unsigned long version) {
-    const BYTE cdb[6] = {0x12, 0, 0, 0, kInquiryBytes, 0};
+    const mmc::Cdb cdb = mmc::CdbInquiry(kInquiryBytes);
     BYTE inquiry[kInquiryBytes] = {};
     CBuffer* buffer = GetBuffer(inquiry, sizeof(inquiry));
     if (!buffer)
@@ -30,13 +32,14 @@ int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int t
 
     int result = 0;
     if (version != kCdrInterfaceVersion) {
-        result = -2;
+        result = CDR_BAD_VERSION;
     } else {
-        CScsiCmd* command = CCdrDriver::ExecAndWait(hostAdapter, target, buffer, sizeof(cdb), cdb,
-                                                    kInquiryTimeoutMs, kDirIn, false, nullptr);
+        CScsiCmd* command =
+            CCdrDriver::ExecAndWait(hostAdapter, target, buffer, cdb.length, cdb.data(),
+                                    kTimeoutInquiryMs, kDirIn, false, nullptr);
         if (command) {
             if (SCSIGetCmdStatus(command) != 0) {
-                result = -1000;
+                result = CDR_SCSI_ERROR;
             } else {
                 int best = 0;
                 for (int row = 0; table && row < rows && (table[row].deviceType & 0xFF) != 0;
@@ -88,15 +91,15 @@ CDRDriver* CdrConnect(const DRIVETABLEENTRY* table, int rows, int hostAdapter, i
 
 int MatchInquiryPrefix(const unsigned char* inquiry, const DRIVETABLEENTRY* row) {
     if (!inquiry || !row || !row->vendor || !row->product)
-        return -4;
-    // The row texts are prefixes of the blank-padded INQUIRY fields: vendor at 8 (8 bytes),
-    // product at 16 (16 bytes). A text longer than its field can never match.
+        return CDR_NOT_SUPPORTED;
+    // The row texts are prefixes of the blank-padded INQUIRY fields. A text longer than its
+    // field can never match.
     size_t vendorLength = strlen(row->vendor);
     size_t productLength = strlen(row->product);
-    if (vendorLength > 8 || productLength > 16)
-        return -4;
-    if (memcmp(inquiry + 8, row->vendor, vendorLength) != 0 ||
-        memcmp(inquiry + 16, row->product, productLength) != 0)
-        return -4;
+    if (vendorLength > mmc::inquiry::kVendorBytes || productLength > mmc::inquiry::kProductBytes)
+        return CDR_NOT_SUPPORTED;
+    if (memcmp(inquiry + mmc::inquiry::kVendor, row->vendor, vendorLength) != 0 ||
+        memcmp(inquiry + mmc::inquiry::kProduct, row->product, productLength) != 0)
+        return CDR_NOT_SUPPORTED;
     return row->level;
 }

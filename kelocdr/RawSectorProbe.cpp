@@ -1,4 +1,5 @@
 #include "codec/SectorCodec.h"
+#include "formats/Bytes.h"
 #include "kelocdr/DiscInfo.h"
 #include "platform/win32/WinTypes.h"
 
@@ -7,19 +8,16 @@
 
 namespace {
 
-constexpr int kRawBytes = 2352;
-
-int Bcd(BYTE value, bool* valid) {
-    if ((value >> 4) > 9 || (value & 0x0F) > 9)
-        *valid = false;
-    return (value >> 4) * 10 + (value & 0x0F);
-}
+constexpr int kRawBytes = int(kRawBlockBytes);
+// The address in the sector header: minute, second and frame in BCD after the sync.
+constexpr int kHeaderAddress = 12;
 
 bool HeaderMatches(const BYTE* sector, int expectedLba) {
-    bool valid = true;
-    int address = Bcd(sector[12], &valid) * 4500 + Bcd(sector[13], &valid) * 75 +
-                  Bcd(sector[14], &valid) - 150;
-    return valid && address == expectedLba;
+    const BYTE* address = sector + kHeaderAddress;
+    if (!IsBcd(address[0]) || !IsBcd(address[1]) || !IsBcd(address[2]))
+        return false;
+    Msf msf{BYTE(FromBcd(address[0])), BYTE(FromBcd(address[1])), BYTE(FromBcd(address[2]))};
+    return MsfToLba(msf) == expectedLba;
 }
 
 void SwapBytePairs(BYTE* data) {

@@ -1,44 +1,58 @@
 #include "kelocdr/SessionInfo.h"
 
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
 #include "kelocdr/CcdrDriver.h"
-#include "kelocdr/CommandBytes.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/TocReader.h"
 
 #include <memory>
+#include <span>
 
 namespace {
 
-using cdrbytes::GetBE32;
+using namespace mmc;
 
-int FromBcd(BYTE value) {
-    return (value >> 4) * 10 + (value & 0x0F);
+// A signed address from four bytes of an answer; 0 when they are not there.
+int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
+    std::uint32_t value = 0;
+    return ReadBE32(answer, offset, value) ? int(value) : 0;
 }
+
+// The vendor session format answers READ TOC with this control byte: one 16-byte entry per
+// session after the header, its first track in byte 2 and its start in bytes 4-7; the next
+// entry's first four bytes are where the session ends.
+constexpr int kVendorSessionControl = 128;
+constexpr std::size_t kVendorSessionBytes = 16;
 
 // Kind 3: the vendor session format of READ TOC with control byte 128.
 class CVendorSessionInfo : public CSessionInfo {
 public:
     explicit CVendorSessionInfo(CCdrDriver* driver) {
         CTocAnswer toc;
-        if (ReadTocAnswer(driver, 1, 128, &toc, 30000, 30000) != 0)
+        if (ReadTocAnswer(driver, 1, kVendorSessionControl, &toc, kTimeoutCommandMs,
+                          kTimeoutCommandMs) != 0)
             return;
         m_data = std::move(toc.data);
         m_nAnswered = toc.answered;
     }
-    int SessionCount() override { return Byte(2); }
-    int UnfinishedSession() override { return Byte(3); }
+    int SessionCount() override { return Byte(toc::kFirst); }
+    int UnfinishedSession() override { return Byte(toc::kLast); }
     int FirstTrack(int session) override {
         return EntryFits(session) ? m_data[Entry(session) + 2] : 0;
     }
     int Start(int session) override {
-        return EntryFits(session) ? GetBE32(&m_data[Entry(session) + 4]) : 0;
+        return EntryFits(session) ? AddressAt(m_data, Entry(session) + 4) : 0;
     }
     int End(int session) override {
-        return EntryFits(session + 1) && session >= 0 ? GetBE32(&m_data[Entry(session + 1)]) : 0;
+        return EntryFits(session + 1) && session >= 0 ? AddressAt(m_data, Entry(session + 1)) : 0;
     }
 
 private:
-    int Byte(int i) const { return i < m_nAnswered ? m_data[size_t(i)] : 0; }
-    static size_t Entry(int session) { return 4 + 16 * size_t(session); }
+    int Byte(std::size_t i) const { return int(i) < m_nAnswered ? m_data[i] : 0; }
+    static size_t Entry(int session) {
+        return toc::kHeaderBytes + kVendorSessionBytes * size_t(session);
+    }
     bool EntryFits(int session) const {
         return session >= 0 && Entry(session) + 16 <= size_t(m_nAnswered);
     }
@@ -57,14 +71,15 @@ public:
         int previousSession = -1;
         int result = 0;
         for (int i = 0; i < tracks->TrackCount(); ++i) {
-            BYTE answer[28] = {};
-            result =
-                driver->ReadTrackInfoCmd(tracks->TrackNumber(i), answer, sizeof(answer), 30000);
+            BYTE answer[trackinfo::kBytes] = {};
+            result = driver->ReadTrackInfoCmd(tracks->TrackNumber(i), answer, sizeof(answer),
+                                              kTimeoutCommandMs);
             if (result != 0)
                 continue;
-            if (answer[3] != previousSession) {
-                m_sessions.push_back({answer[2], GetBE32(answer + 8), 0});
-                previousSession = answer[3];
+            if (answer[trackinfo::kSessionNumber] != previousSession) {
+                m_sessions.push_back(
+                    {answer[trackinfo::kTrackNumber], AddressAt(answer, trackinfo::kStart), 0});
+                previousSession = answer[trackinfo::kSessionNumber];
             }
         }
         if (result != 0)
@@ -90,34 +105,35 @@ private:
 
 CFullTocSessionInfo::CFullTocSessionInfo(CCdrDriver* driver) {
     CTocAnswer toc;
-    if (ReadTocAnswer(driver, 1, 0, &toc, 30000, 30000) != 0)
+    if (ReadTocAnswer(driver, 1, 0, &toc, kTimeoutCommandMs, kTimeoutCommandMs) != 0)
         return;
     const BYTE* data = toc.data.data();
-    int count = int(data[3]) - int(data[2]) + 1;
+    int count = int(data[toc::kLast]) - int(data[toc::kFirst]) + 1;
     if (count < 1)
         count = 1;
     m_sessions.resize(size_t(count));
-    for (int offset = 4; offset + 11 <= toc.answered; offset += 11) {
+    for (int offset = int(toc::kHeaderBytes); offset + int(toc::kFullBytes) <= toc.answered;
+         offset += int(toc::kFullBytes)) {
         const BYTE* d = data + offset;
         // A session number of 0 names no session: the descriptor is skipped instead of being
         // filed under index -1.
-        if (d[0] == 0)
+        if (d[toc::kFullSession] == 0)
             continue;
-        int index = std::min(int(d[0]) - 1, count - 1);
+        int index = std::min(int(d[toc::kFullSession]) - 1, count - 1);
         Session& session = m_sessions[size_t(index)];
-        int point = d[3];
-        int pmin = FromBcd(d[8]);
-        int psec = FromBcd(d[9]);
-        int pframe = FromBcd(d[10]);
-        if (point == 0xA0) {
-            session.firstTrack = pmin;
-            m_nSessionFormat = psec;
-        } else if (point == 0xA1 || point == 0xB0) {
+        int point = d[toc::kFullPoint];
+        // The point's address in BCD, as the drive gives it.
+        Msf address{BYTE(FromBcd(d[toc::kFullPMinute])), BYTE(FromBcd(d[toc::kFullPSecond])),
+                    BYTE(FromBcd(d[toc::kFullPFrame]))};
+        if (point == toc::kPointFirstTrack) {
+            session.firstTrack = address.minute;
+            m_nSessionFormat = address.second;
+        } else if (point == toc::kPointLastTrack || point == toc::kPointNextArea) {
             // not needed here
-        } else if (point == 0xA2) {
-            session.end = pmin * 4500 + psec * 75 + pframe - 150;
-        } else if ((d[1] & 0xF0) == 0x10 && !session.startSeen) {
-            session.start = (pmin * 60 + psec) * 75 + pframe - 150;
+        } else if (point == toc::kPointLeadOut) {
+            session.end = MsfToLba(address);
+        } else if ((d[toc::kFullAdrControl] & 0xF0) == 0x10 && !session.startSeen) {
+            session.start = MsfToLba(address);
             session.startSeen = true;
         }
     }

@@ -1,32 +1,44 @@
 #include "kelocdr/TocReader.h"
 
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
 #include "kelocdr/CcdrDriver.h"
 #include "scsi/Buffer.h"
 
 #include <algorithm>
+#include <span>
+
+namespace {
+
+// The stated length of a TOC answer and its two length bytes.
+int AnswerBytes(std::span<const BYTE> data) {
+    std::uint16_t stated = 0;
+    return ReadBE16(data, mmc::toc::kDataLength, stated) ? stated + 2 : 0;
+}
+
+} // namespace
 
 int ReadTocAnswer(CCdrDriver* driver, int fullToc, int track, CTocAnswer* answer,
                   int probeTimeoutMs, int timeoutMs, const TocSizeRule& sizeRule) {
-    BYTE header[4] = {};
+    BYTE header[mmc::toc::kHeaderBytes] = {};
     CBuffer* probe = GetBuffer(header, sizeof(header));
     if (!probe)
-        return -23;
+        return CDR_NO_BUFFER;
     int result = driver->ReadTOC(fullToc, track, probe, probeTimeoutMs);
     delete probe;
     if (result != 0)
         return result;
 
-    int size = sizeRule ? sizeRule(header) : ((header[0] << 8) | header[1]) + 2;
+    int size = sizeRule ? sizeRule(header) : AnswerBytes(header);
     size = std::clamp(size, 4, 0xFFFF);
     answer->data.assign(size_t(size), 0);
     CBuffer* buffer = GetBuffer(answer->data.data(), answer->data.size());
     if (!buffer)
-        return -23;
+        return CDR_NO_BUFFER;
     result = driver->ReadTOC(fullToc, track, buffer, timeoutMs);
     delete buffer;
     if (result != 0)
         return result;
-    int stated = ((answer->data[0] << 8) | answer->data[1]) + 2;
-    answer->answered = std::min(stated, size);
+    answer->answered = std::min(AnswerBytes(answer->data), size);
     return 0;
 }

@@ -1,19 +1,29 @@
 // The track information of the framework (kinds 4 and 5): the plain TOC, and on request the
 // mode of every track from the drive's track entries or from a raw read of its first block.
 #include "codec/SectorCodec.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
 #include "kelocdr/CcdrDriver.h"
-#include "kelocdr/CommandBytes.h"
+#include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
+#include "kelocdr/FirmwareQuirks.h"
 #include "kelocdr/TocReader.h"
 #include "scsi/Buffer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
 
-using cdrbytes::GetBE32;
+using namespace mmc;
+
+// A signed address from four bytes of an answer; 0 when they are not there.
+int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
+    std::uint32_t value = 0;
+    return ReadBE32(answer, offset, value) ? int(value) : 0;
+}
 
 // The distance between two addresses of a drive's answer; wild addresses wrap instead of
 // overflowing.
@@ -61,40 +71,48 @@ private:
 };
 
 CTocTrackInfo::CTocTrackInfo(CCdrDriver* driver, int identifyModes) {
-    bool sonyOldFirmware = driver->IsPacket() &&
-                           strncmp(driver->Product(), "CD-R   CDU928", 13) == 0 &&
-                           strncmp(driver->Revision(), "1.0", 3) == 0;
+    bool evenLength = driver->IsPacket() && (driver->FirmwareQuirks() & kQuirkEvenTocLength);
     CTocAnswer toc;
-    auto sizeRule = [sonyOldFirmware](const BYTE* header) {
-        int stated = (header[0] << 8) | header[1];
-        int computed = (int(header[3]) - int(header[2])) * 8 + 10;
-        int size = std::max(stated, computed) + 2;
-        if (sonyOldFirmware && (size & 1))
+    // The stated length, or what the track count needs when it is more (a track descriptor per
+    // track, the lead-out's and the header).
+    auto sizeRule = [evenLength](const BYTE* header) {
+        std::uint16_t stated = 0;
+        if (!ReadBE16(std::span<const BYTE>(header, toc::kHeaderBytes), toc::kDataLength, stated))
+            stated = 0;
+        int tracks = int(header[toc::kLast]) - int(header[toc::kFirst]);
+        int computed = tracks * int(toc::kTrackBytes) + int(toc::kTrackBytes + 2);
+        int size = std::max(int(stated), computed) + 2;
+        if (evenLength && (size & 1))
             ++size;
         return size;
     };
-    if (ReadTocAnswer(driver, 0, 0, &toc, 15000, 30000, sizeRule) != 0)
+    if (ReadTocAnswer(driver, 0, 0, &toc, kTimeoutTocProbeMs, kTimeoutCommandMs, sizeRule) != 0)
         return;
-    const BYTE* data = toc.data.data();
-    int first = data[2];
-    int last = data[3];
+    std::span<const BYTE> data(toc.data);
+    int first = data[toc::kFirst];
+    int last = data[toc::kLast];
     int count = (first == 0 && last == 0) ? 0 : last - first + 1;
+    const int header = int(toc::kHeaderBytes);
+    const int descriptor = int(toc::kTrackBytes);
     // A TOC that claims more tracks than it holds is not believed.
-    if (count < 0 || count > 99 || 4 + 8 * count > toc.answered)
+    if (count < 0 || count > 99 || header + descriptor * count > toc.answered)
         return;
 
     std::vector<Entry> entries(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const BYTE* d = data + 4 + 8 * i;
-        entries[size_t(i)].control = d[1] & 0x0F;
-        entries[size_t(i)].number = d[2];
-        entries[size_t(i)].start = GetBE32(d + 4);
+        std::size_t d = std::size_t(header + descriptor * i);
+        entries[size_t(i)].control = data[d + toc::kTrackControl] & 0x0F;
+        entries[size_t(i)].number = data[d + toc::kTrackNumber];
+        entries[size_t(i)].start = AddressAt(data, d + toc::kTrackStart);
     }
     for (int i = 0; i + 1 < count; ++i)
         entries[size_t(i)].length =
             Distance(entries[size_t(i)].start, entries[size_t(i) + 1].start);
-    if (count > 0 && toc.answered >= count * 8 + 12)
-        entries.back().length = Distance(entries.back().start, GetBE32(data + 4 + 8 * count + 4));
+    // The lead-out's descriptor follows the last track's.
+    std::size_t leadOut = std::size_t(header + descriptor * count);
+    if (count > 0 && toc.answered >= int(leadOut) + descriptor)
+        entries.back().length =
+            Distance(entries.back().start, AddressAt(data, leadOut + toc::kTrackStart));
     m_entries = std::move(entries);
 
     if (!identifyModes)
@@ -114,7 +132,7 @@ CTocTrackInfo::CTocTrackInfo(CCdrDriver* driver, int identifyModes) {
 int CTocTrackInfo::IdentifyModes(CDRDriver* driver) {
     auto* cdr = dynamic_cast<CCdrDriver*>(driver);
     if (!cdr)
-        return -100;
+        return CDR_PARAMETER;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
         int start = 0;
@@ -132,7 +150,7 @@ int CTocTrackInfo::IdentifyModes(CDRDriver* driver) {
         case 2:
             entry.mode = TRM_DATA_RAW_MODE2;
             break;
-        case 15:
+        case kTrackEntryAudio:
             entry.mode = (entry.control & 1) ? TRM_AUDIO_PRE : TRM_AUDIO_NOPRE;
             break;
         default:

@@ -78,7 +78,7 @@ TEST_F(CapabilitiesTest, ADriveWithoutThePageStillConnects) {
     (void)recorder;
     aspi::CBusFault fault;
     fault.kind = aspi::CBusFault::Kind::Sense;
-    fault.sense = aspi::kIllegalInvalidFieldInCdb;
+    fault.sense = mmc::kIllegalInvalidFieldInCdb;
     fault.opcode = 0x5A;
     Fault(1, fault);
     // The driver keeps asking for ten seconds; a clock that runs fast lets them pass at once.

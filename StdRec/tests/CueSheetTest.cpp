@@ -1,6 +1,7 @@
 // StdRec's conversion of the standard cue sheet for SEND CUE SHEET, its data forms, and the
 // Mode 2 repacking of the SONY model, on the device classes directly.
 #include "StdRec/StdRecPacketDriver.h"
+#include "kelocdr/tests/CdrTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,21 @@
 
 namespace {
 
-BYTE Bcd(int v) {
-    return BYTE(((v / 10) << 4) | (v % 10));
-}
-
 struct Records {
     std::vector<BYTE> info;
     std::vector<CUESHEET> cue;
     explicit Records(int tracks) : info(kDaoHeaderBytes + kDaoTrackBytes * size_t(tracks)) {
-        PutDaoBE32(info.data(), DWORD(info.size()));
+        cdrtest::PutRecordField(Info()->size, std::uint32_t(info.size()));
         Info()->firstTrack = 1;
         Info()->lastTrack = BYTE(tracks);
     }
     DAOINFO* Info() { return reinterpret_cast<DAOINFO*>(info.data()); }
     void Track(int i, int mode, int blockSize) {
         DaoTrack(Info(), i)->writeMode = BYTE(mode);
-        PutDaoBE16(DaoTrack(Info(), i)->blockSize, WORD(blockSize));
+        cdrtest::PutRecordField(DaoTrack(Info(), i)->blockSize, std::uint32_t(blockSize));
     }
     void Entry(BYTE control, int track, int index, int lba) {
-        int msf = lba + 150;
-        cue.push_back({BYTE(control << 4 | 1), track == 0xAA ? BYTE(0xAA) : Bcd(track), Bcd(index),
-                       0, 0, Bcd(msf / 4500), Bcd(msf / 75 % 60), Bcd(msf % 75)});
+        cue.push_back(cdrtest::CueEntry(BYTE(control << 4 | 1), track, index, lba));
     }
     std::vector<BYTE> Convert() {
         int bytes = int(cue.size() * sizeof(CUESHEET));

@@ -3,6 +3,7 @@
 // made by hand), on the standard route and on the vendor route of the RICOH models, and the disc
 // reads back as written.
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/aspi/virtual/VendorCueRecorder.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
@@ -10,10 +11,6 @@
 using namespace cdrtest;
 
 namespace {
-
-BYTE Bcd(int v) {
-    return BYTE(((v / 10) << 4) | (v % 10));
-}
 
 // Three audio tracks: pauses of 150, 300 and 75 blocks, lengths 750, 600 and 450 blocks; the
 // second track has an ISRC, the disc a catalog number.
@@ -32,7 +29,7 @@ struct AudioDisc {
     AudioDisc() {
         info.assign(kDaoHeaderBytes + 3 * kDaoTrackBytes, 0);
         DAOINFO* header = Info();
-        PutDaoBE32(header->size, DWORD(info.size()));
+        PutRecordField(header->size, std::uint32_t(info.size()));
         memcpy(header->catalog, kCatalog, 13);
         header->sessionFormat = 0x00;
         header->finalize = 1;
@@ -43,33 +40,29 @@ struct AudioDisc {
         DWORD offset = 0;
         for (int t = 0; t < 3; ++t) {
             DAOTRACK* record = DaoTrack(header, t);
-            PutDaoBE16(record->blockSize, 2352);
+            PutRecordField(record->blockSize, 2352);
             record->writeMode = TRM_AUDIO_NOPRE;
             record->indexCount = 1;
             if (t == 1)
                 memcpy(record->isrc, kIsrc, 12);
-            PutDaoBE32(record->index0Offset, offset);
+            PutRecordField(record->index0Offset, offset);
             pregap[t] = position;
             Entry(t + 1, 0, position);
             position += kPause[t];
             offset += 2352 * DWORD(kPause[t]);
-            PutDaoBE32(record->index1Offset, offset);
+            PutRecordField(record->index1Offset, offset);
             start[t] = position;
             Entry(t + 1, 1, position);
             position += kLength[t];
             offset += 2352 * DWORD(kLength[t]);
-            PutDaoBE32(record->endOffset, offset);
+            PutRecordField(record->endOffset, offset);
         }
         leadOut = position;
         Entry(0xAA, 1, position);
     }
     DAOINFO* Info() { return reinterpret_cast<DAOINFO*>(info.data()); }
     int CueBytes() const { return int(cue.size() * sizeof(CUESHEET)); }
-    void Entry(int track, int index, int lba) {
-        int msf = lba + 150;
-        cue.push_back({0x01, track == 0xAA ? BYTE(0xAA) : Bcd(track), Bcd(index), 0, 0,
-                       Bcd(msf / 4500), Bcd(msf / 75 % 60), Bcd(msf % 75)});
-    }
+    void Entry(int track, int index, int lba) { cue.push_back(CueEntry(0x01, track, index, lba)); }
     // The samples of a block, different for every address.
     static void Samples(int lba, BYTE* block) {
         for (int i = 0; i < 2352; ++i)

@@ -37,7 +37,7 @@ protected:
 TEST_F(ReadTest, ZeroFilledBlocksLeaveARecord) {
     aspi::CBusFault fault;
     fault.kind = aspi::CBusFault::Kind::Sense;
-    fault.sense = aspi::kMediumUnrecoveredReadError;
+    fault.sense = mmc::kMediumUnrecoveredReadError;
     fault.opcode = 0x28;
     fault.lba = 3;
     Fault(1, fault);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "errlist/KeloError.h"
+#include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/DiscInfo.h"
@@ -21,6 +22,27 @@
 #include <string>
 
 namespace cdrtest {
+
+// An entry of the standard cue sheet as the transfer engine writes it: track, index and the
+// absolute time of the block in BCD; the lead-out keeps its number 0xAA.
+inline CUESHEET CueEntry(BYTE ctlAdr, int track, int index, int lba) {
+    Msf time = LbaToMsf(lba);
+    BYTE number = track == 0xAA ? BYTE(0xAA) : ToBcd(unsigned(track));
+    return {ctlAdr,
+            number,
+            ToBcd(unsigned(index)),
+            0,
+            0,
+            ToBcd(time.minute),
+            ToBcd(time.second),
+            ToBcd(time.frame)};
+}
+
+// A big-endian field of a disc-at-once record (two or four bytes).
+template <std::size_t N> void PutRecordField(BYTE (&field)[N], std::uint32_t value) {
+    static_assert(N == 2 || N == 4);
+    EXPECT_TRUE(N == 2 ? PutBE16(field, 0, value) : PutBE32(field, 0, value));
+}
 
 // The error list as the error report writes it, for the message of a failed assertion.
 inline std::string ErrorList() {

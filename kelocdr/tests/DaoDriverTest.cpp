@@ -2,16 +2,13 @@
 // disc-at-once information, and the flags of its command.
 #include "kelocdr/DaoDriver.h"
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/aspi/virtual/VendorCueRecorder.h"
 
 #include <vector>
 
 using namespace cdrtest;
 
 namespace {
-
-BYTE Bcd(int v) {
-    return BYTE(((v / 10) << 4) | (v % 10));
-}
 
 // A cue sheet and disc-at-once information built entry by entry, as the transfer does.
 struct DaoRecords {
@@ -20,7 +17,7 @@ struct DaoRecords {
 
     explicit DaoRecords(int tracks, int sessionFormat = 0) {
         info.assign(kDaoHeaderBytes + kDaoTrackBytes * size_t(tracks), 0);
-        PutDaoBE32(info.data(), DWORD(info.size()));
+        PutRecordField(Info()->size, std::uint32_t(info.size()));
         Info()->sessionFormat = BYTE(sessionFormat);
         Info()->firstTrack = 1;
         Info()->lastTrack = BYTE(tracks);
@@ -32,10 +29,7 @@ struct DaoRecords {
     DAOINFO* Info() { return reinterpret_cast<DAOINFO*>(info.data()); }
     DAOTRACK* Track(int i) { return DaoTrack(Info(), i); }
     void Entry(BYTE control, int track, int index, int lba) {
-        int msf = lba + 150;
-        BYTE t = track == 0xAA ? 0xAA : Bcd(track);
-        cue.push_back({BYTE(control << 4 | 1), t, Bcd(index), 0, 0, Bcd(msf / 4500),
-                       Bcd(msf / 75 % 60), Bcd(msf % 75)});
+        cue.push_back(CueEntry(BYTE(control << 4 | 1), track, index, lba));
     }
     int Bytes() const { return int(cue.size() * sizeof(CUESHEET)); }
     std::vector<BYTE> Build() {
@@ -49,12 +43,11 @@ struct DaoRecords {
 std::vector<BYTE> Block(int length, BYTE control, std::vector<int> addresses,
                         std::vector<BYTE> isrc = std::vector<BYTE>(9, 0)) {
     std::vector<BYTE> b(3 + isrc.size() + 4 * addresses.size());
-    b[0] = BYTE(length >> 8);
-    b[1] = BYTE(length);
+    EXPECT_TRUE(PutBE16(b, 0, std::uint32_t(length)));
     b[2] = control;
     std::copy(isrc.begin(), isrc.end(), b.begin() + 3);
     for (size_t i = 0; i < addresses.size(); ++i)
-        PutDaoBE32(&b[3 + isrc.size() + 4 * i], DWORD(addresses[i]));
+        EXPECT_TRUE(PutBE32(b, 3 + isrc.size() + 4 * i, std::uint32_t(addresses[i])));
     return b;
 }
 
@@ -118,7 +111,7 @@ TEST(VendorCueLayout, ACueSheetThatDoesNotFitIsRefused) {
     EXPECT_EQ(CDaoDriver::BuildVendorCue(r.Bytes(), r.Info(), r.cue.data(), out.data(), size),
               -101);
     // Records claimed beyond the stated size of the information are not read.
-    PutDaoBE32(r.info.data(), DWORD(kDaoHeaderBytes));
+    PutRecordField(r.Info()->size, std::uint32_t(kDaoHeaderBytes));
     EXPECT_EQ(CDaoDriver::VendorCueSize(r.Bytes(), r.Info(), r.cue.data()), 0);
 }
 

@@ -2,6 +2,7 @@
 // information objects read, and disc-at-once records the vendor cue builder reads. The first
 // byte picks the reader, the rest is the reply. A plain test replays the corpus in
 // tests/data/drive-replies and a run of generated replies; a fuzzer can link the entry point.
+#include "formats/Bytes.h"
 #include "kelocdr/CcdrDriver.h"
 #include "kelocdr/DaoDriver.h"
 #include "kelocdr/DiscInfo.h"
@@ -69,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const BYTE* data, size_t size) {
         std::vector<BYTE> info(driver->reply);
         if (info.size() < kDaoHeaderBytes)
             break;
-        size_t infoBytes = std::min<size_t>(GetDaoBE32(info.data()), info.size());
+        std::uint32_t stated = 0;
+        if (!ReadBE32(info, 0, stated))
+            break;
+        size_t infoBytes = std::min<size_t>(stated, info.size());
         infoBytes = std::max(infoBytes, kDaoHeaderBytes);
         std::vector<BYTE> record(info.begin(), info.begin() + std::ptrdiff_t(infoBytes));
         std::vector<BYTE> cueBytes(info.begin() + std::ptrdiff_t(infoBytes), info.end());
@@ -78,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const BYTE* data, size_t size) {
         if (entriesBytes > 0)
             memcpy(cue.data(), cueBytes.data(), size_t(entriesBytes));
         // The stated size is the record's own: a record shorter than it says is cut there.
-        PutDaoBE32(record.data(), DWORD(record.size()));
+        if (!PutBE32(record, 0, std::uint32_t(record.size())))
+            break;
         auto* header = reinterpret_cast<DAOINFO*>(record.data());
         int layout = CDaoDriver::VendorCueSize(entriesBytes, header, cue.data());
         if (layout > 0 && layout < 1 << 16) {

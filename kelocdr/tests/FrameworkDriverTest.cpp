@@ -7,7 +7,6 @@
 #include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
-#include "kelocdr/CapabilityTables.h"
 #include "testing/TestSupport.h"
 
 #include <cstring>
@@ -326,6 +325,47 @@ TEST_F(FrameworkDriverTest, Read12AsksTheDriveForTheBlocksItWants) {
         ASSERT_EQ(cdb.size(), 12u);
         EXPECT_EQ(unsigned(cdb[6] << 24 | cdb[7] << 16 | cdb[8] << 8 | cdb[9]), unsigned(c.count));
         EXPECT_EQ(reads[0].length, bytes);
+    }
+}
+
+// Each read command of the framework that a multimedia drive takes asks the drive for the
+// blocks it names, and the drive delivers them. READ(12) once carried its count in bytes 7-8, which
+// the standard reads as 256 times as many blocks: the drive then had more to send than the buffer
+// held.
+TEST_F(FrameworkDriverTest, ReadCommandsAskForTheBlocksTheyName) {
+    kelotest::TempDir dir;
+    std::vector<BYTE> image(12 * 2048);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = BYTE(i / 2048 + 1);
+    kelotest::WriteFileBytes(dir / "disc.iso", image.data(), image.size());
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage((dir / "disc.iso").string(), {0}, &error);
+    ASSERT_TRUE(disc) << error;
+    auto* recorder = dynamic_cast<aspi::CMmcRecorder*>(m_bus->Device(0, 1, 0));
+    ASSERT_TRUE(recorder);
+    recorder->InsertDisc(std::move(disc));
+
+    struct Case {
+        const char* name;
+        int (CCdrDriver::*read)(CBuffer*, int, int);
+        BYTE opcode;
+    };
+    const Case cases[] = {
+        {"READ(10)", &CCdrDriver::Read, 0x28},
+        {"READ(12)", &CCdrDriver::Read12, 0xA8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> data(3 * 2048);
+        CBuffer* buffer = GetBuffer(data.data(), data.size());
+        ASSERT_TRUE(buffer);
+        m_bus->ClearLog();
+        EXPECT_EQ((m_driver.get()->*c.read)(buffer, 4, 3), 0) << ErrorList();
+        delete buffer;
+        EXPECT_EQ(data.front(), 5);
+        EXPECT_EQ(data[2048], 6);
+        EXPECT_EQ(data.back(), 7);
+        EXPECT_EQ(Commands(c.opcode).size(), 1u);
     }
 }
 

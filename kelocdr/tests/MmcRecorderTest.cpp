@@ -2,6 +2,7 @@
 // standard asks, the drive buffer drains in real time and reports running dry, and a written
 // disc can be saved, reloaded and read again, while a damaged saved disc is refused.
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/aspi/virtual/VendorCueRecorder.h"
 #include "testing/TestSupport.h"
 
 #include <chrono>
@@ -28,10 +29,10 @@ protected:
         m_recorder->SetClock(nullptr);
         RecorderBusTest::TearDown();
     }
-    Outcome Exec(std::vector<BYTE> cdb, std::vector<BYTE>* data, int direction) {
+    Outcome Exec(std::vector<BYTE> cdb, std::vector<BYTE>* data, int direction, BYTE target = 1) {
         CBuffer* buffer = data && !data->empty() ? GetBuffer(data->data(), data->size()) : nullptr;
         CScsiCmd* cmd =
-            SCSIExecCmd(0, 1, 0, buffer, BYTE(cdb.size()), cdb.data(), direction, nullptr);
+            SCSIExecCmd(0, target, 0, buffer, BYTE(cdb.size()), cdb.data(), direction, nullptr);
         Outcome outcome;
         if (cmd) {
             while (SCSIGetCmdStatus(cmd) == SCSI_PENDING)
@@ -195,6 +196,87 @@ TEST_F(MmcRecorderTest, TheBufferDrainsInRealTimeAndCanRunDry) {
     EXPECT_EQ(next.key, 0x03);
     EXPECT_EQ(next.asc, 0x0C);
     EXPECT_EQ(next.ascq, 0x09);
+}
+
+// The recorder is a CD drive first: the commands every drive answers alike follow the standard
+// for its disc as they do in the CD-ROM drive, one after the other on the same drive.
+TEST_F(MmcRecorderTest, TheRecorderAnswersTheCommandsOfEveryCdDrive) {
+    SetWriteType(1);
+    ASSERT_EQ(Write(0, 20, 2048, 0x41).status, SCSI_COMP);
+    ASSERT_EQ(Exec({0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}, nullptr, SCSI_DIR_NONE).status, SCSI_COMP);
+    struct Step {
+        const char* name;
+        std::vector<BYTE> cdb;
+        BYTE key, asc, ascq; // all 0: good
+    };
+    const Step steps[] = {
+        {"capacity", {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0},
+        {"capacity of an address without PMI", {0x25, 0, 0, 0, 0, 5, 0, 0, 0, 0}, 5, 0x24, 0},
+        {"mode page of a subpage", {0x5A, 0, 0x2A, 0x01, 0, 0, 0, 0, 0xFF, 0}, 5, 0x24, 0},
+        {"saved mode values", {0x1A, 0, 0xC5, 0, 0xFF, 0}, 5, 0x39, 0},
+        {"a power condition moves no tray", {0x1B, 0, 0, 0, 0x12, 0}, 0, 0, 0},
+        {"ready after it", {0x00, 0, 0, 0, 0, 0}, 0, 0, 0},
+        {"prevent removal", {0x1E, 0, 0, 0, 1, 0}, 0, 0, 0},
+        {"eject while prevented", {0x1B, 0, 0, 0, 0x02, 0}, 5, 0x53, 0x02},
+        {"allow removal", {0x1E, 0, 0, 0, 0, 0}, 0, 0, 0},
+        {"eject", {0x1B, 0, 0, 0, 0x02, 0}, 0, 0, 0},
+        {"tray open", {0x00, 0, 0, 0, 0, 0}, 2, 0x3A, 0x02},
+        {"read with the tray open", {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 2, 0x3A, 0x02},
+        {"load", {0x1B, 0, 0, 0, 0x03, 0}, 0, 0, 0},
+        {"read", {0x28, 0, 0, 0, 0, 19, 0, 0, 1, 0}, 0, 0, 0},
+        {"read beyond the track", {0x28, 0, 0, 0, 0, 20, 0, 0, 1, 0}, 5, 0x21, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<BYTE> data(0xFF);
+        bool in = step.cdb[0] == 0x25 || step.cdb[0] == 0x28 || step.cdb[0] == 0x5A ||
+                  step.cdb[0] == 0x1A;
+        if (step.cdb[0] == 0x28)
+            data.resize(2048);
+        Outcome outcome = Exec(step.cdb, in ? &data : nullptr, in ? SCSI_DIR_IN : SCSI_DIR_NONE);
+        EXPECT_EQ(outcome.status, step.key == 0 ? SCSI_COMP : SCSI_ERR);
+        EXPECT_EQ(outcome.key, step.key);
+        EXPECT_EQ(outcome.asc, step.asc);
+        EXPECT_EQ(outcome.ascq, step.ascq);
+        if (step.cdb[0] == 0x25 && step.key == 0) {
+            EXPECT_EQ(data[3], 19) << "the last block of the track";
+        }
+        if (step.cdb[0] == 0x28 && step.key == 0) {
+            EXPECT_EQ(data[2047], 0x41);
+        }
+    }
+}
+
+// A command block cut short of the fields its command reads is refused, never read as if the
+// missing bytes were 0: the recorder's own commands by their opcode's group, and the vendor
+// disc-at-once commands, whose group fixes no length, by the ten bytes they have.
+TEST_F(MmcRecorderTest, ACommandBlockCutShortIsRefused) {
+    AddRecorder<aspi::CVendorCueRecorder>(2, "RICOH", "MP6200S");
+    struct Case {
+        const char* name;
+        BYTE target;
+        std::vector<BYTE> cdb;
+    };
+    const Case cases[] = {
+        {"WRITE(10) without its block count", 1, {0x2A, 0, 0, 0, 0, 0}},
+        {"SEND CUE SHEET without its length", 1, {0x5D, 0, 0, 0, 0, 0, 0, 0}},
+        {"READ TOC without its allocation length", 1, {0x43, 0, 0, 0, 0, 0, 0}},
+        {"SET CD SPEED without its write speed", 1, {0xBB, 0, 0xFF, 0xFF, 0}},
+        {"BLANK without its address", 1, {0xA1, 0, 0, 0, 0, 0}},
+        {"vendor cue without its length", 2, {0xED, 0, 0, 0, 0, 0, 0, 0}},
+        {"vendor disc-at-once values without allocation", 2, {0xEE, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = Exec(c.cdb, nullptr, SCSI_DIR_NONE, c.target);
+        EXPECT_EQ(outcome.status, SCSI_ERR);
+        EXPECT_EQ(outcome.key, 5);
+        EXPECT_EQ(outcome.asc, 0x24);
+        EXPECT_EQ(outcome.ascq, 0);
+    }
+    // Whole, the vendor command is answered.
+    std::vector<BYTE> values(4);
+    EXPECT_EQ(Exec({0xEE, 0, 0, 0, 0, 0, 0, 0, 4, 0}, &values, SCSI_DIR_IN, 2).status, SCSI_COMP);
 }
 
 TEST_F(MmcRecorderTest, AWrittenDiscIsSavedAndReloaded) {

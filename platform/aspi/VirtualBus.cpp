@@ -1,6 +1,7 @@
 #include "platform/aspi/VirtualBus.h"
 
 #include "formats/Bytes.h"
+#include "formats/mmc/MmcOpcodes.h"
 #include "platform/aspi/virtual/BusFileReader.h"
 
 #include <algorithm>
@@ -12,32 +13,30 @@ namespace {
 
 constexpr DWORD kLargestTransfer = 0x100000;
 
-// The blocks a read or write command addresses; false for other commands and for a command
-// block too short for its kind.
+// The blocks a read or write command addresses; false for other commands and for a block too
+// short for its command.
 bool BlockRange(std::span<const BYTE> cdb, std::uint32_t& lba, std::uint32_t& count) {
     switch (cdb.empty() ? 0 : cdb[0]) {
-    case 0x08:   // READ(6)
-    case 0x0A: { // WRITE(6)
-        BYTE blocks = 0;
-        if (cdb.size() < 6 || !ReadBE24(cdb, 1, lba) || !ReadU8(cdb, 4, blocks))
+    case mmc::kOpRead6:
+    case mmc::kOpWrite6:
+        if (cdb.size() < 6 || !ReadBE24(cdb, 1, lba))
             return false;
         lba &= 0x1FFFFF;
-        count = blocks == 0 ? 256 : blocks;
+        count = cdb[4] == 0 ? 256 : cdb[4];
         return true;
-    }
-    case 0x28:   // READ(10)
-    case 0x2A:   // WRITE(10)
-    case 0x2F: { // VERIFY(10)
+    case mmc::kOpRead10:
+    case mmc::kOpWrite10:
+    case mmc::kOpVerify10: {
         std::uint16_t blocks = 0;
         if (cdb.size() < 10 || !ReadBE32(cdb, 2, lba) || !ReadBE16(cdb, 7, blocks))
             return false;
         count = blocks;
         return true;
     }
-    case 0xA8: // READ(12)
-    case 0xAA: // WRITE(12)
+    case mmc::kOpRead12:
+    case mmc::kOpWrite12:
         return cdb.size() >= 12 && ReadBE32(cdb, 2, lba) && ReadBE32(cdb, 6, count);
-    case 0xBE: // READ CD
+    case mmc::kOpReadCd:
         return cdb.size() >= 12 && ReadBE32(cdb, 2, lba) && ReadBE24(cdb, 6, count);
     default:
         return false;
@@ -47,10 +46,10 @@ bool BlockRange(std::span<const BYTE> cdb, std::uint32_t& lba, std::uint32_t& co
 // The INQUIRY answer for a logical unit that does not exist on a present target.
 void AnswerAbsentLun(CScsiTask& task) {
     switch (task.Opcode()) {
-    case kOpInquiry: {
+    case mmc::kOpInquiry: {
         std::uint16_t allocation = 0;
         if (!ReadBE16(task.Cdb(), 3, allocation)) {
-            task.CheckCondition(kIllegalInvalidFieldInCdb);
+            task.CheckCondition(mmc::kIllegalInvalidFieldInCdb);
             break;
         }
         std::array<BYTE, 36> data{};
@@ -61,19 +60,19 @@ void AnswerAbsentLun(CScsiTask& task) {
             std::span<const BYTE>(data).first(std::min<std::size_t>(data.size(), allocation)));
         break;
     }
-    case kOpRequestSense: {
+    case mmc::kOpRequestSense: {
         BYTE allocation = 0;
         if (!ReadU8(task.Cdb(), 4, allocation)) {
-            task.CheckCondition(kIllegalInvalidFieldInCdb);
+            task.CheckCondition(mmc::kIllegalInvalidFieldInCdb);
             break;
         }
-        CSenseData sense = BuildFixedSense(kIllegalLunNotSupported);
+        CSenseData sense = mmc::BuildFixedSense(mmc::kIllegalLunNotSupported);
         task.SendData(
             std::span<const BYTE>(sense).first(std::min<std::size_t>(sense.size(), allocation)));
         break;
     }
     default:
-        task.CheckCondition(kIllegalLunNotSupported);
+        task.CheckCondition(mmc::kIllegalLunNotSupported);
     }
 }
 

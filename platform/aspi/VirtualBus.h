@@ -7,8 +7,8 @@
 // the device is reset). Every command, abort and reset is logged.
 #pragma once
 
+#include "formats/mmc/Sense.h"
 #include "platform/aspi/AspiBackend.h"
-#include "platform/aspi/virtual/Sense.h"
 #include "platform/aspi/virtual/VirtualDevice.h"
 
 #include <chrono>
@@ -35,7 +35,7 @@ struct CBusFault {
     static constexpr int kResetRequest = 0x100;
 
     Kind kind = Kind::Sense;
-    CSenseTriple sense = kMediumUnrecoveredReadError;
+    CSenseTriple sense = mmc::kMediumUnrecoveredReadError;
     BYTE hostStatus = HASTAT_SEL_TO;
     unsigned delayMs = 0;
     int count = -1;        // the number of commands it still applies to; -1 = no end

@@ -142,7 +142,7 @@ TEST_F(CmdQueueTest, At255CommandsInFlightTheNextAddIsBusy) {
 
 TEST_F(CmdQueueTest, ACommandIsResentOnTheChosenSense) {
     // The first three sends fail with 02/04/08: both commands, then the first one's resend.
-    Fault(CBusFault::Kind::Sense, 0x00, 3, aspi::kNotReadyLongWriteInProgress);
+    Fault(CBusFault::Kind::Sense, 0x00, 3, mmc::kNotReadyLongWriteInProgress);
     EXPECT_EQ(Add(Command(1), 400000, 2000, 0x04, 0xFF, 5), 0);
     EXPECT_EQ(Add(Command(2), 1, 2000, 0x04, 0xFF, 5), 0);
     EXPECT_EQ(m_queue->Wait(), 0);
@@ -157,7 +157,7 @@ TEST_F(CmdQueueTest, AnotherQualifierFailsTheQueueUnlessTheOwnerAccepts) {
         m_bus->ClearLog();
         m_owner.mapped.clear();
         m_owner.answer = answer;
-        Fault(CBusFault::Kind::Sense, 0x00, 1, aspi::kNotReadyLongWriteInProgress);
+        Fault(CBusFault::Kind::Sense, 0x00, 1, mmc::kNotReadyLongWriteInProgress);
         CScsiCmd* first = Command(1);
         EXPECT_EQ(Add(first, 400000, 2000, 0x04, 0x01), 0);
         EXPECT_EQ(Add(Command(2), 1), 0);
@@ -180,7 +180,7 @@ TEST_F(CmdQueueTest, AnotherQualifierFailsTheQueueUnlessTheOwnerAccepts) {
 }
 
 TEST_F(CmdQueueTest, ResendsEndWhenTheCommandTimesOut) {
-    Fault(CBusFault::Kind::Sense, 0x00, -1, aspi::kNotReadyLongWriteInProgress);
+    Fault(CBusFault::Kind::Sense, 0x00, -1, mmc::kNotReadyLongWriteInProgress);
     UseFastClock(50);
     CScsiCmd* first = Command(1);
     EXPECT_EQ(Add(first, 400000, 1000, 0x04, 0xFF, 1), 0);

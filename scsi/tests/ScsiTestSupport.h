@@ -61,7 +61,7 @@ protected:
 
     // A fault on the drive at adapter 0, target 1.
     void Fault(aspi::CBusFault::Kind kind, int opcode = -1, int count = -1,
-               aspi::CSenseTriple sense = aspi::kMediumUnrecoveredReadError) {
+               aspi::CSenseTriple sense = mmc::kMediumUnrecoveredReadError) {
         aspi::CBusFault fault;
         fault.kind = kind;
         fault.opcode = opcode;

@@ -5,6 +5,7 @@
 
 #include "Kelo/devices/SystemChecks.h"
 #include "errlist/KeloError.h"
+#include "formats/mmc/MmcOpcodes.h"
 #include "platform/mount/EmulatedMountLayer.h"
 #include "platform/mount/LinuxMountLayer.h"
 #include "platform/win32/Errors.h"
@@ -25,7 +26,7 @@ namespace {
 class CVxdAnsweredDrive : public aspi::CMmcDevice {
 public:
     explicit CVxdAnsweredDrive(BYTE driveIndex) : m_index(driveIndex) {
-        On(aspi::kOpInquiry, &CVxdAnsweredDrive::Inquiry);
+        On(mmc::kOpInquiry, &CVxdAnsweredDrive::Inquiry);
     }
 
 private:

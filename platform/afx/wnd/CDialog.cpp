@@ -71,7 +71,7 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
     if (!CreateFromTemplate(lpszTemplateName, pParentWnd, FALSE))
         return FALSE;
     if (m_hWnd && (m_pState->style & WS_VISIBLE))
-        GetWx()->Show();
+        afxwnd::ShowTopLevel(GetWx());
     return m_hWnd != nullptr;
 }
 

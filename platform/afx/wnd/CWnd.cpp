@@ -607,8 +607,8 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 {
     if (!m_hWnd)
         return;
-    afxwnd::NoteAskedPosition(GetWx());
     GetWx()->SetSize(x, y, std::max(0, nWidth), std::max(0, nHeight), wxSIZE_ALLOW_MINUS_ONE);
+    afxwnd::NoteAskedPosition(GetWx());
     if (bRepaint)
         GetWx()->Refresh();
 }
@@ -624,12 +624,12 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     if (!m_hWnd)
         return FALSE;
     wxWindow* w = GetWx();
-    if (!(nFlags & SWP_NOMOVE)) {
-        afxwnd::NoteAskedPosition(w);
+    if (!(nFlags & SWP_NOMOVE))
         w->Move(x, y);
-    }
     if (!(nFlags & SWP_NOSIZE))
         w->SetSize(std::max(0, cx), std::max(0, cy));
+    if (!(nFlags & SWP_NOMOVE) || !(nFlags & SWP_NOSIZE))
+        afxwnd::NoteAskedPosition(w);
     if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter == nullptr && w->IsTopLevel())
         w->Raise();
     if (nFlags & SWP_SHOWWINDOW)
@@ -643,7 +643,12 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
 {
     if (!lpRect)
         return;
-    *lpRect = m_hWnd ? FromRect(GetWx()->GetScreenRect()) : CRect();
+    if (!m_hWnd) {
+        *lpRect = CRect();
+        return;
+    }
+    wxRect placing;
+    *lpRect = FromRect(afxwnd::PlacingRect(GetWx(), &placing) ? placing : GetWx()->GetScreenRect());
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const
@@ -715,6 +720,7 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
         } else {
             tl->CentreOnScreen();
         }
+        afxwnd::NoteAskedPosition(w);
     } else {
         w->CentreOnParent();
     }

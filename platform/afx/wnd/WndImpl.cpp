@@ -34,6 +34,11 @@ public:
     int step = 10;      // a progress bar's step
     long textLimit = 0; // an edit field's limit on typing (0: none)
     bool positionAsked = false; // a hidden top-level window was moved by the program
+    // Shown, and the window manager has not yet put it where it was asked to go.
+    bool placing = false;
+    bool moveAnswered = false;
+    int placingEvents = 0;
+    wxRect askedRect;
 };
 
 StyleData* StyleDataOf(const wxWindow* w, bool create) {
@@ -565,8 +570,16 @@ static void BindControlEvents(wxWindow* w) {
 }
 
 void NoteAskedPosition(wxWindow* w) {
-    if (w->IsTopLevel() && !w->IsShown())
+    if (!w->IsTopLevel())
+        return;
+    if (!w->IsShown()) {
         StyleDataOf(w, true)->positionAsked = true;
+    } else if (StyleData* d = StyleDataOf(w, false); d != nullptr && d->placing) {
+        // The program moved it again before the window manager had placed it: that is the asked
+        // place now.
+        d->askedRect = w->GetRect();
+        d->moveAnswered = false;
+    }
 }
 
 void ShowTopLevel(wxWindow* w) {
@@ -576,22 +589,45 @@ void ShowTopLevel(wxWindow* w) {
         return;
     }
     d->positionAsked = false;
-    const wxPoint asked = w->GetPosition();
-    w->Show();
-    // The window manager reports where it put the window in the first moves after mapping; the
-    // first one away from the asked position is answered once. Later moves are the user's.
-    auto seen = std::make_shared<int>(0);
-    w->Bind(wxEVT_MOVE, [w, asked, seen](wxMoveEvent& e) {
+    d->placing = true;
+    d->moveAnswered = false;
+    d->placingEvents = 0;
+    d->askedRect = w->GetRect();
+    // The window manager tells where it put the window, and the toolkit may pass through sizes
+    // of its own while it lays the window out, in the first moves and sizes after mapping. Until
+    // the window manager has had its say, its rectangle reads as the asked one (a program that
+    // remembers its placement must not keep a transient one); a placement away from the asked
+    // position is answered once. A window manager that keeps refusing wins after a few rounds.
+    constexpr int kPlacingEvents = 24;
+    auto onChange = [w](wxEvent& e) {
         e.Skip();
-        if (*seen >= 3)
+        StyleData* d = StyleDataOf(w, false);
+        if (d == nullptr || !d->placing)
             return;
-        if (w->GetPosition() == asked) {
-            ++*seen;
+        const wxRect now = w->GetRect();
+        // The asked rectangle before the window manager has said anything proves nothing: the
+        // toolkit reports it too. Once the placement has been answered, it is the end.
+        if ((now == d->askedRect && d->moveAnswered) || ++d->placingEvents > kPlacingEvents) {
+            d->placing = false;
             return;
         }
-        *seen = 3;
-        w->CallAfter([w, asked] { w->Move(asked); });
-    });
+        if (now.GetPosition() != d->askedRect.GetPosition() && !d->moveAnswered) {
+            d->moveAnswered = true;
+            const wxPoint asked = d->askedRect.GetPosition();
+            w->CallAfter([w, asked] { w->Move(asked); });
+        }
+    };
+    w->Bind(wxEVT_MOVE, onChange);
+    w->Bind(wxEVT_SIZE, onChange);
+    w->Show();
+}
+
+bool PlacingRect(const wxWindow* w, wxRect* rect) {
+    const StyleData* d = StyleDataOf(w, false);
+    if (d == nullptr || !d->placing)
+        return false;
+    *rect = d->askedRect;
+    return true;
 }
 
 void BindWindow(wxWindow* w) {

@@ -93,12 +93,15 @@ void FreeRetiredMenuWrappers();
 // Binds the wx events of a window to the message bridge (once per window).
 void BindWindow(wxWindow* w);
 
-// The position a program gives a hidden top-level window is where it means the window to appear.
+// The position a program gives a top-level window (called after the move) is where it means the
+// window to appear.
 // A window manager may place a newly mapped window by its own rule instead (and tell the
 // toolkit so); ShowTopLevel shows the window and answers such a placement once with the position
 // that was asked for.
 void NoteAskedPosition(wxWindow* w);
 void ShowTopLevel(wxWindow* w);
+// While a shown top-level window is not yet where it was asked to go: the asked rectangle.
+bool PlacingRect(const wxWindow* w, wxRect* rect);
 
 // The message being dispatched from a wx event, so that DefWindowProc can hand it back to wx.
 struct Dispatch {

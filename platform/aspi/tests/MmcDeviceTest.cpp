@@ -5,11 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 using namespace aspi;
+using namespace mmc;
 
 namespace {
+
+// Big-endian fields of an answer; all ones when the answer is too short for one.
+std::uint32_t AnswerBE16(const std::vector<BYTE>& data, std::size_t offset) {
+    std::uint16_t value = 0;
+    return ReadBE16(data, offset, value) ? value : 0xFFFFFFFFu;
+}
+std::uint32_t AnswerBE24(const std::vector<BYTE>& data, std::size_t offset) {
+    std::uint32_t value = 0;
+    return ReadBE24(data, offset, value) ? value : 0xFFFFFFFFu;
+}
+std::uint32_t AnswerBE32(const std::vector<BYTE>& data, std::size_t offset) {
+    std::uint32_t value = 0;
+    return ReadBE32(data, offset, value) ? value : 0xFFFFFFFFu;
+}
 
 struct Result {
     BYTE status = 0;
@@ -65,11 +81,8 @@ TEST_F(MmcDeviceTest, ReadCapacityAndReadReturnTheImage) {
     std::vector<BYTE> image = MakeImage(10 * 2048 + 1024);
     Result capacity = Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     ASSERT_EQ(capacity.status, STATUS_GOOD);
-    std::uint32_t lastBlock = 0, blockBytes = 0;
-    ASSERT_TRUE(ReadBE32(capacity.data, 0, lastBlock));
-    ASSERT_TRUE(ReadBE32(capacity.data, 4, blockBytes));
-    EXPECT_EQ(lastBlock, 10u);
-    EXPECT_EQ(blockBytes, 2048u);
+    EXPECT_EQ(AnswerBE32(capacity.data, 0), 10u);
+    EXPECT_EQ(AnswerBE32(capacity.data, 4), 2048u);
 
     Result read = Run({0x28, 0, 0, 0, 0, 3, 0, 0, 2, 0});
     ASSERT_EQ(read.status, STATUS_GOOD);
@@ -150,7 +163,7 @@ TEST_F(MmcDeviceTest, TrayLockAndMedium) {
 
 TEST_F(MmcDeviceTest, ModeSenseCapabilitiesPage) {
     MakeImage(4 * 2048);
-    m_drive.SetMaxReadSpeed(24 * kCdSpeed1x);
+    m_drive.SetMaxReadSpeed(RawKBpsFromSpeed(24));
     Run({0x1E, 0, 0, 0, 1, 0});
 
     Result six = Run({0x1A, 0, 0x2A, 0, 0xFF, 0});
@@ -158,26 +171,19 @@ TEST_F(MmcDeviceTest, ModeSenseCapabilitiesPage) {
     ASSERT_EQ(six.data.size(), 4u + 8 + 22);
     EXPECT_EQ(six.data[0], 4 + 8 + 22 - 1);
     EXPECT_EQ(six.data[3], 8) << "block descriptor length";
-    std::uint32_t blockLength = 0;
-    ASSERT_TRUE(ReadBE24(six.data, 4 + 5, blockLength));
-    EXPECT_EQ(blockLength, 2048u);
+    EXPECT_EQ(AnswerBE24(six.data, 4 + 5), 2048u);
     const BYTE* page = &six.data[12];
     EXPECT_EQ(page[0], 0x2A);
     EXPECT_EQ(page[1], 0x14);
     EXPECT_EQ(page[6] & 0x02, 0x02) << "lock state";
-    std::uint16_t maxReadSpeed = 0;
-    ASSERT_TRUE(ReadBE16(six.data, 12 + 8, maxReadSpeed));
-    EXPECT_EQ(maxReadSpeed, 24 * kCdSpeed1x);
+    EXPECT_EQ(AnswerBE16(six.data, 12 + 8), RawKBpsFromSpeed(24));
 
     // Ten-byte form without block descriptors.
     Result ten = Run({0x5A, 0x08, 0x2A, 0, 0, 0, 0, 0, 0xFF, 0});
     ASSERT_EQ(ten.status, STATUS_GOOD);
     ASSERT_EQ(ten.data.size(), 8u + 22);
-    std::uint16_t dataLength = 0, descriptorLength = 1;
-    ASSERT_TRUE(ReadBE16(ten.data, 0, dataLength));
-    ASSERT_TRUE(ReadBE16(ten.data, 6, descriptorLength));
-    EXPECT_EQ(dataLength, 8u + 22 - 2);
-    EXPECT_EQ(descriptorLength, 0u);
+    EXPECT_EQ(AnswerBE16(ten.data, 0), 8u + 22 - 2);
+    EXPECT_EQ(AnswerBE16(ten.data, 6), 0u);
     EXPECT_EQ(ten.data[8], 0x2A);
 
     // Changeable values: none.

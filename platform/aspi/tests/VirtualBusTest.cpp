@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace aspi;
+using namespace mmc;
 using aspitest::ExecRequest;
 using aspitest::WaitDone;
 

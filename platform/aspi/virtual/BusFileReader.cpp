@@ -1,5 +1,6 @@
 #include "platform/aspi/virtual/BusFileReader.h"
 
+#include "formats/Bytes.h"
 #include "platform/aspi/virtual/MmcDevice.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 
@@ -225,7 +226,7 @@ private:
                 std::int64_t speed = 0;
                 if (!ParseNumber(value, 100, speed) || speed == 0)
                     return "device: speed must be 1-100";
-                device->SetMaxReadSpeed(static_cast<unsigned>(speed) * kCdSpeed1x);
+                device->SetMaxReadSpeed(RawKBpsFromSpeed(static_cast<unsigned>(speed)));
             } else if (key == "image") {
                 std::filesystem::path path(value);
                 if (path.is_relative() && !m_baseFolder.empty())
@@ -275,8 +276,8 @@ private:
                 std::int64_t speed = 0;
                 if (!ParseNumber(value, 100, speed) || speed == 0)
                     return "recorder: speed must be 1-100";
-                device->SetMaxWriteSpeed(static_cast<unsigned>(speed) * kCdSpeed1x);
-                device->SetMaxReadSpeed(static_cast<unsigned>(speed) * kCdSpeed1x);
+                device->SetMaxWriteSpeed(RawKBpsFromSpeed(static_cast<unsigned>(speed)));
+                device->SetMaxReadSpeed(RawKBpsFromSpeed(static_cast<unsigned>(speed)));
             } else if (key == "medium") {
                 if (value != "cdr" && value != "cdrw")
                     return "recorder: medium must be cdr or cdrw";

@@ -68,13 +68,24 @@ private:
 };
 
 void PutU32(std::vector<BYTE>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(BYTE(value >> shift));
+    std::array<BYTE, 4> field{};
+    if (PutBE32(field, 0, value))
+        out.insert(out.end(), field.begin(), field.end());
 }
 
 void PutText(std::vector<BYTE>& out, const std::string& text) {
     PutU32(out, std::uint32_t(text.size()));
     out.insert(out.end(), text.begin(), text.end());
+}
+
+// Minutes, seconds and frames of a count of blocks as sector headers and Q carry them, in BCD:
+// a count below 0 reads as 0 and the minutes stop at 99.
+void PutBcdMsf(BYTE* out, int blocks) {
+    blocks = std::max(blocks, 0);
+    Msf msf = BlocksToMsf(std::uint32_t(blocks));
+    out[0] = ToBcd(unsigned(std::min(blocks / kBlocksPerMinute, 99)));
+    out[1] = ToBcd(msf.second);
+    out[2] = ToBcd(msf.frame);
 }
 
 } // namespace
@@ -89,17 +100,6 @@ std::uint32_t CdFormBytes(CdBlockForm form) {
         return 2352;
     }
     return 2352;
-}
-
-void CdMsf(int lba, BYTE& minute, BYTE& second, BYTE& frame) {
-    int msf = std::max(lba + 150, 0);
-    minute = BYTE(std::min(msf / 4500, 99));
-    second = BYTE((msf / 75) % 60);
-    frame = BYTE(msf % 75);
-}
-
-BYTE CdBcd(int value) {
-    return BYTE(((value / 10) << 4) | (value % 10));
 }
 
 int CCdTrack::IndexAt(int lba) const {
@@ -205,7 +205,7 @@ int CCdDisc::NextSessionStart() const {
         return 0;
     const CCdSession& last = m_sessions.back();
     // Lead-out of the closed session, lead-in of the next one and its first pregap.
-    return last.leadOutStart + last.leadOutLength + 4500 + 150;
+    return last.leadOutStart + last.leadOutLength + kBlocksPerMinute + kMsfOffset;
 }
 
 void CCdDisc::Erase() {
@@ -240,11 +240,7 @@ bool CCdDisc::RawSector(int lba, std::array<BYTE, 2352>& sector) const {
         return true;
     }
     BYTE header[4];
-    BYTE minute, second, frame;
-    CdMsf(lba, minute, second, frame);
-    header[0] = CdBcd(minute);
-    header[1] = CdBcd(second);
-    header[2] = CdBcd(frame);
+    PutBcdMsf(header, lba + kMsfOffset);
     header[3] = BYTE(track->dataMode == 2 ? 2 : 1);
     switch (track->form) {
     case CdBlockForm::Mode1: {
@@ -271,30 +267,24 @@ bool CCdDisc::RawSector(int lba, std::array<BYTE, 2352>& sector) const {
 std::array<BYTE, 12> CCdDisc::SubchannelQ(int lba) const {
     std::array<BYTE, 12> q{};
     const CCdTrack* track = TrackAt(lba);
-    BYTE minute, second, frame;
     if (!track) {
         q[0] = 0x01;
         q[1] = 0xAA;
         q[2] = 0x01;
     } else {
         q[0] = BYTE((track->control << 4) | 0x01);
-        q[1] = CdBcd(track->number);
-        q[2] = CdBcd(track->IndexAt(lba));
+        q[1] = ToBcd(unsigned(track->number));
+        q[2] = ToBcd(unsigned(track->IndexAt(lba)));
+        // The time within the track counts down through the pregap.
         int relative = lba >= track->start ? lba - track->start : track->start - lba;
-        CdMsf(relative - 150, minute, second, frame);
-        q[3] = CdBcd(minute);
-        q[4] = CdBcd(second);
-        q[5] = CdBcd(frame);
+        PutBcdMsf(&q[3], relative);
     }
-    CdMsf(lba, minute, second, frame);
-    q[7] = CdBcd(minute);
-    q[8] = CdBcd(second);
-    q[9] = CdBcd(frame);
-    WORD crc = QCrc(q.data());
+    PutBcdMsf(&q[7], lba + kMsfOffset);
+    std::uint16_t crc = QCrc(q.data());
     if (m_badQ.count(lba))
-        crc ^= 0x5A5A;
-    q[10] = BYTE(crc >> 8);
-    q[11] = BYTE(crc);
+        crc ^= 0x5A5A; // a damaged Q: its check no longer matches
+    if (!PutBE16(q, 10, crc))
+        q.fill(0);
     return q;
 }
 

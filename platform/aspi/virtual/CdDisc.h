@@ -7,6 +7,7 @@
 // Addresses are logical block addresses (MSF - 150); the first track's pregap lies at -150..-1.
 #pragma once
 
+#include "formats/mmc/Answers.h"
 #include "platform/aspi/AspiBackend.h"
 
 #include <array>
@@ -51,12 +52,15 @@ struct CCdTrack {
     int IndexAt(int lba) const;
 };
 
+using mmc::kFirstLeadOutBlocks;
+using mmc::kNextLeadOutBlocks;
+
 struct CCdSession {
     int number = 1;
     int format = 0x00; // 0x00, 0x10 or 0x20
     bool closed = false;
     int leadOutStart = 0;
-    int leadOutLength = 6750;
+    int leadOutLength = kFirstLeadOutBlocks;
 };
 
 class ASPI_CLASS CCdDisc {
@@ -138,9 +142,5 @@ private:
     std::map<int, std::vector<std::pair<int, BYTE>>> m_damage;
     std::map<int, bool> m_badQ;
 };
-
-// MSF of an address (address + 150), each part binary.
-void CdMsf(int lba, BYTE& minute, BYTE& second, BYTE& frame);
-BYTE CdBcd(int value);
 
 } // namespace aspi

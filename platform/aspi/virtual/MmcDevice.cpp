@@ -1,25 +1,78 @@
 #include "platform/aspi/virtual/MmcDevice.h"
 
 #include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
+#include "formats/mmc/MmcCdb.h"
+#include "formats/mmc/MmcOpcodes.h"
 
 #include <algorithm>
 
 namespace aspi {
+
+using namespace mmc;
 
 namespace {
 
 // A medium error that names the block (information field valid).
 CSenseData MediumErrorAt(std::uint32_t lba) {
     CSenseData sense = BuildFixedSense(kMediumUnrecoveredReadError);
-    if (PutBE32(sense, 3, lba))
-        sense[0] |= 0x80;
+    sense[kSenseResponseCode] |= kSenseInformationValid;
+    if (!PutBE32(sense, kSenseInformation, lba))
+        sense[kSenseResponseCode] &= BYTE(~kSenseInformationValid);
     return sense;
+}
+
+// The fields of a MODE SENSE(6) or (10) command block.
+struct ModeSenseFields {
+    bool disableBlockDescriptors = false;
+    BYTE control = 0; // kPcCurrent, kPcChangeable, kPcDefault or kPcSaved
+    BYTE page = 0;
+    BYTE subpage = 0;
+    std::size_t allocation = 0;
+};
+
+ModeSenseFields ParseModeSense(const CScsiTask& task, bool tenByte) {
+    ModeSenseFields fields;
+    fields.disableBlockDescriptors = task.CdbByte(1) & kModeSenseDisableBlockDescriptors;
+    fields.control = BYTE(task.CdbByte(2) >> kPageControlShift);
+    fields.page = BYTE(task.CdbByte(2) & kPageCodeMask);
+    fields.subpage = task.CdbByte(3);
+    fields.allocation = tenByte ? task.CdbBE16(7) : task.CdbByte(4);
+    return fields;
+}
+
+// Calls appendPage(code) for the one page asked for, or for every code when all pages are;
+// true when at least one page was appended.
+template <class AppendPage> bool AppendModePages(BYTE page, AppendPage&& appendPage) {
+    if (page != kPageAll)
+        return appendPage(page);
+    bool found = false;
+    for (BYTE each = 0; each < kPageAll; ++each)
+        found = appendPage(each) || found;
+    return found;
+}
+
+// Fills the mode parameter header at the front of data once descriptor and pages are in; false
+// when the answer is too long for the header's length field.
+bool PutModeHeader(std::vector<BYTE>& data, bool tenByte, std::size_t descriptorBytes) {
+    if (tenByte)
+        return PutBE16(data, kHeader10DataLength, std::uint32_t(data.size() - 2)) &&
+               PutBE16(data, kHeader10DescriptorLength, std::uint32_t(descriptorBytes));
+    // The six-byte header counts its length in one byte.
+    if (data.size() > 0x100)
+        return false;
+    data[kHeader6DataLength] = BYTE(data.size() - 1);
+    data[kHeader6DescriptorLength] = BYTE(descriptorBytes);
+    return true;
 }
 
 } // namespace
 
-CMmcDevice::CMmcDevice() : CVirtualDevice(kTypeCdDvd, true) {
-    SetIdentity("KELO", "VIRTUAL CD-ROM", "1.0");
+CMmcDevice::CMmcDevice() : CMmcDevice("VIRTUAL CD-ROM", RawKBpsFromSpeed(8)) {}
+
+CMmcDevice::CMmcDevice(const char* product, unsigned maxReadSpeed)
+    : CVirtualDevice(kTypeCdDvd, true), m_maxReadSpeed(maxReadSpeed) {
+    SetIdentity("KELO", product, "1.0");
     On(kOpTestUnitReady, &CMmcDevice::TestUnitReady);
     On(kOpReadCapacity, &CMmcDevice::ReadCapacity);
     On(kOpRead10, &CMmcDevice::Read10);
@@ -33,18 +86,30 @@ CMmcDevice::CMmcDevice() : CVirtualDevice(kTypeCdDvd, true) {
 CMmcDevice::~CMmcDevice() = default;
 
 void CMmcDevice::InsertDisc(std::unique_ptr<CDiscImage> disc, bool announce) {
-    m_disc = std::move(disc);
+    m_image = std::move(disc);
+    LoadDisc(announce);
+}
+
+std::unique_ptr<CDiscImage> CMmcDevice::RemoveDisc() {
+    return std::move(m_image);
+}
+
+void CMmcDevice::LoadDisc(bool announce) {
     m_trayOpen = false;
     if (announce)
         RaiseUnitAttention(kUnitAttentionMediumChanged);
 }
 
-std::unique_ptr<CDiscImage> CMmcDevice::RemoveDisc() {
-    return std::move(m_disc);
-}
-
 bool CMmcDevice::MediumReady(CScsiTask& task) {
-    return CheckMediumPresent(task, m_trayOpen, m_disc != nullptr);
+    if (m_trayOpen) {
+        task.CheckCondition(kNotReadyMediumAbsentTrayOpen);
+        return false;
+    }
+    if (!HasDisc()) {
+        task.CheckCondition(kNotReadyMediumAbsent);
+        return false;
+    }
+    return true;
 }
 
 void CMmcDevice::OnReset() {
@@ -52,51 +117,46 @@ void CMmcDevice::OnReset() {
 }
 
 void CMmcDevice::TestUnitReady(CScsiTask& task) {
-    MediumReady(task);
+    if (MediumReady(task))
+        Busy(task);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::uint32_t CMmcDevice::LastBlock() const {
+    return m_image->Blocks() - 1;
 }
 
 void CMmcDevice::ReadCapacity(CScsiTask& task) {
-    std::span<const BYTE> cdb = task.Cdb();
     // Without PMI the address must be 0.
-    BYTE pmi = 0;
-    std::uint32_t lba = 0;
-    if (!ReadU8(cdb, 8, pmi) || !ReadBE32(cdb, 2, lba) || (!(pmi & 0x01) && lba != 0)) {
+    if (!(task.CdbByte(8) & 0x01) && task.CdbBE32(2) != 0) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
     if (!MediumReady(task))
         return;
-    std::array<BYTE, 8> data{};
-    if (!PutBE32(data, 0, m_disc->Blocks() - 1) || !PutBE32(data, 4, CDiscImage::kBlockBytes)) {
-        task.CheckCondition(kAbortedCommand);
+    std::array<BYTE, capacity::kBytes> data{};
+    if (!PutBE32(data, capacity::kLastBlock, LastBlock()) ||
+        !PutBE32(data, capacity::kBlockLength, CDiscImage::kBlockBytes)) {
+        task.CheckCondition(kHardwareInternalTargetFailure);
         return;
     }
     task.SendData(data);
 }
 
 void CMmcDevice::Read10(CScsiTask& task) {
-    std::uint32_t lba = 0;
-    std::uint16_t count = 0;
-    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE16(task.Cdb(), 7, count)) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    ReadBlocks(task, lba, count);
+    ReadBlocks(task, task.CdbBE32(2), task.CdbBE16(7));
 }
 
 void CMmcDevice::Read12(CScsiTask& task) {
-    std::uint32_t lba = 0, count = 0;
-    if (!ReadBE32(task.Cdb(), 2, lba) || !ReadBE32(task.Cdb(), 6, count)) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    ReadBlocks(task, lba, count);
+    ReadBlocks(task, task.CdbBE32(2), task.CdbBE32(6));
 }
 
 void CMmcDevice::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t count) {
     if (!MediumReady(task))
         return;
-    if (lba > m_disc->Blocks() || count > m_disc->Blocks() - lba) {
+    if (lba > m_image->Blocks() || count > m_image->Blocks() - lba) {
         task.CheckCondition(kIllegalLbaOutOfRange);
         return;
     }
@@ -107,11 +167,45 @@ void CMmcDevice::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t co
     if (!task.FitsDataIn(bytes))
         return;
     std::vector<BYTE> data(bytes);
-    if (!m_disc->Read(lba, count, data)) {
+    if (!m_image->Read(lba, count, data)) {
         task.CheckCondition(MediumErrorAt(lba));
         return;
     }
     task.SendData(data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode pages
+
+bool CMmcDevice::BlockDescriptor(bool, BYTE control,
+                                 std::array<BYTE, kBlockDescriptorBytes>& descriptor) {
+    if (control == kPcChangeable)
+        return true;
+    std::uint32_t blocks =
+        m_image && !m_trayOpen ? std::min<std::uint32_t>(m_image->Blocks(), 0xFFFFFF) : 0;
+    return PutBE24(descriptor, kDescriptorBlocks, blocks) &&
+           PutBE24(descriptor, kDescriptorBlockLength, CDiscImage::kBlockBytes);
+}
+
+std::vector<BYTE> CMmcDevice::CapabilitiesPage() const {
+    std::vector<BYTE> bytes(caps::kPageBytes, 0);
+    bytes[0] = kPageCapabilities;
+    bytes[kPageLength] = BYTE(caps::kPageBytes - 2);
+    bytes[caps::kReadByte] = caps::kReadCdR | caps::kReadCdRw;
+    bytes[caps::kWriteByte] = 0; // writes nothing
+    bytes[caps::kMediaByte] =
+        caps::kAudioPlay | caps::kMode2Form1 | caps::kMode2Form2 | caps::kMultiSession;
+    bytes[caps::kCddaByte] = caps::kCddaCommands | caps::kCddaAccurate;
+    // Tray loading with lock and eject; the lock state as it is now.
+    bytes[caps::kMechanismByte] =
+        BYTE(caps::kLock | caps::kEject | (caps::kLoadingTray << caps::kLoadingShift) |
+             (m_prevent ? caps::kLockState : 0));
+    bytes[caps::kAudioByte] = caps::kSeparateVolume | caps::kSeparateMute;
+    if (!PutBE16(bytes, caps::kMaxReadSpeed, m_maxReadSpeed) ||
+        !PutBE16(bytes, caps::kVolumeLevels, 256) || !PutBE16(bytes, caps::kBufferKBytes, 256) ||
+        !PutBE16(bytes, caps::kReadSpeed, m_maxReadSpeed))
+        return {};
+    return bytes;
 }
 
 bool CMmcDevice::ModePage(BYTE page, BYTE control, std::vector<BYTE>& out) {
@@ -121,27 +215,15 @@ bool CMmcDevice::ModePage(BYTE page, BYTE control, std::vector<BYTE>& out) {
         // Error recovery parameter 0, read retry count 5.
         bytes = {kPageErrorRecovery, 0x0A, 0x00, 0x05, 0, 0, 0, 0, 0x00, 0, 0, 0};
         break;
-    case kPageCapabilities: {
-        bytes.assign(22, 0);
-        bytes[0] = kPageCapabilities;
-        bytes[1] = 0x14;
-        bytes[2] = 0x03; // reads CD-R and CD-RW
-        bytes[3] = 0x00; // writes nothing
-        bytes[4] = 0x71; // audio play, mode 2 form 1 and form 2, multisession
-        bytes[5] = 0x03; // CD-DA commands, CD-DA stream accurate
-        // Lock, eject, tray loading; lock state as it is now.
-        bytes[6] = static_cast<BYTE>(0x01 | 0x08 | 0x20 | (m_prevent ? 0x02 : 0x00));
-        bytes[7] = 0x03; // separate volume and mute per channel
-        if (!PutBE16(bytes, 8, m_maxReadSpeed) || !PutBE16(bytes, 10, 256) || // volume levels
-            !PutBE16(bytes, 12, 256) ||                                       // buffer, kB
-            !PutBE16(bytes, 14, m_maxReadSpeed))
-            return false;
+    case kPageCapabilities:
+        bytes = CapabilitiesPage();
         break;
-    }
     default:
         return false;
     }
-    // No parameter can be changed.
+    if (bytes.size() < 2)
+        return false;
+    // No parameter of these pages can be changed.
     if (control == kPcChangeable)
         std::fill(bytes.begin() + 2, bytes.end(), BYTE{0});
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -157,66 +239,47 @@ void CMmcDevice::ModeSense10(CScsiTask& task) {
 }
 
 void CMmcDevice::ModeSense(CScsiTask& task, bool tenByte) {
-    ModeSenseCdb cdb;
-    BYTE subpage = 0;
-    if (!ParseModeSense(task.Cdb(), tenByte, cdb) || !ReadU8(task.Cdb(), 3, subpage)) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    bool blockDescriptor = !cdb.disableBlockDescriptors;
+    ModeSenseFields cdb = ParseModeSense(task, tenByte);
     if (cdb.control == kPcSaved) {
         task.CheckCondition(kIllegalSavingNotSupported);
         return;
     }
-    if (subpage != 0) { // no subpages
+    if (cdb.subpage != 0) { // no subpages
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
 
-    std::size_t header = tenByte ? 8 : 4;
-    std::vector<BYTE> data(header, 0);
-    if (blockDescriptor) {
-        std::array<BYTE, kBlockDescriptorBytes> descriptor{};
-        if (cdb.control != kPcChangeable &&
-            (!PutBE24(descriptor, 1,
-                      m_disc && !m_trayOpen ? std::min(m_disc->Blocks(), 0xFFFFFFu) : 0) ||
-             !PutBE24(descriptor, 5, CDiscImage::kBlockBytes))) {
-            task.CheckCondition(kAbortedCommand);
-            return;
-        }
+    std::vector<BYTE> data(tenByte ? kModeHeader10Bytes : kModeHeader6Bytes, 0);
+    std::array<BYTE, kBlockDescriptorBytes> descriptor{};
+    bool withDescriptor =
+        !cdb.disableBlockDescriptors && BlockDescriptor(tenByte, cdb.control, descriptor);
+    if (withDescriptor)
         data.insert(data.end(), descriptor.begin(), descriptor.end());
-    }
     bool found =
         AppendModePages(cdb.page, [&](BYTE each) { return ModePage(each, cdb.control, data); });
-    if (!found) {
+    if (!found || !PutModeHeader(data, tenByte, withDescriptor ? kBlockDescriptorBytes : 0)) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-
-    // The six-byte header counts its length in one byte.
-    if (!tenByte && data.size() > 0x100) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (!PutModeHeader(data, tenByte, blockDescriptor ? kBlockDescriptorBytes : 0)) {
-        task.CheckCondition(kAbortedCommand);
         return;
     }
     Answer(task, data, cdb.allocation);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Tray and lock
+
 void CMmcDevice::StartStopUnit(CScsiTask& task) {
-    BYTE flags = 0;
-    if (!ReadU8(task.Cdb(), 4, flags)) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
+    BYTE flags = task.CdbByte(4);
+    bool start = flags & kStartStopStart;
+    if (flags & kStartStopPowerConditionMask) // a power condition; nothing to change here
         return;
-    }
-    bool start = flags & 0x01;
-    bool loadEject = flags & 0x02;
-    if (flags & 0xF0) // a power condition; nothing to change in this drive
-        return;
-    if (loadEject) {
-        MoveTray(task, start, m_prevent, m_trayOpen);
+    if (flags & kStartStopLoadEject) {
+        // Start closes the tray; otherwise it opens unless the initiator prevents removal.
+        if (start)
+            m_trayOpen = false;
+        else if (m_prevent)
+            task.CheckCondition(kIllegalMediumRemovalPrevented);
+        else
+            m_trayOpen = true;
         return;
     }
     // Spinning up needs a disc; stopping always succeeds.
@@ -225,12 +288,7 @@ void CMmcDevice::StartStopUnit(CScsiTask& task) {
 }
 
 void CMmcDevice::PreventAllow(CScsiTask& task) {
-    BYTE prevent = 0;
-    if (!ReadU8(task.Cdb(), 4, prevent)) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    m_prevent = prevent & 0x01;
+    m_prevent = task.CdbByte(4) & 0x01;
 }
 
 } // namespace aspi

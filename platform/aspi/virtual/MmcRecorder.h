@@ -7,13 +7,16 @@
 // the block descriptor of the classic mode commands. The disc it writes can be taken out,
 // saved, and put into a drive again.
 //
-// CVendorCueRecorder adds the vendor disc-at-once commands (0xED cue layout, 0xEE values and
-// the catalog page 0x22) of the recorders that take a cue sheet in their own layout.
+// The commands every CD drive answers alike come from CMmcDevice; this class answers them for
+// its own disc. Its code is split by command family: MmcRecorder.cpp (the drive and its disc),
+// MmcRecorderModes.cpp (mode pages and speeds), MmcRecorderRead.cpp (reading and the disc's
+// structure), MmcRecorderWrite.cpp (track-at-once and raw writing, closing, blanking),
+// MmcRecorderCueSheet.cpp (session-at-once) and MmcRecorderBuffer.cpp (the drive buffer).
 #pragma once
 
 #include "platform/aspi/virtual/CdDisc.h"
 #include "platform/aspi/virtual/DriveClock.h"
-#include "platform/aspi/virtual/VirtualDevice.h"
+#include "platform/aspi/virtual/MmcDevice.h"
 
 #include <memory>
 #include <string>
@@ -21,11 +24,12 @@
 
 namespace aspi {
 
-class ASPI_CLASS CMmcRecorder : public CVirtualDevice {
+class ASPI_CLASS CMmcRecorder : public CMmcDevice {
 public:
     CMmcRecorder();
     ~CMmcRecorder() override;
 
+    // A recorder takes CD media, not the image files of the CD-ROM drive.
     void InsertDisc(std::unique_ptr<CCdDisc> disc, bool announce = false);
     std::unique_ptr<CCdDisc> RemoveDisc();
     const CCdDisc* Disc() const { return m_disc.get(); }
@@ -33,7 +37,7 @@ public:
 
     // Speeds in kB/s (176 = 1x); the capabilities page shows them.
     void SetMaxWriteSpeed(unsigned kbPerSecond);
-    void SetMaxReadSpeed(unsigned kbPerSecond);
+    void SetMaxReadSpeed(unsigned kbPerSecond) override;
     unsigned WriteSpeed() const { return m_writeSpeed; }
     unsigned ReadSpeed() const { return m_readSpeed; }
     // Bytes of the drive buffer (default 2 MB).
@@ -70,8 +74,17 @@ public:
     void SetAudioByteSwap(bool swap) { m_audioByteSwap = swap; }
 
 protected:
+    // CMmcDevice: the commands of every CD drive, answered for this recorder's disc.
+    bool HasDisc() const override { return m_disc != nullptr; }
+    bool Busy(CScsiTask& task) override;
     void OnReset() override;
-    bool MediumReady(CScsiTask& task);
+    std::uint32_t LastBlock() const override;
+    void ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t count) override;
+    bool BlockDescriptor(bool tenByte, BYTE control,
+                         std::array<BYTE, mmc::kBlockDescriptorBytes>& descriptor) override;
+    bool ModePage(BYTE page, BYTE control, std::vector<BYTE>& out) override;
+    std::vector<BYTE> CapabilitiesPage() const override;
+
     // A vendor page of a subclass; false when there is none.
     virtual bool VendorPage(BYTE page, std::vector<BYTE>& out);
     virtual bool SelectVendorPage(BYTE page, std::span<const BYTE> bytes);
@@ -103,9 +116,10 @@ protected:
     // Writes out the buffer (SYNCHRONIZE CACHE, closing).
     void DrainBuffer();
     void FinishSession(int leadOut);
-    BYTE PageByte(int k) const { return m_page5[std::size_t(k)]; }
-    // NOT READY while an immediate command still works.
-    bool Busy(CScsiTask& task);
+    BYTE PageByte(std::size_t k) const { return m_page5[k]; }
+    // The write type and test-write flag of the write parameters page.
+    BYTE WriteType() const;
+    bool TestWrite() const;
     // The track being written track-at-once, or null.
     CCdTrack* OpenTrack();
     std::unique_ptr<CCdDisc> m_disc;
@@ -113,68 +127,73 @@ protected:
 private:
     using Duration = CDriveClock::Duration;
 
-    void TestUnitReady(CScsiTask& task);
+    // MmcRecorder.cpp: the drive
     void RezeroUnit(CScsiTask& task);
     void Seek(CScsiTask& task);
-    void ReadCapacity(CScsiTask& task);
-    void Read10(CScsiTask& task);
-    void Read12(CScsiTask& task);
-    void ReadCd(CScsiTask& task);
-    void ReadToc(CScsiTask& task);
-    void ReadSubChannel(CScsiTask& task);
-    void ReadDiscInformation(CScsiTask& task);
-    void ReadTrackInformation(CScsiTask& task);
-    void ReadBufferCapacity(CScsiTask& task);
-    void ModeSense6(CScsiTask& task);
-    void ModeSense10(CScsiTask& task);
+    void Accept(CScsiTask& task);
+
+    // MmcRecorderModes.cpp: mode pages and speeds
     void ModeSelect6(CScsiTask& task);
     void ModeSelect10(CScsiTask& task);
-    void StartStopUnit(CScsiTask& task);
-    void PreventAllow(CScsiTask& task);
-    void Accept(CScsiTask& task);
-    void Write10(CScsiTask& task);
-    void Write12(CScsiTask& task);
-    void SynchronizeCache(CScsiTask& task);
-    void CloseTrackSession(CScsiTask& task);
-    void SendCueSheet(CScsiTask& task);
-    void Blank(CScsiTask& task);
+    void ModeSelect(CScsiTask& task, bool tenByte);
+    bool SelectPage(CScsiTask& task, std::span<const BYTE> page);
     void SetCdSpeed(CScsiTask& task);
 
-    void ModeSense(CScsiTask& task, bool tenByte);
-    void ModeSelect(CScsiTask& task, bool tenByte);
-    bool ModePage(BYTE page, BYTE control, std::vector<BYTE>& out);
-    bool SelectPage(CScsiTask& task, std::span<const BYTE> page);
-    void ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t count);
+    // MmcRecorderRead.cpp: reading and the disc's structure
+    void ReadCd(CScsiTask& task);
     // The audio block at address as this drive delivers it to a read starting at first.
     void AudioSector(int first, int address, std::array<BYTE, 2352>& sector) const;
     // The user data of a cooked read of a data block, or false when the drive's error
     // correction cannot mend the block.
     bool CorrectedSector(int address, std::array<BYTE, 2352>& sector) const;
+    void ReadToc(CScsiTask& task);
+    void ReadSubChannel(CScsiTask& task);
+    void ReadDiscInformation(CScsiTask& task);
+    void ReadTrackInformation(CScsiTask& task);
+
+    // MmcRecorderWrite.cpp: writing, closing and blanking
+    void Write10(CScsiTask& task);
+    void Write12(CScsiTask& task);
     void Write(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void WriteTao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
-    void WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void WriteRaw(CScsiTask& task, std::int32_t lba, std::uint32_t count);
-
+    void SynchronizeCache(CScsiTask& task);
+    void CloseTrackSession(CScsiTask& task);
+    void Blank(CScsiTask& task);
     // Where a new track-at-once track would start, or -1 when the disc takes no more.
     int NextTrackStart() const;
     // Closes the open track (its run-out).
     void CloseOpenTrack();
     int CurrentSessionNumber() const;
-    unsigned DataBlockBytes() const;
+    // The bytes the host sends per block for the page's data block type.
+    unsigned HostBlockBytes() const;
+    // The audio pause of the write parameters page, in blocks.
+    int AudioPause() const;
 
-    bool m_trayOpen = false;
-    bool m_prevent = false;
+    // MmcRecorderCueSheet.cpp: session-at-once
+    void SendCueSheet(CScsiTask& task);
+    void WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
+
+    // MmcRecorderBuffer.cpp: the drive buffer
+    void ReadBufferCapacity(CScsiTask& task);
+    // Blocks the laser writes in a second at the write speed.
+    double DrainRate() const;
+    // SYNCHRONIZE CACHE with the immediate bit: the drive answers at once and stays busy until
+    // the laser has written out the buffer.
+    void DrainInBackground();
+
     unsigned m_blockLength = 2048; // block descriptor: the length READ delivers
     BYTE m_density = 0;
     std::vector<BYTE> m_page5;
-    unsigned m_maxWriteSpeed = 52 * 176;
-    unsigned m_maxReadSpeed = 52 * 176;
-    unsigned m_writeSpeed = 52 * 176;
-    unsigned m_readSpeed = 52 * 176;
+    unsigned m_maxWriteSpeed;
+    unsigned m_writeSpeed;
+    unsigned m_readSpeed;
 
-    // The drive buffer, in blocks.
+    // Where SaveAtExit keeps the disc and its user data.
     std::string m_saveDiscPath;
     std::string m_saveImagePath;
+
+    // The drive buffer, in blocks.
     bool m_realTime = true;
     CDriveClock* m_clock = &CDriveClock::Real();
     double m_bufferBlocks = 0;
@@ -197,28 +216,6 @@ private:
     std::vector<BYTE> m_lastCueSheet;
     int m_audioJitter = 0;
     bool m_audioByteSwap = false;
-};
-
-class ASPI_CLASS CVendorCueRecorder : public CMmcRecorder {
-public:
-    CVendorCueRecorder();
-    ~CVendorCueRecorder() override;
-
-    // The last layout 0xED accepted, as sent, and its flags byte.
-    const std::vector<BYTE>& LastVendorCue() const { return m_lastVendorCue; }
-    BYTE LastVendorFlags() const { return m_lastVendorFlags; }
-
-protected:
-    bool VendorPage(BYTE page, std::vector<BYTE>& out) override;
-    bool SelectVendorPage(BYTE page, std::span<const BYTE> bytes) override;
-
-private:
-    void WriteVendorCue(CScsiTask& task);
-    void ReadDaoValues(CScsiTask& task);
-
-    std::vector<BYTE> m_lastVendorCue;
-    BYTE m_lastVendorFlags = 0;
-    std::vector<BYTE> m_catalogPage;
 };
 
 } // namespace aspi

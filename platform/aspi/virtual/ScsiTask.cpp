@@ -1,5 +1,7 @@
 #include "platform/aspi/virtual/ScsiTask.h"
 
+#include "formats/Bytes.h"
+
 #include <algorithm>
 
 namespace aspi {
@@ -8,6 +10,25 @@ CScsiTask::CScsiTask(std::span<const BYTE> cdb, std::span<const BYTE> dataOut, b
                      std::size_t dataInRoom, bool dataInAllowed)
     : m_cdb(cdb), m_dataOut(dataOut), m_dataOutAllowed(dataOutAllowed), m_dataInRoom(dataInRoom),
       m_dataInAllowed(dataInAllowed) {}
+
+BYTE CScsiTask::CdbByte(std::size_t offset) const {
+    return offset < m_cdb.size() ? m_cdb[offset] : 0;
+}
+
+std::uint32_t CScsiTask::CdbBE16(std::size_t offset) const {
+    std::uint16_t value = 0;
+    return ReadBE16(m_cdb, offset, value) ? value : 0;
+}
+
+std::uint32_t CScsiTask::CdbBE24(std::size_t offset) const {
+    std::uint32_t value = 0;
+    return ReadBE24(m_cdb, offset, value) ? value : 0;
+}
+
+std::uint32_t CScsiTask::CdbBE32(std::size_t offset) const {
+    std::uint32_t value = 0;
+    return ReadBE32(m_cdb, offset, value) ? value : 0;
+}
 
 bool CScsiTask::TakeDataOut(std::size_t n, std::span<const BYTE>& out) {
     if (n == 0) {
@@ -54,7 +75,7 @@ void CScsiTask::SendData(std::span<const BYTE> data) {
 }
 
 void CScsiTask::CheckCondition(const CSenseTriple& triple) {
-    CheckCondition(BuildFixedSense(triple));
+    CheckCondition(mmc::BuildFixedSense(triple));
 }
 
 void CScsiTask::CheckCondition(const CSenseData& sense) {

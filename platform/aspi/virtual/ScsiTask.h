@@ -3,14 +3,19 @@
 // data phase).
 #pragma once
 
+#include "formats/mmc/Sense.h"
 #include "platform/aspi/Aspi.h"
-#include "platform/aspi/virtual/Sense.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
 namespace aspi {
+
+// The emulated devices answer with the sense of the MMC layouts.
+using mmc::CSenseData;
+using mmc::CSenseTriple;
 
 class CScsiTask {
 public:
@@ -21,6 +26,13 @@ public:
 
     std::span<const BYTE> Cdb() const { return m_cdb; }
     BYTE Opcode() const { return m_cdb.empty() ? 0 : m_cdb[0]; }
+    // Fields of the CDB, big-endian. The device refuses a block shorter than its command's
+    // group length before its handler runs; a field beyond the bytes of a vendor command reads
+    // as 0, as in a block padded with zeros to its length.
+    BYTE CdbByte(std::size_t offset) const;
+    std::uint32_t CdbBE16(std::size_t offset) const;
+    std::uint32_t CdbBE24(std::size_t offset) const;
+    std::uint32_t CdbBE32(std::size_t offset) const;
 
     // The n bytes of a data-out command. False, with a host-adapter failure recorded, when the
     // request has no data-out direction or offers fewer bytes; the command then stops.

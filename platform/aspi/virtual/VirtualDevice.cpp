@@ -1,11 +1,15 @@
 #include "platform/aspi/virtual/VirtualDevice.h"
 
 #include "formats/Bytes.h"
+#include "formats/mmc/Answers.h"
+#include "formats/mmc/MmcOpcodes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace aspi {
+
+using namespace mmc;
 
 namespace {
 
@@ -46,7 +50,12 @@ void CVirtualDevice::Execute(CScsiTask& task, bool autoSense) {
         task.CheckCondition(*m_unitAttention);
         m_unitAttention.reset();
     } else if (Handler handler = m_handlers[opcode]) {
-        (this->*handler)(task);
+        // A block shorter than its command would leave fields unsaid; none is guessed.
+        std::size_t cdbBytes = m_cdbBytes[opcode] ? m_cdbBytes[opcode] : CdbLengthOf(opcode);
+        if (task.Cdb().size() < cdbBytes)
+            task.CheckCondition(kIllegalInvalidFieldInCdb);
+        else
+            (this->*handler)(task);
     } else {
         task.CheckCondition(kIllegalInvalidOpcode);
     }
@@ -67,12 +76,8 @@ void CVirtualDevice::Answer(CScsiTask& task, std::span<const BYTE> data,
 }
 
 void CVirtualDevice::Inquiry(CScsiTask& task) {
-    std::span<const BYTE> cdb = task.Cdb();
     // No vital product data pages; the page code is only valid with EVPD.
-    BYTE evpd = 0, page = 0;
-    std::uint16_t allocation = 0;
-    if (!ReadU8(cdb, 1, evpd) || !ReadU8(cdb, 2, page) || !ReadBE16(cdb, 3, allocation) ||
-        (evpd & 0x01) || page != 0) {
+    if ((task.CdbByte(1) & 0x01) || task.CdbByte(2) != 0) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -82,17 +87,14 @@ void CVirtualDevice::Inquiry(CScsiTask& task) {
     data[2] = kInquiryVersion;
     data[3] = 0x02; // response data format
     data[4] = kInquiryBytes - 5;
-    PutPadded(&data[8], 8, m_vendor);
-    PutPadded(&data[16], 16, m_product);
-    PutPadded(&data[32], 4, m_revision);
-    Answer(task, data, allocation);
+    PutPadded(&data[inquiry::kVendor], inquiry::kVendorBytes, m_vendor);
+    PutPadded(&data[inquiry::kProduct], inquiry::kProductBytes, m_product);
+    PutPadded(&data[inquiry::kRevision], inquiry::kRevisionBytes, m_revision);
+    Answer(task, data, task.CdbBE16(3));
 }
 
 void CVirtualDevice::RequestSense(CScsiTask& task) {
-    std::span<const BYTE> cdb = task.Cdb();
-    BYTE desc = 0, allocation = 0;
-    // The descriptor format is not supported.
-    if (!ReadU8(cdb, 1, desc) || !ReadU8(cdb, 4, allocation) || (desc & 0x01)) {
+    if (task.CdbByte(1) & 0x01) { // descriptor format is not supported
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -104,7 +106,7 @@ void CVirtualDevice::RequestSense(CScsiTask& task) {
         sense = BuildFixedSense(*m_unitAttention);
         m_unitAttention.reset();
     }
-    Answer(task, sense, allocation);
+    Answer(task, sense, task.CdbByte(4));
 }
 
 } // namespace aspi

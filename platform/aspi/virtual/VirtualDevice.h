@@ -21,11 +21,6 @@ constexpr BYTE kTypeWorm = 0x04;
 constexpr BYTE kTypeCdDvd = 0x05;
 constexpr BYTE kTypeNoLun = 0x7F; // qualifier 3: no logical unit here
 
-// Opcodes every device knows
-constexpr BYTE kOpTestUnitReady = 0x00;
-constexpr BYTE kOpRequestSense = 0x03;
-constexpr BYTE kOpInquiry = 0x12;
-
 class ASPI_CLASS CVirtualDevice {
 public:
     CVirtualDevice(BYTE peripheralType, bool removable);
@@ -54,8 +49,13 @@ public:
 protected:
     using Handler = void (CVirtualDevice::*)(CScsiTask&);
 
-    template <class Device> void On(BYTE opcode, void (Device::*handler)(CScsiTask&)) {
+    // A command block shorter than cdbBytes is refused before the handler runs. The length
+    // defaults to the one the opcode's group fixes; a vendor opcode, whose group fixes none,
+    // names the length of its block.
+    template <class Device>
+    void On(BYTE opcode, void (Device::*handler)(CScsiTask&), std::size_t cdbBytes = 0) {
         m_handlers[opcode] = static_cast<Handler>(handler);
+        m_cdbBytes[opcode] = static_cast<BYTE>(cdbBytes);
     }
 
     // The device's own part of a reset (tray, locks, modes).
@@ -74,6 +74,7 @@ private:
     std::string m_product = "VIRTUAL DEVICE";
     std::string m_revision = "1.0";
     std::array<Handler, 256> m_handlers{};
+    std::array<BYTE, 256> m_cdbBytes{}; // 0: the length of the opcode's group
     std::optional<CSenseTriple> m_unitAttention;
     std::optional<CSenseData> m_deferredSense;
 };
