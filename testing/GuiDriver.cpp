@@ -378,6 +378,7 @@ ScreenWindow ActiveScreenWindow() {
         Window child = None;
         XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
         found.rect = wxRect(x, y, attributes.width, attributes.height);
+        found.id = window;
         // left, right, top, bottom
         const std::vector<long> frame =
             LongProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
@@ -390,6 +391,24 @@ ScreenWindow ActiveScreenWindow() {
     }
     XCloseDisplay(display);
     return found;
+}
+
+std::vector<std::string> AllowedActions(const ScreenWindow& window) {
+    std::vector<std::string> names;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window.id == 0) {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        return names;
+    }
+    for (long atom :
+         LongProperty(display, static_cast<Window>(window.id), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM))
+        if (char* name = XGetAtomName(display, static_cast<Atom>(atom))) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    XCloseDisplay(display);
+    return names;
 }
 
 // Looks for the next step's window whenever the loop that runs runs its timers: the program's own

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class wxWindow;
 class wxUIActionSimulator;
@@ -117,9 +118,13 @@ private:
 struct ScreenWindow {
     std::string title;
     wxRect rect;
+    unsigned long id = 0; // the X window
 };
 // The window the window manager has made active; an empty title when there is none.
 ScreenWindow ActiveScreenWindow();
+// What the window manager lets the user do with a window, as it announces it
+// (_NET_WM_ALLOWED_ACTIONS): "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MAXIMIZE_HORZ", ...
+std::vector<std::string> AllowedActions(const ScreenWindow& window);
 
 // Dialogs that the toolkit runs in a loop of its own (the print dialog) are no windows of the
 // program, and the code that opens one does not return while it is up. A step of this script runs

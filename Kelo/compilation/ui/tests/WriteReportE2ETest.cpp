@@ -312,4 +312,34 @@ TEST_F(WriteReportE2ETest, PrintShowsThePrintDialogAndPrintsToAFile) {
     EXPECT_NE(info.output.find("Pages:           1\n"), std::string::npos) << info.output;
 }
 
+// The Write CD sheet of a foreign image turned to its second and third tabs by clicks, as
+// pictures; the toolkit has nothing to complain about on the way (the sheet's layout once put its
+// buttons into a second one).
+TEST_F(WriteReportE2ETest, TheWriteSheetShowsEveryTabWithoutAComplaint) {
+    std::vector<std::string> complaints;
+    const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
+    static std::vector<std::string>* s_complaints = nullptr;
+    s_complaints = &complaints;
+    wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&,
+                          const wxString& msg) { s_complaints->push_back(msg.ToStdString()); });
+    m_script.Then([this](CWnd* question) { m_user.ClickItem(question, IDOK); });
+    m_script.Then([this](CWnd* settings) { m_user.ClickItem(settings, IDOK); });
+    m_script.Then([this](CWnd* modal) {
+        auto* sheet = dynamic_cast<CPropertySheet*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        for (int tab : {1, 2}) {
+            ASSERT_TRUE(m_user.ClickTab(sheet->GetTabControl(), tab));
+            EXPECT_TRUE(WaitUntil([&] { return sheet->GetActiveIndex() == tab; }));
+            SaveScreenshot(sheet, "write-sheet-tab" + std::to_string(tab + 1) + ".png");
+        }
+        m_user.ClickItem(sheet, IDCANCEL);
+    });
+    BurnImageFromTheMenu();
+    EXPECT_TRUE(m_script.WaitDone());
+    EXPECT_EQ(m_script.Unexpected(), 0);
+    Settle();
+    wxSetAssertHandler(previous);
+    EXPECT_TRUE(complaints.empty()) << complaints.front();
+}
+
 } // namespace
