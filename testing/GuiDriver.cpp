@@ -6,10 +6,12 @@
 
 #include <wx/image.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -332,6 +334,127 @@ bool ModalScript::WaitDone(int rounds) {
     return WaitUntil([this] { return m_steps.empty(); }, rounds);
 }
 
+// ---- windows that are not the program's ----
+
+namespace {
+
+// A property of 32-bit items of a window; empty when the window has none.
+std::vector<long> LongProperty(Display* display, Window window, const char* name, Atom type) {
+    std::vector<long> values;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type,
+                           &actual, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32)
+            values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        XFree(data);
+    }
+    return values;
+}
+
+} // namespace
+
+ScreenWindow ActiveScreenWindow() {
+    ScreenWindow found;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return found;
+    const Window root = DefaultRootWindow(display);
+    const std::vector<long> active = LongProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    const Window window = active.empty() ? None : static_cast<Window>(active[0]);
+    XWindowAttributes attributes{};
+    if (window != None && XGetWindowAttributes(display, window, &attributes)) {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name != nullptr) {
+            found.title = name;
+            XFree(name);
+        }
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+        found.rect = wxRect(x, y, attributes.width, attributes.height);
+        found.id = window;
+        // left, right, top, bottom
+        const std::vector<long> frame =
+            LongProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (frame.size() == 4) {
+            found.rect.x -= static_cast<int>(frame[0]);
+            found.rect.y -= static_cast<int>(frame[2]);
+            found.rect.width += static_cast<int>(frame[0] + frame[1]);
+            found.rect.height += static_cast<int>(frame[2] + frame[3]);
+        }
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+std::vector<std::string> AllowedActions(const ScreenWindow& window) {
+    std::vector<std::string> names;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window.id == 0) {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        return names;
+    }
+    for (long atom :
+         LongProperty(display, static_cast<Window>(window.id), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM))
+        if (char* name = XGetAtomName(display, static_cast<Atom>(atom))) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    XCloseDisplay(display);
+    return names;
+}
+
+// Looks for the next step's window whenever the loop that runs runs its timers: the program's own
+// loop, or the toolkit's loop of a dialog.
+class NativeDialogScript::Watch : public wxTimer {
+public:
+    void Notify() override {
+        if (m_running || m_steps.empty())
+            return;
+        const ScreenWindow active = ActiveScreenWindow();
+        if (active.title != m_steps.front().first)
+            return;
+        Step step = std::move(m_steps.front().second);
+        m_steps.pop_front();
+        m_running = true;
+        Settle(3); // the dialog's first paint
+        step(active);
+        m_running = false;
+        if (m_steps.empty())
+            Stop();
+    }
+    std::deque<std::pair<std::string, Step>> m_steps;
+    bool m_running = false;
+};
+
+NativeDialogScript::NativeDialogScript() : m_watch(std::make_unique<Watch>()) {}
+
+NativeDialogScript::~NativeDialogScript() {
+    m_watch->Stop();
+}
+
+NativeDialogScript& NativeDialogScript::Then(const std::string& title, Step step) {
+    m_watch->m_steps.emplace_back(title, std::move(step));
+    if (!m_watch->IsRunning())
+        m_watch->Start(50);
+    return *this;
+}
+
+size_t NativeDialogScript::Pending() const {
+    return m_watch->m_steps.size() + (m_watch->m_running ? 1 : 0);
+}
+
+bool NativeDialogScript::WaitDone(int rounds) {
+    return WaitUntil([this] { return Pending() == 0; }, rounds);
+}
+
 // ---- pictures and texts ----
 
 std::filesystem::path SaveScreenshot(const wxWindow* window, const std::string& name) {
@@ -349,6 +472,10 @@ std::filesystem::path SaveScreenshot(const CWnd* window, const std::string& name
 std::filesystem::path SaveScreen(const std::string& name) {
     Settle(3);
     return SaveRect(wxRect(wxPoint(0, 0), wxGetDisplaySize()), name);
+}
+
+std::filesystem::path SaveScreenshot(const ScreenWindow& window, const std::string& name) {
+    return SaveRect(window.rect, name);
 }
 
 bool IsOnTop(const CWnd* window) {

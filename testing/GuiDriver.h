@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class wxWindow;
 class wxUIActionSimulator;
@@ -112,12 +113,49 @@ private:
     int m_unexpected = 0;
 };
 
+// A window of the screen that is not one of the program's own windows (the toolkit's print
+// dialog), as the X server has it: its title and its place, the window manager's frame included.
+struct ScreenWindow {
+    std::string title;
+    wxRect rect;
+    unsigned long id = 0; // the X window
+};
+// The window the window manager has made active; an empty title when there is none.
+ScreenWindow ActiveScreenWindow();
+// What the window manager lets the user do with a window, as it announces it
+// (_NET_WM_ALLOWED_ACTIONS): "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MAXIMIZE_HORZ", ...
+std::vector<std::string> AllowedActions(const ScreenWindow& window);
+
+// Dialogs that the toolkit runs in a loop of its own (the print dialog) are no windows of the
+// program, and the code that opens one does not return while it is up. A step of this script runs
+// from inside that loop, once the window manager has made a window with the step's title active;
+// the steps run in turn. The script looks for the window each time the loop runs its timers.
+class NativeDialogScript {
+public:
+    using Step = std::function<void(const ScreenWindow& dialog)>;
+    NativeDialogScript();
+    ~NativeDialogScript();
+    NativeDialogScript(const NativeDialogScript&) = delete;
+    NativeDialogScript& operator=(const NativeDialogScript&) = delete;
+
+    NativeDialogScript& Then(const std::string& title, Step step);
+    size_t Pending() const;
+    // Waits until every step has been taken.
+    bool WaitDone(int rounds = kRounds);
+
+private:
+    class Watch;
+    std::unique_ptr<Watch> m_watch;
+};
+
 // Saves what the screen shows of a window (its window-manager frame included) as a PNG under the
 // test artefacts; answers the file's path, empty when it could not be written.
 std::filesystem::path SaveScreenshot(const CWnd* window, const std::string& name);
 std::filesystem::path SaveScreenshot(const wxWindow* window, const std::string& name);
 // The whole screen.
 std::filesystem::path SaveScreen(const std::string& name);
+// A window of the screen that is not the program's (ActiveScreenWindow).
+std::filesystem::path SaveScreenshot(const ScreenWindow& window, const std::string& name);
 
 // The text of a window (a control's label, a dialog's caption).
 std::string TextOf(const CWnd* window);

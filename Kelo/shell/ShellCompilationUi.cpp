@@ -86,10 +86,11 @@ BOOL CShellCompilationUi::WriteErrorReport(CKeloError* first, LPCSTR text, LPCST
     if (path && *path)
         return report.BuildReport(first, text, path);
     report.BuildReport(first, text, "");
-    // Printed through a view without a window, which stays the caller's.
+    // Printed through a view without a window, which stays the caller's, after the print dialog
+    // (where the user picks the printer, or a file to print to).
     CReportView view;
     view.SetDocument(&report);
-    const BOOL printed = AfxPrintView(&view) && view.IsPrintDone();
+    const BOOL printed = AfxPrintView(&view, FALSE) && view.IsPrintDone();
     view.SetDocument(nullptr);
     return printed;
 }

@@ -91,6 +91,9 @@ void ArrangeSheet(CWnd* sheet, CWnd* list, CWnd* tab, CWnd* ok, CWnd* cancel, CW
     wxWindow* window = sheet->GetWx();
     if (!window || !list->GetWx() || !tab->GetWx())
         return;
+    // The sheet's own layout holds the tab strip and the buttons already; a window belongs to
+    // one layout at a time, so that one goes first.
+    window->SetSizer(nullptr);
     auto* column = new wxBoxSizer(wxVERTICAL);
     for (CWnd* button : {ok, cancel}) {
         if (!button || !button->GetWx())

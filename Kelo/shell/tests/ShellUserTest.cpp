@@ -177,6 +177,46 @@ TEST_F(ShellUserTest, HelpFromTheMenuAndTheToolBarSaysThatHelpIsNotInstalled) {
     }
 }
 
+// F1 reaches the help handler wherever the keys are: on a field of a dialog (the field's own
+// topic), and in the main window with no document open, where Shift+F1 asks for context help too.
+// With no help book beside the program each request says that help is not installed.
+TEST_F(ShellUserTest, F1AsksForHelpInADialogAndInTheEmptyMainWindow) {
+    kelotest::TempDir dir;
+    const std::filesystem::path iso = dir / "foreign.iso";
+    const std::vector<unsigned char> bytes(20 * 2048, 0);
+    kelotest::WriteFileBytes(iso, bytes.data(), bytes.size());
+    User user;
+    ModalScript script;
+    script.Then([&](CWnd*) { user.Press(WXK_RETURN); });
+    script.Then([&](CWnd* settings) {
+        ASSERT_TRUE(user.ClickItem(settings, IDC_FOREIGN_HEADER));
+        AfxClearMessageBoxLog();
+        AfxClearHelpLog();
+        user.Press(WXK_F1);
+        EXPECT_TRUE(WaitUntil([&] { return BoxShown(IDS_HELP_NOT_INSTALLED); }))
+            << "F1 on a field said nothing";
+        bool topic = false;
+        for (const AfxHelpCall& call : AfxGetHelpLog())
+            topic = topic || call.data == IDC_FOREIGN_HEADER + 256u;
+        EXPECT_TRUE(topic) << "F1 did not ask for the field's topic";
+        user.Press(WXK_ESCAPE);
+    });
+    StartKelo({"Kelo", "-nosplash", iso.string()});
+    ASSERT_TRUE(script.WaitDone());
+
+    const struct {
+        const char* name;
+        int modifiers;
+    } keys[] = {{"F1", 0}, {"Shift+F1", wxMOD_SHIFT}};
+    for (const auto& key : keys) {
+        ASSERT_TRUE(WaitActive(Frame()));
+        AfxClearMessageBoxLog();
+        user.Press(WXK_F1, key.modifiers);
+        EXPECT_TRUE(WaitUntil([&] { return BoxShown(IDS_HELP_NOT_INSTALLED); }))
+            << key.name << " in the main window said nothing";
+    }
+}
+
 // `Kelo image.iso`: the question about the foreign image comes up in front of the main window,
 // which is on screen beneath it, and is answered from the keyboard; the settings dialog follows.
 TEST_F(ShellUserTest, AForeignImageOnTheCommandLineAsksInFrontOfTheMainWindow) {

@@ -37,6 +37,29 @@ using namespace afxwnd;
 
 namespace {
 
+// The keys of an MDI frame go to the window with the focus, and the toolkit looks for the frame's
+// accelerators (F1, Ctrl+O, ...) from there. An MDI frame with no document window open has no
+// such window of its own, so its keys went nowhere: when it is activated and the focus is not
+// inside it, the MDI client (the area of the document windows) takes it, as it does on Windows.
+void KeepKeysInFrame(wxMDIParentFrame* frame) {
+    frame->Bind(wxEVT_ACTIVATE, [frame](wxActivateEvent& e) {
+        e.Skip();
+        if (!e.GetActive())
+            return;
+        frame->CallAfter([frame] {
+            // The frame itself counts as no focus: the toolkit names it when none of its
+            // windows has the focus.
+            wxWindow* focus = wxWindow::FindFocus();
+            if (focus != nullptr && focus != frame && wxGetTopLevelParent(focus) == frame)
+                return;
+            if (!frame->IsActive())
+                return;
+            if (wxMDIClientWindowBase* client = frame->GetClientWindow())
+                client->SetFocus();
+        });
+    });
+}
+
 // A check state from the command maps goes to a menu item or tool that can show one. A plain menu
 // item that is to be checked becomes a check item once the menu has finished updating (the
 // toolkit cannot check a plain item, nor may the item be replaced while the menu walks its items).
@@ -160,6 +183,8 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     }
     if (m_hAccelTable)
         f->SetAcceleratorTable(AfxAcceleratorsToWx(m_hAccelTable));
+    if (auto* mdi = dynamic_cast<wxMDIParentFrame*>(f))
+        KeepKeysInFrame(mdi);
     // Menu state comes from the command maps.
     f->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         // Menu items and tool buttons only: windows ask about their own ids too.

@@ -130,22 +130,9 @@ void CView::OnEndPrintPreview(CDC*, CPrintInfo*, POINT, CPreviewView*) {}
 
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
 {
-    if (!pInfo)
-        return FALSE;
-    if (pInfo->m_bDirect || pInfo->m_bPreview || !PrintFile().IsEmpty())
-        return TRUE;
-    wxPrintDialogData data;
-    data.SetMinPage(static_cast<int>(pInfo->GetMinPage()));
-    data.SetMaxPage(static_cast<int>(std::min<UINT>(pInfo->GetMaxPage(), 0x7FFF)));
-    data.SetFromPage(static_cast<int>(pInfo->GetMinPage()));
-    data.SetToPage(static_cast<int>(std::min<UINT>(pInfo->GetMaxPage(), 0x7FFF)));
-    data.EnablePageNumbers(pInfo->GetMaxPage() != 0xFFFF);
-    wxPrintDialog dlg(m_hWnd ? wxGetTopLevelParent(GetWx()) : nullptr, &data);
-    if (dlg.ShowModal() != wxID_OK)
-        return FALSE;
-    pInfo->m_nFromPage = static_cast<UINT>(dlg.GetPrintDialogData().GetFromPage());
-    pInfo->m_nToPage = static_cast<UINT>(dlg.GetPrintDialogData().GetToPage());
-    return TRUE;
+    // The print dialog comes with the job itself (RunPrintJob): the desktop's print system shows
+    // it with its printers, print to file among them, and prints with what the user chose there.
+    return pInfo != nullptr;
 }
 
 namespace {
@@ -261,14 +248,23 @@ BOOL PrintToPdf(CView* pView, CPrintInfo& info, const CString& path)
 class ViewPrintout : public wxPrintout {
 public:
     ViewPrintout(CView* pView, CPrintInfo& info) : wxPrintout("Kelo"), m_job(pView, info), m_info(info) {}
-    void OnBeginPrinting() override
+    // The toolkit asks for the page range (GetPageInfo) right after this and before
+    // OnBeginPrinting, and the print system makes that many pages: the view learns its page count
+    // in its OnBeginPrinting, so it runs here, with the printer's DC already there.
+    void OnPreparePrinting() override
     {
         Attach();
-        m_job.Begin(&m_cdc);
+        if (m_cdc.m_hDC && !m_begun) {
+            m_begun = true;
+            m_job.Begin(&m_cdc);
+        }
     }
+    void OnBeginPrinting() override { OnPreparePrinting(); }
     void OnEndPrinting() override
     {
-        m_job.End(&m_cdc);
+        if (m_begun)
+            m_job.End(&m_cdc);
+        m_begun = false;
         Detach();
     }
     bool HasPage(int page) override { return page >= static_cast<int>(m_job.FirstPage()) && page <= static_cast<int>(m_job.LastPage()) && !m_ended; }
@@ -314,8 +310,48 @@ private:
     PrintJob m_job;
     CPrintInfo& m_info;
     CDC m_cdc;
+    bool m_begun = false;
     bool m_ended = false;
 };
+
+// What the user chose in the last print dialog that printed: the next job starts from it.
+wxPrintDialogData& LastPrintChoice()
+{
+    static wxPrintDialogData data;
+    return data;
+}
+bool g_printerChosen = false;
+
+// The window a print dialog belongs to: the view's own, or for a view without a window (a report
+// printed from a dialog) the window the user works in.
+wxWindow* PrintParent(CView* pView)
+{
+    if (pView->m_hWnd)
+        return wxGetTopLevelParent(pView->GetWx());
+    return wxGetActiveWindow();
+}
+
+// Runs a job through the desktop's print system; TRUE when it printed. A direct job (no print
+// dialog) goes to the printer chosen last; before one has been chosen it shows the dialog all the
+// same: without a chosen printer the print system looks for a default printer, which never ends
+// on a machine that has none. A job the print system refuses is told to the user.
+BOOL RunPrintJob(CView* pView, CPrintInfo& info)
+{
+    const bool prompt = !info.m_bDirect || !g_printerChosen;
+    wxPrinter printer(&LastPrintChoice());
+    ViewPrintout printout(pView, info);
+    const bool printed = printer.Print(PrintParent(pView), &printout, prompt);
+    if (printed) {
+        LastPrintChoice() = printer.GetPrintDialogData();
+        g_printerChosen = true;
+        return TRUE;
+    }
+    if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
+        AfxMessageBox("The document could not be printed: no printer took the job. Set up a "
+                      "printer, or choose \"Print to File\" in the print dialog.",
+                      MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
 
 } // namespace
 
@@ -330,10 +366,7 @@ void CView::OnFilePrint()
         PrintToPdf(this, info, PrintFile());
         return;
     }
-    wxPrintDialogData data;
-    wxPrinter printer(&data);
-    ViewPrintout printout(this, info);
-    printer.Print(m_hWnd ? wxGetTopLevelParent(GetWx()) : nullptr, &printout, false);
+    RunPrintJob(this, info);
 }
 
 void CView::OnFilePrintPreview()
@@ -368,10 +401,7 @@ BOOL AFXAPI AfxPrintView(CView* pView, BOOL bDirect)
         return FALSE;
     if (!PrintFile().IsEmpty())
         return PrintToPdf(pView, info, PrintFile());
-    wxPrintDialogData data;
-    wxPrinter printer(&data);
-    ViewPrintout printout(pView, info);
-    return printer.Print(pView->m_hWnd ? wxGetTopLevelParent(pView->GetWx()) : nullptr, &printout, !bDirect);
+    return RunPrintJob(pView, info);
 }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

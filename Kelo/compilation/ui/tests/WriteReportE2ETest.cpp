@@ -154,6 +154,45 @@ protected:
         });
     }
 
+    // At the end of the run: Print..., the print dialog looked at and cancelled; then Print...
+    // again, printed to a file; then the dialog closed.
+    void PrintTheLogAtTheEnd() {
+        CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
+            m_finished = true;
+            EXPECT_TRUE(WaitActive(status));
+            const std::string discard = TextOf(status->GetDlgItem(IDC_STATUS_DISCARD));
+            NativeDialogScript print;
+            print.Then("Print", [this](const ScreenWindow& dialog) {
+                SaveScreenshot(dialog, "write-report-print-dialog.png");
+                m_user.Press(WXK_ESCAPE);
+            });
+            m_user.ClickItem(status, IDC_STATUS_PRINT);
+            EXPECT_TRUE(print.WaitDone()) << "no print dialog came up";
+            ASSERT_TRUE(WaitActive(status)) << "the status dialog is gone";
+            EXPECT_EQ(TextOf(status->GetDlgItem(IDC_STATUS_DISCARD)), discard);
+
+            // "Print to File" from the keys: into the printer list, the first (and only) printer,
+            // Enter. The print system puts the file into the current folder.
+            const fs::path previous = fs::current_path();
+            fs::current_path(m_dir.Path());
+            print.Then("Print", [this](const ScreenWindow&) {
+                m_user.Press(WXK_TAB);
+                m_user.Press(WXK_SPACE);
+                Settle(10);
+                m_user.Press(WXK_RETURN);
+            });
+            m_user.ClickItem(status, IDC_STATUS_PRINT);
+            EXPECT_TRUE(print.WaitDone());
+            EXPECT_TRUE(WaitUntil([&] { return fs::exists(m_dir / "output.pdf"); }))
+                << "printing to a file made no file";
+            fs::current_path(previous);
+            EXPECT_TRUE(WaitUntil([&] {
+                return TextOf(status->GetDlgItem(IDC_STATUS_DISCARD)) == "Close";
+            })) << "the report printed, and Discard did not become Close";
+            m_user.ClickItem(status, IDC_STATUS_DISCARD);
+        });
+    }
+
     // Starts Kelo and chooses File, Burn Image; the file dialog (not under test) gives the image.
     void BurnImageFromTheMenu() {
         m_args = {"Kelo", "-nosplash"};
@@ -168,7 +207,10 @@ protected:
         ASSERT_TRUE(WaitActive(theApp.m_pMainWnd));
         AfxSetFileDialogHook([this](CFileDialog* dialog) {
             dialog->m_paths = {CString(m_image.string().c_str())};
-            SaveTheLogAtTheEnd(); // the next file dialog is the log's
+            if (m_print)
+                PrintTheLogAtTheEnd();
+            else
+                SaveTheLogAtTheEnd(); // the next file dialog is the log's
             return IDOK;
         });
         m_user.Press('F', wxMOD_ALT);
@@ -185,6 +227,7 @@ protected:
     std::vector<char*> m_argv;
     bool m_started = false;
     bool m_finished = false;
+    bool m_print = false;
     std::string m_previousConfig;
     std::vector<std::string> m_boxes;
     User m_user;
@@ -243,6 +286,60 @@ TEST_F(WriteReportE2ETest, ADiscGoneWhenTheWriteBeginsIsReportedAsNoDisc) {
     ASSERT_FALSE(m_boxes.empty());
     for (const std::string& box : m_boxes)
         EXPECT_EQ(box.find("Unspecified Recorder Error"), std::string::npos) << box;
+}
+
+// Print... at the end of a write shows the print dialog, never prints on its own (which hung on a
+// machine without a printer): cancelled, the report stays; printed to a file, the file holds it.
+TEST_F(WriteReportE2ETest, PrintShowsThePrintDialogAndPrintsToAFile) {
+    m_print = true;
+    DescribeAndWrite();
+    BurnImageFromTheMenu();
+    EXPECT_TRUE(m_script.WaitDone());
+    EXPECT_EQ(m_script.Unexpected(), 0);
+    ASSERT_TRUE(m_finished);
+    const fs::path pdf = m_dir / "output.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    fs::copy_file(pdf, kelotest::ArtifactsDir() / "write-report-printed.pdf",
+                  fs::copy_options::overwrite_existing);
+    KELO_REQUIRE_TOOL("pdftotext");
+    const kelotest::ToolResult text =
+        kelotest::RunTool("pdftotext " + kelotest::Quote(pdf.string()) + " -");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("Kelo Report"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Burnprocess done successfully"), std::string::npos) << text.output;
+    // As many pages as the report fills, not the most the print system allows.
+    const kelotest::ToolResult info = kelotest::RunTool("pdfinfo " + kelotest::Quote(pdf.string()));
+    EXPECT_NE(info.output.find("Pages:           1\n"), std::string::npos) << info.output;
+}
+
+// The Write CD sheet of a foreign image turned to its second and third tabs by clicks, as
+// pictures; the toolkit has nothing to complain about on the way (the sheet's layout once put its
+// buttons into a second one).
+TEST_F(WriteReportE2ETest, TheWriteSheetShowsEveryTabWithoutAComplaint) {
+    std::vector<std::string> complaints;
+    const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
+    static std::vector<std::string>* s_complaints = nullptr;
+    s_complaints = &complaints;
+    wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&,
+                          const wxString& msg) { s_complaints->push_back(msg.ToStdString()); });
+    m_script.Then([this](CWnd* question) { m_user.ClickItem(question, IDOK); });
+    m_script.Then([this](CWnd* settings) { m_user.ClickItem(settings, IDOK); });
+    m_script.Then([this](CWnd* modal) {
+        auto* sheet = dynamic_cast<CPropertySheet*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        for (int tab : {1, 2}) {
+            ASSERT_TRUE(m_user.ClickTab(sheet->GetTabControl(), tab));
+            EXPECT_TRUE(WaitUntil([&] { return sheet->GetActiveIndex() == tab; }));
+            SaveScreenshot(sheet, "write-sheet-tab" + std::to_string(tab + 1) + ".png");
+        }
+        m_user.ClickItem(sheet, IDCANCEL);
+    });
+    BurnImageFromTheMenu();
+    EXPECT_TRUE(m_script.WaitDone());
+    EXPECT_EQ(m_script.Unexpected(), 0);
+    Settle();
+    wxSetAssertHandler(previous);
+    EXPECT_TRUE(complaints.empty()) << complaints.front();
 }
 
 } // namespace
