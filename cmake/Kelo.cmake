@@ -147,6 +147,21 @@ function(kelo_fuzzer name)
        "${name} ${CMAKE_CURRENT_SOURCE_DIR}/${K_CORPUS}\n")
 endfunction()
 
+# kelo_fuzz_entry(Name SOURCES ... [LINKS ...] CORPUS folder): a fuzz entry point with its
+# plain test: NameTest replays the corpus and variants of it (testing/FuzzReplayTest.cpp) under
+# the sanitizers in every build, and with KELO_FUZZ the fuzzer Name is built as by kelo_fuzzer.
+function(kelo_fuzz_entry name)
+  cmake_parse_arguments(K "" "CORPUS" "SOURCES;LINKS" ${ARGN})
+  kelo_fuzzer(${name} SOURCES ${K_SOURCES} LINKS ${K_LINKS} CORPUS ${K_CORPUS})
+  if(NOT KELO_TESTS)
+    return()
+  endif()
+  kelo_test(${name}Test SOURCES ${K_SOURCES} ${PROJECT_SOURCE_DIR}/testing/FuzzReplayTest.cpp
+    LINKS ${K_LINKS})
+  target_compile_definitions(${name}Test PRIVATE
+    KELO_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/${K_CORPUS}")
+endfunction()
+
 # ---- Layers -------------------------------------------------------------------------------------
 # cmake/Layers.txt gives every folder of the tree a layer; a target takes the layer of the folder
 # that defines it. Once the whole tree is configured, every link between the tree's own targets is
@@ -235,7 +250,6 @@ function(_kelo_check_layers)
       list(APPEND broken "  ${target} (${rel}): the folder has no layer")
       continue()
     endif()
-    get_target_property(type ${target} TYPE)
     get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
       get_target_property(own ${target} LINK_LIBRARIES)

@@ -23,6 +23,18 @@ constexpr UINT kReadPiece = 64 * 1024;
 
 constexpr UINT kMinBuffer = 128;
 
+// Objects nest at most this deep while they load. Each level is a Serialize that reads the next,
+// so an archive of objects nested tens of thousands deep would otherwise overflow the stack.
+constexpr int kMaxObjectDepth = 2048;
+thread_local int t_objectDepth = 0;
+
+struct ObjectDepthGuard {
+    ObjectDepthGuard() { ++t_objectDepth; }
+    ~ObjectDepthGuard() { --t_objectDepth; }
+    ObjectDepthGuard(const ObjectDepthGuard&) = delete;
+    ObjectDepthGuard& operator=(const ObjectDepthGuard&) = delete;
+};
+
 } // namespace
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
@@ -562,6 +574,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
         return entry.object;
     }
 
+    ObjectDepthGuard depth;
+    if (t_objectDepth > kMaxObjectDepth)
+        ThrowArchive(CArchiveException::generic);
     CObject* pOb = pClassRef->CreateObject();
     if (pOb == nullptr)
         ThrowArchive(CArchiveException::badClass); // a class without dynamic creation

@@ -33,6 +33,10 @@ namespace {
 
 constexpr const char* kHeader = "KELO-REGISTRY 1";
 
+// Keys nest at most this deep. Reading, writing and freeing a tree recurse along its depth, so a
+// store that names a key thousands of levels down would otherwise exhaust the stack.
+constexpr size_t kMaxDepth = 512;
+
 struct Value {
     std::string name;
     DWORD type = REG_NONE;
@@ -193,7 +197,10 @@ bool ParseStore(const std::string& data, Key& tree) {
             if (!Unescape(line.substr(1, line.size() - 2), path))
                 return false;
             current = &tree;
-            for (const auto& part : SplitPath(path.c_str())) {
+            std::vector<std::string> parts = SplitPath(path.c_str());
+            if (parts.size() > kMaxDepth)
+                return false;
+            for (const auto& part : parts) {
                 auto child = FindChild(*current, part);
                 current = child ? child.get() : AddChild(*current, part).get();
             }
@@ -206,10 +213,10 @@ bool ParseStore(const std::string& data, Key& tree) {
         Value v;
         std::string type = line.substr(eq + 1, colon - eq - 1);
         if (type.empty() || type.find_first_not_of("0123456789") != std::string::npos ||
-            type.size() > 10 || !Unescape(line.substr(0, eq), v.name) ||
-            !Unescape(line.substr(colon + 1), v.data))
+            type.size() > 10 || std::stoull(type) > 0xFFFFFFFFull ||
+            !Unescape(line.substr(0, eq), v.name) || !Unescape(line.substr(colon + 1), v.data))
             return false;
-        v.type = static_cast<DWORD>(std::stoul(type));
+        v.type = static_cast<DWORD>(std::stoull(type));
         if (Value* existing = FindValue(*current, v.name.c_str()))
             *existing = v;
         else
@@ -363,8 +370,11 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, bool create, PHKEY result, LPDWORD di
     if (LONG rc = Resolve(s, key, root, node); rc != ERROR_SUCCESS)
         return rc;
     bool created = false;
+    size_t depth = 0;
+    for (const Key* k = node.get(); k->parent; k = k->parent)
+        ++depth;
     for (const auto& part : SplitPath(subKey)) {
-        if (part.size() > 255)
+        if (part.size() > 255 || ++depth > kMaxDepth)
             return ERROR_INVALID_PARAMETER;
         auto child = FindChild(*node, part);
         if (!child) {

@@ -50,7 +50,9 @@ HGLOBAL AppendDropFile(HGLOBAL hDrop, LPCSTR name) {
     }
     // The list ends where a name would begin with a zero byte; never walk past the block.
     DWORD offset = 0;
-    if (!ReadLE32(std::span(p, size), 0, offset)) {
+    // A list that starts inside the header would have the new name written over the header,
+    // its own offset among it.
+    if (!ReadLE32(std::span(p, size), 0, offset) || offset < kDropFilesHeaderSize) {
         GlobalUnlock(hDrop);
         return nullptr;
     }
@@ -73,7 +75,10 @@ HGLOBAL AppendDropFile(HGLOBAL hDrop, LPCSTR name) {
         return nullptr;
     std::memset(q + size, 0, length + 1);
     std::memcpy(q + end, name, length);
+    // The name's own zero, then the list's: the block may hold other bytes after the old list,
+    // which would otherwise read as names behind the new one.
     q[end + length] = 0;
+    q[end + length + 1] = 0;
     GlobalUnlock(hNew);
     return hNew;
 }

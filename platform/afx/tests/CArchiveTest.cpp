@@ -348,6 +348,14 @@ TEST(CArchiveTest, DamagedArchivesThrowWithoutOverrun) {
     };
     const Bytes item =
         Concat({{0xFF, 0xFF, 0x01, 0x00, 0x09, 0x00}, Text("CTestItem"), {1, 0, 0, 0}});
+    // Arrays of one array each, far deeper than any document nests.
+    auto nestedArrays = [](int levels) {
+        Bytes bytes = Concat({{0xFF, 0xFF, 0x00, 0x00, 0x08, 0x00}, Text("CObArray"), {1, 0}});
+        for (int i = 1; i < levels; ++i)
+            bytes.insert(bytes.end(), {0x01, 0x80, 0x01, 0x00});
+        bytes.insert(bytes.end(), {0x00, 0x00});
+        return bytes;
+    };
 
     struct Case {
         const char* name;
@@ -401,6 +409,7 @@ TEST(CArchiveTest, DamagedArchivesThrowWithoutOverrun) {
         {"object body cut short",
          Concat({{0xFF, 0xFF, 0x01, 0x00, 0x09, 0x00}, Text("CTestItem"), {1}}), readItem,
          CArchiveException::endOfFile},
+        {"objects nested 200000 deep", nestedArrays(200000), readAny, CArchiveException::generic},
         {"huge element count",
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0},
          readDWords,

@@ -218,4 +218,56 @@ TEST_F(RegistryTest, CorruptStoreIsLeftAlone) {
     RegCloseKey(key);
 }
 
+// Stores the reader must refuse (and leave alone) or take, each with the fault it carries.
+TEST_F(RegistryTest, StoresWithDeepKeysOrOversizedTypesAreRefused) {
+    auto nested = [](int levels) {
+        std::string path = "k";
+        for (int i = 1; i < levels; ++i)
+            path += "\\k";
+        return "KELO-REGISTRY 1\n[" + path + "]\nx=1:y%00\n";
+    };
+    struct Case {
+        std::string store;
+        LONG expected;
+    } cases[] = {
+        {nested(512), ERROR_SUCCESS},
+        {nested(513), ERROR_BADDB},   // freeing or rewriting it would recurse that deep
+        {nested(20000), ERROR_BADDB}, // ... and overflow the stack
+        {"KELO-REGISTRY 1\n[A]\nx=4294967295:y\n", ERROR_SUCCESS},
+        {"KELO-REGISTRY 1\n[A]\nx=4294967297:y\n", ERROR_BADDB}, // would read as type 1
+    };
+    fs::create_directories(m_dir / "kelo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store.substr(0, 60));
+        kelotest::WriteFileText(StoreFile("HKEY_CURRENT_USER"), c.store);
+        ResetRegistryForTesting();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Added", &key), c.expected);
+        RegCloseKey(key);
+        if (c.expected != ERROR_SUCCESS) {
+            EXPECT_EQ(kelotest::ReadFileText(StoreFile("HKEY_CURRENT_USER")), c.store);
+        }
+    }
+}
+
+TEST_F(RegistryTest, KeysAreNotCreatedDeeperThanAStoreMayHold) {
+    std::string path = "k";
+    for (int i = 1; i < 500; ++i)
+        path += "\\k";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, path.c_str(), &key), ERROR_SUCCESS);
+    HKEY deeper = nullptr;
+    EXPECT_EQ(RegCreateKey(key, "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l", &deeper), ERROR_SUCCESS);
+    RegCloseKey(deeper);
+    EXPECT_EQ(RegCreateKey(key, "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m", &deeper),
+              ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+    // What was written reads back.
+    ResetRegistryForTesting();
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, (path + "\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l").c_str(),
+                         &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
 } // namespace

@@ -46,4 +46,35 @@ TEST(DropFilesTest, RefusesAListWithoutItsEnd) {
     EXPECT_EQ(AppendDropFile(nullptr, "x"), nullptr);
 }
 
+// Blocks from other programs: what the list holds after an append, or nothing when the append
+// must be refused.
+TEST(DropFilesTest, AppendsOnlyBehindTheListItself) {
+    struct Case {
+        const char* what;
+        std::string block;
+        std::string listAfter; // the bytes from offset 20, empty when refused
+    } cases[] = {
+        {"old bytes after the list's end",
+         std::string("\x14\0\0\0", 4) + std::string(16, '\0') + std::string("/a\0\0/old\0\0", 10),
+         std::string("/a\0x\0\0", 6)},
+        {"list offset inside the header", std::string(20, '\0') + std::string("/a\0\0", 4), ""},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, c.block.size());
+        ASSERT_NE(h, nullptr);
+        std::memcpy(GlobalLock(h), c.block.data(), c.block.size());
+        GlobalUnlock(h);
+        HGLOBAL grown = AppendDropFile(h, "x");
+        if (c.listAfter.empty()) {
+            EXPECT_EQ(grown, nullptr) << c.what;
+            EXPECT_EQ(Bytes(h), c.block) << c.what;
+        } else {
+            ASSERT_NE(grown, nullptr) << c.what;
+            h = grown;
+            EXPECT_EQ(Bytes(h).substr(20, c.listAfter.size()), c.listAfter) << c.what;
+        }
+        GlobalFree(h);
+    }
+}
+
 } // namespace
