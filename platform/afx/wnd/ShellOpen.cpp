@@ -114,7 +114,8 @@ void AFXAPI AfxStopShellOpen() {
 }
 
 BOOL AFXAPI AfxPassShellOpen(LPCTSTR lpszFileName) {
-    if (lpszFileName == nullptr || *lpszFileName == '\0')
+    // This program answers shell opens itself: it cannot wait on its own answer.
+    if (lpszFileName == nullptr || *lpszFileName == '\0' || Listener())
         return FALSE;
     return CShellOpenChannel::Send(lpszFileName) ? TRUE : FALSE;
 }
