@@ -44,14 +44,11 @@ public:
             m_waiting.push_back(std::move(file));
         // Opened from the loop, not from inside the toolkit's watch of the socket: opening may
         // run a modal window with a loop of its own.
-        if (!m_waiting.empty() && wxTheApp != nullptr)
-            wxTheApp->CallAfter(&OpenWaitingFiles);
+        if (!m_waiting.empty() && !m_retry.IsRunning())
+            m_retry.StartOnce(1);
     }
     void OnWriteWaiting() override {}
     void OnExceptionWaiting() override {}
-
-    // The listener may be gone by the time the loop comes round to it.
-    static void OpenWaitingFiles();
 
 private:
     void OpenWaiting() {
@@ -89,11 +86,6 @@ private:
 std::unique_ptr<ShellOpenListener>& Listener() {
     static std::unique_ptr<ShellOpenListener> listener;
     return listener;
-}
-
-void ShellOpenListener::OpenWaitingFiles() {
-    if (Listener())
-        Listener()->OpenWaiting();
 }
 
 } // namespace
