@@ -25,6 +25,7 @@
 #include "Kelo/shell/SplashWnd.h"
 #include "errlist/KeloError.h"
 #include "platform/afx/wnd/Clipboard.h"
+#include "platform/afx/wnd/ShellOpen.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
@@ -180,6 +181,17 @@ BOOL CKeloApp::InitInstance() {
         AfxMessageBox(problem.c_str(), MB_OK | MB_ICONSTOP);
         return FALSE;
     }
+    // A file opened while Kelo runs goes to the running Kelo, which opens it there; this start
+    // then ends without a window and leaves the settings to the running one.
+    {
+        CKeloCommandLineInfo opened;
+        ParseCommandLine(opened);
+        if (opened.m_nShellCommand == CCommandLineInfo::FileOpen &&
+            AfxPassShellOpen(opened.m_strFileName)) {
+            m_bSettingsFolderSafe = false;
+            return FALSE;
+        }
+    }
     m_bHfsPartitionEnabled = FALSE;
     m_bNewCancelled = FALSE;
     m_instance.Acquire();
@@ -220,6 +232,7 @@ BOOL CKeloApp::InitInstance() {
 
     // The shell's file types; a disc image is never offered as an empty new file.
     EnableShellOpen();
+    AfxListenForShellOpen();
     RegisterShellFileTypes(IsWindows4OrLater());
     if (IsWindows4OrLater()) {
         HKEY key = nullptr;
@@ -453,6 +466,7 @@ int CKeloApp::ExitInstance() {
     SetMsgFileName("");
     SetVolumeArrivalSink(nullptr);
     SetImageRecorderLink(nullptr);
+    AfxStopShellOpen();
     m_instance.Release();
     return CWinApp::ExitInstance();
 }
