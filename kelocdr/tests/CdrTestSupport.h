@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cdrtest {
 
@@ -66,6 +67,12 @@ public:
 inline ::testing::Environment* const kUndoLoadInit =
     ::testing::AddGlobalTestEnvironment(new UndoLoadInit);
 
+// How one command sent straight to the bus ended: its status and sense.
+struct BusOutcome {
+    int status = -1;
+    BYTE key = 0, asc = 0, ascq = 0;
+};
+
 // A virtual bus with one adapter ("Virtual SCSI", id 7), installed for the test.
 class RecorderBusTest : public ::testing::Test {
 protected:
@@ -104,6 +111,24 @@ protected:
     }
 
     void Fault(BYTE target, const aspi::CBusFault& fault) { m_bus->AddFault(0, target, 0, fault); }
+
+    // Sends one command to the device at target, past any driver. Without a fault on the bus the
+    // device answers at once, so the command has ended when the call returns.
+    BusOutcome ExecOnBus(const std::vector<BYTE>& cdb, std::vector<BYTE>* data, int direction,
+                         BYTE target) {
+        CBuffer* buffer = data && !data->empty() ? GetBuffer(data->data(), data->size()) : nullptr;
+        CScsiCmd* cmd =
+            SCSIExecCmd(0, target, 0, buffer, BYTE(cdb.size()), cdb.data(), direction, nullptr);
+        BusOutcome outcome;
+        if (cmd) {
+            EXPECT_NE(SCSIGetCmdStatus(cmd), SCSI_PENDING) << "a command without a fault waits";
+            outcome = {SCSIGetCmdStatus(cmd), SCSIGetSenseKey(cmd), SCSIGetSenseCode(cmd),
+                       SCSIGetSenseQual(cmd)};
+            SCSIReleaseCmd(cmd);
+        }
+        delete buffer;
+        return outcome;
+    }
 
     std::shared_ptr<aspi::CVirtualBus> m_bus;
     std::shared_ptr<aspi::CAspiBackend> m_previous;

@@ -13,10 +13,7 @@ using namespace cdrtest;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    BYTE key = 0, asc = 0, ascq = 0;
-};
+using Outcome = BusOutcome;
 
 class MmcRecorderTest : public RecorderBusTest {
 protected:
@@ -30,19 +27,7 @@ protected:
         RecorderBusTest::TearDown();
     }
     Outcome Exec(std::vector<BYTE> cdb, std::vector<BYTE>* data, int direction, BYTE target = 1) {
-        CBuffer* buffer = data && !data->empty() ? GetBuffer(data->data(), data->size()) : nullptr;
-        CScsiCmd* cmd =
-            SCSIExecCmd(0, target, 0, buffer, BYTE(cdb.size()), cdb.data(), direction, nullptr);
-        Outcome outcome;
-        if (cmd) {
-            while (SCSIGetCmdStatus(cmd) == SCSI_PENDING)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            outcome = {SCSIGetCmdStatus(cmd), SCSIGetSenseKey(cmd), SCSIGetSenseCode(cmd),
-                       SCSIGetSenseQual(cmd)};
-            SCSIReleaseCmd(cmd);
-        }
-        delete buffer;
-        return outcome;
+        return ExecOnBus(cdb, data, direction, target);
     }
     // The write parameters page with a write type (and data block type) of the test's choice.
     void SetWriteType(BYTE writeType, BYTE blockType = 8, BYTE trackMode = 4) {

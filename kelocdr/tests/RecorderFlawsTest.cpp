@@ -7,18 +7,13 @@
 #include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 using namespace cdrtest;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    BYTE key = 0, asc = 0, ascq = 0;
-};
+using Outcome = BusOutcome;
 
 class RecorderFlawsTest : public RecorderBusTest {
 protected:
@@ -38,19 +33,7 @@ protected:
         m_recorder->SetRealTime(false);
     }
     Outcome Exec(std::vector<BYTE> cdb, std::vector<BYTE>* data) {
-        CBuffer* buffer = data && !data->empty() ? GetBuffer(data->data(), data->size()) : nullptr;
-        CScsiCmd* cmd =
-            SCSIExecCmd(0, 1, 0, buffer, BYTE(cdb.size()), cdb.data(), SCSI_DIR_IN, nullptr);
-        Outcome outcome;
-        if (cmd) {
-            while (SCSIGetCmdStatus(cmd) == SCSI_PENDING)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            outcome = {SCSIGetCmdStatus(cmd), SCSIGetSenseKey(cmd), SCSIGetSenseCode(cmd),
-                       SCSIGetSenseQual(cmd)};
-            SCSIReleaseCmd(cmd);
-        }
-        delete buffer;
-        return outcome;
+        return ExecOnBus(cdb, data, SCSI_DIR_IN, 1);
     }
     // READ(10) of 2048-byte user data.
     Outcome Read10(int lba, int count, std::vector<BYTE>& out) {

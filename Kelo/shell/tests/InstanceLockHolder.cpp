@@ -8,18 +8,21 @@
 //                                              is the number of files it deleted.
 #include "Kelo/shell/InstanceLock.h"
 
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "hold") == 0) {
         CInstanceLock lock(argv[2]);
         std::fputs(lock.Acquire() ? "y" : "n", stdout);
         std::fflush(stdout);
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Holds the lock until the test ends the process.
+        std::mutex idle;
+        std::condition_variable never;
+        std::unique_lock<std::mutex> hold(idle);
+        never.wait(hold, [] { return false; });
     }
     if (argc == 4 && std::strcmp(argv[1], "sweep") == 0) {
         CInstanceLock lock(argv[2]);
