@@ -37,6 +37,7 @@ public:
     // Shown, and the window manager has not yet put it where it was asked to go.
     bool placing = false;
     bool moveAnswered = false;
+    bool placementBound = false; // the move and size handlers below are bound
     int placingEvents = 0;
     wxRect askedRect;
 };
@@ -617,8 +618,11 @@ void ShowTopLevel(wxWindow* w) {
             w->CallAfter([w, asked] { w->Move(asked); });
         }
     };
-    w->Bind(wxEVT_MOVE, onChange);
-    w->Bind(wxEVT_SIZE, onChange);
+    if (!d->placementBound) {
+        d->placementBound = true;
+        w->Bind(wxEVT_MOVE, onChange);
+        w->Bind(wxEVT_SIZE, onChange);
+    }
     w->Show();
 }
 
