@@ -176,22 +176,18 @@ TEST_P(TrackAtOnceTest, ThreeBuffersReachTheDriveAsOneWrite) {
 }
 
 TEST_P(TrackAtOnceTest, TheQueueKeepsCommandsInFlight) {
-    // Every WRITE takes 15 ms on the bus; the driver goes on queueing meanwhile.
-    aspi::CBusFault slow;
-    slow.kind = aspi::CBusFault::Kind::Delay;
-    slow.delayMs = 15;
-    slow.opcode = WriteOpcode();
-    Fault(1, slow);
-    CProgressProbe progress;
-    size_t most = 0;
-    progress.onPump = [&] { most = std::max(most, m_bus->PendingCount()); };
-    ASSERT_EQ(m_driver->SetCapability(CDRCAP_PROGRESS, reinterpret_cast<CAPVALUE>(&progress)), 0);
+    // The first writes finish only when the driver sends its next command: a driver that waited
+    // for each write before queueing the next would never get past the first.
+    aspi::CBusFault held;
+    held.kind = aspi::CBusFault::Kind::HoldUntilNext;
+    held.opcode = WriteOpcode();
+    held.count = 8;
+    Fault(1, held);
 
     ASSERT_EQ(m_driver->StartDisc(0x00, 0), 0);
     std::vector<BYTE> data = Pattern(1024 * 1024, 4);
     ASSERT_EQ(WriteDataTrack(m_driver.get(), data, 20480), 0);
-    EXPECT_GE(most, 2u);
-    EXPECT_GT(progress.pumps, 0);
+    EXPECT_GE(m_bus->MostInFlight(), 2u);
     EXPECT_EQ(m_bus->PendingCount(), 0u);
     std::vector<BYTE> back(data.size());
     ASSERT_EQ(m_driver->ReadSectors(back.data(), 0, int(data.size() / 2048), 2048, 0, 0), 0);

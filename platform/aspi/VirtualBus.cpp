@@ -163,6 +163,31 @@ std::size_t CVirtualBus::PendingCount() const {
     return m_pending.size();
 }
 
+std::size_t CVirtualBus::MostInFlight() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_mostInFlight;
+}
+
+std::size_t CVirtualBus::ReleaseHeld() {
+    std::vector<std::pair<ASPI_POSTPROC, void*>> released;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (it->held) {
+                auto* srb = static_cast<SRB_ExecSCSICmd*>(it->srb);
+                released.emplace_back(Deliver(*srb, it->outcome, it->logIndex), srb);
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& [routine, srb] : released)
+        if (routine)
+            routine(srb);
+    return released.size();
+}
+
 DWORD CVirtualBus::SupportInfo() {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_adapters.empty())
@@ -247,7 +272,7 @@ bool CVirtualBus::TakeFault(Adapter& adapter, BYTE target, BYTE lun, std::span<c
 }
 
 void CVirtualBus::RunCommand(Adapter& adapter, SRB_ExecSCSICmd& srb, Outcome& outcome, bool& hang,
-                             unsigned& delayMs) {
+                             unsigned& delayMs, bool& untilNext, bool& held) {
     std::span<const BYTE> cdb(srb.CDBByte, srb.SRB_CDBLen);
     if (!TargetPresent(adapter, srb.SRB_Target)) {
         outcome.hostStatus = HASTAT_SEL_TO;
@@ -274,6 +299,12 @@ void CVirtualBus::RunCommand(Adapter& adapter, SRB_ExecSCSICmd& srb, Outcome& ou
             return;
         case CBusFault::Kind::Delay:
             delayMs = fault.delayMs;
+            break;
+        case CBusFault::Kind::HoldUntilNext:
+            untilNext = true;
+            break;
+        case CBusFault::Kind::Held:
+            held = true;
             break;
         }
     }
@@ -321,9 +352,21 @@ ASPI_POSTPROC CVirtualBus::Deliver(SRB_ExecSCSICmd& srb, const Outcome& outcome,
 BYTE CVirtualBus::ExecScsiCommand(SRB_ExecSCSICmd& srb) {
     BYTE status;
     ASPI_POSTPROC post;
+    std::vector<std::pair<ASPI_POSTPROC, void*>> released;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         Adapter& adapter = m_adapters[srb.SRB_HaId];
+        m_mostInFlight = std::max(m_mostInFlight, m_pending.size() + 1);
+        // Commands held for the next one to their target finish now, before it runs.
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (it->untilNext && it->ha == srb.SRB_HaId && it->target == srb.SRB_Target) {
+                auto* held = static_cast<SRB_ExecSCSICmd*>(it->srb);
+                released.emplace_back(Deliver(*held, it->outcome, it->logIndex), held);
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
 
         CBusLogEntry entry;
         entry.ha = srb.SRB_HaId;
@@ -337,28 +380,38 @@ BYTE CVirtualBus::ExecScsiCommand(SRB_ExecSCSICmd& srb) {
 
         Outcome outcome;
         bool hang = false;
+        bool untilNext = false;
+        bool held = false;
         unsigned delayMs = 0;
-        RunCommand(adapter, srb, outcome, hang, delayMs);
-        if (hang || delayMs > 0) {
+        RunCommand(adapter, srb, outcome, hang, delayMs, untilNext, held);
+        if (hang || delayMs > 0 || untilNext || held) {
             Pending pending;
             pending.srb = &srb;
             pending.ha = srb.SRB_HaId;
             pending.target = srb.SRB_Target;
-            pending.hasDue = !hang;
+            pending.hasDue = !hang && !untilNext && !held;
+            pending.untilNext = untilNext;
+            pending.held = held;
             pending.due = Clock::now() + std::chrono::milliseconds(delayMs);
             pending.outcome = std::move(outcome);
             pending.logIndex = logIndex;
+            bool timed = pending.hasDue;
             m_pending.push_back(std::move(pending));
-            if (!hang) {
+            if (timed) {
                 if (!m_timer.joinable())
                     m_timer = std::thread(&CVirtualBus::TimerLoop, this);
                 m_wake.notify_all();
             }
-            return SS_PENDING;
+            post = nullptr;
+            status = SS_PENDING;
+        } else {
+            post = Deliver(srb, outcome, logIndex);
+            status = AspiLoadStatus(&srb);
         }
-        post = Deliver(srb, outcome, logIndex);
-        status = AspiLoadStatus(&srb);
     }
+    for (auto& [routine, held] : released)
+        if (routine)
+            routine(held);
     if (post)
         post(&srb);
     return status;

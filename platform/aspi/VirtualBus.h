@@ -30,6 +30,12 @@ struct CBusFault {
         HostStatus, // the host adapter fails the command with `hostStatus`
         Timeout,    // the command stays pending until it is aborted or the device reset
         Delay,      // the command runs, and finishes `delayMs` later
+        // The command runs, and finishes only when the host sends its next command to the same
+        // target: a drive that overlaps commands, with no clock in the way. A host that waits for
+        // it before sending another waits until its own timeout.
+        HoldUntilNext,
+        // The command runs, and finishes when the test calls ReleaseHeld().
+        Held,
     };
     // Matches a bus device reset instead of a command (only Timeout applies: the reset hangs).
     static constexpr int kResetRequest = 0x100;
@@ -90,6 +96,11 @@ public:
     void ClearLog();
     // Requests still pending on the bus.
     std::size_t PendingCount() const;
+    // The most commands that were in flight at once since the bus was made (a command counts
+    // from the moment it is sent until it finishes).
+    std::size_t MostInFlight() const;
+    // Finishes every command held by a Held fault, in the order they were sent; returns how many.
+    std::size_t ReleaseHeld();
 
     DWORD SupportInfo() override;
     std::string Describe() const override;
@@ -121,7 +132,9 @@ private:
         BYTE ha = 0;
         BYTE target = 0;
         bool isExec = true;
-        bool hasDue = false; // false: never finishes by itself
+        bool hasDue = false;    // false: never finishes by itself
+        bool untilNext = false; // finishes when the host sends the next command to its target
+        bool held = false;      // finishes when the test releases it
         Clock::time_point due;
         Outcome outcome;
         std::size_t logIndex = 0;
@@ -133,7 +146,7 @@ private:
     bool TakeFault(Adapter& adapter, BYTE target, BYTE lun, std::span<const BYTE> cdb, int opcode,
                    CBusFault& fault);
     void RunCommand(Adapter& adapter, SRB_ExecSCSICmd& srb, Outcome& outcome, bool& hang,
-                    unsigned& delayMs);
+                    unsigned& delayMs, bool& untilNext, bool& held);
     // Writes the outcome into the request and its log entry, then its final status. Returns
     // the posting routine to call, read before the status lets the caller release the request.
     ASPI_POSTPROC Deliver(SRB_ExecSCSICmd& srb, const Outcome& outcome, std::size_t logIndex);
@@ -147,6 +160,7 @@ private:
     std::vector<Adapter> m_adapters;
     std::vector<CBusLogEntry> m_log;
     std::vector<Pending> m_pending;
+    std::size_t m_mostInFlight = 0;
     std::condition_variable m_wake;
     std::thread m_timer;
     bool m_stopping = false;

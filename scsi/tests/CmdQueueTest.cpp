@@ -94,17 +94,17 @@ TEST_F(CmdQueueTest, WaitSendsWhatIsHeldBackAndAnEmptyQueueNeverStarted) {
 TEST_F(CmdQueueTest, CommandsRetireInOrder) {
     // The first command finishes last; the queue still retires it first, and a command
     // handed in out of order fails the queue.
-    CBusFault delay;
-    delay.kind = CBusFault::Kind::Delay;
-    delay.delayMs = 60;
-    delay.count = 1;
-    m_bus->AddFault(0, 1, 0, delay);
+    CBusFault held;
+    held.kind = CBusFault::Kind::Held;
+    held.count = 1;
+    m_bus->AddFault(0, 1, 0, held);
     CScsiCmd* first = Command(1);
     CScsiCmd* second = Command(2);
     EXPECT_EQ(Add(first, 400000), 0);
     EXPECT_EQ(Add(second, 10), 0);
     EXPECT_EQ(SCSIGetCmdStatus(second), SCSI_COMP);
     EXPECT_EQ(SCSIGetCmdStatus(first), SCSI_PENDING);
+    EXPECT_EQ(m_bus->ReleaseHeld(), 1u);
     EXPECT_EQ(m_queue->Wait(), 0);
     EXPECT_TRUE(m_owner.mapped.empty());
 

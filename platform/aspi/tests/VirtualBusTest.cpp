@@ -286,26 +286,49 @@ void CountPosting(void*) {
     ++g_posted;
 }
 
-TEST_F(VirtualBusTest, ADelayedCommandFinishesLaterAndIsPosted) {
-    CBusFault delay;
-    delay.kind = CBusFault::Kind::Delay;
-    delay.delayMs = 50;
-    delay.count = 1;
-    m_bus->AddFault(0, 1, 0, delay);
+TEST_F(VirtualBusTest, AHeldCommandFinishesWhenReleasedAndIsPosted) {
+    CBusFault hold;
+    hold.kind = CBusFault::Kind::Held;
+    hold.count = 1;
+    m_bus->AddFault(0, 1, 0, hold);
     BYTE capacity[8] = {};
     SRB_ExecSCSICmd srb =
         ExecRequest(0, 1, 0, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kIn | SRB_POSTING, capacity, 8);
     srb.SRB_PostProc = CountPosting;
     g_posted = 0;
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendASPI32Command(&srb), SS_PENDING);
     EXPECT_EQ(capacity[3], 0) << "no data before the command finishes";
-    EXPECT_EQ(WaitDone(&srb), SS_COMP);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
+    EXPECT_EQ(g_posted, 0);
+    EXPECT_EQ(m_bus->ReleaseHeld(), 1u);
+    EXPECT_EQ(AspiLoadStatus(&srb), SS_COMP);
     EXPECT_EQ(capacity[3], 9) << "last block address";
-    for (int i = 0; i < 1000 && g_posted == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(g_posted, 1);
+    EXPECT_EQ(m_bus->ReleaseHeld(), 0u);
+}
+
+TEST_F(VirtualBusTest, ACommandHeldForTheNextOneFinishesBeforeItRuns) {
+    CBusFault hold;
+    hold.kind = CBusFault::Kind::HoldUntilNext;
+    hold.count = 1;
+    m_bus->AddFault(0, 1, 0, hold);
+    SRB_ExecSCSICmd first = Tur();
+    EXPECT_EQ(SendASPI32Command(&first), SS_PENDING);
+    SRB_ExecSCSICmd second = Tur();
+    EXPECT_EQ(SendASPI32Command(&second), SS_COMP);
+    EXPECT_EQ(AspiLoadStatus(&first), SS_COMP);
+    EXPECT_EQ(m_bus->MostInFlight(), 2u);
+    EXPECT_EQ(m_bus->PendingCount(), 0u);
+}
+
+TEST_F(VirtualBusTest, ADelayedCommandFinishesByItself) {
+    CBusFault delay;
+    delay.kind = CBusFault::Kind::Delay;
+    delay.delayMs = 1;
+    delay.count = 1;
+    m_bus->AddFault(0, 1, 0, delay);
+    SRB_ExecSCSICmd srb = Tur();
+    EXPECT_EQ(SendASPI32Command(&srb), SS_PENDING);
+    EXPECT_EQ(WaitDone(&srb), SS_COMP);
 }
 
 TEST_F(VirtualBusTest, ResetEndsPendingCommandsAndIsReportedOnce) {
