@@ -3,6 +3,7 @@
 // buffers reach the drive joined into whole writes, the command queue keeps commands in flight,
 // and a simulation writes nothing.
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/win32/Clock.h"
 #include "scsi/Buffer.h"
 #include "testing/TestSupport.h"
 
@@ -192,6 +193,57 @@ TEST_P(TrackAtOnceTest, TheQueueKeepsCommandsInFlight) {
     std::vector<BYTE> back(data.size());
     ASSERT_EQ(m_driver->ReadSectors(back.data(), 0, int(data.size() / 2048), 2048, 0, 0), 0);
     EXPECT_TRUE(back == data);
+}
+
+// In real time the drive burns on by its own clock while the host prepares the next data; the
+// driver keeps enough written ahead that the drive's buffer never runs dry. Host time passes
+// at every wait the driver makes and for every chunk the host hands in.
+TEST_P(TrackAtOnceTest, InRealTimeTheDriverKeepsTheBufferFromRunningDry) {
+    // The host's tick counter and its Sleep run on the drive's clock as well.
+    aspi::CTestDriveClock clock;
+    SetClockForTesting([&] {
+        return DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now()).count());
+    });
+    SetSleepForTesting([&](DWORD ms) { clock.Advance(std::chrono::milliseconds(ms)); });
+    struct Restore {
+        ~Restore() {
+            SetClockForTesting({});
+            SetSleepForTesting({});
+        }
+    } restore;
+    m_recorder->SetClock(&clock);
+    m_recorder->SetRealTime(true);
+    m_recorder->SetBufferBytes(512 * 2352);
+    CProgressProbe progress;
+    progress.onPump = [&] { clock.Advance(std::chrono::microseconds(500)); };
+    ASSERT_EQ(m_driver->SetCapability(CDRCAP_PROGRESS, reinterpret_cast<CAPVALUE>(&progress)), 0);
+
+    ASSERT_EQ(m_driver->StartDisc(0x00, 0), 0);
+    std::vector<BYTE> data = Pattern(4096 * 2048, 8);
+    TRACKINFO info;
+    InitTrackInfo(&info);
+    info.trackNumber = 1;
+    info.control = 4;
+    info.sourceMode = info.writeMode = TRM_DATA_MODE1;
+    info.indexCount = 1;
+    info.indexLength[0] = 150;
+    info.indexLength[1] = int(data.size() / 2048);
+    ASSERT_EQ(m_driver->StartTrack(sizeof(info), &info), 0);
+    const unsigned chunk = 32 * 2048;
+    for (size_t at = 0; at < data.size(); at += chunk) {
+        // Making 32 blocks takes the host a millisecond; the drive burns them in several.
+        clock.Advance(std::chrono::milliseconds(1));
+        CBuffer* buffer = m_driver->AllocBuffer(chunk);
+        ASSERT_NE(buffer, nullptr);
+        memcpy(m_driver->LockBuffer(buffer), data.data() + at, chunk);
+        m_driver->UnlockBuffer(buffer);
+        ASSERT_EQ(m_driver->WriteTrack(buffer, chunk, chunk / 2048), 0) << at / 2048;
+    }
+    ASSERT_EQ(m_driver->EndTrack(), 0);
+    EXPECT_EQ(m_recorder->Underruns(), 0);
+    EXPECT_EQ(m_recorder->PeakFill(), 512) << "the driver filled the drive's buffer";
+    m_recorder->SetRealTime(false);
+    m_recorder->SetClock(nullptr);
 }
 
 // A simulation runs every step of a write, but the disc stays blank and nothing is closed.

@@ -16,6 +16,7 @@ constexpr LONGLONG kSecondsPerDay = 86400;
 struct TickSource {
     std::mutex lock;
     std::function<DWORD()> source;
+    std::function<void(DWORD)> sleep;
     DWORD offset = 0;
 };
 
@@ -101,7 +102,15 @@ DWORD timeGetTime() {
 }
 
 void Sleep(DWORD milliseconds) {
-    if (milliseconds == 0)
+    std::function<void(DWORD)> sleep;
+    {
+        auto& t = Ticks();
+        std::lock_guard guard(t.lock);
+        sleep = t.sleep;
+    }
+    if (sleep)
+        sleep(milliseconds);
+    else if (milliseconds == 0)
         std::this_thread::yield();
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -234,6 +243,12 @@ void SetClockForTesting(std::function<DWORD()> source) {
     auto& t = Ticks();
     std::lock_guard guard(t.lock);
     t.source = std::move(source);
+}
+
+void SetSleepForTesting(std::function<void(DWORD)> sleep) {
+    auto& t = Ticks();
+    std::lock_guard guard(t.lock);
+    t.sleep = std::move(sleep);
 }
 
 void SetTickOffsetForTesting(DWORD offset) {

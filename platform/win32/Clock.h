@@ -75,3 +75,6 @@ std::time_t UnixTimeFromFileTime(const FILETIME& fileTime);
 // real clock), or shifts the real one by an offset, e.g. to put it just before its wrap.
 void SetClockForTesting(std::function<DWORD()> source);
 void SetTickOffsetForTesting(DWORD offset);
+// A test replaces Sleep with its own wait (an empty function restores the real one): with both
+// the counter and Sleep on a test clock, the host's waits cost no real time.
+void SetSleepForTesting(std::function<void(DWORD)> sleep);
