@@ -12,6 +12,12 @@ set(CMAKE_BUILD_RPATH "${KELO_BIN_DIR}")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
 add_compile_options(-Wall -Wextra)
+# The test build (tools/build test, and with it CI) treats every warning as an error, so the tree
+# stays warning-free with each compiler it is built with.
+option(KELO_WERROR "Treat compiler warnings as errors" OFF)
+if(KELO_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # The class library keeps the per-class Create overloads of the API it stands in for; each
   # hides the window's general Create on purpose.
