@@ -329,7 +329,7 @@ int CStdRecDriver::ConvertedCueSize(int cueBytes, const DAOINFO* info, const CUE
                 const DAOTRACK* record = RecordOf(info, track);
                 if (record && !AllZero(record->isrc, 12))
                     count += 2;
-                if (entry.index != 0)
+                if (entry.index != 0 && previousTrack < 0)
                     ++count;
             }
             previousTrack = track;
@@ -398,8 +398,10 @@ int CStdRecDriver::ConvertCueSheet(int cueBytes, const DAOINFO* info, const CUES
                     put({cue::kAdrIsrc, BYTE(track), BYTE(s[6]), BYTE(s[7]), BYTE(s[8]), BYTE(s[9]),
                          BYTE(s[10]), BYTE(s[11])});
                 }
-                if (entry.index != 0) {
-                    // No pregap entry: the track gets a pregap of two seconds.
+                if (entry.index != 0 && previousTrack < 0) {
+                    // The first track must start with its two-second pregap. A later track
+                    // without one keeps none: a pregap put before it would take the last two
+                    // seconds of the previous track, in the previous track's data form.
                     int address = cue::AddressOf(entry.minute, entry.second, entry.frame);
                     Msf start = BlocksToMsf(std::uint32_t(std::max(address, 0)));
                     CUESHEET pregap = entry;

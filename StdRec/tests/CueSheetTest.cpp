@@ -35,7 +35,9 @@ struct Records {
     }
 };
 
-TEST(CueSheetConversion, ATrackWithoutPregapGetsOne) {
+// Only the first track needs a pregap; a later track without one starts right where the previous
+// one ends, so the previous track keeps its last two seconds.
+TEST(CueSheetConversion, OnlyTheFirstTrackGetsAPregapWhenItHasNone) {
     Records r(2);
     r.Track(0, TRM_DATA_MODE1, 2048);
     r.Track(1, TRM_AUDIO_NOPRE, 2352);
@@ -49,8 +51,7 @@ TEST(CueSheetConversion, ATrackWithoutPregapGetsOne) {
         0x41, 0x00, 0x00, 0x00, 0x00,  0,  0,  0, // lead-in, copy bit of track 1 (clear)
         0x41, 1,    0,    0x10, 0x00,  0,  0,  0, // Mode 1, 2048 bytes
         0x41, 1,    1,    0x10, 0x00,  0,  2,  0,
-        0x01, 2,    0,    0x00, 0x00,  1,  0,  0, // the pregap put in: 150 blocks before
-        0x01, 2,    1,    0x00, 0x00,  1,  2,  0,
+        0x01, 2,    1,    0x00, 0x00,  1,  2,  0, // no pregap put in before track 2
         0x01, 0xAA, 1,    0x00, 0x00,  2,  2,  0,
         // clang-format on
     };
