@@ -411,6 +411,20 @@ std::vector<std::string> AllowedActions(const ScreenWindow& window) {
     return names;
 }
 
+std::vector<long> MotifHints(const ScreenWindow& window) {
+    std::vector<long> hints;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window.id == 0) {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        return hints;
+    }
+    Atom type = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    hints = LongProperty(display, static_cast<Window>(window.id), "_MOTIF_WM_HINTS", type);
+    XCloseDisplay(display);
+    return hints;
+}
+
 // Looks for the next step's window whenever the loop that runs runs its timers: the program's own
 // loop, or the toolkit's loop of a dialog.
 class NativeDialogScript::Watch : public wxTimer {

@@ -125,6 +125,9 @@ ScreenWindow ActiveScreenWindow();
 // What the window manager lets the user do with a window, as it announces it
 // (_NET_WM_ALLOWED_ACTIONS): "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MAXIMIZE_HORZ", ...
 std::vector<std::string> AllowedActions(const ScreenWindow& window);
+// What the program asks the window manager for in the window's _MOTIF_WM_HINTS: flags, functions
+// (move 0x4, resize 0x2, minimise 0x8, maximise 0x10, close 0x20), decorations; empty when unset.
+std::vector<long> MotifHints(const ScreenWindow& window);
 
 // Dialogs that the toolkit runs in a loop of its own (the print dialog) are no windows of the
 // program, and the code that opens one does not return while it is up. A step of this script runs

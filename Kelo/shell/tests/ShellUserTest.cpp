@@ -15,6 +15,7 @@
 #include <wx/debug.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -133,6 +134,24 @@ TEST_F(ShellUserTest, TheAboutToolButtonOpensTheAboutWindow) {
         << "clicking the About button did nothing";
     CDlgAbout* about = Frame()->GetAboutWindow();
     ASSERT_TRUE(WaitActive(about));
+    // The window is the picture's size, with no blank area beside or under it.
+    CRect client;
+    about->GetClientRect(&client);
+    EXPECT_EQ(CSize(client.Width(), client.Height()), about->GetPictureSize());
+    // A dialog of fixed size is moved and closed: the program asks the window manager for no
+    // more, and the window manager offers no maximising. (Some window managers keep their own
+    // minimise button on every window whatever the program asks.)
+    const ScreenWindow screen = ActiveScreenWindow();
+    const std::vector<long> hints = MotifHints(screen);
+    ASSERT_GE(hints.size(), 2u);
+    EXPECT_EQ(hints[0] & 1, 1) << "the functions are given";
+    EXPECT_EQ(hints[1] & (0x2 | 0x8 | 0x10), 0) << "resize, minimise or maximise asked";
+    const std::vector<std::string> actions = AllowedActions(screen);
+    EXPECT_FALSE(actions.empty()) << "the window manager announced nothing";
+    for (const char* action :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), action), 0) << action;
+    Settle();
     SaveScreenshot(about, "kelo-about.png");
     user.Press(WXK_ESCAPE);
     EXPECT_TRUE(WaitUntil([&] { return Frame()->GetAboutWindow() == nullptr; }));

@@ -607,7 +607,8 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 {
     if (!m_hWnd)
         return;
-    GetWx()->SetSize(x, y, std::max(0, nWidth), std::max(0, nHeight), wxSIZE_ALLOW_MINUS_ONE);
+    GetWx()->Move(x, y, wxSIZE_ALLOW_MINUS_ONE);
+    afxwnd::SetOuterSize(GetWx(), wxSize(std::max(0, nWidth), std::max(0, nHeight)));
     afxwnd::NoteAskedPosition(GetWx());
     if (bRepaint)
         GetWx()->Refresh();
@@ -627,7 +628,7 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     if (!(nFlags & SWP_NOMOVE))
         w->Move(x, y);
     if (!(nFlags & SWP_NOSIZE))
-        w->SetSize(std::max(0, cx), std::max(0, cy));
+        afxwnd::SetOuterSize(w, wxSize(std::max(0, cx), std::max(0, cy)));
     if (!(nFlags & SWP_NOMOVE) || !(nFlags & SWP_NOSIZE))
         afxwnd::NoteAskedPosition(w);
     if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter == nullptr && w->IsTopLevel())

@@ -570,6 +570,15 @@ static void BindControlEvents(wxWindow* w) {
             [treeNotify](wxTreeEvent& e) { treeNotify(e, TVN_BEGINDRAG, 0); });
 }
 
+void SetOuterSize(wxWindow* w, const wxSize& size) {
+    if (!w->IsTopLevel() || w->HasFlag(wxRESIZE_BORDER)) {
+        w->SetSize(size);
+        return;
+    }
+    const wxSize frame = w->GetSize() - w->GetClientSize();
+    w->SetClientSize(wxSize(std::max(0, size.x - frame.x), std::max(0, size.y - frame.y)));
+}
+
 void NoteAskedPosition(wxWindow* w) {
     if (!w->IsTopLevel())
         return;

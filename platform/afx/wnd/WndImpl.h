@@ -99,6 +99,9 @@ void BindWindow(wxWindow* w);
 // toolkit so); ShowTopLevel shows the window and answers such a placement once with the position
 // that was asked for.
 void NoteAskedPosition(wxWindow* w);
+// Gives a window its size with frame. A top-level window of fixed size takes only a new client
+// size from the toolkit, so it is sized by its client area less the frame.
+void SetOuterSize(wxWindow* w, const wxSize& size);
 void ShowTopLevel(wxWindow* w);
 // While a shown top-level window is not yet where it was asked to go: the asked rectangle.
 bool PlacingRect(const wxWindow* w, wxRect* rect);
