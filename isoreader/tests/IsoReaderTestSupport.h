@@ -122,6 +122,21 @@ public:
         return offset + length;
     }
 
+    // File records named "F" from offset at up to offset to of the sector; answers to.
+    std::size_t FillTo(std::size_t sector, std::size_t at, std::size_t to) {
+        while (to - at >= 34) {
+            std::size_t length = std::min<std::size_t>(to - at, 250);
+            if (to - at - length > 0 && to - at - length < 34)
+                length = to - at - 34;
+            Record f = Rec(60, 1, 0, "F");
+            f.systemUse.assign(length - 34, 0);
+            at = Put(sector, at, f);
+            ++fillers;
+        }
+        EXPECT_EQ(at, to) << "a gap too small for a record";
+        return at;
+    }
+
     // A volume descriptor of that type whose root directory is at rootExtent.
     void Descriptor(std::size_t sector, int type, std::uint32_t rootExtent,
                     std::uint32_t rootSize = kSector) {
@@ -141,6 +156,7 @@ public:
     }
 
     std::vector<unsigned char> bytes;
+    int fillers = 0;
 };
 
 // The reader library, loaded from the program folder by its Win32 name.
