@@ -50,8 +50,8 @@ ISO9660Tree::~ISO9660Tree() = default;
 void ISO9660Tree::ReadRoot() {
     // The root record lies in the descriptor itself; the descriptor is its "directory".
     auto root = std::make_unique<ISO9660DirectoryItem>(
-        &m_context, SectorPosition(iso::kVdRootRecord, m_descriptorSector),
-        m_descriptorSector + 1, std::vector<std::uint32_t>{});
+        &m_context, SectorPosition(iso::kVdRootRecord, m_descriptorSector), m_descriptorSector + 1,
+        std::vector<std::uint32_t>{});
     try {
         if (root->IsValidDirectory())
             m_root = std::move(root);

@@ -169,7 +169,8 @@ bool IsValidDirectoryRecord(std::span<const unsigned char> record) {
     if (record.size() < std::size_t(iso::kDrFixedBytes) + 1 || record[0] == 0)
         return false;
     const std::size_t length = record[0];
-    if (length > record.size() || std::size_t(iso::kDrFixedBytes) + record[iso::kDrNameLength] > length)
+    if (length > record.size() ||
+        std::size_t(iso::kDrFixedBytes) + record[iso::kDrNameLength] > length)
         return false;
     record = record.first(length);
     if (BothEndianAgree(record) && RealDate(record))
@@ -282,8 +283,7 @@ int ISO9660FileSystemItem::GetLength() {
 int ISO9660FileSystemItem::GetType() {
     PinnedRecord pinned(*m_context->cache, m_position);
     std::span<const unsigned char> record = pinned.Record();
-    std::span<const unsigned char> name =
-        record.subspan(iso::kDrName, record[iso::kDrNameLength]);
+    std::span<const unsigned char> name = record.subspan(iso::kDrName, record[iso::kDrNameLength]);
     return std::any_of(name.begin(), name.end(),
                        [](unsigned char b) { return b == 0 || (b & 0x80) != 0; })
                ? kIsoNameJoliet
@@ -436,8 +436,7 @@ bool ISO9660DirectoryItem::IsValidDirectory() {
     {
         PinnedRecord pinned(*m_context->cache, m_position);
         std::span<const unsigned char> own = pinned.RecordIfSound();
-        if (own.empty() || !IsValidDirectoryRecord(own) ||
-            !(FlagsOf(own) & iso::kDrFlagDirectory))
+        if (own.empty() || !IsValidDirectoryRecord(own) || !(FlagsOf(own) & iso::kDrFlagDirectory))
             return false;
         extent = ExtentOf(own);
         dataLength = DataLengthOf(own);

@@ -86,7 +86,7 @@ private:
     // A new unpinned block with the disc's bytes; throws CSectorCache::Exception.
     std::unique_ptr<CacheBlock> ReadBlock(std::uint32_t key);
 
-    Usage m_usage;                                // least recently locked first
+    Usage m_usage;                                     // least recently locked first
     std::map<std::uint32_t, Usage::iterator> m_lookup; // block key to place in m_usage
     unsigned m_maxBlocks;
     CDRDriver* m_driver;

@@ -49,8 +49,8 @@ Listing IsoinfoListing(const std::string& output) {
             const std::string name = m[4];
             if (name == "." || name == "..")
                 continue;
-            listing[directory].push_back(Entry(name, std::uint32_t(std::stoul(m[3])),
-                                               std::stoull(m[2]), m[1] == "d"));
+            listing[directory].push_back(
+                Entry(name, std::uint32_t(std::stoul(m[3])), std::stoull(m[2]), m[1] == "d"));
         }
     }
     return listing;
@@ -83,8 +83,8 @@ std::vector<int> SessionStarts(const std::string& image) {
 
 struct Fixture {
     std::string image;
-    std::vector<int> sessions;   // first blocks of the sessions; the reader opens the last
-    std::string isoinfoSession;  // the isoinfo options that select the last session
+    std::vector<int> sessions;  // first blocks of the sessions; the reader opens the last
+    std::string isoinfoSession; // the isoinfo options that select the last session
 };
 
 class FixtureTest : public ::testing::Test {
@@ -137,9 +137,8 @@ public:
             kelotest::Quote((temp / "one").string()));
         const int next = int((fs::file_size(first) + 2047) / 2048) + 16;
         std::string second = (temp / "g2.iso").string();
-        Run("genisoimage -quiet -J -C 0," + std::to_string(next) + " -M " +
-            kelotest::Quote(first) + " -o " + kelotest::Quote(second) + " " +
-            kelotest::Quote((temp / "two").string()));
+        Run("genisoimage -quiet -J -C 0," + std::to_string(next) + " -M " + kelotest::Quote(first) +
+            " -o " + kelotest::Quote(second) + " " + kelotest::Quote((temp / "two").string()));
         std::vector<unsigned char> disc = kelotest::ReadFileBytes(first);
         disc.resize(std::size_t(next) * kSector, 0);
         std::vector<unsigned char> tail = kelotest::ReadFileBytes(second);
@@ -161,10 +160,10 @@ public:
             EXPECT_EQ(tree->GetDescriptorSector(), std::uint32_t(fixture.sessions.back() + 16 + t));
             ASSERT_NE(tree->GetRoot(), nullptr);
             Listing ours = ListTree(tree->GetRoot(), joliet);
-            Listing theirs = IsoinfoListing(
-                Run("isoinfo -i " + kelotest::Quote(fixture.image) + fixture.isoinfoSession +
-                    (joliet ? " -J" : "") + " -l")
-                    .output);
+            Listing theirs =
+                IsoinfoListing(Run("isoinfo -i " + kelotest::Quote(fixture.image) +
+                                   fixture.isoinfoSession + (joliet ? " -J" : "") + " -l")
+                                   .output);
             EXPECT_GE(theirs.size(), 9u) << "the deep tree and the folder of many files";
             EXPECT_EQ(ours, theirs) << (joliet ? "Joliet" : "primary") << " tree\nreader:\n"
                                     << Show(ours) << "isoinfo:\n"
@@ -245,8 +244,8 @@ TEST_F(FixtureOnTheBusTest, ReadsTheLastSessionOfAnEmulatedDiscWithOneReadPerBlo
     CFileSystemTree* joliet = opened.fs->GetTree(1);
     ASSERT_EQ(joliet->IsJoliet(), 1);
     Listing ours = ListTree(joliet->GetRoot(), true);
-    kelotest::ToolResult isoinfo = kelotest::RunTool(
-        "isoinfo -i " + kelotest::Quote(image) + " -T " + std::to_string(starts[1]) + " -J -l");
+    kelotest::ToolResult isoinfo = kelotest::RunTool("isoinfo -i " + kelotest::Quote(image) +
+                                                     " -T " + std::to_string(starts[1]) + " -J -l");
     EXPECT_EQ(ours, IsoinfoListing(isoinfo.output)) << Show(ours);
     EXPECT_TRUE(ours.count("/added/"));
     EXPECT_FALSE(ours.count("/many/") == 0);
@@ -268,9 +267,9 @@ TEST_F(FixtureOnTheBusTest, AnUnreadableSector16OfTheSessionFailsTheOpen) {
     ASSERT_TRUE(library.Loaded());
     MakeSourceTree(temp / "one", "one");
     std::string image = (temp / "disc.iso").string();
-    kelotest::ToolResult r = kelotest::RunTool("xorriso -outdev " + kelotest::Quote(image) +
-                                               " -map " + kelotest::Quote((temp / "one").string()) +
-                                               " / -commit 2>&1");
+    kelotest::ToolResult r =
+        kelotest::RunTool("xorriso -outdev " + kelotest::Quote(image) + " -map " +
+                          kelotest::Quote((temp / "one").string()) + " / -commit 2>&1");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string error;
     auto disc = aspi::CCdDisc::FromIsoImage(image, {0}, &error);

@@ -167,11 +167,14 @@ TEST_F(ItemsTest, TheWalkCrossesPaddingAndSectorEndsWithinTheDirectorySize) {
     };
     const Case cases[] = {
         {"one sector", kSector, {"A;1", "FILL;1"}},
-        {"two sectors: zero padding, then the next sector", 2 * kSector,
+        {"two sectors: zero padding, then the next sector",
+         2 * kSector,
          {"A;1", "FILL;1", "B;1", "C;1"}},
-        {"a size that ends inside the second sector walks all of it", kSector + 100,
+        {"a size that ends inside the second sector walks all of it",
+         kSector + 100,
          {"A;1", "FILL;1", "B;1", "C;1"}},
-        {"three sectors: a record ending exactly at the sector end", 3 * kSector,
+        {"three sectors: a record ending exactly at the sector end",
+         3 * kSector,
          {"A;1", "FILL;1", "B;1", "C;1", "D;1"}},
     };
     for (const Case& c : cases) {
@@ -210,17 +213,16 @@ TEST_F(ItemsTest, ADirectoryOfOnlyDotAndDotDotHasNoChildren) {
 TEST_F(ItemsTest, ChildDirectoriesAreCheckedAsTheyAreHandedOut) {
     struct Case {
         const char* what;
-        std::uint32_t dotExtent;      // "." of the child at 21
-        bool realDate;                // the child's own record
-        bool bigEndianAgrees;         // of the child's own record
-        int expected;                 // -1: the walk succeeds
+        std::uint32_t dotExtent; // "." of the child at 21
+        bool realDate;           // the child's own record
+        bool bigEndianAgrees;    // of the child's own record
+        int expected;            // -1: the walk succeeds
     };
     const Case cases[] = {
         {"a sound child", 21, true, true, -1},
         {"\".\" names another extent", 22, true, true, CFileSystem::kInvalidDirectory},
         {"no date and fields that disagree, long enough for its name", 21, false, false, -1},
-        {"a real date and fields that disagree", 21, true, false,
-         CFileSystem::kInvalidDirectory},
+        {"a real date and fields that disagree", 21, true, false, CFileSystem::kInvalidDirectory},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,9 +278,9 @@ TEST_F(ItemsTest, NamesAreHandedOverRawWithTheirType) {
         std::string text;
         int type;
     };
-    const Expected expected[] = {
-        {"README.TXT;1", kIsoNameIso}, {std::string("\0a\0b", 4), kIsoNameJoliet},
-        {"\xC3\xA9;1", kIsoNameJoliet}};
+    const Expected expected[] = {{"README.TXT;1", kIsoNameIso},
+                                 {std::string("\0a\0b", 4), kIsoNameJoliet},
+                                 {"\xC3\xA9;1", kIsoNameJoliet}};
     std::size_t n = 0;
     for (CIsoItem* c = root->GetFirstChild(); c; c = root->GetNextChild(c), ++n) {
         ASSERT_LT(n, std::size(expected));
@@ -341,8 +343,8 @@ TEST_F(ItemsTest, DatesKeepTheRecordedFieldsInEveryTimeZone) {
 
 TEST_F(ItemsTest, TheAppleFieldFollowsTheIdentifierAndItsPadding) {
     // "AA", 14, 2, type "TEXT", creator "ttxt", Finder flags 0x4100 (invisible).
-    const std::vector<unsigned char> aa = {'A', 'A', 14, 2, 'T', 'E', 'X', 'T',
-                                           't', 't', 'x', 't', 0x41, 0x00};
+    const std::vector<unsigned char> aa = {'A', 'A', 14,  2,   'T', 'E',  'X',
+                                           'T', 't', 't', 'x', 't', 0x41, 0x00};
     DiscBuilder disc;
     std::size_t at = PrimaryDisc(disc);
     Record odd = Rec(30, 1, 1, "ABC;1"); // identifier length 5: the field at byte 38
@@ -392,8 +394,8 @@ TEST_F(ItemsTest, AnAssociatedFileDescribesTheDataOfTheRecordAfterIt) {
     struct Expected {
         int location, block, size, associatedSize;
     };
-    const Expected expected[] = {{40, 41, 200, 100}, {0, 41, 200, 0}, {42, 43, 400, 300},
-                                 {0, 43, 400, 0},    {44, 0, 0, 500}};
+    const Expected expected[] = {
+        {40, 41, 200, 100}, {0, 41, 200, 0}, {42, 43, 400, 300}, {0, 43, 400, 0}, {44, 0, 0, 500}};
     std::size_t n = 0;
     for (CIsoItem* c = root->GetFirstChild(); c; c = root->GetNextChild(c)) {
         if (NameOf(c, false) == "F")
@@ -511,6 +513,28 @@ TEST_F(ItemsTest, LoopsAndSharedDirectoriesEndTheWalk) {
         EXPECT_EQ(WalkFailure(root), CFileSystem::kDirectoryLoop);
         opened.reset();
     }
+}
+
+// Each open walk pins its block; a chain of folders, one a block, deeper than the cache holds
+// ends with kNoMemory instead of evicting a block under a walk, and the tree stays usable.
+TEST_F(ItemsTest, ATreeDeeperThanTheCacheEndsWithNoMemory) {
+    DiscBuilder disc;
+    std::size_t at = PrimaryDisc(disc);
+    const std::uint32_t levels = 80;
+    auto extentOf = [](std::uint32_t level) { return 24 + 8 * level; };
+    disc.Put(kRoot, at, Rec(extentOf(0), kSector, 2, "L"));
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        at = disc.Directory(extentOf(level), kSector, level ? extentOf(level - 1) : kRoot);
+        if (level + 1 < levels)
+            disc.Put(extentOf(level), at, Rec(extentOf(level + 1), kSector, 2, "L"));
+    }
+    CIsoItem* root = Open(disc);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(WalkFailure(root), CFileSystem::kNoMemory);
+    EXPECT_EQ(opened->fs->GetCache()->CachedBlocks(), 64u);
+    // The walks that failed are abandoned by a new walk from the root; their pins go with them.
+    EXPECT_EQ(Names(root), std::vector<std::string>{"L"});
+    EXPECT_LE(opened->fs->GetCache()->PinnedBlocks(), 2u);
 }
 
 } // namespace

@@ -73,9 +73,9 @@ TEST_F(SectorCacheTest, EvictsTheOldestUnpinnedBlockOnly) {
 
     Touch(64, 1);
     EXPECT_EQ(cache.CachedBlocks(), 64u);
-    EXPECT_EQ(cache.Pins(pinned), 1);                  // kept
-    EXPECT_EQ(cache.Pins(SectorPosition(0, 8)), -1);   // block 1 went
-    EXPECT_EQ(cache.Pins(SectorPosition(0, 16)), 0);   // block 2 stays
+    EXPECT_EQ(cache.Pins(pinned), 1);                // kept
+    EXPECT_EQ(cache.Pins(SectorPosition(0, 8)), -1); // block 1 went
+    EXPECT_EQ(cache.Pins(SectorPosition(0, 16)), 0); // block 2 stays
     cache.Release(pinned);
 }
 
