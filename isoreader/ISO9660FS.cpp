@@ -26,6 +26,17 @@ DescriptorKind KindOf(const unsigned char* sector) {
     }
 }
 
+// The type of the names of a supplementary descriptor's tree: UCS-2 when its escape sequences
+// name one of the three UCS-2 levels, else decided name by name.
+int SupplementaryNameType(const unsigned char* sector) {
+    const unsigned char* escapes = sector + iso::kVdEscapes;
+    for (int at = 0; at + 3 <= 32; ++at)
+        if (escapes[at] == '%' && escapes[at + 1] == '/' &&
+            (escapes[at + 2] == '@' || escapes[at + 2] == 'C' || escapes[at + 2] == 'E'))
+            return kIsoNameJoliet;
+    return CTreeContext::kNameTypeByBytes;
+}
+
 [[noreturn]] void ThrowOpenFailure(CSectorCache::Exception failure) {
     switch (failure) {
     case CSectorCache::kNoMemory:
@@ -42,8 +53,8 @@ DescriptorKind KindOf(const unsigned char* sector) {
 // ---------------------------------------------------------------------------------------------
 // Trees
 
-ISO9660Tree::ISO9660Tree(CSectorCache* cache, std::uint32_t descriptorSector)
-    : m_context(cache), m_descriptorSector(descriptorSector) {}
+ISO9660Tree::ISO9660Tree(CSectorCache* cache, std::uint32_t descriptorSector, int nameType)
+    : m_context(cache, nameType), m_descriptorSector(descriptorSector) {}
 
 ISO9660Tree::~ISO9660Tree() = default;
 
@@ -78,8 +89,12 @@ ISO9660FS::ISO9660FS(CSectorCache* cache, std::uint32_t sessionStart) : m_cache(
                 throw ISO9660FS::kReadFailed; // past every sector a position can name
             const SectorPosition position(0, std::uint32_t(sector));
             DescriptorKind kind = DescriptorKind::kNone;
+            int nameType = kIsoNameIso;
             try {
-                kind = KindOf(cache->Lock(position));
+                const unsigned char* bytes = cache->Lock(position);
+                kind = KindOf(bytes);
+                if (kind == DescriptorKind::kSupplementary)
+                    nameType = SupplementaryNameType(bytes);
             } catch (CSectorCache::Exception failure) {
                 ThrowOpenFailure(failure);
             }
@@ -89,7 +104,7 @@ ISO9660FS::ISO9660FS(CSectorCache* cache, std::uint32_t sessionStart) : m_cache(
             std::unique_ptr<ISO9660Tree> tree =
                 kind == DescriptorKind::kPrimary
                     ? std::make_unique<ISO9660Tree>(cache, std::uint32_t(sector))
-                    : std::make_unique<ISO9660JolietTree>(cache, std::uint32_t(sector));
+                    : std::make_unique<ISO9660JolietTree>(cache, std::uint32_t(sector), nameType);
             tree->ReadRoot();
             m_trees.push_back(tree.get());
             tree.release();

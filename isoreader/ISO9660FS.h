@@ -10,9 +10,10 @@
 
 class ISO9660Tree : public CFileSystemTree {
 public:
-    // The tree of the descriptor in that sector; the root is its root directory record, or
-    // null when that record failed its check.
-    ISO9660Tree(CSectorCache* cache, std::uint32_t descriptorSector);
+    // The tree of the descriptor in that sector, whose names are of nameType
+    // (CTreeContext); the root is its root directory record, or null when that record failed
+    // its check.
+    ISO9660Tree(CSectorCache* cache, std::uint32_t descriptorSector, int nameType = kIsoNameIso);
     ~ISO9660Tree() override;
 
     int IsJoliet() override { return 0; }

@@ -281,6 +281,11 @@ int ISO9660FileSystemItem::GetLength() {
 }
 
 int ISO9660FileSystemItem::GetType() {
+    // The bytes of a name cannot tell its character set: a Joliet name of characters such as
+    // U+4E2D has neither a zero byte nor bit 7 set, and an 8-bit name may have bit 7 set. The
+    // descriptor of the tree fixes it where it can.
+    if (m_context->nameType != CTreeContext::kNameTypeByBytes)
+        return m_context->nameType;
     PinnedRecord pinned(*m_context->cache, m_position);
     std::span<const unsigned char> record = pinned.Record();
     std::span<const unsigned char> name = record.subspan(iso::kDrName, record[iso::kDrNameLength]);

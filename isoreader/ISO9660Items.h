@@ -23,8 +23,15 @@
 // What the items of one tree share: the cache and, for every directory handed out, the extent of
 // the directory that listed it (a directory of a tree has exactly one parent).
 struct CTreeContext {
-    explicit CTreeContext(CSectorCache* sectorCache) : cache(sectorCache) {}
+    // The type of every name of the tree when its descriptor fixes the character set.
+    static constexpr int kNameTypeByBytes = -1;
+
+    CTreeContext(CSectorCache* sectorCache, int treeNameType)
+        : cache(sectorCache), nameType(treeNameType) {}
     CSectorCache* cache;
+    // kIsoNameIso in a primary tree, kIsoNameJoliet in a tree whose descriptor names UCS-2;
+    // kNameTypeByBytes in a supplementary tree of another character set.
+    int nameType;
     std::map<std::uint32_t, std::uint32_t> parentOf;
 };
 

@@ -146,6 +146,8 @@ public:
         s[6] = 1;
         if (type == 1 || type == 2)
             Put(sector, iso::kVdRootRecord, Rec(rootExtent, rootSize, 2, std::string(1, '\0')));
+        if (type == 2 && jolietEscapes)
+            std::memcpy(s + iso::kVdEscapes, "%/E", 3); // UCS-2 level 3
     }
 
     // "." and ".." of a directory at extent; answers where the next record goes.
@@ -157,6 +159,7 @@ public:
 
     std::vector<unsigned char> bytes;
     int fillers = 0;
+    bool jolietEscapes = true; // supplementary descriptors name UCS-2
 };
 
 // The reader library, loaded from the program folder by its Win32 name.

@@ -266,38 +266,61 @@ TEST_F(ItemsTest, GetNextChildTakesOnlyTheChildLastHandedOut) {
     EXPECT_EQ(NameOf(second, false), "B;1");
 }
 
-TEST_F(ItemsTest, NamesAreHandedOverRawWithTheirType) {
-    DiscBuilder disc;
-    std::size_t at = PrimaryDisc(disc);
-    at = disc.Put(kRoot, at, Rec(30, 1, 0, "README.TXT;1"));
-    at = disc.Put(kRoot, at, Rec(31, 1, 0, std::string("\0a\0b", 4)));
-    disc.Put(kRoot, at, Rec(32, 1, 0, "\xC3\xA9;1"));
-    CIsoItem* root = Open(disc);
-    ASSERT_NE(root, nullptr);
-    struct Expected {
-        std::string text;
-        int type;
+// The type of a name comes from its tree where the descriptor fixes the character set: a Joliet
+// name of CJK characters has no zero byte and no byte with bit 7 set, and a primary name may
+// have bit 7 set. Only a supplementary tree of another character set goes by the bytes.
+TEST_F(ItemsTest, NamesAreHandedOverRawWithTheTypeOfTheirTree) {
+    const std::string names[] = {"README.TXT;1", std::string("\0a\0b", 4), "\xE9T\xE9;1",
+                                 "\x4E\x2D\x5C\x71"};
+    struct Tree {
+        const char* what;
+        int descriptorType;
+        bool jolietEscapes;
+        int types[4];
     };
-    const Expected expected[] = {{"README.TXT;1", kIsoNameIso},
-                                 {std::string("\0a\0b", 4), kIsoNameJoliet},
-                                 {"\xC3\xA9;1", kIsoNameJoliet}};
-    std::size_t n = 0;
-    for (CIsoItem* c = root->GetFirstChild(); c; c = root->GetNextChild(c), ++n) {
-        ASSERT_LT(n, std::size(expected));
-        CIsoName* name = c->GetName(kIsoNameIso);
-        EXPECT_EQ(std::string(name->GetText(), std::size_t(name->GetLength())), expected[n].text);
-        EXPECT_EQ(name->GetType(), expected[n].type);
-        c->ReleaseName(kIsoNameIso);
-        c->ReleaseName(kIsoNameIso); // one release too many takes no other pin
-        auto* kind = ItemKindOf(c);
-        ASSERT_NE(kind, nullptr);
-        EXPECT_TRUE(kind->IsKind(0));
-        EXPECT_FALSE(kind->IsKind(kItemCompFolder));
-        EXPECT_STREQ(kind->GetName(), "ISO9660FileSystemItem");
+    const Tree trees[] = {
+        {"primary", 1, false, {kIsoNameIso, kIsoNameIso, kIsoNameIso, kIsoNameIso}},
+        {"Joliet", 2, true, {kIsoNameJoliet, kIsoNameJoliet, kIsoNameJoliet, kIsoNameJoliet}},
+        {"supplementary of another set",
+         2,
+         false,
+         {kIsoNameIso, kIsoNameJoliet, kIsoNameJoliet, kIsoNameIso}},
+    };
+    DiscBuilder disc;
+    for (std::uint32_t t = 0; t < 3; ++t) {
+        disc.jolietEscapes = trees[t].jolietEscapes;
+        disc.Descriptor(16 + t, trees[t].descriptorType, kRoot + t);
+        std::size_t at = disc.Directory(kRoot + t, kSector, kRoot + t);
+        for (std::uint32_t n = 0; n < 4; ++n)
+            at = disc.Put(kRoot + t, at, Rec(30 + n, 1, 0, names[n]));
     }
-    EXPECT_EQ(n, std::size(expected));
-    // Only the walk's cursor is still pinned.
+    disc.Descriptor(19, 255, 0);
+    Open(disc);
+    ASSERT_NE(opened->fs, nullptr);
+    ASSERT_EQ(opened->fs->GetTreeCount(), 3);
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(trees[t].what);
+        CIsoItem* root = opened->fs->GetTree(t)->GetRoot();
+        ASSERT_NE(root, nullptr);
+        std::size_t n = 0;
+        for (CIsoItem* c = root->GetFirstChild(); c; c = root->GetNextChild(c), ++n) {
+            ASSERT_LT(n, std::size(names));
+            CIsoName* name = c->GetName(kIsoNameIso);
+            EXPECT_EQ(std::string(name->GetText(), std::size_t(name->GetLength())), names[n]);
+            EXPECT_EQ(name->GetType(), trees[t].types[n]) << n;
+            c->ReleaseName(kIsoNameIso);
+            c->ReleaseName(kIsoNameIso); // one release too many takes no other pin
+            auto* kind = ItemKindOf(c);
+            ASSERT_NE(kind, nullptr);
+            EXPECT_TRUE(kind->IsKind(0));
+            EXPECT_FALSE(kind->IsKind(kItemCompFolder));
+            EXPECT_STREQ(kind->GetName(), "ISO9660FileSystemItem");
+        }
+        EXPECT_EQ(n, std::size(names));
+    }
+    // Only the walks' cursors are still pinned, all in the block of sectors 16 to 23.
     EXPECT_EQ(opened->fs->GetCache()->PinnedBlocks(), 1u);
+    EXPECT_EQ(opened->fs->GetCache()->Pins(SectorPosition(0, kRoot)), 3);
 }
 
 TEST_F(ItemsTest, DatesKeepTheRecordedFieldsInEveryTimeZone) {

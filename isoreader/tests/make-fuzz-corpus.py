@@ -51,6 +51,8 @@ class Disc:
         self.data[at:at + 7] = bytes([kind]) + b"CD001" + bytes([1])
         if kind in (1, 2):
             self.put(sector, 156, root, root_size, 2, b"\0")
+        if kind == 2:
+            self.data[at + 88:at + 91] = b"%/E"  # UCS-2 level 3
 
     def directory(self, extent, size, parent, parent_size=SECTOR):
         at = self.put(extent, 0, extent, size, 2, b"\0")
