@@ -183,8 +183,7 @@ int CIsoDoc::ContinuePreviousSession() {
         index >= tracks->TrackCount())
         return 0;
     m_nSelectedTrack = index;
-    if (CWnd* main = AfxGetMainWnd())
-    {
+    if (CWnd* main = AfxGetMainWnd()) {
         // The sheet that chose the track is gone: the window is whole again before the wait.
         main->Invalidate(TRUE);
         main->UpdateWindow();
@@ -217,7 +216,8 @@ int CIsoDoc::ContinuePreviousSession() {
             const std::uint64_t trackEnd = static_cast<std::uint64_t>(start) + blocks;
             if (!read || first < static_cast<std::uint32_t>(start) || first >= trackEnd ||
                 size == 0 ||
-                (first - static_cast<std::uint64_t>(start)) * 2048 + size > (trackEnd - start) * 2048) {
+                (first - static_cast<std::uint64_t>(start)) * 2048 + size >
+                    (trackEnd - start) * 2048) {
                 new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kMarkerOutside,
                                  "block " + std::to_string(first) + ", " + std::to_string(size) +
                                      " bytes");
@@ -273,8 +273,8 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
         WinPFile out(copy.Path().c_str(), kPFileWrite);
         if (out.GetError() != 0)
             throw kTempFileError;
-        if (track.Seek(kPFileBegin, static_cast<int>((first - static_cast<std::uint32_t>(start)) *
-                                                     2048)) != 0)
+        if (track.Seek(kPFileBegin,
+                       static_cast<int>((first - static_cast<std::uint32_t>(start)) * 2048)) != 0)
             throw kReadError;
         std::vector<unsigned char> piece(4096);
         for (std::uint32_t left = size; left > 0;) {

@@ -22,6 +22,9 @@ public:
     // room it was given: they are refused with kWriteFailed.
     void Update(bool keepSize);
 
+    // Where the contents wait for the generator.
+    const std::string& GetContentsPath() const { return m_file->GetTempPath(); }
+
     int GetSize() override { return m_file->GetSize(); }
     PFile* OpenData() override { return m_file->OpenData(); }
 
