@@ -744,7 +744,8 @@ BOOL CIsoDoc::InsertInfoFile() {
     // goes in; the list then takes it at the end, where no same-named element can sit.
     try {
         CUniqueFileNameInDir name(m_pRoot);
-        raw->SetFileName(std::string(name.GetText(), static_cast<size_t>(name.GetLength())).c_str());
+        raw->SetFileName(
+            std::string(name.GetText(), static_cast<size_t>(name.GetLength())).c_str());
     } catch (CUniqueFileNameInDir::Exception) {
         new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kInfoFileInsert);
         return FALSE;

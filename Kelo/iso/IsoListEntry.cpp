@@ -313,8 +313,7 @@ CString CIsoListEntry::GetSourcePath() const {
 
 bool CIsoListEntry::HasLocalSource() const {
     return m_pSourceFolder && m_pDoc &&
-           GetFileAttributes(LiteralPath(GetSourcePath().Str()).c_str()) !=
-               INVALID_FILE_ATTRIBUTES;
+           GetFileAttributes(LiteralPath(GetSourcePath().Str()).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int CIsoListEntry::RefreshStatus() {

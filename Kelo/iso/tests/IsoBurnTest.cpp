@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -226,6 +227,13 @@ TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
     const fs::path image = Burn(doc, "boot");
     const std::string q = kelotest::Quote(image.string());
     EXPECT_NE(Tool("isoinfo -d -i " + q).find("El Torito"), std::string::npos);
+    // xorriso finds the boot catalog and its one entry: bootable, for BIOS, no emulation, loaded
+    // at 07C0 with 4 sectors (the system type in between is the generator's own).
+    const std::string torito = Tool("xorriso -indev " + q + " -report_el_torito plain");
+    EXPECT_NE(torito.find("El Torito catalog  : "), std::string::npos) << torito;
+    EXPECT_TRUE(std::regex_search(
+        torito, std::regex("El Torito boot img :   1  BIOS  y   none  0x07c0  0x[0-9a-f]{2} +4 ")))
+        << torito;
 
     const fs::path iso = IsoPart(image, m_dir / "boot.iso");
     kelotest::ToolResult booted = kelotest::RunTool(

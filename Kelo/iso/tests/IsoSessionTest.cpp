@@ -157,12 +157,13 @@ protected:
         ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 1u);
     }
 
-    // A new compilation that continues the disc; folder questions answered with answer.
-    int Continue(CIsoDoc& doc, int answer) {
+    // A new compilation that continues the disc; folder questions answered with answer, other
+    // boxes with other.
+    int Continue(CIsoDoc& doc, int answer, int other = IDCANCEL) {
         m_questions.clear();
         AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
             m_questions.push_back(box.text.Str());
-            return (box.type & MB_YESNO) == MB_YESNO ? answer : IDCANCEL;
+            return (box.type & MB_YESNO) == MB_YESNO ? answer : other;
         });
         doc.m_nMultiSessionType = kMultiSessionContinue;
         doc.m_bMultiSession = 1;
@@ -351,6 +352,49 @@ TEST_F(IsoSessionTest, AMarkerPointingOutsideItsTrackIsIgnored) {
                   std::string::npos);
         EXPECT_EQ(next.GetRootList()->GetSize(), 0);
     }
+
+    // Taken on as another program's session: without the file-system reader the import ends
+    // with its message and the document is given up.
+    {
+        CIsoDoc next;
+        EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
+        ASSERT_EQ(m_questions.size(), 2u);
+        EXPECT_EQ(m_questions[1], "can't load ISOREADER.DLL!");
+    }
+    // With a reader, what it imports exists only on the disc; an empty file gets block 16.
+    int readFrom = -1;
+    CIsoDoc::SetSessionReader([&](CIsoDoc& doc, CDRDriver* driver, int startBlock) {
+        EXPECT_NE(driver, nullptr);
+        readFrom = startBlock;
+        CIsoListEntry* folder = doc.CreateNewFolder(doc.GetRootList(), 0);
+        auto* file = new CIsoListEntry(&doc);
+        file->SetLongName("DATA.BIN");
+        file->SetSize64(5000);
+        file->SetDiscBlock(40);
+        auto* empty = new CIsoListEntry(&doc);
+        empty->SetLongName("EMPTY.DAT");
+        int answer = kAnswerAsk;
+        EXPECT_EQ(folder->GetChildren()->Add(-1, file, kSortNone, &answer, TRUE), 1);
+        EXPECT_EQ(doc.GetRootList()->Add(-1, empty, kSortNone, &answer, TRUE), 1);
+        return 1;
+    });
+    CIsoDoc imported;
+    EXPECT_EQ(Continue(imported, IDYES, IDOK), 1);
+    CIsoDoc::SetSessionReader(nullptr);
+    EXPECT_EQ(readFrom, track.start);
+    ASSERT_EQ(imported.GetRootList()->GetSize(), 2);
+    CIsoListEntry* folder = imported.GetRootList()->GetEntry(0);
+    CIsoListEntry* data = folder->GetChildren()->GetEntry(0);
+    CIsoListEntry* empty = Entry(imported, "EMPTY.DAT");
+    EXPECT_EQ(data->GetPlacement(), kPlacePreviousSession);
+    EXPECT_EQ(data->GetDiscBlock(), 40);
+    EXPECT_EQ(empty->GetPlacement(), kPlacePreviousSession);
+    EXPECT_EQ(empty->GetDiscBlock(), 16);
+    EXPECT_EQ(folder->GetPlacement(), 0);
+    for (CIsoListEntry* e : {folder, data, empty})
+        EXPECT_EQ(e->GetStatus(), kStatusMissing);
+    EXPECT_NE(imported.GetPreviousDiscStamp(), nullptr);
+    EXPECT_EQ(imported.m_nMultiSessionType, kMultiSessionContinue);
 }
 
 // The information file cannot be refreshed after the layout: the run stops before writing and
