@@ -20,6 +20,7 @@
 #include <vector>
 
 class CCDStamp;
+class CCmdUI;
 class CDRDriver;
 class CIsoInfoFileEntry;
 class CPathTree;
@@ -231,6 +232,20 @@ public:
     int m_nFolderCounter = 0;
 
     // ---- writing and continuing a disc
+    // "Write CD...": the write sheet, the path limits, the burn routine. A document that can no
+    // longer continue its disc is closed afterwards, its changes saved or dropped as the user
+    // says.
+    void OnWriteCD();
+    void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    BOOL CanWriteCD();
+    // Tests the folder depth and path lengths against the disc format's limits; with
+    // violations the user sees them and may lift the limits (TRUE) or stop (FALSE).
+    BOOL CheckPathLimits();
+    // Shows the folders too deep and the paths too long; IDOK goes on. The compilation's
+    // dialog installs itself; without it a message box asks.
+    using PathLimitQuestion =
+        std::function<int(const std::vector<CString>& deep, const std::vector<CString>& long_)>;
+    static void SetPathLimitQuestion(PathLimitQuestion question);
     // The multisession information file's entry in the root list while a run lasts, or null.
     CIsoInfoFileEntry* GetInfoFileEntry() const { return m_pInfoEntry; }
     // Set when the disc could not be identified after a written run: the document cannot go
