@@ -192,6 +192,7 @@ protected:
 };
 
 TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirst) {
+    isotest::FixedClock clock;
     CIsoDoc first;
     WriteFirstSession(first);
     // The written run leaves a compilation that continues this disc.
@@ -215,11 +216,27 @@ TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirs
     const std::uint32_t infoSize = Le32(marker + 17);
     ASSERT_LE(size_t(infoBlock) * 2048 + infoSize, one.size());
     {
+        // The copy is the compilation as saved after the run, but for the disc's fingerprint,
+        // which a copy on that disc leaves out, and for the file's own entry.
         CIsoDoc copy;
         const std::vector<BYTE> info(one.begin() + infoBlock * 2048,
                                      one.begin() + infoBlock * 2048 + infoSize);
         ASSERT_EQ(isotest::Load(copy, info), "");
-        EXPECT_EQ(copy.CountEntries(), first.CountEntries() + 1); // and the file's own entry
+        ASSERT_EQ(copy.CountEntries(), first.CountEntries() + 1);
+        const int own = copy.GetRootList()->IndexOfName(infoName.c_str());
+        ASSERT_GE(own, 0);
+        copy.RemoveEntry(copy.GetRootList()->GetEntry(own), copy.GetRootList(), own);
+        copy.ClearUndo();
+        std::vector<BYTE> saved = isotest::Save(first);
+        const BYTE stampTag[] = {'T', 'S', 'D', 'C'};
+        const auto tag = std::find_end(saved.begin(), saved.end(), stampTag, stampTag + 4);
+        ASSERT_NE(tag, saved.end());
+        const std::uint32_t length = Le32(&*tag + 4);
+        ASSERT_LE(size_t(tag - saved.begin()) + 8 + length, saved.size());
+        const BYTE noStamp[] = {'K', 'N', 'U', 'J'};
+        saved.erase(tag, tag + 8 + length);
+        saved.insert(tag, noStamp, noStamp + 4);
+        EXPECT_TRUE(isotest::Save(copy) == saved);
     }
     // The file is in no directory of the session.
     kelotest::WriteFileBytes(m_dir / "one.iso", one.data(), one.size());
