@@ -835,7 +835,12 @@ void CIsoDoc::OnBurnFinished(int written) {
     try {
         if (!driver)
             throw EX_CDSTAMP_NO_DISC_INFO;
-        m_pPreviousStamp = std::make_unique<CCDStamp>(driver);
+        auto stamp = std::make_unique<CCDStamp>(driver);
+        // The disc was just written: a stamp without tracks is of no disc at all (it was taken
+        // out, or the drive answers nothing) and would match the wrong disc later.
+        if (stamp->GetTrackCount() == 0)
+            throw EX_CDSTAMP_NO_DISC_INFO;
+        m_pPreviousStamp = std::move(stamp);
     } catch (EX_CDSTAMP) {
         new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kStamp);
         AfxMessageBox(kMessageNoStamp, MB_OK | MB_ICONSTOP);

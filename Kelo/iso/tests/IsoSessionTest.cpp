@@ -441,4 +441,34 @@ TEST_F(IsoSessionTest, AFailedRefreshOfTheInformationFileStopsTheRun) {
     EXPECT_EQ(doc.m_nMultiSessionType, kMultiSessionStart);
 }
 
+// The disc cannot be identified after a written run: the document says so and asks to be closed,
+// but it neither closes itself nor forgets what was written.
+TEST_F(IsoSessionTest, ADiscThatCannotBeIdentifiedAfterTheRunIsReported) {
+    CIsoDoc doc;
+    doc.m_nMultiSessionType = kMultiSessionStart;
+    doc.m_bMultiSession = 1;
+    ASSERT_EQ(doc.AddFolderContentsOf((m_dir / "src").c_str()), 1);
+    ASSERT_NE(doc.GetGeneratorName(), nullptr);
+    doc.GetRootList()->GetEntry(0)->SetDiscBlock(40); // as the generator leaves it
+    m_mmc->RemoveDisc();
+    CKeloError::ClearErrors();
+    std::vector<std::string> boxes;
+    AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+        boxes.push_back(box.text.Str());
+        return IDOK;
+    });
+    doc.OnBurnFinished(1);
+    AfxSetMessageBoxHook(nullptr);
+    ASSERT_EQ(CKeloError::GetErrorCount(), 1u);
+    EXPECT_STREQ(CKeloError::GetFirst()->GetTypeName(), "ISODOC");
+    EXPECT_EQ(CKeloError::GetFirst()->GetError(), -3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unfortunately the CD identification could not be generated", 0), 0u);
+    EXPECT_EQ(doc.MustClose(), 1);
+    EXPECT_EQ(doc.GetPreviousDiscStamp(), nullptr);
+    EXPECT_EQ(doc.GetRootList()->GetSize(), 3);
+    EXPECT_EQ(doc.GetRootList()->GetEntry(0)->GetDiscBlock(), 40);
+    EXPECT_EQ(doc.GetInfoFileEntry(), nullptr);
+}
+
 } // namespace
