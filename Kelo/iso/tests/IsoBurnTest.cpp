@@ -286,6 +286,39 @@ TEST_F(IsoBurnTest, ABootCompilationWithoutItsImageGetsNoGenerator) {
     EXPECT_EQ(CKeloError::GetFirst()->GetError(), -5);
 }
 
+// "Write CD..." needs a recorder, something to write, and for a multisession disc a real drive:
+// the image recorder (no host adapter) writes no multisession compilation; a boot or hybrid
+// compilation is never multisession.
+TEST_F(IsoBurnTest, WriteCdIsEnabledOnlyForWhatTheRecorderCanWrite) {
+    struct Case {
+        const char* what;
+        int type; // compilation type: 3 ISO, 4 boot
+        int multiSession;
+        bool filled, recorder;
+        BOOL enabled;
+    };
+    const Case cases[] = {
+        {"ISO", 3, kMultiSessionNone, true, true, TRUE},
+        {"empty ISO", 3, kMultiSessionNone, false, true, FALSE},
+        {"multisession ISO on the image recorder", 3, kMultiSessionStart, true, true, FALSE},
+        {"empty boot compilation", 4, kMultiSessionNone, false, true, TRUE},
+        {"no recorder", 3, kMultiSessionNone, true, false, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CIsoDoc doc;
+        if (c.filled)
+            Fill(doc);
+        doc.SetCompilationType(c.type);
+        if (c.type == 3) {
+            doc.m_nMultiSessionType = c.multiSession;
+            doc.m_bMultiSession = c.multiSession != kMultiSessionNone;
+        }
+        TestBurnApp().m_pRecorder = c.recorder ? &m_recorder : nullptr;
+        EXPECT_EQ(doc.CanWriteCD(), c.enabled);
+    }
+}
+
 // The folder test tool saves the compilation of a folder as each kind of compilation file and
 // writes a saved file through the document and the burn routine, to a plain ISO image and to a
 // disc image; both read as the folder.
