@@ -1,13 +1,18 @@
 #include "Kelo/iso/IsoDoc.h"
 
 #include "Kelo/compilation/burn/BurnStatus.h"
+#include "Kelo/compilation/burn/UniqueFileNameInDir.h"
 #include "Kelo/devices/CDStamp.h"
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
 #include "Kelo/foundation/ui/PathTree.h"
 #include "Kelo/iso/IsoDocError.h"
 #include "Kelo/iso/IsoEntryVisitor.h"
+#include "Kelo/iso/IsoInfoFileEntry.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/afx/wnd/CDocTemplate.h"
+#include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Volume.h"
@@ -84,6 +89,40 @@ bool IdentifyFolder(const std::string& path, FolderId* id) {
     return ok;
 }
 
+// A source that may go away or be slow while the disc is written: a file on a floppy drive
+// (A: or B:) or on a network volume.
+bool IsNetworkPath(const std::string& posixPath) {
+    const char letter = DriveLetterOfPath(posixPath);
+    if (letter == 0)
+        return false;
+    const char root[] = {letter, ':', '\\', 0};
+    const UINT type = GetDriveType(root);
+    return type == DRIVE_REMOTE || (type == DRIVE_REMOVABLE && (letter == 'A' || letter == 'B'));
+}
+
+void ClearArchiveAttribute(const CString& path) {
+    // A file that went away or cannot be changed keeps its bit: nothing to report.
+    const std::string literal = LiteralPath(path.Str());
+    const DWORD attributes = GetFileAttributes(literal.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_ARCHIVE))
+        SetFileAttributes(literal.c_str(), attributes & ~FILE_ATTRIBUTE_ARCHIVE);
+}
+
+CIsoDoc::ArchiveBitClearer& ArchiveClearer() {
+    static CIsoDoc::ArchiveBitClearer clearer = ClearArchiveAttribute;
+    return clearer;
+}
+
+bool HasLocalSource(CIsoListEntry* e) {
+    return e->HasLocalSource();
+}
+
+// Shown when a written disc could not be identified again.
+constexpr char kMessageNoStamp[] =
+    "Unfortunately the CD identification could not be generated; possibly because a read error "
+    "on CD occured.\nKelo needs this information to handle multisession compilations. Therefore "
+    "this multisession document must be closed now.";
+
 class CFunctionVisitor : public CIsoEntryVisitor {
 public:
     explicit CFunctionVisitor(std::function<void(CIsoListEntry*)> f) : m_f(std::move(f)) {}
@@ -108,6 +147,10 @@ const CIsoConversionLists& GetIsoConversionLists() {
 
 void SetIsoDocDefaults(const CIsoDocDefaults& defaults) {
     Defaults() = defaults;
+}
+
+void CIsoDoc::SetArchiveBitClearer(ArchiveBitClearer clearer) {
+    ArchiveClearer() = clearer ? std::move(clearer) : ArchiveBitClearer(ClearArchiveAttribute);
 }
 
 void CIsoDoc::SetPartitionOpener(PartitionOpener opener) {
@@ -638,6 +681,8 @@ void CIsoDoc::FreeRunFiles() {
 
 const char* CIsoDoc::GetGeneratorName() {
     FreeRunFiles();
+    RemoveInfoFile();
+    m_writeDate = NowSeconds();
     // A file that cannot be opened records its own failure; the document's record says it
     // in the compilation's terms instead.
     CKeloError* mark = CKeloError::GetLast();
@@ -661,27 +706,91 @@ const char* CIsoDoc::GetGeneratorName() {
         }
     }
     if (m_bMultiSession) {
+        // A file with a disc block was written by an earlier session: its data stays there.
         CFunctionVisitor mark([](CIsoListEntry* e) {
             e->SetDiscState(!e->IsFolder() && e->GetDiscBlock() != 0 ? 2 : 0);
         });
         m_pRoot->Walk(mark);
     }
-    m_writeDate = NowSeconds();
     auto cancelled = [&] { return m_pStatusDlg && m_pStatusDlg->GetCancel(); };
     if (!cancelled())
         GenerateIsoNames(nullptr);
+    if (m_bMultiSession && !InsertInfoFile()) {
+        FreeRunFiles();
+        return nullptr;
+    }
     if (!cancelled())
         SortByPriority();
     const BOOL jolietOk = m_bJoliet ? CheckJolietNames() : TRUE;
     if (cancelled() || !jolietOk) {
         FreeRunFiles();
+        RemoveInfoFile();
         return nullptr;
     }
     return m_bHybrid && !m_bBoot ? "HYBRIDSOURCE.DLL" : "ISOSOURCE.DLL";
 }
 
+BOOL CIsoDoc::InsertInfoFile() {
+    std::unique_ptr<CIsoInfoFileEntry> entry;
+    try {
+        entry = std::make_unique<CIsoInfoFileEntry>(this);
+    } catch (CMultiSessionInfoFile::Exception) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kInfoFileWrite);
+        return FALSE;
+    }
+    int answer = kAnswerAsk;
+    CIsoInfoFileEntry* raw = entry.get();
+    // The name must collide with no ISO name of the root, so it is chosen before the entry
+    // goes in; the list then takes it at the end, where no same-named element can sit.
+    try {
+        CUniqueFileNameInDir name(m_pRoot);
+        raw->SetFileName(
+            std::string(name.GetText(), static_cast<size_t>(name.GetLength())).c_str());
+    } catch (CUniqueFileNameInDir::Exception) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kInfoFileInsert);
+        return FALSE;
+    }
+    if (!GetRootList()->Add(-1, entry.release(), kSortNone, &answer, TRUE)) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kInfoFileInsert);
+        return FALSE;
+    }
+    m_pInfoEntry = raw;
+    try {
+        m_pInfoEntry->Update(false);
+    } catch (CMultiSessionInfoFile::Exception) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kInfoFileWrite);
+        RemoveInfoFile();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CIsoDoc::RemoveInfoFile() {
+    if (!m_pInfoEntry)
+        return;
+    CIsoList* root = GetRootList();
+    const int at = root->IndexOfEntry(m_pInfoEntry);
+    if (at >= 0)
+        root->RemoveAt(at);
+    if (m_pFirstWrite == m_pInfoEntry)
+        m_pFirstWrite = m_pInfoEntry->GetChainLink();
+    delete m_pInfoEntry;
+    m_pInfoEntry = nullptr;
+}
+
 int CIsoDoc::UpdateMultiSessionInfo() {
-    return 1;
+    if (!m_pInfoEntry)
+        return 1;
+    // The disc must not get an information file that does not describe it: any failure stops
+    // the run. The entry stays until the run ends, as the generator still holds it.
+    try {
+        m_pInfoEntry->Update(true);
+        return 1;
+    } catch (CMultiSessionInfoFile::Exception) {
+    } catch (...) {
+    }
+    new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kInfoFileWrite);
+    return 0;
 }
 
 void CIsoDoc::ResetNewFileLocations() {
@@ -694,12 +803,60 @@ void CIsoDoc::ResetNewFileLocations() {
     m_pRoot->Walk(reset);
 }
 
-void CIsoDoc::OnBurnFinished(int) {
+void CIsoDoc::OnBurnFinished(int written) {
     FreeRunFiles();
     ClearIsoNames(nullptr);
     if (m_bJoliet)
         ClearJolietNames();
-    ResetNewFileLocations();
+    if (!m_bMultiSession) {
+        RemoveInfoFile();
+        ResetNewFileLocations();
+        return;
+    }
+    RemoveInfoFile();
+    // The write order points into the tree; nothing follows it after the run.
+    m_pFirstWrite = nullptr;
+    if (!written) {
+        ResetNewFileLocations();
+        return;
+    }
+    CFunctionVisitor clear([](CIsoListEntry* e) {
+        if (!e->IsFolder() && HasLocalSource(e))
+            ArchiveClearer()(e->GetSourcePath());
+    });
+    m_pRoot->Walk(clear);
+
+    m_pPreviousStamp.reset();
+    CBurnProgress* progress = m_pStatusDlg ? m_pStatusDlg->GetProgress() : nullptr;
+    if (progress)
+        progress->EndPhase(progress->BeginPhase(45));
+    CRecorder* recorder = GetCurrentRecorder();
+    CDRDriver* driver = recorder ? recorder->GetDriver() : nullptr;
+    try {
+        if (!driver)
+            throw EX_CDSTAMP_NO_DISC_INFO;
+        auto stamp = std::make_unique<CCDStamp>(driver);
+        // The disc was just written: a stamp without tracks is of no disc at all (it was taken
+        // out, or the drive answers nothing) and would match the wrong disc later.
+        if (stamp->GetTrackCount() == 0)
+            throw EX_CDSTAMP_NO_DISC_INFO;
+        m_pPreviousStamp = std::move(stamp);
+    } catch (EX_CDSTAMP) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kStamp);
+        AfxMessageBox(kMessageNoStamp, MB_OK | MB_ICONSTOP);
+        m_bMustClose = 1;
+    }
+    if (progress)
+        progress->EndPhase(progress->BeginPhase(46));
+    m_nMultiSessionType = kMultiSessionContinue;
+    m_bMultiSession = 1;
+    RefreshEntryStatus();
+    UpdateAllViews(nullptr);
+}
+
+void CIsoDoc::RefreshEntryStatus() {
+    CFunctionVisitor refresh([](CIsoListEntry* e) { e->RefreshStatus(); });
+    m_pRoot->Walk(refresh);
 }
 
 void CIsoDoc::SortByPriority() {
@@ -713,7 +870,9 @@ void CIsoDoc::SortByPriority() {
                 return;
             const bool small = settings.m_bCacheSmallFiles &&
                                e->GetSize64() < static_cast<unsigned>(settings.m_nSmallFileLimit);
-            e->SetFlags(small ? TRUE : FALSE, kEntryCache);
+            const bool network =
+                settings.m_bCacheNetFiles && IsNetworkPath(e->GetSourcePath().Str());
+            e->SetFlags(small || network ? TRUE : FALSE, kEntryCache);
             e->SetChainLink(nullptr);
             if (last)
                 last->SetChainLink(e);

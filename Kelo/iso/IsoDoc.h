@@ -20,7 +20,11 @@
 #include <vector>
 
 class CCDStamp;
+class CCmdUI;
+class CDRDriver;
+class CIsoInfoFileEntry;
 class CPathTree;
+class CTrackInfo;
 class PFile;
 
 // ISO levels as stored, character sets, multisession types, date modes, name views.
@@ -118,6 +122,9 @@ public:
     void AddPropertyPages(CNewDlog*, int) override {}
     int UsesSourceFiles() override { return 1; }
     int GetBlockSize() override { return 2048; }
+    // A compilation that continues a disc imports the session the user picks from the disc in
+    // the current recorder; 0 when the new document must be given up.
+    int ContinuePreviousSession() override;
 
     // ---- CDocument
     void Serialize(CArchive& ar) override;
@@ -224,6 +231,46 @@ public:
     DWORD m_dwListCount = 0;
     int m_nFolderCounter = 0;
 
+    // ---- writing and continuing a disc
+    // "Write CD...": the write sheet, the path limits, the burn routine. A document that can no
+    // longer continue its disc is closed afterwards, its changes saved or dropped as the user
+    // says.
+    void OnWriteCD();
+    void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    BOOL CanWriteCD();
+    // Tests the folder depth and path lengths against the disc format's limits; with
+    // violations the user sees them and may lift the limits (TRUE) or stop (FALSE).
+    BOOL CheckPathLimits();
+    // Shows the folders too deep and the paths too long; IDOK goes on. The compilation's
+    // dialog installs itself; without it a message box asks.
+    using PathLimitQuestion =
+        std::function<int(const std::vector<CString>& deep, const std::vector<CString>& long_)>;
+    static void SetPathLimitQuestion(PathLimitQuestion question);
+    // The multisession information file's entry in the root list while a run lasts, or null.
+    CIsoInfoFileEntry* GetInfoFileEntry() const { return m_pInfoEntry; }
+    // Set when the disc could not be identified after a written run: the document cannot go
+    // on continuing that disc.
+    int MustClose() const { return m_bMustClose; }
+    // Every entry's status after a written run or an import: 0 without data on an earlier
+    // session, else 1 with its local source and 2 without one.
+    void RefreshEntryStatus();
+    int GetSelectedTrack() const { return m_nSelectedTrack; }
+
+    // Picks the track of the disc that a continued compilation goes on from: the index into
+    // tracks and IDOK, or another answer to give up. Without one the last data track is taken.
+    using TrackChooser = std::function<int(CDRDriver* driver, CTrackInfo* tracks, int* index)>;
+    static void SetTrackChooser(TrackChooser chooser);
+    // Imports a session that carries no information file through the ISO file-system reader:
+    // the descriptor texts and the tree of the session starting at startBlock. Answers 1 when
+    // imported; throws an int message code (90, 91, 92) when not. Without one the reader is
+    // missing (92).
+    using SessionReader = std::function<int(CIsoDoc& doc, CDRDriver* driver, int startBlock)>;
+    static void SetSessionReader(SessionReader reader);
+    // Clears the archive attribute of a source file after it was written; the program's file
+    // layer installs its own, tests watch the calls.
+    using ArchiveBitClearer = std::function<void(const CString& posixPath)>;
+    static void SetArchiveBitClearer(ArchiveBitClearer clearer);
+
     // Opens the HFS partition of a hybrid compilation for a run; null when it cannot be read.
     // The program's hard-disk reader installs itself here; tests install a file.
     using PartitionOpener = std::function<PFile*(const CIsoDoc& doc)>;
@@ -244,6 +291,11 @@ private:
     void ReadTags(CArchive& ar);
     void FreeRunFiles();
     void ResetNewFileLocations();
+    BOOL InsertInfoFile();
+    void RemoveInfoFile();
+    int ImportFromInfoFile(CDRDriver* driver, PFile& track, int start, int blocks,
+                           const unsigned char* marker);
+    void ConfirmSourceFolders();
     std::uint64_t GenerateFolderNames(CIsoList* folder, int& done, int total, int& lastPercent);
     void NumberNames(CIsoList* children) { NumberDuplicateNames(children); }
     std::string IsoNameOf(const CString& utf8, short number, bool folder);
@@ -259,4 +311,7 @@ private:
     std::unique_ptr<CCDStamp> m_pPreviousStamp;
     PFile* m_pBootFile = nullptr;
     PFile* m_pHybridFile = nullptr;
+    CIsoInfoFileEntry* m_pInfoEntry = nullptr;
+    int m_bMustClose = 0;
+    int m_nSelectedTrack = -1;
 };

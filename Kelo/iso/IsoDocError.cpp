@@ -14,6 +14,7 @@ const ERRMSGENTRY kIsoDocRows[] = {
     {-5, 1, kIconError, "Fatal error while trying to read boot image data!"},
     {-6, 1, kIconError, "The file is too large for an ISO 9660 compilation (at most 2 GB - 1 byte)."},
     {-7, 1, kIconError, "The folder cannot hold more than 65535 entries."},
+    {-8, 0, kIconWarning, "The multisession marker of the disc points outside its track; it is ignored."},
 };
 // clang-format on
 

@@ -16,6 +16,7 @@ public:
     static constexpr int kBootRead = -5;
     static constexpr int kFileTooLarge = -6;
     static constexpr int kFolderFull = -7;
+    static constexpr int kMarkerOutside = -8;
 
     CIsoDocError(const char* file, int line, int code, std::string detail = {});
 

@@ -1,6 +1,7 @@
 #include "Kelo/iso/IsoDocInterface.h"
 
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoInfoFileEntry.h"
 #include "Kelo/iso/IsoText.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ CIsoFileItem* CIsoDocInterface::GetFirstWriteItem() {
 }
 
 CIsoFileItem* CIsoDocInterface::GetMultiSessionInfoItem() {
-    return nullptr;
+    return m_doc.GetInfoFileEntry();
 }
 
 void CIsoDocInterface::FillISOInfoRec(ISOInfoRec* record) {

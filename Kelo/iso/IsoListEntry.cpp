@@ -311,6 +311,19 @@ CString CIsoListEntry::GetSourcePath() const {
     return CString(folder + m_strLongName.Str());
 }
 
+bool CIsoListEntry::HasLocalSource() const {
+    return m_pSourceFolder && m_pDoc &&
+           GetFileAttributes(LiteralPath(GetSourcePath().Str()).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int CIsoListEntry::RefreshStatus() {
+    if (m_nDiscBlock == 0 || (IsFolder() && !m_pSourceFolder))
+        m_nStatus = kStatusNormal;
+    else
+        m_nStatus = HasLocalSource() ? kStatusChanged : kStatusMissing;
+    return 1;
+}
+
 void CIsoListEntry::CopyFrom(const CIsoListEntry& other) {
     m_ftCreation = other.m_ftCreation;
     m_ftWrite = other.m_ftWrite;

@@ -132,6 +132,11 @@ public:
     // The source folder's path followed by the long name; the long name alone without a source
     // folder. A POSIX path.
     CString GetSourcePath() const;
+    // True when the entry has a source folder and its file or folder exists there.
+    bool HasLocalSource() const;
+    // The status after a written run or an import: 0 without data on an earlier session (and
+    // for a folder of the compilation's own), else 1 with a local source and 2 without; 1.
+    int RefreshStatus();
     // Copies every field except the Joliet name and the document; the child list and chain
     // link pointers are copied as they are.
     void CopyFrom(const CIsoListEntry& other);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -226,6 +227,13 @@ TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
     const fs::path image = Burn(doc, "boot");
     const std::string q = kelotest::Quote(image.string());
     EXPECT_NE(Tool("isoinfo -d -i " + q).find("El Torito"), std::string::npos);
+    // xorriso finds the boot catalog and its one entry: bootable, for BIOS, no emulation, loaded
+    // at 07C0 with 4 sectors (the system type in between is the generator's own).
+    const std::string torito = Tool("xorriso -indev " + q + " -report_el_torito plain");
+    EXPECT_NE(torito.find("El Torito catalog  : "), std::string::npos) << torito;
+    EXPECT_TRUE(std::regex_search(
+        torito, std::regex("El Torito boot img :   1  BIOS  y   none  0x07c0  0x[0-9a-f]{2} +4 ")))
+        << torito;
 
     const fs::path iso = IsoPart(image, m_dir / "boot.iso");
     kelotest::ToolResult booted = kelotest::RunTool(
@@ -276,6 +284,39 @@ TEST_F(IsoBurnTest, ABootCompilationWithoutItsImageGetsNoGenerator) {
     ASSERT_EQ(CKeloError::GetErrorCount(), 1u);
     EXPECT_STREQ(CKeloError::GetFirst()->GetTypeName(), "ISODOC");
     EXPECT_EQ(CKeloError::GetFirst()->GetError(), -5);
+}
+
+// "Write CD..." needs a recorder, something to write, and for a multisession disc a real drive:
+// the image recorder (no host adapter) writes no multisession compilation; a boot or hybrid
+// compilation is never multisession.
+TEST_F(IsoBurnTest, WriteCdIsEnabledOnlyForWhatTheRecorderCanWrite) {
+    struct Case {
+        const char* what;
+        int type; // compilation type: 3 ISO, 4 boot
+        int multiSession;
+        bool filled, recorder;
+        BOOL enabled;
+    };
+    const Case cases[] = {
+        {"ISO", 3, kMultiSessionNone, true, true, TRUE},
+        {"empty ISO", 3, kMultiSessionNone, false, true, FALSE},
+        {"multisession ISO on the image recorder", 3, kMultiSessionStart, true, true, FALSE},
+        {"empty boot compilation", 4, kMultiSessionNone, false, true, TRUE},
+        {"no recorder", 3, kMultiSessionNone, true, false, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CIsoDoc doc;
+        if (c.filled)
+            Fill(doc);
+        doc.SetCompilationType(c.type);
+        if (c.type == 3) {
+            doc.m_nMultiSessionType = c.multiSession;
+            doc.m_bMultiSession = c.multiSession != kMultiSessionNone;
+        }
+        TestBurnApp().m_pRecorder = c.recorder ? &m_recorder : nullptr;
+        EXPECT_EQ(doc.CanWriteCD(), c.enabled);
+    }
 }
 
 // The folder test tool saves the compilation of a folder as each kind of compilation file and

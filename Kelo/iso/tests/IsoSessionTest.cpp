@@ -1,0 +1,474 @@
+// An ISO compilation that continues a disc, on the emulated CD-R of the virtual bus through the
+// burn routine, StdRec and the ISO generator: the first session leaves the disc open with the
+// compilation's information file and its marker; a new compilation reloads itself from that
+// file, loses and gains files and writes the second session, which keeps the data of the first
+// where it lies. isoinfo and xorriso read the sessions; the marker's check value is computed
+// here by a table-driven EDC of its own.
+#include "Kelo/compilation/burn/tests/BurnDoubles.h"
+#include "Kelo/compilation/burn/tests/BurnTestApp.h"
+#include "Kelo/compilation/burn/tests/WriteTestSupport.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoInfoFileEntry.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "errlist/KeloError.h"
+#include "formats/MultiSessionMarker.h"
+#include "kelocdr/tests/CdrTestSupport.h"
+#include "platform/afx/wnd/CWinApp.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace burntest;
+namespace fs = std::filesystem;
+using Names = std::set<std::string>;
+
+namespace {
+
+// The CD-ROM EDC (ECMA-130 14.3: x^32 + x^31 + x^16 + x^15 + x^4 + x^3 + x + 1, least
+// significant bit first, register starting at 0), one table step per byte.
+std::uint32_t TableEdc(const unsigned char* data, size_t length) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 1) ? (r >> 1) ^ 0xD8018001u : r >> 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t edc = 0;
+    for (size_t i = 0; i < length; ++i)
+        edc = table[(edc ^ data[i]) & 0xFF] ^ (edc >> 8);
+    return edc;
+}
+
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The 32-byte marker record checks out: its stated length, and the EDC over the record while the
+// check field holds "KELO" (0x4B454C4F, little-endian) equals the stored value.
+void ExpectMarkerChecks(const unsigned char* sector) {
+    ASSERT_EQ((sector[28] << 24 | sector[29] << 16 | sector[30] << 8 | sector[31]), 32);
+    unsigned char record[32];
+    std::memcpy(record, sector, 32);
+    const unsigned char seed[4] = {0x4F, 0x4C, 0x45, 0x4B};
+    std::memcpy(record + 24, seed, 4);
+    EXPECT_EQ(TableEdc(record, 32), Le32(sector + 24));
+    for (int i = 32; i < 2048; ++i)
+        ASSERT_EQ(sector[i], 0) << "byte " << i << " of the marker sector";
+}
+
+std::string Tool(const std::string& command) {
+    kelotest::ToolResult r = kelotest::RunTool(command + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+    return r.output;
+}
+
+// Path and extent of every file and folder an "isoinfo -l" listing shows.
+std::map<std::string, long> ListedExtents(const std::string& listing) {
+    std::map<std::string, long> found;
+    std::istringstream lines(listing);
+    std::string folder;
+    const std::string head = "Directory listing of ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(head, 0) == 0) {
+            folder = line.substr(head.size());
+            continue;
+        }
+        const size_t open = line.find('[');
+        const size_t close = line.find("]  ");
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::string name = line.substr(close + 3);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (name == "." || name == ".." || name.empty())
+            continue;
+        found[folder + name] = std::stol(line.substr(open + 1, close - open - 1));
+    }
+    return found;
+}
+
+class IsoSessionTest : public cdrtest::RecorderBusTest {
+protected:
+    void SetUp() override {
+        KELO_REQUIRE_TOOL("xorriso");
+        KELO_REQUIRE_TOOL("isoinfo");
+        RecorderBusTest::SetUp();
+        m_mmc = AddRecorder(1, "YAMAHA", "CDR400");
+        m_mmc->SetRealTime(false);
+        TestBurnApp().Reset();
+        TestBurnApp().m_strCacheFolder = (m_dir / "cache").string();
+        fs::create_directories(m_dir / "cache");
+        m_recorder.SetUp("", "StdRec.dll", 0, 1, 0);
+        ASSERT_TRUE(m_recorder.Connect());
+        TestBurnApp().m_pRecorder = &m_recorder;
+        SetStatusDialogFactory(
+            [](CCompilationDoc* doc) -> CBurnStatus* { return new CRecordingStatus(doc); });
+        CIsoDoc::SetArchiveBitClearer([this](const CString& path) {
+            m_cleared.insert(fs::path(path.Str()).lexically_relative(m_dir.Path()).string());
+        });
+        fs::create_directories(m_dir / "src" / "sub");
+        kelotest::WriteFileText(m_dir / "src" / "keep.txt", "kept from the first session\n");
+        kelotest::WriteFileText(m_dir / "src" / "gone.txt", "removed in the second session\n");
+        kelotest::WriteFileText(m_dir / "src" / "sub" / "deep.txt", "one folder down\n");
+        fs::create_directories(m_dir / "later");
+        kelotest::WriteFileText(m_dir / "later" / "new.txt", "the second session\n");
+    }
+    void TearDown() override {
+        CIsoDoc::SetArchiveBitClearer(nullptr);
+        SetStatusDialogFactory(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+        m_recorder.Disconnect();
+        TestBurnApp().Reset();
+        AfxPumpPending();
+        RecorderBusTest::TearDown();
+    }
+
+    // One write pass onto the disc, which is left open.
+    void Burn(CIsoDoc& doc) {
+        CPromptScript prompts;
+        prompts.onWait = [this](UINT id, CDialog* dialog) {
+            m_mmc->InsertDisc(m_mmc->RemoveDisc());
+            return PollOnce(id, dialog);
+        };
+        doc.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, m_recorder.GetMaxWriteSpeed(), 1);
+        CRecordingStatus::finishedFailed = -1;
+        m_cleared.clear();
+        doc.BurnCD(doc.GetInterface());
+        EXPECT_EQ(CRecordingStatus::finishedFailed, 0);
+        m_mmc->InsertDisc(m_mmc->RemoveDisc()); // the tray closes again
+    }
+
+    // The first session: src/ as a compilation that starts a multisession disc.
+    void WriteFirstSession(CIsoDoc& doc) {
+        doc.m_nMultiSessionType = kMultiSessionStart;
+        doc.m_bMultiSession = 1;
+        ASSERT_EQ(doc.AddFolderContentsOf((m_dir / "src").c_str()), 1);
+        doc.GetRoot()->SetLongName("Session One");
+        Burn(doc);
+        ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 1u);
+    }
+
+    // A new compilation that continues the disc; folder questions answered with answer, other
+    // boxes with other.
+    int Continue(CIsoDoc& doc, int answer, int other = IDCANCEL) {
+        m_questions.clear();
+        AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+            m_questions.push_back(box.text.Str());
+            return (box.type & MB_YESNO) == MB_YESNO ? answer : other;
+        });
+        doc.m_nMultiSessionType = kMultiSessionContinue;
+        doc.m_bMultiSession = 1;
+        const int result = doc.ContinuePreviousSession();
+        AfxSetMessageBoxHook(nullptr);
+        return result;
+    }
+
+    // Blocks of the disc as they were written.
+    std::vector<unsigned char> TrackBytes(int index) {
+        const aspi::CCdTrack& track = m_mmc->Disc()->Tracks().at(size_t(index));
+        return std::vector<unsigned char>(
+            track.data.begin() + (track.start - track.dataStart) * 2048, track.data.end());
+    }
+
+    CIsoListEntry* Entry(CIsoDoc& doc, const char* name) {
+        const int at = doc.GetRootList()->IndexOfName(name);
+        return at < 0 ? nullptr : doc.GetRootList()->GetEntry(at);
+    }
+
+    kelotest::TempDir m_dir;
+    aspi::CMmcRecorder* m_mmc = nullptr;
+    CRecorder m_recorder;
+    Names m_cleared;
+    std::vector<std::string> m_questions;
+};
+
+TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirst) {
+    isotest::FixedClock clock;
+    CIsoDoc first;
+    WriteFirstSession(first);
+    // The written run leaves a compilation that continues this disc.
+    EXPECT_EQ(first.m_nMultiSessionType, kMultiSessionContinue);
+    EXPECT_NE(first.GetPreviousDiscStamp(), nullptr);
+    EXPECT_EQ(first.GetInfoFileEntry(), nullptr);
+    EXPECT_EQ(first.GetRootList()->GetSize(), 3);
+    EXPECT_EQ(Entry(first, "keep.txt")->GetStatus(), kStatusChanged);
+    EXPECT_EQ(m_cleared, (Names{"src/gone.txt", "src/keep.txt", "src/sub/deep.txt"}));
+    EXPECT_FALSE(m_mmc->Disc()->Finalized());
+
+    // The marker of session 1 locates a copy of the compilation.
+    const std::vector<unsigned char> one = TrackBytes(0);
+    ASSERT_GT(one.size(), 17u * 2048);
+    const unsigned char* marker = &one[15 * 2048];
+    ExpectMarkerChecks(marker);
+    const std::string infoName(reinterpret_cast<const char*>(marker + 1), marker[0]);
+    EXPECT_EQ(infoName.size(), 12u);
+    EXPECT_EQ(infoName.rfind("_MSI", 0), 0u);
+    const std::uint32_t infoBlock = Le32(marker + 13);
+    const std::uint32_t infoSize = Le32(marker + 17);
+    ASSERT_LE(size_t(infoBlock) * 2048 + infoSize, one.size());
+    {
+        // The copy is the compilation as saved after the run, but for the disc's fingerprint,
+        // which a copy on that disc leaves out, and for the file's own entry.
+        CIsoDoc copy;
+        const std::vector<BYTE> info(one.begin() + infoBlock * 2048,
+                                     one.begin() + infoBlock * 2048 + infoSize);
+        ASSERT_EQ(isotest::Load(copy, info), "");
+        ASSERT_EQ(copy.CountEntries(), first.CountEntries() + 1);
+        const int own = copy.GetRootList()->IndexOfName(infoName.c_str());
+        ASSERT_GE(own, 0);
+        copy.RemoveEntry(copy.GetRootList()->GetEntry(own), copy.GetRootList(), own);
+        copy.ClearUndo();
+        std::vector<BYTE> saved = isotest::Save(first);
+        const BYTE stampTag[] = {'T', 'S', 'D', 'C'};
+        const auto tag = std::find_end(saved.begin(), saved.end(), stampTag, stampTag + 4);
+        ASSERT_NE(tag, saved.end());
+        const std::uint32_t length = Le32(&*tag + 4);
+        ASSERT_LE(size_t(tag - saved.begin()) + 8 + length, saved.size());
+        const BYTE noStamp[] = {'K', 'N', 'U', 'J'};
+        saved.erase(tag, tag + 8 + length);
+        saved.insert(tag, noStamp, noStamp + 4);
+        EXPECT_TRUE(isotest::Save(copy) == saved);
+    }
+    // The file is in no directory of the session.
+    kelotest::WriteFileBytes(m_dir / "one.iso", one.data(), one.size());
+    const auto listedOne =
+        ListedExtents(Tool("isoinfo -l -i " + kelotest::Quote((m_dir / "one.iso").string())));
+    for (const auto& [path, extent] : listedOne)
+        EXPECT_EQ(path.find("_MSI"), std::string::npos) << path;
+
+    // Session 2: the compilation comes back from the disc, the user confirms its folder.
+    CIsoDoc next;
+    ASSERT_EQ(Continue(next, IDYES), 1);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_NE(m_questions[0].find((m_dir / "src").string()), std::string::npos) << m_questions[0];
+    EXPECT_NE(next.GetPreviousDiscStamp(), nullptr);
+    EXPECT_EQ(next.GetRoot()->GetLongName(), "Session One");
+    EXPECT_EQ(next.GetRootList()->IndexOfName(infoName.c_str()), -1);
+    ASSERT_EQ(next.GetRootList()->GetSize(), 3);
+    EXPECT_EQ(Entry(next, "keep.txt")->GetStatus(), kStatusChanged);
+    const int keptBlock = Entry(next, "keep.txt")->GetDiscBlock();
+    EXPECT_GT(keptBlock, 16);
+
+    CIsoListEntry* gone = Entry(next, "gone.txt");
+    next.RemoveEntry(gone, next.GetRootList(), next.GetRootList()->IndexOfEntry(gone));
+    ASSERT_EQ(next.AddLocalPath((m_dir / "later" / "new.txt").c_str()), 1);
+    next.GetRoot()->SetLongName("Session Two");
+    Burn(next);
+
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    ASSERT_EQ(m_mmc->Disc()->Tracks().size(), 2u);
+    const int start = m_mmc->Disc()->Tracks()[1].start;
+    EXPECT_EQ(next.GetStartAddress(), start);
+    const std::vector<unsigned char> two = TrackBytes(1);
+    ExpectMarkerChecks(&two[15 * 2048]);
+    EXPECT_GE(Le32(&two[15 * 2048 + 13]), std::uint32_t(start));
+
+    // The second session alone, read at its place: the kept files point into session 1.
+    kelotest::WriteFileBytes(m_dir / "two.iso", two.data(), two.size());
+    const auto listed = ListedExtents(Tool("isoinfo -N " + std::to_string(start) + " -l -i " +
+                                           kelotest::Quote((m_dir / "two.iso").string())));
+    Names paths;
+    for (const auto& [path, extent] : listed)
+        paths.insert(path);
+    EXPECT_EQ(paths, (Names{"/KEEP.TXT;1", "/NEW.TXT;1", "/SUB", "/SUB/DEEP.TXT;1"}));
+    EXPECT_EQ(listed.at("/KEEP.TXT;1"), keptBlock);
+    EXPECT_EQ(listed.at("/KEEP.TXT;1"), listedOne.at("/KEEP.TXT;1"));
+    EXPECT_EQ(listed.at("/SUB/DEEP.TXT;1"), listedOne.at("/SUB/DEEP.TXT;1"));
+    EXPECT_GE(listed.at("/NEW.TXT;1"), start);
+    // No data of a kept file was written again into session 2.
+    const std::string keptText = "kept from the first session\n";
+    EXPECT_EQ(std::search(two.begin(), two.end(), keptText.begin(), keptText.end()), two.end());
+
+    // The whole disc, its last session as xorriso loads it: the kept and the new files.
+    std::vector<unsigned char> whole(size_t(start) * 2048 + two.size());
+    std::copy(one.begin(), one.end(), whole.begin());
+    std::copy(two.begin(), two.end(), whole.begin() + size_t(start) * 2048);
+    kelotest::WriteFileBytes(m_dir / "disc.iso", whole.data(), whole.size());
+    const std::map<std::string, std::string> expected = {
+        {"keep.txt", "kept from the first session\n"},
+        {"new.txt", "the second session\n"},
+        {"sub/deep.txt", "one folder down\n"}};
+    EXPECT_EQ(
+        Extracted(m_dir / "disc.iso", m_dir / "out", "-load sbsector " + std::to_string(start)),
+        expected);
+    EXPECT_EQ(m_cleared, (Names{"later/new.txt", "src/keep.txt", "src/sub/deep.txt"}));
+    EXPECT_EQ(Entry(next, "new.txt")->GetStatus(), kStatusChanged);
+}
+
+// A compilation reloaded from a disc names local folders; a folder the user does not confirm is
+// no source any more: its files stay on the disc only, and nothing local is touched for them.
+TEST_F(IsoSessionTest, AFolderTheUserDoesNotConfirmIsNoSource) {
+    CIsoDoc first;
+    WriteFirstSession(first);
+    CIsoDoc next;
+    ASSERT_EQ(Continue(next, IDNO), 1);
+    EXPECT_EQ(m_questions.size(), 1u);
+    CIsoListEntry* keep = Entry(next, "keep.txt");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->GetSourceFolder(), nullptr);
+    EXPECT_EQ(keep->GetStatus(), kStatusMissing);
+    EXPECT_EQ(Entry(next, "sub")->GetChildren()->GetEntry(0)->GetStatus(), kStatusMissing);
+
+    ASSERT_EQ(next.AddLocalPath((m_dir / "later" / "new.txt").c_str()), 1);
+    Burn(next);
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    EXPECT_EQ(m_cleared, (Names{"later/new.txt"}));
+    const int start = m_mmc->Disc()->Tracks()[1].start;
+    const std::vector<unsigned char> two = TrackBytes(1);
+    kelotest::WriteFileBytes(m_dir / "two.iso", two.data(), two.size());
+    const auto listed = ListedExtents(Tool("isoinfo -N " + std::to_string(start) + " -l -i " +
+                                           kelotest::Quote((m_dir / "two.iso").string())));
+    EXPECT_EQ(listed.count("/GONE.TXT;1"), 1u);
+    EXPECT_LT(listed.at("/GONE.TXT;1"), start);
+}
+
+// What an import refuses: a marker whose file lies outside the track (it is ignored with a
+// record, and the session counts as one of another program's), and a compilation that does not
+// continue a disc never reads one.
+TEST_F(IsoSessionTest, AMarkerPointingOutsideItsTrackIsIgnored) {
+    CIsoDoc fresh;
+    fresh.m_nMultiSessionType = kMultiSessionStart;
+    m_bus->ClearLog();
+    EXPECT_EQ(fresh.ContinuePreviousSession(), 1);
+    EXPECT_TRUE(Commands(0x28).empty()); // no READ(10)
+
+    CIsoDoc first;
+    WriteFirstSession(first);
+    aspi::CCdTrack& track = m_mmc->Disc()->Tracks()[0];
+    unsigned char* sector = track.data.data() + (track.start - track.dataStart + 15) * 2048;
+    struct Case {
+        const char* what;
+        std::uint32_t block, size;
+    };
+    const Case cases[] = {
+        {"behind the track", std::uint32_t(track.End() + 10), 2048},
+        {"running over its end", std::uint32_t(track.End() - 1), 4096},
+        {"holding nothing", std::uint32_t(track.start + 20), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(BuildMultiSessionMarker(sector, "_MSI0000.KDI", 12, c.block, c.size));
+        CKeloError::ClearErrors();
+        CIsoDoc next;
+        EXPECT_EQ(Continue(next, IDYES), 0);
+        ASSERT_GE(CKeloError::GetErrorCount(), 1u);
+        EXPECT_STREQ(CKeloError::GetFirst()->GetTypeName(), "ISODOC");
+        EXPECT_EQ(CKeloError::GetFirst()->GetError(), -8);
+        // The session is offered as one of another program's; declining gives the document up.
+        ASSERT_EQ(m_questions.size(), 1u);
+        EXPECT_NE(m_questions[0].find("wasn't created using Kelo's multisession option"),
+                  std::string::npos);
+        EXPECT_EQ(next.GetRootList()->GetSize(), 0);
+    }
+
+    // Taken on as another program's session: without the file-system reader the import ends
+    // with its message and the document is given up.
+    {
+        CIsoDoc next;
+        EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
+        ASSERT_EQ(m_questions.size(), 2u);
+        EXPECT_EQ(m_questions[1], "can't load ISOREADER.DLL!");
+    }
+    // With a reader, what it imports exists only on the disc; an empty file gets block 16.
+    int readFrom = -1;
+    CIsoDoc::SetSessionReader([&](CIsoDoc& doc, CDRDriver* driver, int startBlock) {
+        EXPECT_NE(driver, nullptr);
+        readFrom = startBlock;
+        CIsoListEntry* folder = doc.CreateNewFolder(doc.GetRootList(), 0);
+        auto* file = new CIsoListEntry(&doc);
+        file->SetLongName("DATA.BIN");
+        file->SetSize64(5000);
+        file->SetDiscBlock(40);
+        auto* empty = new CIsoListEntry(&doc);
+        empty->SetLongName("EMPTY.DAT");
+        int answer = kAnswerAsk;
+        EXPECT_EQ(folder->GetChildren()->Add(-1, file, kSortNone, &answer, TRUE), 1);
+        EXPECT_EQ(doc.GetRootList()->Add(-1, empty, kSortNone, &answer, TRUE), 1);
+        return 1;
+    });
+    CIsoDoc imported;
+    EXPECT_EQ(Continue(imported, IDYES, IDOK), 1);
+    CIsoDoc::SetSessionReader(nullptr);
+    EXPECT_EQ(readFrom, track.start);
+    ASSERT_EQ(imported.GetRootList()->GetSize(), 2);
+    CIsoListEntry* folder = imported.GetRootList()->GetEntry(0);
+    CIsoListEntry* data = folder->GetChildren()->GetEntry(0);
+    CIsoListEntry* empty = Entry(imported, "EMPTY.DAT");
+    EXPECT_EQ(data->GetPlacement(), kPlacePreviousSession);
+    EXPECT_EQ(data->GetDiscBlock(), 40);
+    EXPECT_EQ(empty->GetPlacement(), kPlacePreviousSession);
+    EXPECT_EQ(empty->GetDiscBlock(), 16);
+    EXPECT_EQ(folder->GetPlacement(), 0);
+    for (CIsoListEntry* e : {folder, data, empty})
+        EXPECT_EQ(e->GetStatus(), kStatusMissing);
+    EXPECT_NE(imported.GetPreviousDiscStamp(), nullptr);
+    EXPECT_EQ(imported.m_nMultiSessionType, kMultiSessionContinue);
+}
+
+// The information file cannot be refreshed after the layout: the run stops before writing and
+// says so, and the disc stays as it was.
+TEST_F(IsoSessionTest, AFailedRefreshOfTheInformationFileStopsTheRun) {
+    CIsoDoc doc;
+    doc.m_nMultiSessionType = kMultiSessionStart;
+    doc.m_bMultiSession = 1;
+    ASSERT_EQ(doc.AddFolderContentsOf((m_dir / "src").c_str()), 1);
+    ASSERT_NE(doc.GetGeneratorName(), nullptr);
+    CIsoInfoFileEntry* info = doc.GetInfoFileEntry();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(doc.GetRootList()->IndexOfEntry(info), doc.GetRootList()->GetSize() - 1);
+    EXPECT_EQ(info->GetLongName(), CString(info->IsoName().Bytes()));
+    // A folder where the contents go: nothing can be written there.
+    const fs::path contents = info->GetContentsPath();
+    fs::remove(contents);
+    fs::create_directory(contents);
+    CKeloError::ClearErrors();
+    EXPECT_EQ(doc.UpdateMultiSessionInfo(), 0);
+    ASSERT_EQ(CKeloError::GetErrorCount(), 1u);
+    EXPECT_EQ(CKeloError::GetFirst()->GetError(), -1);
+    fs::remove(contents);
+    doc.OnBurnFinished(0);
+    EXPECT_EQ(doc.GetInfoFileEntry(), nullptr);
+    EXPECT_EQ(doc.GetRootList()->GetSize(), 3);
+    EXPECT_EQ(doc.m_nMultiSessionType, kMultiSessionStart);
+}
+
+// The disc cannot be identified after a written run: the document says so and asks to be closed,
+// but it neither closes itself nor forgets what was written.
+TEST_F(IsoSessionTest, ADiscThatCannotBeIdentifiedAfterTheRunIsReported) {
+    CIsoDoc doc;
+    doc.m_nMultiSessionType = kMultiSessionStart;
+    doc.m_bMultiSession = 1;
+    ASSERT_EQ(doc.AddFolderContentsOf((m_dir / "src").c_str()), 1);
+    ASSERT_NE(doc.GetGeneratorName(), nullptr);
+    doc.GetRootList()->GetEntry(0)->SetDiscBlock(40); // as the generator leaves it
+    m_mmc->RemoveDisc();
+    CKeloError::ClearErrors();
+    std::vector<std::string> boxes;
+    AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+        boxes.push_back(box.text.Str());
+        return IDOK;
+    });
+    doc.OnBurnFinished(1);
+    AfxSetMessageBoxHook(nullptr);
+    ASSERT_EQ(CKeloError::GetErrorCount(), 1u);
+    EXPECT_STREQ(CKeloError::GetFirst()->GetTypeName(), "ISODOC");
+    EXPECT_EQ(CKeloError::GetFirst()->GetError(), -3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unfortunately the CD identification could not be generated", 0), 0u);
+    EXPECT_EQ(doc.MustClose(), 1);
+    EXPECT_EQ(doc.GetPreviousDiscStamp(), nullptr);
+    EXPECT_EQ(doc.GetRootList()->GetSize(), 3);
+    EXPECT_EQ(doc.GetRootList()->GetEntry(0)->GetDiscBlock(), 40);
+    EXPECT_EQ(doc.GetInfoFileEntry(), nullptr);
+}
+
+} // namespace
