@@ -26,6 +26,9 @@ public:
     virtual CString GetCdromCfgPath() = 0;
     // Shows a text in status-bar pane 1, the recorder's pane.
     virtual void SetRecorderStatusText(LPCSTR text) = 0;
+    // The reader drives found at start-up, which the source drive is chosen from.
+    virtual int GetReaderCount() const { return 0; }
+    virtual CCDRomReader* GetReader(int) const { return nullptr; }
 };
 
 // The running application's drive interface, or null when there is none.

@@ -5,6 +5,7 @@
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/DriverProbe.h"
 #include "Kelo/devices/MountDriver.h"
+#include "Kelo/devices/RecorderDlg.h"
 #include "Kelo/devices/SystemCheckDialogs.h"
 #include "Kelo/devices/SystemChecks.h"
 #include "Kelo/foundation/lang/LanguageManager.h"
@@ -255,6 +256,9 @@ BOOL CKeloApp::InitInstance() {
     SetImageRecorderLink(&g_recorderLink);
     if (!GetBurnImageDocumentMaker())
         SetBurnImageDocumentMaker([] { return std::make_unique<CImageBurnDocument>(); });
+    // Choose Recorder is always there: with any number of recorders the user picks one.
+    if (!GetChooseRecorderRunner())
+        SetChooseRecorderRunner([](CWnd* parent) { return RunChooseRecorder(parent); });
     SetVolumeArrivalSink([](const BYTE*, DWORD) {
         if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
             main->SendMessage(WM_DEVICECHANGE, 0x8000, 0);

@@ -107,8 +107,8 @@ public:
 
     // The reader drives of the last scan.
     void ScanSourceDrives();
-    int GetReaderCount() const { return static_cast<int>(m_readers.size()); }
-    CCDRomReader* GetReader(int index) const;
+    int GetReaderCount() const override { return static_cast<int>(m_readers.size()); }
+    CCDRomReader* GetReader(int index) const override;
     void AddReader(std::unique_ptr<CCDRomReader> reader);
 
     // The templates by number (3 to 13), null for another number.
