@@ -7,6 +7,9 @@
 
 #include "interfaces/CdrDriver.h"
 
+#include <string>
+#include <string_view>
+
 // The reader-only operations of a driver object of the reader library.
 class CDRAPI CDRReaderExtension {
 public:
@@ -38,3 +41,22 @@ CDRAPI CDRDriver* CDRomConnectDrive(int hostAdapter, int target, unsigned long v
 }
 
 using PFN_CDRomGetSupportLevel = int (*)(int, int, unsigned long, const char*, int);
+
+// The section of a drive in the parameter file: its name (vendor, a blank, product) without
+// the blanks around it, and with every character that would break the INI syntax or end the
+// line ('[', ']', '=', ';' and control characters, and bytes outside ASCII) as '_'. The host
+// writes and reads the section under this name and the reader library reads it so too: a drive
+// whose INQUIRY text is hostile can neither add sections nor keys, nor read another drive's.
+inline std::string ReaderSectionName(std::string_view name) {
+    std::size_t first = name.find_first_not_of(' ');
+    std::size_t last = name.find_last_not_of(' ');
+    std::string section;
+    if (first == std::string_view::npos)
+        return section;
+    for (char c : name.substr(first, last - first + 1)) {
+        unsigned char u = static_cast<unsigned char>(c);
+        bool unsafe = u < 0x20 || u >= 0x7F || c == '[' || c == ']' || c == '=' || c == ';';
+        section += unsafe ? '_' : c;
+    }
+    return section;
+}

@@ -23,6 +23,9 @@ namespace {
 constexpr std::uint32_t kMaxCapacityBlocks = 2097152;
 // ATAPI drives take at most this many bytes a READ CD command.
 constexpr unsigned kAtapiTransferBytes = 32768;
+// A raw block with all 96 sub-channel bytes is the most a READ CD block carries.
+constexpr unsigned long kMaxTransferBlockBytes = 2352 + 96;
+constexpr unsigned long kSubChannelQBytes = 16;
 // What a 12-byte READ TOC answer of one track descriptor holds.
 constexpr int kTrackEntryBytes = 12;
 constexpr int kLeadOutTrack = 0xAA;
@@ -116,7 +119,8 @@ int CCdRomDriver::LoadSettings(const char* iniFile) {
     if (!iniFile)
         return 0;
     // The section carries the drive's own name, whatever class text connected it.
-    const std::string section = Field(m_szVendor, 8) + " " + Field(m_szProduct, 16);
+    const std::string section =
+        ReaderSectionName(Field(m_szVendor, 8) + " " + Field(m_szProduct, 16));
     char probe[8] = {};
     bool exists =
         GetPrivateProfileString(section.c_str(), nullptr, "", probe, sizeof(probe), iniFile) != 0;
@@ -372,8 +376,12 @@ int CCdRomDriver::ReadCD(CBuffer* buffer, int lba, unsigned count, int sectorTyp
     // Every caller sets a read mode first; without one the pieces are sized for raw blocks.
     const unsigned blockSize = m_nBlockSize > 0 ? unsigned(m_nBlockSize) : 2352u;
     const unsigned perCommand = std::max(1u, kAtapiTransferBytes / blockSize);
-    const unsigned long bytesPerBlock = buffer->GetSize() / count;
-    if (bytesPerBlock == 0)
+    // The buffer holds whole blocks of what the flag byte asks for; a larger buffer than the
+    // count needs is laid out in blocks of the current size.
+    unsigned long bytesPerBlock = buffer->GetSize() / count;
+    if (buffer->GetSize() % count != 0 || bytesPerBlock > kMaxTransferBlockBytes)
+        bytesPerBlock = blockSize + (kind == 1 ? kSubChannelQBytes : 0);
+    if (bytesPerBlock == 0 || buffer->GetSize() / bytesPerBlock < count)
         return CDR_PARAMETER;
     BYTE* base = buffer->Lock();
     int result = 0;
