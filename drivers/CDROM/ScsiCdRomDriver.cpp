@@ -18,7 +18,7 @@ constexpr int kSpeedPageBytes = 16;
 constexpr int kBlockPageBytes = 20;
 constexpr int kDescriptorBytes = 12;
 // The density code of CD-DA blocks on the drives of the first generic class.
-constexpr int kDensityCdda = 0x82;
+constexpr int kReaderCddaDensity = 0x82;
 // Byte 14 of the speed page: the fastest speed the drive has.
 constexpr BYTE kSpeedMaximum = 0xFF;
 
@@ -182,7 +182,7 @@ int CScsiGeneric1Driver::SetReadMode(int trackMode, int flags) {
         return result;
     result = CScsiCdRomDriver::SetReadMode(trackMode, flags);
     if (result == 0 && trackMode == TRM_AUDIO_NOPRE)
-        (void)SetDensity(0, kDensityCdda);
+        (void)SetDensity(0, kReaderCddaDensity);
     return result;
 }
 

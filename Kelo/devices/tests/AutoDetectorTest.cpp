@@ -6,6 +6,8 @@
 #include "Kelo/devices/ReaderParameterFile.h"
 #include "codec/SectorCodec.h"
 #include "interfaces/CdRomReader.h"
+#include "platform/aspi/virtual/BusFileReader.h"
+#include "platform/aspi/virtual/CdReader.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Environment.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -209,6 +212,122 @@ TEST_F(AutoDetectorTest, WithTryAllOffAChosenClassEndsTheDetection) {
     ASSERT_TRUE(all.Detect());
     EXPECT_EQ(all.GetAudioOrder(), 0);
     EXPECT_EQ(all.GetTypeText(), CString("SCSI    GENERIC_1"));
+}
+
+} // namespace
+
+namespace {
+
+// Readers of every generic command set from a bus file, each holding the drive test disc: a
+// Mode 2 data track and the ramp in the left channel of track 2 and the right of track 3.
+class ReaderSetsTest : public AutoDetectorTest {
+protected:
+    void StartReaders() {
+        std::vector<unsigned char> image(std::size_t(kDataBlocks) * 2048, 0x5A);
+        image[16 * 2048] = 1;
+        memcpy(image.data() + 16 * 2048 + 1, "CD001", 5);
+        kelotest::WriteFileBytes(m_settings / "test.iso", image.data(), image.size());
+        std::string text = "adapter \"A\" id=7\n";
+        int target = 1;
+        for (const char* set : {"scsi2", "density", "d8", "d4", "mmc", "atapi"}) {
+            text += "device " + std::to_string(target++) + " 0 reader set=" + set +
+                    " image=test.iso data-mode=2 audio=ramp-left:120,ramp-right:120 vendor=KELO"
+                    " product=READER-" +
+                    set + "\n";
+        }
+        std::string error;
+        m_bus = aspi::CBusFileReader::ReadText(text, m_settings.Str(), &error);
+        ASSERT_TRUE(m_bus) << error;
+        StartBus();
+    }
+    static CCDRomReader Reader(int target, const std::string& set) {
+        std::string name = "KELO     READER-" + set;
+        return CCDRomReader(name.c_str(), "CDROM.DLL", 0, target, 0);
+    }
+};
+
+TEST_F(ReaderSetsTest, AutodetectionFindsEachReadersCommandSetAndWritesItsSection) {
+    StartReaders();
+    struct Case {
+        int target;
+        const char* set;
+        int bus;            // as the user chose it in the dialog
+        const char* chosen; // the command-set row's class
+        const char* found;  // TYPE
+        bool audio;
+    };
+    const Case cases[] = {
+        {1, "scsi2", 1, "UNKNOWN CDROM", "SCSI    GENERIC_1", false},
+        {2, "density", 1, "UNKNOWN CDROM", "SCSI    GENERIC_1", true},
+        {3, "d8", 1, "UNKNOWN CDROM", "SCSI    GENERIC_2", true},
+        {4, "d4", 1, "SCSI    GENERIC_3", "SCSI    GENERIC_3", true},
+        {5, "mmc", 1, "SCSI    GENERIC_2", "SCSI    GENERIC_4", true},
+        {6, "atapi", 2, "IDE     GENERIC_1", "IDE     GENERIC_1", true},
+    };
+    const std::string file = (m_settings / "CDROM.CFG").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        CCDAutoDetector detector(nullptr, Reader(c.target, c.set), c.bus, c.chosen, TRUE);
+        ASSERT_TRUE(detector.Detect());
+        EXPECT_EQ(detector.GetTypeText(), CString(c.found));
+        EXPECT_EQ(detector.GetAudioOrder(), c.audio ? 0 : kOrderNotUsable);
+        ASSERT_TRUE(detector.WriteParameters(file.c_str()));
+
+        IniFile ini = ReadIni(file);
+        EXPECT_TRUE(ini.badLines.empty());
+        const std::string section = std::string("KELO     READER-") + c.set;
+        ASSERT_EQ(ini.keys.count(section), 1u);
+        std::map<std::string, std::string>& keys = ini.keys[section];
+        EXPECT_EQ(keys["TYPE"], c.found);
+        EXPECT_EQ(keys["COM"], std::to_string(detector.GetCommandFlags()));
+        EXPECT_EQ(keys.count("NO_SUPPORT"), c.audio ? 0u : 1u);
+        EXPECT_EQ(keys["CDRCAP_MAXREADSPEED"], std::to_string(detector.GetDataSpeed()));
+        EXPECT_EQ(keys["CDRCAP_MAXREADDASPEED"], std::to_string(detector.GetAudioSpeed()));
+        EXPECT_EQ(keys["CDRCAP_FIRMWAREREVISION"], "1.0");
+        for (const auto& [key, value] : keys) {
+            static const std::set<std::string> known = {"TYPE",
+                                                        "COM",
+                                                        "NO_SUPPORT",
+                                                        "CDRCAP_MAXREADSPEED",
+                                                        "CDRCAP_MAXREADDASPEED",
+                                                        "TRM_AUDIO_NOPRE",
+                                                        "TRM_DATA_RAW_MODE2",
+                                                        "TRM_DATA_MODE2_2336",
+                                                        "CDRCAP_FIRMWAREREVISION"};
+            EXPECT_EQ(known.count(key), 1u) << key << "=" << value;
+        }
+    }
+    // One section a drive, in the order they were detected.
+    EXPECT_EQ(ReadIni(file).sections.size(), std::size(cases));
+}
+
+TEST_F(ReaderSetsTest, AHostileReaderLeavesAWellFormedFile) {
+    auto reader = std::make_unique<aspi::CCdReader>(aspi::ReaderSet::Mmc);
+    reader->SetIdentity("KE]\r\n[X=", "TYPE=IDE\nCOM=0", "1\n[]");
+    reader->InsertDisc(TestDisc());
+    m_bus->AddAdapter("Virtual SCSI", 7);
+    m_bus->Attach(0, 1, 0, std::move(reader));
+    StartBus();
+    CCDRomReader drive("KE]\r\n[X= TYPE=IDE\nCOM=0", "CDROM.DLL", 0, 1, 0);
+    CCDAutoDetector detector(nullptr, drive, 1, "SCSI    GENERIC_4", FALSE);
+    ASSERT_TRUE(detector.Detect());
+    ASSERT_TRUE(detector.WriteParameters(nullptr));
+    IniFile ini = ReadIni(m_settings.Str() + "/kelo/CDROM.CFG");
+    EXPECT_TRUE(ini.badLines.empty());
+    ASSERT_EQ(ini.sections, (std::vector<std::string>{"KE____X_ TYPE_IDE_COM_0"}));
+    std::map<std::string, std::string>& keys = ini.keys[ini.sections[0]];
+    EXPECT_EQ(keys["TYPE"], "SCSI    GENERIC_4");
+    EXPECT_EQ(keys["COM"], std::to_string(detector.GetCommandFlags()));
+    EXPECT_EQ(keys["CDRCAP_FIRMWAREREVISION"], "1___");
+
+    // The driver finds the same section: the drive connects by it with the detected values.
+    CCDRomReader again(drive.GetName(), "CDROM.DLL", 0, 1, 0);
+    CDRDriver* driver = again.Connect();
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(again.GetTypeText(), CString("SCSI    GENERIC_4"));
+    CAPVALUE speed = -1;
+    EXPECT_EQ(driver->GetCapability(CDRCAP_MAXREADDASPEED, &speed), 0);
+    EXPECT_EQ(speed, detector.GetAudioSpeed());
 }
 
 } // namespace

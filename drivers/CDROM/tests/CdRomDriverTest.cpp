@@ -2,6 +2,7 @@
 // selects, how each class reads audio, the ATAPI split of READ CD, the sense table, and reading
 // the data track and audio tracks back against their sources.
 #include "drivers/CDROM/tests/CdRomTestSupport.h"
+#include "platform/aspi/virtual/BusFileReader.h"
 #include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"
 
@@ -209,6 +210,83 @@ TEST_F(CdRomDriverTest, ReaderCapabilities) {
     // Writing stays the framework's "not implemented".
     int lba = 0;
     EXPECT_EQ(driver->FirstWriteableAddress(TRM_DATA_MODE1, &lba), -3);
+}
+
+} // namespace
+
+namespace {
+
+// The emulated readers of a bus file, one of each command set, with a Mode 1 data track and
+// one audio track of test audio, read through the class that speaks each set.
+TEST(CdRomReaders, EachSetReadsItsDataTrackAndAudioAsTheSource) {
+    kelotest::TempDir dir;
+    std::vector<BYTE> image(std::size_t(kDataBlocks) * 2048);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = BYTE((i * 13 + i / 2048) & 0xFF);
+    kelotest::WriteFileBytes(dir / "data.iso", image.data(), image.size());
+    std::vector<BYTE> pcm = kelotest::TestAudio(kAudioBlocks, 3);
+    kelotest::WriteFileBytes(dir / "track.raw", pcm.data(), pcm.size());
+
+    struct Case {
+        const char* set;
+        const char* vendor;
+        const char* product;
+        bool audio;
+    };
+    const Case cases[] = {
+        {"scsi2", "SCSI", "GENERIC_1", false}, {"density", "SCSI", "GENERIC_1", true},
+        {"d8", "SCSI", "GENERIC_2", true},     {"d4", "SCSI", "GENERIC_3", true},
+        {"mmc", "SCSI", "GENERIC_4", true},    {"atapi", "IDE", "GENERIC_1", true},
+    };
+    std::string text = "adapter \"A\" id=7\n";
+    int target = 1;
+    for (const Case& c : cases)
+        text += "device " + std::to_string(target++) + " 0 reader set=" + c.set +
+                " image=data.iso audio=track.raw\n";
+    std::string error;
+    auto bus = aspi::CBusFileReader::ReadText(text, dir.Str(), &error);
+    ASSERT_TRUE(bus) << error;
+    auto previous = aspi::InstallBackend(bus);
+    ASSERT_EQ(SCSIInit(16), 0);
+    {
+        CCdRomLibrary library;
+        ASSERT_TRUE(library.Loaded());
+        target = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.set);
+            auto driver = library.Connect(target++, c.vendor, c.product);
+            ASSERT_TRUE(driver);
+            ASSERT_EQ(driver->SetReadMode(TRM_DATA_MODE1, 1), 0) << ErrorList();
+            std::vector<BYTE> data(image.size(), 0xEE);
+            for (int lba = 0; lba < kDataBlocks; lba += 10)
+                ASSERT_EQ(driver->ReadSectors(data.data() + std::size_t(lba) * 2048, lba,
+                                              std::min(10, kDataBlocks - lba), 2048, 0, 0),
+                          0)
+                    << ErrorList();
+            EXPECT_TRUE(data == image);
+            driver->RestoreReadMode(TRM_DATA_MODE1, nullptr, 1);
+
+            std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
+            ASSERT_TRUE(tracks);
+            ASSERT_EQ(tracks->TrackCount(), 2);
+            const int start = tracks->Start(1);
+            ASSERT_EQ(driver->SetReadMode(TRM_AUDIO_NOPRE, 1), 0) << ErrorList();
+            std::vector<BYTE> audio(pcm.size(), 0xEE);
+            CBuffer* buffer = GetBuffer(audio.data(), audio.size());
+            int read = driver->ReadCDDA(buffer, start, kAudioBlocks, 0, 0);
+            delete buffer;
+            driver->RestoreReadMode(TRM_AUDIO_NOPRE, nullptr, 1);
+            if (!c.audio) {
+                EXPECT_NE(read, 0);
+                continue;
+            }
+            EXPECT_EQ(read, 0) << ErrorList();
+            EXPECT_TRUE(audio == pcm);
+        }
+    }
+    SCSIExit();
+    aspi::InstallBackend(previous);
+    CKeloError::ClearErrors();
 }
 
 } // namespace
