@@ -290,3 +290,37 @@ TEST(CdRomReaders, EachSetReadsItsDataTrackAndAudioAsTheSource) {
 }
 
 } // namespace
+
+namespace {
+
+// A drive connected before its interface is known answers no command sets until the interface
+// test finds an ATAPI drive by the interface version in its INQUIRY answer.
+TEST(CdRomReaders, TheInterfaceTestFindsAtapiDrives) {
+    std::string error;
+    auto bus = aspi::CBusFileReader::ReadText(
+        "adapter \"A\" id=7\ndevice 1 0 reader set=atapi\ndevice 2 0 reader set=mmc\n", "", &error);
+    ASSERT_TRUE(bus) << error;
+    auto previous = aspi::InstallBackend(bus);
+    ASSERT_EQ(SCSIInit(16), 0);
+    {
+        CCdRomLibrary library;
+        ASSERT_TRUE(library.Loaded());
+        for (int target : {1, 2}) {
+            auto driver = library.Connect(target, "UNKNOWN CDROM", 13);
+            ASSERT_TRUE(driver);
+            EXPECT_EQ(Capability(driver.get(), CDRCAP_INTERFACE), 0);
+            CDRReaderExtension* reader = AsReaderExtension(driver.get());
+            ASSERT_TRUE(reader);
+            EXPECT_EQ(reader->DetectInterface(), target == 1 ? 1 : 2) << target;
+            EXPECT_EQ(Capability(driver.get(), CDRCAP_INTERFACE), target == 1 ? 1 : 0);
+            // The base class has no capabilities page.
+            unsigned char page[20] = {0x2A, 20};
+            EXPECT_EQ(reader->GetCapabilitiesPage(page), -1);
+        }
+    }
+    SCSIExit();
+    aspi::InstallBackend(previous);
+    CKeloError::ClearErrors();
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // a drive's section read into a connected driver.
 #include "drivers/CDROM/ReaderSettings.h"
 #include "drivers/CDROM/tests/CdRomTestSupport.h"
+#include "platform/aspi/virtual/CdReader.h"
 #include "testing/TestSupport.h"
 
 #include <fstream>
@@ -165,6 +166,37 @@ TEST_F(ReaderSettingsTest, AMissingSectionClearsOnlyTheNotSupportedFlags) {
     EXPECT_EQ(Capability(driver.get(), CDRCAP_MAXREADSPEED), 0);
     // A file that is not there is a missing section.
     EXPECT_EQ(driver->LoadSettings((m_dir / "absent.cfg").string().c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The read speed of a SCSI reader goes into byte 14 of the vendor page 0x31; the speed factor is
+// held to the drive's maximum read speed, so the default maximum of 0 always asks for the fastest.
+TEST_F(ReaderSettingsTest, TheSpeedPageIsHeldToTheMaximumReadSpeed) {
+    auto reader = std::make_unique<aspi::CCdReader>(aspi::ReaderSet::Scsi2);
+    reader->SetIdentity("KELO", "CD-ROM 8X", "1.0");
+    aspi::CCdReader* drive = m_bus->Attach(0, 2, 0, std::move(reader));
+    struct Case {
+        const char* keys;
+        BYTE code;
+    };
+    const Case cases[] = {
+        {"NO_SUPPORT=0\n", 0xFF},
+        {"CDRCAP_MAXREADSPEED=2\n", 0x10},
+        {"CDRCAP_MAXREADSPEED=1\n", 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::ofstream(m_file) << "[KELO     CD-ROM 8X]\n" << c.keys;
+        auto driver = m_library.Connect(2, "SCSI", "GENERIC_2");
+        ASSERT_TRUE(driver);
+        ASSERT_EQ(driver->LoadSettings(m_file.c_str()), 0);
+        ASSERT_EQ(driver->SetCapability(CDRCAP_READSPEED, 300), 0); // double speed
+        EXPECT_EQ(driver->SetReadMode(TRM_DATA_MODE1, 2), 0);
+        EXPECT_EQ(drive->SpeedCode(), c.code);
+    }
 }
 
 } // namespace
