@@ -14,6 +14,8 @@ namespace {
 int g_nSelectedRow = -1;
 
 constexpr int kInquiryBytes = 96;
+// Vendor and product: what a class text may replace.
+constexpr int kClassTextBytes = int(mmc::inquiry::kVendorBytes + mmc::inquiry::kProductBytes);
 
 } // namespace
 
@@ -23,6 +25,11 @@ int CdrSelectedRow() {
 
 int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
                   unsigned long version) {
+    return CdrScoreDriveAs(table, rows, hostAdapter, target, version, nullptr, 0);
+}
+
+int CdrScoreDriveAs(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
+                    unsigned long version, const char* classText, int length) {
     const mmc::Cdb cdb = mmc::CdbInquiry(kInquiryBytes);
     BYTE inquiry[kInquiryBytes] = {};
     CBuffer* buffer = GetBuffer(inquiry, sizeof(inquiry));
@@ -41,6 +48,8 @@ int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int t
             if (SCSIGetCmdStatus(command) != 0) {
                 result = CDR_SCSI_ERROR;
             } else {
+                if (classText && length >= 1 && length <= kClassTextBytes)
+                    memcpy(inquiry + mmc::inquiry::kVendor, classText, size_t(length));
                 int best = 0;
                 for (int row = 0; table && row < rows && (table[row].deviceType & 0xFF) != 0;
                      ++row) {
@@ -65,7 +74,12 @@ int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int t
 
 CDRDriver* CdrConnect(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
                       unsigned long version) {
-    if (CdrScoreDrive(table, rows, hostAdapter, target, version) <= 0)
+    return CdrConnectAs(table, rows, hostAdapter, target, version, nullptr, 0);
+}
+
+CDRDriver* CdrConnectAs(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
+                        unsigned long version, const char* classText, int length) {
+    if (CdrScoreDriveAs(table, rows, hostAdapter, target, version, classText, length) <= 0)
         return nullptr;
     if (g_nSelectedRow < 0 || g_nSelectedRow >= rows || !table[g_nSelectedRow].factory)
         return nullptr;

@@ -25,12 +25,19 @@ int MatchInquiryPrefix(const unsigned char* inquiry, const DRIVETABLEENTRY* row)
 // interface version, -1000 when the drive does not answer INQUIRY.
 int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
                   unsigned long version);
+// The same with the first length bytes of classText laid over the INQUIRY answer from its
+// vendor field on: the reader library is told which of its classes a drive is. A null text, a
+// length below 1 or above the 24 bytes of vendor and product leaves the drive's own answer.
+int CdrScoreDriveAs(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
+                    unsigned long version, const char* classText, int length);
 
 // Scores the drive again and builds the selected row's device object, which must be a
 // CCdrDriver; stores the model's lists in it. Null when nothing matches or the model has no
 // track-mode table.
 CDRDriver* CdrConnect(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
                       unsigned long version);
+CDRDriver* CdrConnectAs(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
+                        unsigned long version, const char* classText, int length);
 
 // The row the last successful scoring selected, -1 before any.
 int CdrSelectedRow();

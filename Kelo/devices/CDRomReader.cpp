@@ -1,7 +1,9 @@
 #include "Kelo/devices/CDRomReader.h"
 
 #include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/ReaderParameterFile.h"
 #include "errlist/KeloError.h"
+#include "interfaces/CdRomReader.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Module.h"
@@ -31,11 +33,12 @@ CDRDriver* CCDRomReader::Connect() {
     Disconnect();
     CRecorder::Connect();
     if (m_pDriver == nullptr && SameModuleStem(m_strDriver, kReaderLibrary)) {
-        CString cfg = GetCdromCfgPath();
+        CString cfg = ReaderParameterFileFor(m_strName);
+        std::string section = ReaderSectionName(static_cast<LPCSTR>(m_strName));
         // The class text travels zero-padded to its full length.
         char type[kReaderTypeLength + 1] = {};
-        if (!cfg.IsEmpty())
-            GetPrivateProfileString(m_strName, "TYPE", "", type, sizeof(type), cfg);
+        if (!cfg.IsEmpty() && !section.empty())
+            GetPrivateProfileString(section.c_str(), "TYPE", "", type, sizeof(type), cfg);
         if (type[0] != '\0' && ConnectReader(type, kReaderTypeLength) != nullptr) {
             if (m_pDriver->LoadSettings(cfg) != 0)
                 Disconnect();

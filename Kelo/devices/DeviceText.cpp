@@ -21,6 +21,17 @@ const Fallback kFallbacks[] = {
     {IDS_KBPS,             "KB/s"},
     {IDS_MB,               "MB"},
     {IDS_NO_RECORDER,      "No recorder selected."},
+    {IDS_UNKNOWN,          "Unknown"},
+    {IDS_AD_IDE_GENERIC,   "IDE generic"},
+    {IDS_AD_FAILED,        "Unfortunately Kelo was unable to autodetect your CD-ROM drive. Please "
+                           "try different settings in the CD-ROM autodetection dialog."},
+    {IDS_AD_STEP_CD_INFO,     "Checking CD-Info..."},
+    {IDS_AD_STEP_DATA_READ,   "Checking data read..."},
+    {IDS_AD_STEP_AUDIO_READ,  "Checking audio read..."},
+    {IDS_AD_STEP_AUDIO_SPEED, "Checking audio read speed..."},
+    {IDS_AD_STEP_DATA_SPEED,  "Checking data read speed..."},
+    {IDS_AD_STEP_WAIT_READY,  "Waiting for the drive to become ready..."},
+    {IDS_AD_SAVE_FAILED,      "Could not save CD-ROM settings. Reason:"},
 };
 // clang-format on
 

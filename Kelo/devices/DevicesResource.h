@@ -9,6 +9,16 @@
 #define IDS_KBPS                    4114 // "KB/s"
 #define IDS_MB                      4115 // "MB"
 #define IDS_NO_RECORDER             4116 // "No recorder selected."
+#define IDS_UNKNOWN                 5035 // "Unknown" (the program's table carries it)
+#define IDS_AD_FAILED               61312
+#define IDS_AD_IDE_GENERIC          61311
+#define IDS_AD_STEP_CD_INFO         61313
+#define IDS_AD_STEP_DATA_READ       61314
+#define IDS_AD_STEP_AUDIO_READ      61315
+#define IDS_AD_STEP_AUDIO_SPEED     61316
+#define IDS_AD_STEP_DATA_SPEED      61317
+#define IDS_AD_STEP_WAIT_READY      61318
+#define IDS_AD_SAVE_FAILED          61319
 
 #define IDD_WAIT_FOR_CD             218
 #define IDC_WAIT_TEXT               1284

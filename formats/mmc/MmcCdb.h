@@ -229,6 +229,9 @@ constexpr Cdb CdbReadCapacity() {
 constexpr Cdb CdbRead10(std::uint32_t lba, std::uint16_t count) {
     return cdb_detail::Writer(kOpRead10, 10).BE32(2, lba).BE16(7, count).Done();
 }
+constexpr Cdb CdbSeek10(std::uint32_t lba) {
+    return cdb_detail::Writer(kOpSeek10, 10).BE32(2, lba).Done();
+}
 constexpr Cdb CdbWrite10(std::uint32_t lba, std::uint16_t count) {
     return cdb_detail::Writer(kOpWrite10, 10).BE32(2, lba).BE16(7, count).Done();
 }
@@ -354,6 +357,14 @@ constexpr Cdb CdbVendorReadCddaMsf(Msf first, Msf last, std::uint8_t subcode) {
         .Byte(8, ToBcd(last.second))
         .Byte(9, ToBcd(last.frame))
         .Byte(10, subcode)
+        .Done();
+}
+// READ CD-DA of 10 bytes: byte 1 the sub-channel selection, the count in 16 bits.
+constexpr Cdb CdbVendorReadCdda10(std::uint32_t lba, std::uint16_t count, std::uint8_t subChannel) {
+    return cdb_detail::Writer(kOpVendorReadCdda10, 10)
+        .Byte(1, subChannel)
+        .BE32(2, lba)
+        .BE16(7, count)
         .Done();
 }
 constexpr Cdb CdbVendorAbortDao() {
