@@ -140,8 +140,14 @@ public:
         std::uint8_t primary[2048];
         bool havePrimary = false, haveJoliet = false;
         std::uint8_t joliet[2048];
+        if (sessionStart < 0) {
+            *error = "the previous session starts before the disc";
+            return false;
+        }
         for (int i = 0; i < 64; ++i) {
-            if (!ReadBytes(static_cast<std::uint64_t>(sessionStart + 16 + i) * 2048, vd, 2048)) {
+            // In 64 bits: a start near the largest int would overflow with the 16 sectors.
+            const std::uint64_t sector = std::uint64_t(sessionStart) + 16 + std::uint64_t(i);
+            if (!ReadBytes(sector * 2048, vd, 2048)) {
                 *error = "cannot read the volume descriptors of the previous session";
                 return false;
             }
@@ -200,10 +206,16 @@ private:
             *error = "the previous session's directory tree is damaged";
             return false;
         }
-        std::vector<std::uint8_t> data(length);
-        if (length && !ReadBytes(static_cast<std::uint64_t>(extent) * 2048, data.data(), length)) {
-            *error = "cannot read a directory of the previous session";
-            return false;
+        // Read a sector at a time: a length the image does not hold may not cost its memory.
+        std::vector<std::uint8_t> data;
+        for (std::uint32_t done = 0; done < length;) {
+            const std::uint32_t piece = std::min<std::uint32_t>(2048, length - done);
+            data.resize(done + piece);
+            if (!ReadBytes(std::uint64_t(extent) * 2048 + done, data.data() + done, piece)) {
+                *error = "cannot read a directory of the previous session";
+                return false;
+            }
+            done += piece;
         }
         size_t pos = 0;
         while (pos < length) {

@@ -690,8 +690,11 @@ int CImageCompilation::ApplyForeignSettings(const FOREIGNIMAGESETTINGS* settings
     const bool sized = ReadBE16(settings->blockSize, 0, field);
     const int blockSize = field;
     const std::uint32_t length = item->GetRecord().length;
-    // Header and trailer must leave something to write, and the blocks must have a size.
-    if (!sized || settings->headerSize < 0 || settings->trailerSize < 0 || blockSize == 0 ||
+    // Header and trailer must leave something to write, and the blocks must have a size a
+    // disc's track can have.
+    const bool discBlock =
+        blockSize == 2048 || blockSize == 2336 || blockSize == 2340 || blockSize == 2352;
+    if (!sized || settings->headerSize < 0 || settings->trailerSize < 0 || !discBlock ||
         std::uint64_t(settings->headerSize) + std::uint64_t(settings->trailerSize) > length) {
         Record(__LINE__, kIllegalFormat);
         return -1;

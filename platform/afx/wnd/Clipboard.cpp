@@ -249,7 +249,8 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch)
     GlobalBlock* b = Block(hDrop);
     DWORD offset = 0;
     // The header's numbers are little-endian, as the block's writer puts them.
-    if (!b || b->bytes.size() < 20 || !ReadLE32(b->bytes, 0, offset))
+    // A list that starts inside the header would read the header's own numbers as names.
+    if (!b || b->bytes.size() < 20 || !ReadLE32(b->bytes, 0, offset) || offset < 20)
         return 0;
     std::vector<std::string> names;
     for (size_t p = offset; p < b->bytes.size() && b->bytes[p] != 0;) {

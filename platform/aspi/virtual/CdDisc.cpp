@@ -15,6 +15,16 @@ namespace {
 constexpr char kMagic[8] = {'K', 'E', 'L', 'O', 'C', 'D', '0', '1'};
 constexpr std::uint32_t kMaxTracks = 99;
 constexpr std::uint64_t kMaxTrackBytes = 900ull * 1024 * 1024;
+// Every address and length of a saved disc lies within 100 minutes either side of 0: a disc
+// holds no more, and sums of them (a track's end, a session's lead-out end) stay in an int.
+constexpr int kAddressLimit = 100 * 60 * 75;
+
+bool IsAddress(int value) {
+    return value >= -kAddressLimit && value <= kAddressLimit;
+}
+bool IsLength(int value) {
+    return value >= 0 && value <= kAddressLimit;
+}
 
 // CRC of the Q sub-channel: CCITT polynomial x^16 + x^12 + x^5 + 1 over the ten data bytes,
 // stored inverted.
@@ -363,7 +373,8 @@ std::unique_ptr<CCdDisc> CCdDisc::Load(const std::string& path, std::string* err
     };
     if (!in.U32(medium) || medium > 2 || !in.I32(disc->m_capacity) ||
         !in.I32(disc->m_leadInStart) || !in.U32(finalized) || !in.Text(disc->m_catalog, 13) ||
-        !in.U32(sessions) || sessions > kMaxTracks)
+        !in.U32(sessions) || sessions > kMaxTracks || !IsLength(disc->m_capacity) ||
+        !IsAddress(disc->m_leadInStart))
         return damaged();
     disc->m_medium = CdMedium(medium);
     disc->m_finalized = finalized != 0;
@@ -371,7 +382,7 @@ std::unique_ptr<CCdDisc> CCdDisc::Load(const std::string& path, std::string* err
         CCdSession s;
         std::uint32_t closed = 0;
         if (!in.I32(s.number) || !in.I32(s.format) || !in.U32(closed) || !in.I32(s.leadOutStart) ||
-            !in.I32(s.leadOutLength))
+            !in.I32(s.leadOutLength) || !IsAddress(s.leadOutStart) || !IsLength(s.leadOutLength))
             return damaged();
         s.closed = closed != 0;
         disc->m_sessions.push_back(s);
@@ -384,7 +395,8 @@ std::unique_ptr<CCdDisc> CCdDisc::Load(const std::string& path, std::string* err
         if (!in.I32(t.number) || !in.I32(t.session) || !in.U32(control) || !in.I32(t.dataMode) ||
             !in.U32(form) || form > 2 || !in.I32(t.pregapStart) || !in.I32(t.dataStart) ||
             !in.I32(t.start) || !in.I32(t.length) || !in.U32(flags) || !in.Text(t.isrc, 12) ||
-            !in.U32(indices) || indices > 98)
+            !in.U32(indices) || indices > 98 || !IsAddress(t.pregapStart) ||
+            !IsAddress(t.dataStart) || !IsAddress(t.start) || !IsLength(t.length))
             return damaged();
         t.control = BYTE(control & 0x0F);
         t.form = CdBlockForm(form);
@@ -392,7 +404,7 @@ std::unique_ptr<CCdDisc> CCdDisc::Load(const std::string& path, std::string* err
         t.damaged = flags & 2;
         for (std::uint32_t k = 0; k < indices; ++k) {
             int index = 0;
-            if (!in.I32(index))
+            if (!in.I32(index) || !IsAddress(index))
                 return damaged();
             t.indexStarts.push_back(index);
         }

@@ -293,8 +293,11 @@ TEST_F(ImageCompilationTest, ForeignSettingsThatLeaveNothingAreRefused) {
     EXPECT_NE(image.compilation.ApplyForeignSettings(&tooMuch), 0);
     FOREIGNIMAGESETTINGS noBlocks = {kForeignMode2, 1, 0, 0, 0, 0, {0, 0}};
     EXPECT_NE(image.compilation.ApplyForeignSettings(&noBlocks), 0);
+    // A block size no track has would make thousands of one-byte blocks.
+    FOREIGNIMAGESETTINGS oddBlocks = {kForeignMode2, 1, 0, 0, 0, 0, {0, 1}};
+    EXPECT_NE(image.compilation.ApplyForeignSettings(&oddBlocks), 0);
     EXPECT_NE(image.compilation.ApplyForeignSettings(nullptr), 0);
-    EXPECT_EQ(ErrorCodes("IMAGECOMP"), (std::vector<int>{-3, -3, -4}));
+    EXPECT_EQ(ErrorCodes("IMAGECOMP"), (std::vector<int>{-3, -3, -3, -4}));
     EXPECT_EQ(image.Track(0)->GetRecord().length, 4096u);
     EXPECT_EQ(image.Track(0)->GetRecord().mode, TRM_ILLEGAL_MODE);
     int reason = 0;

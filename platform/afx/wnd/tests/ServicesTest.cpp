@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,49 @@ TEST(Services, ClipboardCarriesANamedFormatRoundTrip)
     EXPECT_TRUE(EmptyClipboard());
     EXPECT_FALSE(IsClipboardFormatAvailable(fmt) && GetClipboardData(fmt) != nullptr);
     CloseClipboard();
+}
+
+// A drop block as another program hands it over: the list is read from the header's offset to
+// the block's end, never from inside the header and never past the block.
+TEST(Services, DroppedFileListIsBoundByItsOffsetAndTheBlock)
+{
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> block;
+        std::vector<std::string> names;
+    };
+    auto block = [](unsigned offset, std::string tail) {
+        std::vector<unsigned char> bytes(20, 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(i)] = static_cast<unsigned char>(offset >> (8 * i));
+        bytes[4] = 'x'; // a drop point whose bytes read as a name when the list starts there
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    const Case cases[] = {
+        {"two names", block(20, std::string("/a\0/bc\0\0", 8)), {"/a", "/bc"}},
+        {"offset inside the header", block(4, std::string("/a\0\0", 4)), {}},
+        {"offset zero", block(0, std::string("/a\0\0", 4)), {}},
+        {"offset beyond the block", block(0xFFFFFFF0u, std::string("/a\0\0", 4)), {}},
+        {"last name runs to the block's end", block(20, "/a"), {"/a"}},
+        {"past the list's end", block(24, std::string("/a\0\0/b\0\0", 8)), {"/b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, c.block.size());
+        std::memcpy(GlobalLock(h), c.block.data(), c.block.size());
+        GlobalUnlock(h);
+        const UINT count = DragQueryFile(static_cast<HDROP>(h), 0xFFFFFFFF, nullptr, 0);
+        std::vector<std::string> names;
+        for (UINT i = 0; i < count; ++i) {
+            char name[16] = {};
+            DragQueryFile(static_cast<HDROP>(h), i, name, sizeof(name));
+            names.emplace_back(name);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(DragQueryFile(static_cast<HDROP>(h), count, nullptr, 0), 0u);
+        DragFinish(static_cast<HDROP>(h));
+    }
 }
 
 } // namespace
