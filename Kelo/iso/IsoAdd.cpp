@@ -153,9 +153,9 @@ CIsoListEntry* MakeEntry(CIsoDoc& doc, const std::string& folder, const WIN32_FI
     return entry;
 }
 
-int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath, const std::string& folder,
-                       CIsoList* list, const CFileFilter* filter, int* answer,
-                       std::vector<FolderId>& above) {
+int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
+                       const std::string& folder, CIsoList* list, const CFileFilter* filter,
+                       int* answer, std::vector<FolderId>& above) {
     FolderId id;
     if (!IdentifyFolder(folder, &id)) {
         ShowNotAccessible(folder);
@@ -195,8 +195,8 @@ int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath, const
         if (!into || !into->IsFolder())
             continue;
         result = AddFolderRecursive(doc, index, targetPath + "\\" + found.cFileName,
-                                    JoinPosix(folder, found.cFileName), into->GetChildren(),
-                                    filter, answer, above);
+                                    JoinPosix(folder, found.cFileName), into->GetChildren(), filter,
+                                    answer, above);
     }
     above.pop_back();
     return result;
@@ -385,7 +385,8 @@ int AddDroppedFiles(CIsoDoc& doc, const std::vector<std::string>& names, const C
                     int index) {
     std::vector<std::string> paths(names.rbegin(), names.rend());
     CFileFilter filter;
-    if (!paths.empty() && CString(paths.front().c_str()).CompareNoCase(kRightButtonDropMarker) == 0) {
+    if (!paths.empty() &&
+        CString(paths.front().c_str()).CompareNoCase(kRightButtonDropMarker) == 0) {
         paths.erase(paths.begin());
         if (!TheFilterQuestion() || !TheFilterQuestion()(filter))
             return 0;

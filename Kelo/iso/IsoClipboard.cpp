@@ -96,17 +96,16 @@ bool WriteRecord(Writer& w, CIsoListEntry* e) {
 bool ReadRecord(Reader& r, CIsoClipRecord& rec, int depth) {
     WORD count = 0;
     if (depth > kMaxDepth || !r.Name(rec.longName) || !r.Name(rec.override) ||
-        !r.U32(rec.attributes) || !r.U32(rec.size) || !r.Time(rec.creation) ||
-        !r.Time(rec.write) || !r.Time(rec.added) || !r.U16(rec.flags) || !r.U16(rec.lastBurn) ||
-        !r.U32(rec.location) || !r.U32(rec.discBlock) || !r.U32(rec.status) ||
-        !r.U32(rec.folderId) || !r.U16(count))
+        !r.U32(rec.attributes) || !r.U32(rec.size) || !r.Time(rec.creation) || !r.Time(rec.write) ||
+        !r.Time(rec.added) || !r.U16(rec.flags) || !r.U16(rec.lastBurn) || !r.U32(rec.location) ||
+        !r.U32(rec.discBlock) || !r.U32(rec.status) || !r.U32(rec.folderId) || !r.U16(count))
         return false;
     const bool root = rec.longName == "\\";
     rec.folder = root || (rec.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // A name is one component; a file's size fits the disc format; children belong to folders;
     // the count cannot promise more records than the bytes left can hold.
-    if ((!root && (rec.longName.IsEmpty() || rec.longName.Find('/') >= 0 ||
-                   rec.longName.Find('\\') >= 0)) ||
+    if ((!root &&
+         (rec.longName.IsEmpty() || rec.longName.Find('/') >= 0 || rec.longName.Find('\\') >= 0)) ||
         rec.status > kStatusRefreshed || (!rec.folder && rec.size > kMaxIsoFileSize) ||
         (count > 0 && !rec.folder) || count > r.Left() / kMinRecord)
         return false;

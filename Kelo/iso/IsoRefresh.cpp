@@ -82,8 +82,8 @@ std::int64_t SecondsOfCalendar(const ISOTM& tm) {
 std::string Utf8OfUcs2(const char* text, int length) {
     std::string out;
     for (int i = 0; i + 1 < length; i += 2) {
-        const unsigned c = (static_cast<unsigned char>(text[i]) << 8) |
-                           static_cast<unsigned char>(text[i + 1]);
+        const unsigned c =
+            (static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]);
         if (c == 0)
             break;
         if (c >= 0xD800 && c <= 0xDFFF) {
@@ -148,8 +148,8 @@ public:
             }
             if (present)
                 TakeTimesAndSize(e, found);
-            const bool folder = present ? (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                                        : e->IsFolder();
+            const bool folder =
+                present ? (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 : e->IsFolder();
             if (folder && e->IsFolder() && !Monitored(e) && !Folder(e->GetChildren()))
                 return false;
             ++m_done;
@@ -181,9 +181,7 @@ private:
         return true;
     }
 
-    int Ask(const CString& path) {
-        return TheMissingQuestion() ? TheMissingQuestion()(path) : 7;
-    }
+    int Ask(const CString& path) { return TheMissingQuestion() ? TheMissingQuestion()(path) : 7; }
 
     bool Stopped() {
         if (m_progress && m_progress->IsCancelled())
@@ -192,8 +190,7 @@ private:
     }
 
     void ShowPercent() {
-        const int percent =
-            static_cast<int>(static_cast<std::int64_t>(m_done) * 100 / m_total);
+        const int percent = static_cast<int>(static_cast<std::int64_t>(m_done) * 100 / m_total);
         if (percent == m_lastPercent)
             return;
         m_lastPercent = percent;
@@ -321,7 +318,7 @@ CIsoListEntry* MakeImportedEntry(CIsoDoc* doc, CIsoItem* item) {
         const char* text = isoName->GetText();
         const int length = std::max(0, isoName->GetLength());
         name = isoName->GetType() == kIsoNameJoliet ? Utf8OfUcs2(text, length)
-                                                     : std::string(text, strnlen(text, length));
+                                                    : std::string(text, strnlen(text, length));
     }
     item->ReleaseName(kIsoNameIso);
     entry->SetLongName(CString(WithoutVersion(name)));

@@ -18,17 +18,17 @@ constexpr int kReplaceAlways = 3;
 
 // The multisession options the refresh of one entry reads.
 struct CIsoRefreshOptions {
-    BOOL replace = TRUE;                   // "Replace files in compilation"
+    BOOL replace = TRUE;                    // "Replace files in compilation"
     int replaceKind = kReplaceByDateOrSize; // one of the kinds above
-    BOOL addNew = TRUE;                    // scan folders for new names
+    BOOL addNew = TRUE;                     // scan folders for new names
 };
 
 // Refreshes one entry: 1 in all normal cases, 0 for an unknown status, or the scan's result
 // for a folder. A vanished source gives status 2; a changed file takes the source's times,
 // size and attributes, loses its disc references and gets status 3 (*changed grows); a
 // folder scan adds its growth to *added. reserved is not used.
-int RefreshEntry(CIsoListEntry* entry, const CIsoRefreshOptions& options, int* added,
-                 int* reserved, unsigned* changed);
+int RefreshEntry(CIsoListEntry* entry, const CIsoRefreshOptions& options, int* added, int* reserved,
+                 unsigned* changed);
 
 // Reads count blocks of 2048 bytes from the previous session's disc at block into out; false
 // on a read error. The program installs the reader of the current recorder.
