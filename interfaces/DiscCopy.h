@@ -30,13 +30,20 @@ constexpr DLL_ID kDllIdFreeSpace = 0;
 // with the two numbers; the answer is 0 when it did.
 using HostMessageProc = int (*)(DLL_ID id, char* text, int& length, int* first, int* second);
 
-// The progress object of the WAV job (the save-track tool's): progress of the track, the cancel
-// flag, and the questions about damaged audio.
+// The progress object of long work on the program's one thread: the refresh of a compilation,
+// the WAV job of the save-track tool. The copy engine calls Progress, IsCancelled and
+// AskReadError; the slots are in a fixed order shared by both sides.
 class CProgressCallback {
 public:
     virtual ~CProgressCallback() = default;
+    // The text of the current folder or file.
+    virtual void SetText(const char*) {}
+    // The start time becomes now and the percentage 0.
+    virtual void Start() {}
     // done of total blocks; non-zero = the user cancelled.
     virtual int Progress(int done, int total) = 0;
+    // Shows the percentage and the time left, and lets the window answer its messages.
+    virtual void SetPercent(int) {}
     virtual int IsCancelled() = 0;
     // Asks question (0 unrecoverable read error, 1 possibly damaged audio) about block (counted
     // from the track's start); 0 cancel, 2 ignore all later ones, 3 repeat, others go on.

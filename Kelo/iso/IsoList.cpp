@@ -56,6 +56,10 @@ void CIsoList::SetReplaceQuestion(ReplaceQuestion question) {
     Question() = std::move(question);
 }
 
+const CIsoList::ReplaceQuestion& CIsoList::GetReplaceQuestion() {
+    return Question();
+}
+
 CIsoListEntry* CIsoList::GetEntry(int index) const {
     return static_cast<CIsoListEntry*>(GetAt(index));
 }

@@ -35,6 +35,7 @@ public:
     // existing entry is kept.
     using ReplaceQuestion = std::function<int(CIsoListEntry* existing, CIsoListEntry* incoming)>;
     static void SetReplaceQuestion(ReplaceQuestion question);
+    static const ReplaceQuestion& GetReplaceQuestion();
 
     // Inserts entry: it replaces a same-named element (names compare without case) when the
     // answer allows, else it goes where sortKind places it (kSortNone: at index, -1 appends).
