@@ -1,6 +1,9 @@
 #include "Kelo/shell/KeloApp.h"
 
 #include "Kelo/compilation/image/CurrentRecorderLink.h"
+#include "Kelo/compilation/ui/ImageDoc.h"
+#include "Kelo/compilation/ui/ImageView.h"
+#include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/DriverProbe.h"
@@ -13,6 +16,8 @@
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
 #include "Kelo/foundation/ui/UiResource.h"
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/shell/BurnImage.h"
 #include "Kelo/shell/HelpMap.h"
 #include "Kelo/shell/ImageBurnDocument.h"
@@ -293,11 +298,15 @@ BOOL CKeloApp::InitInstance() {
 void CKeloApp::RegisterTemplates() {
     // clang-format off
     const TemplateRow rows[] = {
-        {IDR_TEMPLATE_ISO,     RUNTIME_CLASS(CIsoDoc), nullptr, nullptr, 3},
-        {IDR_TEMPLATE_BOOT,    RUNTIME_CLASS(CIsoDoc), nullptr, nullptr, 67},
-        {IDR_TEMPLATE_HYBRID,  RUNTIME_CLASS(CIsoDoc), nullptr, nullptr, 131},
+        {IDR_TEMPLATE_ISO,     RUNTIME_CLASS(CIsoDoc), RUNTIME_CLASS(CIsoFrame),
+                               RUNTIME_CLASS(CIsoFileView), 3},
+        {IDR_TEMPLATE_BOOT,    RUNTIME_CLASS(CIsoDoc), RUNTIME_CLASS(CIsoFrame),
+                               RUNTIME_CLASS(CIsoFileView), 67},
+        {IDR_TEMPLATE_HYBRID,  RUNTIME_CLASS(CIsoDoc), RUNTIME_CLASS(CIsoFrame),
+                               RUNTIME_CLASS(CIsoFileView), 131},
         {IDR_TEMPLATE_AUDIO,   RUNTIME_CLASS(CAudioDoc), nullptr, nullptr, 35},
-        {IDR_TEMPLATE_IMAGE,   nullptr, nullptr, nullptr, 42},
+        {IDR_TEMPLATE_IMAGE,   RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
+                               RUNTIME_CLASS(CImageView), 42},
         {IDR_TEMPLATE_COPY,    nullptr, nullptr, nullptr, 53},
         {IDR_TEMPLATE_MIXMODE, nullptr, nullptr, nullptr, 3},
         {IDR_TEMPLATE_VIDEO,   nullptr, nullptr, nullptr, 0},
@@ -315,6 +324,8 @@ void CKeloApp::RegisterTemplates() {
         m_templates[row.id - IDR_TEMPLATE_ISO] = t;
         AddDocTemplate(t);
     }
+    // Compilation windows open where the main frame's rules of child placement put them.
+    CIsoFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
 }
 
 BOOL CKeloApp::CheckSystem() {
@@ -514,11 +525,30 @@ CDocument* CKeloApp::OpenDocumentFile(LPCTSTR lpszFileName) {
 }
 
 void CKeloApp::OnFileNew() {
-    // The new-compilation sheet belongs to the compilations; the command waits for it.
+    m_bNewCancelled = FALSE;
+    CNewDlog sheet(CNewDlog::kModeNew, nullptr, IDS_NEW_COMPILATION, m_pMainWnd);
+    const INT_PTR result = sheet.DoModal();
+    if (result == CNewDlog::kResultOpen) {
+        OnFileOpen();
+        return;
+    }
+    if (result != IDOK) {
+        m_bNewCancelled = TRUE;
+        return;
+    }
+    auto* chosen = dynamic_cast<CKeloMultiDocTemplate*>(sheet.GetSelectedTemplate());
+    CCompilationDoc* settings = sheet.GetDocument();
+    if (chosen == nullptr)
+        return;
+    if (CKeloDocManager* manager = GetDocManager())
+        if (const int index = manager->GetFilterIndexOfTemplate(chosen); index != 0)
+            m_settings.m_nOpenFilterIndex = index;
+    if (chosen->OpenDocumentFile(nullptr, TRUE, settings) != nullptr && settings != nullptr)
+        settings->SetModifiedFlag(FALSE);
 }
 
 void CKeloApp::OnUpdateFileNew(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(FALSE);
+    pCmdUI->Enable(TRUE);
 }
 
 void CKeloApp::OnFileOpen() {

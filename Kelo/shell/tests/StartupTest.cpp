@@ -72,13 +72,13 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
         BOOL enabled;
     };
     const Command commands[] = {
+        {ID_FILE_NEW, TRUE},
         {ID_FILE_OPEN, TRUE},
         {ID_FILE_BURN_IMAGE, TRUE},
         {ID_APP_ABOUT, TRUE},
         {ID_RECORDER_EJECT, TRUE},
         {ID_RECORDER_CHOOSE, TRUE},
         {ID_APP_EXIT, TRUE},
-        {ID_FILE_NEW, FALSE},
         {ID_FILE_CD_COPY, FALSE},
         {ID_FILE_BURN_HFS_PARTITION, FALSE},
         {ID_RECORDER_CD_INFO, FALSE},

@@ -23,6 +23,7 @@
 #include "platform/afx/wnd/CProgressCtrl.h"
 #include "platform/afx/wnd/CPropertySheet.h"
 #include "platform/afx/wnd/CScrollBar.h"
+#include "platform/afx/wnd/CSplitterWnd.h"
 #include "platform/afx/wnd/CStatic.h"
 #include "platform/afx/wnd/CTabCtrl.h"
 #include "platform/afx/wnd/CTreeCtrl.h"

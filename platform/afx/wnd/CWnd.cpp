@@ -1582,6 +1582,11 @@ short GetKeyState(int nVirtKey)
     }
     if (k == WXK_NONE)
         return 0;
+    if (const Dispatch* d = CurrentDispatch(); d && d->modifiers >= 0 &&
+                                               (k == WXK_SHIFT || k == WXK_CONTROL || k == WXK_ALT)) {
+        const int bit = k == WXK_SHIFT ? wxMOD_SHIFT : k == WXK_CONTROL ? wxMOD_CONTROL : wxMOD_ALT;
+        return (d->modifiers & bit) ? static_cast<short>(0x8000) : 0;
+    }
     return wxGetKeyState(k) ? static_cast<short>(0x8000) : 0;
 }
 

@@ -258,6 +258,10 @@ LRESULT DispatchFromWx(wxWindow* w, UINT message, WPARAM wParam, LPARAM lParam, 
         return 0;
     }
     Dispatch d{HwndOf(w), message};
+    if (auto* keys = dynamic_cast<wxKeyboardState*>(pEvent))
+        d.modifiers = keys->GetModifiers();
+    else if (Dispatch* outer = CurrentDispatch())
+        d.modifiers = outer->modifiers;
     DispatchStack().push_back(&d);
     LRESULT r = 0;
     try {

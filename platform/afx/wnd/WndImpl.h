@@ -111,6 +111,10 @@ struct Dispatch {
     HWND hWnd;
     UINT message;
     bool skip = false;
+    // The modifier keys held when the input event of the message happened (wxMOD_* bits), -1
+    // for a message that is no key or mouse event: GetKeyState answers from them, as the
+    // system answers with the state at the time the message was made, not the state now.
+    int modifiers = -1;
 };
 Dispatch* CurrentDispatch();
 void PushDispatchForRender(Dispatch* d);

@@ -1,0 +1,109 @@
+#include "Kelo/iso/views/IsoFrame.h"
+
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoTreeList.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/iso/views/IsoViewsResource.h"
+
+#include <algorithm>
+
+namespace {
+
+CIsoFrame::PlacementHook g_place;
+CIsoFrame::PlacementHook g_remember;
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CIsoFrame, CHelpMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(CIsoFrame, CHelpMDIChildWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_COMMAND(ID_ISO_VIEW_ORIGINAL, OnViewOriginal)
+ON_UPDATE_COMMAND_UI(ID_ISO_VIEW_ORIGINAL, OnUpdateViewOriginal)
+ON_COMMAND(ID_ISO_VIEW_ISO9660, OnViewIso9660)
+ON_UPDATE_COMMAND_UI(ID_ISO_VIEW_ISO9660, OnUpdateViewIso9660)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_NAME, OnUpdateSortByName)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_TYPE, OnUpdateSortOther)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_SIZE, OnUpdateSortOther)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_DATE, OnUpdateSortOther)
+END_MESSAGE_MAP()
+
+CIsoFrame::CIsoFrame() = default;
+
+void CIsoFrame::SetPlacementHooks(PlacementHook place, PlacementHook remember) {
+    g_place = std::move(place);
+    g_remember = std::move(remember);
+}
+
+BOOL CIsoFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
+    if (!m_wndSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    const int height = lpcs ? lpcs->cy : 0;
+    if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CIsoTreeView),
+                                  CSize(20, 2 * std::max(height - 70, 20)), pContext))
+        return FALSE;
+    if (!m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CIsoFileView), CSize(20, 50), pContext))
+        return FALSE;
+    m_wndSplitter.SetColumnInfo(0, 150, 50);
+    m_wndSplitter.RecalcLayout();
+    return TRUE;
+}
+
+int CIsoFrame::OnCreate(LPCREATESTRUCT lpcs) {
+    if (g_place)
+        g_place(this);
+    return CHelpMDIChildWnd::OnCreate(lpcs) == -1 ? -1 : 0;
+}
+
+void CIsoFrame::OnDestroy() {
+    if (g_remember)
+        g_remember(this);
+    CHelpMDIChildWnd::OnDestroy();
+}
+
+CIsoDoc* CIsoFrame::GetIsoDoc() {
+    auto* tree = dynamic_cast<CView*>(m_wndSplitter.GetPane(0, 0));
+    return tree ? dynamic_cast<CIsoDoc*>(tree->GetDocument()) : nullptr;
+}
+
+void CIsoFrame::OnViewOriginal() {
+    if (CIsoDoc* doc = GetIsoDoc()) {
+        doc->m_nNameView = kViewLongNames;
+        doc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+    }
+}
+
+void CIsoFrame::OnUpdateViewOriginal(CCmdUI* pCmdUI) {
+    CIsoDoc* doc = GetIsoDoc();
+    pCmdUI->Enable(doc != nullptr);
+    pCmdUI->SetRadio(doc && doc->m_nNameView == kViewLongNames);
+}
+
+void CIsoFrame::OnViewIso9660() {
+    CIsoDoc* doc = GetIsoDoc();
+    if (!doc)
+        return;
+    if (doc->m_nIsoLevel == kIsoLevel1)
+        doc->m_nNameView = kViewLevel1;
+    else if (doc->m_nIsoLevel == kIsoLevel2)
+        doc->m_nNameView = kViewLevel2;
+    doc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+}
+
+void CIsoFrame::OnUpdateViewIso9660(CCmdUI* pCmdUI) {
+    CIsoDoc* doc = GetIsoDoc();
+    pCmdUI->Enable(doc != nullptr);
+    pCmdUI->SetRadio(doc && doc->m_nNameView != kViewLongNames);
+}
+
+void CIsoFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetRadio(TRUE);
+}
+
+void CIsoFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(FALSE);
+    pCmdUI->SetRadio(FALSE);
+}

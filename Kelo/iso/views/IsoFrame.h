@@ -1,0 +1,42 @@
+// CIsoFrame: the window of an ISO, boot or hybrid compilation, split into the folder tree on the
+// left and the folder's files on the right. It owns the View commands of the compilation (names
+// shown as the originals or in their ISO 9660 form, the sort order).
+#pragma once
+
+#include "Kelo/foundation/ui/HelpMDIChildWnd.h"
+#include "platform/afx/wnd/CSplitterWnd.h"
+
+#include <functional>
+
+class CIsoDoc;
+
+class CIsoFrame : public CHelpMDIChildWnd {
+    DECLARE_DYNCREATE(CIsoFrame)
+public:
+    CIsoFrame();
+
+    CSplitterWnd& GetSplitter() { return m_wndSplitter; }
+    // The ISO document of the tree pane, or null.
+    CIsoDoc* GetIsoDoc();
+
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+
+    // The program's rules of placing a new child window and remembering the place of a closing
+    // one (the main frame installs them).
+    using PlacementHook = std::function<void(CWnd* child)>;
+    static void SetPlacementHooks(PlacementHook place, PlacementHook remember);
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
+    afx_msg void OnViewOriginal();
+    afx_msg void OnUpdateViewOriginal(CCmdUI* pCmdUI);
+    afx_msg void OnViewIso9660();
+    afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    CSplitterWnd m_wndSplitter;
+};

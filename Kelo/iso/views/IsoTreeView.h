@@ -1,0 +1,76 @@
+// CIsoTreeView: the left pane of an ISO compilation window, the compilation's folders as an
+// indented tree with connector lines, expander boxes and folder pictures. Clicking a folder makes
+// it the current folder, which the file pane shows. A press on a row may start a drag; dropping
+// is the editing's business.
+#pragma once
+
+#include "Kelo/foundation/rowview/RowView.h"
+#include "Kelo/iso/views/IsoTreeList.h"
+
+class CIsoDoc;
+
+class CIsoTreeView : public CRowView {
+    DECLARE_DYNCREATE(CIsoTreeView)
+public:
+    CIsoTreeView();
+    ~CIsoTreeView() override;
+
+    CIsoDoc* GetIsoDoc();
+    CIsoFolderRows& Rows() { return m_rows; }
+    const CString& GetCurrentPath() const { return m_strCurrentPath; }
+    // 0 idle, 1 a press on a row (a drag may start), 2 dragging.
+    int GetDragState() const { return m_nDragState; }
+
+    // ---- row view
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDrawHeader(CDC* pDC, int x) override;
+    void GetRowWidthHeight(CDC* pDC, int* width, int* height) override;
+    void GetHeaderWidthHeight(CDC* pDC, int* width, int* height) override;
+    void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
+    void OnDrawRowHeader(CDC* pDC, int row, int y) override;
+    void SetRowSelected(int row, BOOL selected) override;
+    BOOL IsRowSelected(int row) override;
+    BOOL HitTestItem(int x, int y) override;
+    CPoint* GetRowAnchor(CPoint* out, int row) override;
+    void ClickRow(int row, BOOL exclusive) override;
+
+    // 0 nothing, 1 expander box, 2 the root's picture, 3 a folder's picture, 4 the name.
+    int HitTestPart(CPoint point);
+    // Toggles a row and brings the scroll sizes and the screen up to date.
+    void ToggleRow(int row);
+    // Expands the rows along path and makes its last folder the current, selected row.
+    void SelectFolderPath(const CString& path);
+    // Makes row the current folder and shows it in the file pane.
+    void SetCurrentFolderRow(int row);
+
+protected:
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSelectAll();
+    afx_msg void OnInvertSelection();
+    afx_msg void OnUpdateNeedsRows(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void Press(UINT nFlags, CPoint point);
+    void EndPress();
+    // The name's rectangle of a row at y, x0 being the start of the row area.
+    CRect NameRect(CDC* pDC, int row, int x0, int y);
+
+    CFont m_font;
+    CIsoFolderRows m_rows;
+    CString m_strCurrentPath = "\\";
+    CBitmap m_pictures[7];
+    int m_nDragState = 0;
+    int m_nPressRow = -1;
+    CPoint m_pressPoint;
+    int m_nSavedActiveRow = 0;
+    int m_nPressPart = 0;
+    BOOL m_bWasSelected = FALSE;
+};

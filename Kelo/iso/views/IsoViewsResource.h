@@ -1,0 +1,40 @@
+// Resource ids of the ISO compilation window (strings and pictures). The closed and open
+// folder (132, 133) and the document picture (126) are the foundation's.
+#pragma once
+
+// clang-format off
+#define IDS_ISO_COL_ORIGIN        64
+#define IDS_ISO_ORIGIN_CD         65
+#define IDS_ISO_ORIGIN_CD_PATH    66
+#define IDS_ISO_COL_NAME          100
+#define IDS_ISO_COL_MODIFIED      101
+#define IDS_ISO_COL_SIZE          102
+#define IDS_ISO_COL_ATTRIBUTES    113
+#define IDS_ISO_COL_PRIORITY      114
+#define IDS_ISO_PRIORITY_LOW      115
+#define IDS_ISO_PRIORITY_MEDIUM   116
+#define IDS_ISO_PRIORITY_HIGH     117
+#define IDS_ISO_COMPILATION_TITLE 5011
+
+#define IDB_ISO_CD                121
+#define IDB_ISO_PROGRAM           125
+#define IDB_ISO_DOCUMENT          126
+#define IDB_ISO_TEXT              127
+#define IDB_ISO_FOLDER_CLOSED     132
+#define IDB_ISO_FOLDER_OPEN       133
+#define IDB_ISO_MONITOR_CLOSED    134
+#define IDB_ISO_MONITOR_OPEN      135
+
+// Commands of the window.
+#define ID_ISO_SELECT_ALL         32848
+#define ID_ISO_INVERT_SELECTION   32774
+#define ID_ISO_OPEN_FOLDER        32850
+#define ID_ISO_VIEW_ORIGINAL      32819
+#define ID_ISO_VIEW_ISO9660       32846
+#define ID_ISO_FIND               32847
+#define ID_ISO_SORT_BY_NAME       32772
+#define ID_ISO_SORT_BY_TYPE       407
+#define ID_ISO_SORT_BY_SIZE       406
+#define ID_ISO_SORT_BY_DATE       405
+#define ID_ISO_REFRESH_BROWSER    32779
+// clang-format on

@@ -1,0 +1,316 @@
+// The window of an ISO compilation worked as a person works it: a saved compilation of a small
+// tree opened with File > Open, folders opened in the tree, rows selected in the file list with
+// clicks, Shift, Ctrl, the keyboard and a rubber band, a folder entered by a double click, the
+// open folders kept through Save and opening again; two compilations side by side; the file list
+// printed into a PDF. Pictures of the window go to the test artefacts.
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "testing/GuiDriver.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+using namespace kelotest::gui;
+
+namespace {
+
+// Writes a compilation file of the folder's contents.
+void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    CIsoDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_GT(doc.AddFolderContentsOf(folder.c_str()), 0);
+    const std::vector<BYTE> bytes = isotest::Save(doc);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+class IsoWindowUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxClearMessageBoxLog();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        AfxSetFileDialogHook([this](CFileDialog* dialog) {
+            if (m_nextFile.empty())
+                return IDCANCEL;
+            dialog->m_paths = {CString(m_nextFile.c_str())};
+            m_nextFile.clear();
+            return IDOK;
+        });
+        isotest::MakeFixtureTree(m_dir.Path() / "tree");
+        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+        ASSERT_NE(Frame(), nullptr);
+        ASSERT_TRUE(WaitActive(Frame()));
+    }
+    void TearDown() override {
+        m_session.Stop();
+        AfxSetFileDialogHook(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+    }
+    CMainFrame* Frame() { return theApp.GetMainFrame(); }
+    CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
+
+    // File > Open from the keyboard, with the file chosen in the dialog.
+    CIsoFrame* OpenWithTheMenu(const std::filesystem::path& file) {
+        CIsoFrame* before = ActiveIsoFrame();
+        m_nextFile = file.string();
+        m_user.Press('F', wxMOD_ALT);
+        Settle(20);
+        m_user.Press('O');
+        if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
+            return nullptr;
+        CIsoFrame* frame = ActiveIsoFrame();
+        WaitUntil([&] { return Tree(frame) && Tree(frame)->IsWindowVisible(); });
+        Settle(20);
+        return frame;
+    }
+    static CIsoTreeView* Tree(CIsoFrame* f) {
+        return dynamic_cast<CIsoTreeView*>(f->GetSplitter().GetPane(0, 0));
+    }
+    static CIsoFileView* Files(CIsoFrame* f) {
+        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
+    }
+    // A point of a view's client area on the screen.
+    static wxPoint OnScreen(CWnd* view, int x, int y) {
+        CPoint p(x, y);
+        view->ClientToScreen(&p);
+        return wxPoint(p.x, p.y);
+    }
+    // The middle of a tree row's name, and of its expander box.
+    static wxPoint TreeName(CIsoTreeView* tree, int row) {
+        const int depth = tree->Rows().GetRow(row)->m_nDepth;
+        return OnScreen(tree, (depth + 1) * 16 + 24,
+                        tree->RowToYPos(row) + tree->GetRowHeight() / 2);
+    }
+    static wxPoint TreeExpander(CIsoTreeView* tree, int row) {
+        const int depth = tree->Rows().GetRow(row)->m_nDepth;
+        return OnScreen(tree, depth * 16 + 7, tree->RowToYPos(row) + 8);
+    }
+    static wxPoint FileName(CIsoFileView* files, int row) {
+        return OnScreen(files, 30, files->RowToYPos(row) + files->GetRowHeight() / 2);
+    }
+    // A point right of the names (the attribute column), where a press starts a rubber band.
+    static wxPoint FileBlank(CIsoFileView* files, int row) {
+        return OnScreen(files, files->GetColumnEdges()[3] + 30,
+                        files->RowToYPos(row) + files->GetRowHeight() / 2);
+    }
+    void ClickWith(const wxPoint& at, int key) {
+        m_user.MoveTo(at);
+        Settle();
+        if (key)
+            m_sim.KeyDown(key);
+        m_sim.MouseClick();
+        if (key)
+            m_sim.KeyUp(key);
+        Settle();
+    }
+    static std::vector<int> Selected(CIsoFileView* files) {
+        std::vector<int> rows;
+        for (int i = 0; i <= files->GetLastRow(); ++i)
+            if (files->IsRowSelected(i))
+                rows.push_back(i);
+        return rows;
+    }
+
+    ScopedConfig m_config;
+    kelotest::TempDir m_dir;
+    AppSession m_session;
+    User m_user;
+    wxUIActionSimulator m_sim;
+    std::string m_nextFile;
+};
+
+TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
+    const auto file = m_dir.Path() / "tree.kdi";
+    SaveCompilation(m_dir.Path() / "tree", file);
+    CIsoFrame* frame = OpenWithTheMenu(file);
+    ASSERT_NE(frame, nullptr) << "File > Open made no ISO window";
+    CIsoTreeView* tree = Tree(frame);
+    CIsoFileView* files = Files(frame);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(tree->Rows().GetCount(), 3); // the root, Docs and Empty Folder
+    EXPECT_EQ(files->GetCurrentPath(), "\\");
+    ASSERT_EQ(files->GetLastRow(), 8); // nine entries in the root
+    EXPECT_EQ(files->CellText(0, 1), "Docs");
+    EXPECT_EQ(files->CellText(0, 4), "D");
+    SaveScreenshot(Frame(), "iso-window-opened.png");
+
+    // The expander box of Docs opens it; a click on Deep makes it the current folder, and the
+    // numeric-pad plus opens it too.
+    ClickWith(TreeExpander(tree, 1), 0);
+    ASSERT_TRUE(WaitUntil([&] { return tree->Rows().GetCount() == 4; }));
+    EXPECT_EQ(tree->Rows().GetRowPath(2), "\\Docs\\Deep");
+    ClickWith(TreeName(tree, 2), 0);
+    EXPECT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\Docs\\Deep"; }))
+        << files->GetCurrentPath().Str();
+    EXPECT_EQ(tree->GetCurrentPath(), "\\Docs\\Deep");
+    m_user.Press(WXK_NUMPAD_ADD);
+    EXPECT_TRUE(WaitUntil([&] { return tree->Rows().GetCount() == 5; }));
+    SaveScreenshot(Frame(), "iso-window-tree-open.png");
+
+    // Back to the root: its files in the right pane.
+    ClickWith(TreeName(tree, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\"; }));
+    ASSERT_EQ(files->GetLastRow(), 8);
+
+    // Click, Shift+click, Ctrl+click.
+    ClickWith(FileName(files, 2), 0);
+    EXPECT_EQ(Selected(files), (std::vector<int>{2}));
+    ClickWith(FileName(files, 5), WXK_SHIFT);
+    EXPECT_EQ(Selected(files), (std::vector<int>{2, 3, 4, 5}));
+    ClickWith(FileName(files, 3), WXK_CONTROL);
+    EXPECT_EQ(Selected(files), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(files->GetActiveRow(), 3);
+    SaveScreenshot(Frame(), "iso-window-selection.png");
+
+    // The keyboard: Down selects the next row alone, Shift+Down adds, End takes the last.
+    EXPECT_EQ(CWnd::GetFocus(), files);
+    m_user.Press(WXK_DOWN);
+    EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{4}; }))
+        << testing::PrintToString(Selected(files)) << " active " << files->GetActiveRow();
+    m_user.Press(WXK_DOWN, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Selected(files) == std::vector<int>{4, 5};
+    })) << testing::PrintToString(Selected(files))
+        << " active " << files->GetActiveRow();
+    m_user.Press(WXK_END);
+    EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{8}; }));
+    m_user.Press(WXK_HOME);
+    EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{0}; }));
+
+    // A rubber band from row 3 to row 6, started right of the names.
+    ClickWith(FileName(files, 0), 0);
+    m_user.MoveTo(FileBlank(files, 3));
+    Settle();
+    m_sim.MouseDown();
+    Settle();
+    m_user.MoveTo(FileBlank(files, 5));
+    Settle();
+    m_user.MoveTo(FileBlank(files, 6));
+    Settle();
+    SaveScreenshot(Frame(), "iso-window-rubber-band.png");
+    m_sim.MouseUp();
+    Settle();
+    EXPECT_EQ(Selected(files), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_FALSE(files->IsTrackingBand());
+
+    // A press on a name and a move starts a drag; letting go ends it.
+    m_user.MoveTo(FileName(files, 4));
+    Settle();
+    m_sim.MouseDown();
+    Settle();
+    m_user.MoveTo(FileName(files, 4) + wxPoint(30, 30));
+    Settle();
+    EXPECT_EQ(files->GetDragState(), 2);
+    m_sim.MouseUp();
+    Settle();
+    EXPECT_EQ(files->GetDragState(), 0);
+
+    // A double click on Docs enters it; the tree follows.
+    m_user.MoveTo(FileName(files, 0));
+    Settle();
+    m_sim.MouseDblClick();
+    EXPECT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\Docs"; }))
+        << files->GetCurrentPath().Str();
+    EXPECT_EQ(tree->GetCurrentPath(), "\\Docs");
+    SaveScreenshot(Frame(), "iso-window-entered-docs.png");
+
+    // File > Save, File > Close, File > Open: Docs and Deep are still open.
+    m_user.Press('F', wxMOD_ALT);
+    Settle(20);
+    m_user.Press('S');
+    Settle(20);
+    m_user.Press('F', wxMOD_ALT);
+    Settle(20);
+    m_user.Press('C');
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == nullptr; }));
+    frame = OpenWithTheMenu(file);
+    ASSERT_NE(frame, nullptr);
+    tree = Tree(frame);
+    ASSERT_EQ(tree->Rows().GetCount(), 5);
+    EXPECT_EQ(tree->Rows().GetRowPath(3), "\\Docs\\Deep\\Deeper");
+    SaveScreenshot(Frame(), "iso-window-reopened.png");
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// File > New with the new-compilation sheet answered with OK makes an empty ISO window; a
+// compilation opened next makes a second window beside it. The toolkit's MDI area shows its
+// children as tabs, so the two share the area rather than its halves.
+TEST_F(IsoWindowUserTest, FileNewMakesAnIsoWindowAndASecondCompilationOpensBesideIt) {
+    ModalScript script;
+    script.Then([&](CWnd* sheet) { m_user.ClickItem(sheet, IDOK); });
+    ASSERT_TRUE(m_user.ClickTool(Frame()->GetToolBar(), ID_FILE_NEW));
+    EXPECT_TRUE(script.WaitDone());
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() != nullptr; }))
+        << "File > New made no ISO window";
+    CIsoFrame* first = ActiveIsoFrame();
+    ASSERT_NE(Tree(first), nullptr);
+    EXPECT_EQ(Tree(first)->Rows().GetCount(), 1); // the root alone
+    EXPECT_EQ(Files(first)->GetLastRow(), -1);
+    Settle(20);
+    SaveScreenshot(Frame(), "iso-window-new.png");
+
+    const auto b = m_dir.Path() / "b.kdi";
+    SaveCompilation(m_dir.Path() / "tree" / "Docs", b);
+    CIsoFrame* second = OpenWithTheMenu(b);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Frame()->MDIGetActive(), second);
+    EXPECT_EQ(Files(second)->GetLastRow(), 2); // Deep, Notes.txt, notes.TXT1
+    SaveScreenshot(Frame(), "iso-window-two-compilations.png");
+}
+
+TEST_F(IsoWindowUserTest, APrintedListOf100EntriesHas40OnAPage) {
+    KELO_REQUIRE_TOOL("pdftotext");
+    // A folder of 100 files named by their number.
+    const auto folder = m_dir.Path() / "hundred";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 100; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "entry-%03d.txt", i);
+        std::ofstream(folder / name) << i;
+    }
+    const auto file = m_dir.Path() / "hundred.kdi";
+    SaveCompilation(folder, file);
+    CIsoFrame* frame = OpenWithTheMenu(file);
+    ASSERT_NE(frame, nullptr);
+    CIsoFileView* files = Files(frame);
+    ASSERT_EQ(files->GetLastRow(), 99);
+    files->SetPrintedRowsPerPage(40);
+    const std::string pdf = (m_dir.Path() / "list.pdf").string();
+    AfxSetPrintToFile(pdf.c_str());
+    EXPECT_TRUE(AfxPrintView(files));
+    AfxSetPrintToFile("");
+    std::filesystem::copy_file(pdf, kelotest::ArtifactsDir() / "iso-file-list.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const kelotest::ToolResult page2 =
+        kelotest::RunTool("pdftotext -f 2 -l 2 " + kelotest::Quote(pdf) + " -");
+    ASSERT_EQ(page2.exitCode, 0) << page2.output;
+    for (int i = 0; i < 100; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "entry-%03d.txt", i);
+        const bool onPage = page2.output.find(name) != std::string::npos;
+        EXPECT_EQ(onPage, i >= 40 && i <= 79) << name << "\n" << page2.output;
+    }
+    const kelotest::ToolResult all = kelotest::RunTool("pdfinfo " + kelotest::Quote(pdf));
+    EXPECT_NE(all.output.find("Pages:           3"), std::string::npos) << all.output;
+}
+
+} // namespace
