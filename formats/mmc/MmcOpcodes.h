@@ -33,6 +33,7 @@ constexpr std::uint8_t kOpStartStopUnit      = 0x1B;
 constexpr std::uint8_t kOpPreventAllow       = 0x1E;
 constexpr std::uint8_t kOpReadCapacity       = 0x25;
 constexpr std::uint8_t kOpRead10             = 0x28;
+constexpr std::uint8_t kOpSeek10             = 0x2B;
 constexpr std::uint8_t kOpWrite10            = 0x2A;
 constexpr std::uint8_t kOpVerify10           = 0x2F;
 constexpr std::uint8_t kOpSynchronizeCache   = 0x35;
@@ -57,6 +58,8 @@ constexpr std::uint8_t kOpReadCd             = 0xBE;
 // values of the recorders that take a cue sheet in their own layout.
 constexpr std::uint8_t kOpVendorReadCdda     = 0xD8;
 constexpr std::uint8_t kOpVendorReadCddaMsf  = 0xD9;
+// READ CD-DA of the readers whose command block is ten bytes long.
+constexpr std::uint8_t kOpVendorReadCdda10   = 0xD4;
 constexpr std::uint8_t kOpVendorAbortDao     = 0xE2;
 constexpr std::uint8_t kOpVendorCue          = 0xED;
 constexpr std::uint8_t kOpVendorDaoValues    = 0xEE;

@@ -17,6 +17,15 @@ constexpr std::uint8_t kPageErrorRecovery = 0x01;
 constexpr std::uint8_t kPageWriteParameters = 0x05;
 constexpr std::uint8_t kPageCapabilities = 0x2A;
 constexpr std::uint8_t kPageAll = 0x3F;
+// The read speed page of the SCSI-2 CD-ROM readers: byte 2 is the speed code below.
+constexpr std::uint8_t kPageReaderSpeed = 0x31;
+constexpr std::uint8_t kReaderSpeedByte = 2;
+constexpr std::uint8_t kReaderSpeed1x = 0x00;
+constexpr std::uint8_t kReaderSpeed2x = 0x10;
+constexpr std::uint8_t kReaderSpeed4x = 0x20;
+constexpr std::uint8_t kReaderSpeedMax = 0xFF;
+// The density code of the block descriptor under which those readers deliver CD-DA to READ.
+constexpr std::uint8_t kDensityCdda = 0x82;
 // Byte 0 of a page, and byte 2 of MODE SENSE: the page code in the low six bits.
 constexpr std::uint8_t kPageCodeMask = 0x3F;
 // Byte 0 of a page from MODE SENSE: the page can be saved.

@@ -1,8 +1,10 @@
 #include "platform/aspi/virtual/BusFileReader.h"
 
 #include "formats/Bytes.h"
+#include "platform/aspi/virtual/CdReader.h"
 #include "platform/aspi/virtual/MmcDevice.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
+#include "platform/aspi/virtual/PressedDisc.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -209,8 +212,10 @@ private:
             return why;
         if (words.size() >= 4 && words[3] == "recorder")
             return RecorderLine(words, target, lun);
+        if (words.size() >= 4 && words[3] == "reader")
+            return ReaderLine(words, target, lun);
         if (words.size() < 4 || words[3] != "cdrom")
-            return "device: the kind must be cdrom or recorder";
+            return "device: the kind must be cdrom, reader or recorder";
         std::map<std::string, std::string> options = Options(words, 4);
         auto device = std::make_unique<CMmcDevice>();
         std::string vendor = device->Vendor(), product = device->Product(),
@@ -256,6 +261,13 @@ private:
                     revision = device->Revision();
         std::unique_ptr<CCdDisc> disc = CCdDisc::Blank(CdMedium::CdR);
         std::string saveDisc, saveImage;
+        std::vector<int> sessionStarts{0};
+        if (auto sessions = options.find("sessions"); sessions != options.end()) {
+            if (!ParseSessionStarts(sessions->second, sessionStarts))
+                return "recorder: sessions must be rising block addresses from 0, as 0,N,...";
+            if (!options.count("image"))
+                return "recorder: sessions= belongs to image=";
+        }
         // Flaws of the disc wait until the disc is known, whatever the order of the options.
         long unreadableFirst = 0, unreadableLast = -1;
         auto pathOf = [this](const std::string& value) {
@@ -287,9 +299,11 @@ private:
                 if (!disc)
                     return "recorder: " + openError;
             } else if (key == "image") {
-                disc = CCdDisc::FromIsoImage(pathOf(value), {0}, &openError);
+                disc = CCdDisc::FromIsoImage(pathOf(value), sessionStarts, &openError);
                 if (!disc)
                     return "recorder: " + openError;
+            } else if (key == "sessions") {
+                // taken before the loop
             } else if (key == "save") {
                 saveDisc = pathOf(value);
             } else if (key == "save-image") {
@@ -330,6 +344,137 @@ private:
             placed->SaveAtExit(saveDisc, saveImage);
             m_saves.push_back({{}, m_adapter, target, lun});
         }
+        return {};
+    }
+
+    // Addresses separated by commas, the first 0, each above the one before.
+    static bool ParseSessionStarts(const std::string& text, std::vector<int>& starts) {
+        starts.clear();
+        std::size_t from = 0;
+        while (from <= text.size()) {
+            std::size_t comma = std::min(text.find(',', from), text.size());
+            std::int64_t start = 0;
+            if (!ParseNumber(text.substr(from, comma - from), 449999, start) ||
+                (starts.empty() ? start != 0 : start <= starts.back()))
+                return false;
+            starts.push_back(int(start));
+            from = comma + 1;
+        }
+        return starts.size() <= 99;
+    }
+
+    // A CD-ROM drive that only reads, in one of the command sets of CdReader.h, over a pressed
+    // disc: image=PATH the data track, data-mode=1|2 its mode, audio=A,B,... its audio tracks.
+    std::string ReaderLine(const std::vector<std::string>& words, BYTE target, BYTE lun) {
+        std::map<std::string, std::string> options = Options(words, 4);
+        auto setOption = options.find("set");
+        std::optional<ReaderSet> set =
+            setOption == options.end() ? ReaderSet::Mmc : ReaderSetNamed(setOption->second);
+        if (!set)
+            return "reader: set must be scsi2, density, d8, d4, mmc or atapi";
+        auto device = std::make_unique<CCdReader>(*set);
+        std::string vendor = device->Vendor(), product = device->Product(),
+                    revision = device->Revision();
+        CPressing pressing;
+        long unreadableFirst = 0, unreadableLast = -1;
+        auto pathOf = [this](const std::string& value) {
+            std::filesystem::path path(value);
+            if (path.is_relative() && !m_baseFolder.empty())
+                path = std::filesystem::path(m_baseFolder) / path;
+            return path.string();
+        };
+        // The words of a comma-separated list.
+        auto listOf = [](const std::string& value) {
+            std::vector<std::string> items;
+            std::size_t from = 0;
+            while (from <= value.size()) {
+                std::size_t comma = std::min(value.find(',', from), value.size());
+                items.push_back(value.substr(from, comma - from));
+                from = comma + 1;
+            }
+            return items;
+        };
+        for (auto& [key, value] : options) {
+            std::int64_t number = 0;
+            if (key == "set") {
+                continue;
+            } else if (key == "vendor") {
+                vendor = value;
+            } else if (key == "product") {
+                product = value;
+            } else if (key == "revision") {
+                revision = value;
+            } else if (key == "speed") {
+                if (!ParseNumber(value, 100, number) || number == 0)
+                    return "reader: speed must be 1-100";
+                device->SetMaxReadSpeed(RawKBpsFromSpeed(static_cast<unsigned>(number)));
+            } else if (key == "image") {
+                pressing.dataImage = pathOf(value);
+            } else if (key == "data-mode") {
+                if (value != "1" && value != "2")
+                    return "reader: data-mode must be 1 or 2";
+                pressing.dataMode = value == "1" ? 1 : 2;
+            } else if (key == "audio") {
+                for (const std::string& item : listOf(value)) {
+                    std::vector<BYTE> samples;
+                    std::string why;
+                    bool made = item.find(':') != std::string::npos
+                                    ? AudioTrackFrom(item, samples, &why)
+                                    : AudioTrackFrom(pathOf(item), samples, &why);
+                    if (!made)
+                        return "reader: " + why;
+                    pressing.audio.push_back(std::move(samples));
+                }
+            } else if (key == "pregap") {
+                if (!ParseNumber(value, 4500, number))
+                    return "reader: pregap must be 0-4500 blocks";
+                pressing.audioPregap = int(number);
+            } else if (key == "max-blocks") {
+                if (!ParseNumber(value, 65535, number))
+                    return "reader: max-blocks must be 0-65535";
+                device->SetMaxBlocksPerRead(unsigned(number));
+            } else if (key == "refuse") {
+                for (const std::string& item : listOf(value)) {
+                    if (!ParseNumber(item, 0xFF, number) || number == 0x12 || number == 0x03)
+                        return "reader: refuse takes opcodes other than INQUIRY and REQUEST "
+                               "SENSE, as 0xBE,0xD8";
+                    device->Refuse(BYTE(number));
+                }
+            } else if (key == "jitter") {
+                bool early = !value.empty() && value[0] == '-';
+                if (!ParseNumber(early ? value.substr(1) : value, 588, number))
+                    return "reader: jitter must be -588 to 588 samples";
+                device->SetAudioJitter(int(early ? -number : number));
+            } else if (key == "swap-audio") {
+                if (value != "0" && value != "1")
+                    return "reader: swap-audio must be 0 or 1";
+                device->SetAudioByteSwap(value == "1");
+            } else if (key == "unreadable") {
+                std::size_t dash = value.find('-');
+                std::int64_t first = 0, last = 0;
+                if (!ParseNumber(value.substr(0, dash), 449999, first) ||
+                    !ParseNumber(dash == std::string::npos ? value : value.substr(dash + 1), 449999,
+                                 last) ||
+                    last < first)
+                    return "reader: unreadable must be a block or FIRST-LAST";
+                unreadableFirst = long(first);
+                unreadableLast = long(last);
+            } else {
+                return "reader: unknown option \"" + key + "\"";
+            }
+        }
+        device->SetIdentity(vendor, product, revision);
+        if (!pressing.dataImage.empty() || !pressing.audio.empty()) {
+            std::string why;
+            std::unique_ptr<CCdDisc> disc = PressDisc(pressing, &why);
+            if (!disc)
+                return "reader: " + why;
+            for (long lba = unreadableFirst; lba <= unreadableLast; ++lba)
+                disc->SetUnreadable(int(lba));
+            device->InsertDisc(std::move(disc));
+        }
+        if (!m_bus->Attach(m_adapter, target, lun, std::move(device)))
+            return "reader: the address is taken or is the adapter's own id";
         return {};
     }
 

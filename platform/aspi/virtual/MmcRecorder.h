@@ -122,6 +122,14 @@ protected:
     bool TestWrite() const;
     // The track being written track-at-once, or null.
     CCdTrack* OpenTrack();
+    // The block length and density code of the block descriptor, which READ(10) and (12) obey.
+    unsigned BlockLength() const { return m_blockLength; }
+    BYTE Density() const { return m_density; }
+    // READ CD and READ TOC/PMA/ATIP, for a drive that checks a request before answering it.
+    void ReadCd(CScsiTask& task);
+    void ReadToc(CScsiTask& task);
+    // The audio block at address as this drive delivers it to a read starting at first.
+    void AudioSector(int first, int address, std::array<BYTE, 2352>& sector) const;
     std::unique_ptr<CCdDisc> m_disc;
 
 private:
@@ -140,13 +148,9 @@ private:
     void SetCdSpeed(CScsiTask& task);
 
     // MmcRecorderRead.cpp: reading and the disc's structure
-    void ReadCd(CScsiTask& task);
-    // The audio block at address as this drive delivers it to a read starting at first.
-    void AudioSector(int first, int address, std::array<BYTE, 2352>& sector) const;
     // The user data of a cooked read of a data block, or false when the drive's error
     // correction cannot mend the block.
     bool CorrectedSector(int address, std::array<BYTE, 2352>& sector) const;
-    void ReadToc(CScsiTask& task);
     void ReadSubChannel(CScsiTask& task);
     void ReadDiscInformation(CScsiTask& task);
     void ReadTrackInformation(CScsiTask& task);

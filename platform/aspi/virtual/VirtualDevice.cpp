@@ -15,8 +15,6 @@ namespace {
 
 // Standard INQUIRY data as we answer it: 36 standard bytes and the vendor-specific rest.
 constexpr std::size_t kInquiryBytes = 96;
-// The version byte claims SPC-3, which the answers follow.
-constexpr BYTE kInquiryVersion = 0x05;
 
 void PutPadded(BYTE* field, std::size_t width, const std::string& text) {
     memset(field, ' ', width);
@@ -84,8 +82,8 @@ void CVirtualDevice::Inquiry(CScsiTask& task) {
     std::array<BYTE, kInquiryBytes> data{};
     data[0] = m_peripheralType;
     data[1] = m_removable ? 0x80 : 0x00;
-    data[2] = kInquiryVersion;
-    data[3] = 0x02; // response data format
+    data[2] = m_inquiryVersion;
+    data[3] = m_inquiryFormat;
     data[4] = kInquiryBytes - 5;
     PutPadded(&data[inquiry::kVendor], inquiry::kVendorBytes, m_vendor);
     PutPadded(&data[inquiry::kProduct], inquiry::kProductBytes, m_product);

@@ -58,6 +58,16 @@ protected:
         m_cdbBytes[opcode] = static_cast<BYTE>(cdbBytes);
     }
 
+    // The opcode is not part of this device's command set after all (a narrower device built on
+    // a wider one): it ends in INVALID COMMAND OPERATION CODE.
+    void Off(BYTE opcode) { m_handlers[opcode] = nullptr; }
+    // INQUIRY bytes 2 (the standard version claimed) and 3 (response format, and on packet
+    // devices the interface version in the high nibble).
+    void SetInquiryVersion(BYTE version, BYTE formatByte) {
+        m_inquiryVersion = version;
+        m_inquiryFormat = formatByte;
+    }
+
     // The device's own part of a reset (tray, locks, modes).
     virtual void OnReset() {}
 
@@ -73,6 +83,8 @@ private:
     std::string m_vendor = "KELO";
     std::string m_product = "VIRTUAL DEVICE";
     std::string m_revision = "1.0";
+    BYTE m_inquiryVersion = 0x05; // SPC-3, which the answers follow
+    BYTE m_inquiryFormat = 0x02;
     std::array<Handler, 256> m_handlers{};
     std::array<BYTE, 256> m_cdbBytes{}; // 0: the length of the opcode's group
     std::optional<CSenseTriple> m_unitAttention;
