@@ -1,6 +1,7 @@
 #include "Kelo/shell/MainFrame.h"
 
 #include "Kelo/disctools/DlgCDInfo.h"
+#include "Kelo/disctools/EraseCDRW.h"
 
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/shell/BurnImage.h"
@@ -145,6 +146,8 @@ ON_COMMAND(ID_RECORDER_EJECT, OnEject)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_EJECT, OnUpdateEject)
 ON_COMMAND(ID_RECORDER_CD_INFO, OnCDInfo)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_CD_INFO, OnUpdateCDInfo)
+ON_COMMAND(ID_RECORDER_ERASE_CDRW, OnEraseCDRW)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_ERASE_CDRW, OnUpdateEraseCDRW)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_pMenu(new CMenu) {
@@ -432,4 +435,12 @@ void CMainFrame::OnCDInfo() {
 void CMainFrame::OnUpdateCDInfo(CCmdUI* pCmdUI) {
     CKeloApp* app = GetKeloApp();
     pCmdUI->Enable(app != nullptr && app->GetRecorder().GetDriver() != nullptr);
+}
+
+void CMainFrame::OnEraseCDRW() {
+    EraseCDRW(this, [](UINT id) { SetStatusTextId(id); });
+}
+
+void CMainFrame::OnUpdateEraseCDRW(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(CanEraseCDRW());
 }

@@ -68,6 +68,8 @@ protected:
     // The disc tools.
     afx_msg void OnCDInfo();
     afx_msg void OnUpdateCDInfo(CCmdUI* pCmdUI);
+    afx_msg void OnEraseCDRW();
+    afx_msg void OnUpdateEraseCDRW(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
     // Keeps the normal rectangle while the frame is neither maximized nor minimized.

@@ -2,13 +2,18 @@
 // emulated recorder holds a two-session disc made by an outside tool, the tools opened from the
 // main frame's menus with real key and mouse events under the window manager, and what they show
 // checked against the outside tool cd-info reading the same tracks. Screenshots are kept.
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
 #include "Kelo/disctools/CDTreeCtrl.h"
 #include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/DlgCDInfo.h"
+#include "Kelo/disctools/EraseCDRW.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "formats/Bytes.h"
+#include "interfaces/CdrDriver.h"
+#include "kelocdr/DiscInfo.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/CdDisc.h"
@@ -185,6 +190,67 @@ TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
         EXPECT_NE(line.find("ISO 9660"), std::string::npos) << line;
         EXPECT_NE(line.find("(mode 1)"), std::string::npos) << line;
     }
+}
+
+// A CD-ReWritable holding one closed session of a 300-block data track.
+std::unique_ptr<aspi::CCdDisc> WrittenRewritable() {
+    std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdRw);
+    aspi::CCdTrack track;
+    track.number = 1;
+    track.control = 4;
+    track.dataMode = 1;
+    track.length = 300;
+    track.complete = true;
+    track.data.assign(300 * 2048, 0x5A);
+    disc->Tracks().push_back(track);
+    aspi::CCdSession session;
+    session.closed = true;
+    session.leadOutStart = 300;
+    disc->Sessions().push_back(session);
+    disc->SetFinalized(true);
+    return disc;
+}
+
+// The recorder offers both methods (its capability 59 is 3): both are enabled and the full
+// erase is chosen first. The user picks the quick one; afterwards the disc reads blank.
+TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
+    InstallRecorder(WrittenRewritable());
+    StartKelo();
+    CDRDriver* driver = GetCurrentRecorder()->GetDriver();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(EraseMethods(driver), kEraseFull | kEraseQuick);
+
+    bool fullEnabled = false, quickEnabled = false, fullChosen = false, fullStillChosen = true;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        fullEnabled = dialog->GetDlgItem(IDC_ERASE_FULL)->IsWindowEnabled();
+        quickEnabled = dialog->GetDlgItem(IDC_ERASE_QUICK)->IsWindowEnabled();
+        fullChosen = dialog->IsDlgButtonChecked(IDC_ERASE_FULL) != 0;
+        User user;
+        user.Click(dialog->GetDlgItem(IDC_ERASE_QUICK));
+        WaitUntil([&] { return dialog->IsDlgButtonChecked(IDC_ERASE_QUICK) != 0; });
+        fullStillChosen = dialog->IsDlgButtonChecked(IDC_ERASE_FULL) != 0;
+        SaveScreenshot(dialog, "erase-cdrw.png");
+        user.ClickItem(dialog, IDOK);
+    });
+    User user;
+    user.Press('R', wxMOD_ALT);
+    Settle();
+    // "Erase CD-ReWritable..." has no key of its own: down to it from the top of the menu.
+    for (int i = 0; i < 4; ++i)
+        user.Press(WXK_DOWN);
+    user.Press(WXK_RETURN);
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_TRUE(fullEnabled);
+    EXPECT_TRUE(quickEnabled);
+    EXPECT_TRUE(fullChosen);
+    EXPECT_FALSE(fullStillChosen) << "the methods are one choice";
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+
+    driver->TestUnitReady();
+    std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
+    ASSERT_NE(tracks, nullptr);
+    EXPECT_EQ(tracks->TrackCount(), 0);
 }
 
 } // namespace
