@@ -1,12 +1,14 @@
 // Resource ids of the disc tools: their dialogs, controls, texts and the icons of the disc tree.
 #pragma once
 
+// clang-format off
+
 // Texts.
 #define IDS_READ_ERROR_AT_BLOCK 58 // the display's read error, shared with the copy
 #define IDS_CONTENT_KINDS 59
 #define IDS_SAVE_AS_IMAGE 62
 #define IDS_SAVE_AS_WAVE 63
-#define IDS_CD_NOT_WRITABLE 93
+#define IDS_TREE_NOT_WRITABLE 93
 #define IDS_BLOCK_NOT_IN_TRACK 94
 #define IDS_TREE_MB 4115 // "MB", of the drive code's script
 #define IDS_TRACK_DATA_LINE 5049
@@ -22,6 +24,21 @@
 #define IDS_NOT_REWRITABLE 61270
 #define IDS_ERASING_CDRW 61271
 #define IDS_TRACK_MODES 61273
+#define IDS_TRK_NO_MEMORY 75
+#define IDS_NO_DISK_SPACE 61279
+#define IDS_TRK_LINKED 61280
+#define IDS_TRK_READ_ERROR 61281
+#define IDS_TRK_WRITE_ERROR 61282
+#define IDS_TRK_OPTIONAL_TABLES 61283
+#define IDS_TRK_CORRUPT 61284
+#define IDS_TRK_BLOCK_SIZE 61285
+#define IDS_TRK_ABORTED 61287
+#define IDS_MODE1_ONLY 61291
+#define IDS_NO_CDRFS 61292
+#define IDS_UNKNOWN_DATA_TRACK 5051
+#define IDS_NO_TRACK_END 61310
+// The image file's filter and the title of its save dialog are the writing code's
+// (IDS_IMAGE_FILTER, IDS_SAVE_IMAGE_TITLE of Kelo/compilation/burn).
 
 // Icons of the disc tree, in the order of its image list.
 #define IDI_TREE_DISC 240
@@ -62,6 +79,10 @@
 #define IDC_CDINFO_HEAD_TRACK 1202
 #define IDC_CDINFO_HEAD_START 1204
 #define IDC_CDINFO_HEAD_LENGTH 1206
+
+// Save Track: the CD-Info dialog with Cancel and the save options.
+#define IDD_SAVE_TRACK 261
+#define IDC_SAVE_TRACK_OPTIONS 1440
 
 // Erase CD-RW.
 #define IDD_ERASE_CDRW 254

@@ -269,7 +269,7 @@ void CDlgCDInfo::FillTree() {
             w->EnableWindow(writable);
 
     if (!m_flags.anyDisc && !writable) {
-        ShowTextLine(IDS_CD_NOT_WRITABLE, 1, 1);
+        ShowTextLine(IDS_TREE_NOT_WRITABLE, 1, 1);
         ResumeDriveMonitoring(drive);
         return;
     }

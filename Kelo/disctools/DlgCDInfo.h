@@ -67,6 +67,7 @@ protected:
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
+protected:
     Flags m_flags;
     CRecorder* m_pDrive;
     CCDTreeCtrl m_tree;

@@ -1,6 +1,7 @@
 #include "Kelo/shell/MainFrame.h"
 
 #include "Kelo/disctools/DlgCDInfo.h"
+#include "Kelo/disctools/DlgSaveTrack.h"
 #include "Kelo/disctools/EraseCDRW.h"
 
 #include "Kelo/devices/Recorder.h"
@@ -146,6 +147,8 @@ ON_COMMAND(ID_RECORDER_EJECT, OnEject)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_EJECT, OnUpdateEject)
 ON_COMMAND(ID_RECORDER_CD_INFO, OnCDInfo)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_CD_INFO, OnUpdateCDInfo)
+ON_COMMAND(ID_RECORDER_SAVE_TRACK, OnSaveTrack)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_SAVE_TRACK, OnUpdateCDInfo)
 ON_COMMAND(ID_RECORDER_ERASE_CDRW, OnEraseCDRW)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_ERASE_CDRW, OnUpdateEraseCDRW)
 END_MESSAGE_MAP()
@@ -443,4 +446,9 @@ void CMainFrame::OnEraseCDRW() {
 
 void CMainFrame::OnUpdateEraseCDRW(CCmdUI* pCmdUI) {
     pCmdUI->Enable(CanEraseCDRW());
+}
+
+void CMainFrame::OnSaveTrack() {
+    CDlgSaveTrack dialog(nullptr, this);
+    dialog.DoModal();
 }

@@ -7,6 +7,7 @@
 #include "Kelo/disctools/CDTreeCtrl.h"
 #include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/DlgCDInfo.h"
+#include "Kelo/disctools/DlgSaveTrack.h"
 #include "Kelo/disctools/EraseCDRW.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
@@ -14,6 +15,7 @@
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
+#include "platform/afx/wnd/CFileDialog.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/CdDisc.h"
@@ -43,6 +45,7 @@ protected:
     }
     void TearDown() override {
         m_session.Stop();
+        AfxSetFileDialogHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
         if (m_installed)
             aspi::InstallBackend(m_previous);
@@ -50,7 +53,7 @@ protected:
     CMainFrame* Frame() { return theApp.GetMainFrame(); }
 
     // Two sessions, each an ISO volume of its own, the second written to lie at its address.
-    std::string MakeTwoSessionImage() {
+    std::string MakeTwoSessionImage(bool linked = false) {
         std::filesystem::create_directories(m_dir / "one");
         std::filesystem::create_directories(m_dir / "two" / "sub");
         kelotest::WriteFileText(m_dir / "one" / "first.txt", "first session\n");
@@ -60,8 +63,10 @@ protected:
                           Quote((m_dir / "one").string()))
                       .exitCode,
                   0);
-        EXPECT_EQ(RunTool("genisoimage -quiet -R -C 0," + std::to_string(kSecondSession) + " -o " +
-                          Quote(two) + " " + Quote((m_dir / "two").string()))
+        // A linked session goes on from the first and names its files.
+        std::string previous = linked ? " -M " + Quote(one) : std::string();
+        EXPECT_EQ(RunTool("genisoimage -quiet -R -C 0," + std::to_string(kSecondSession) +
+                          previous + " -o " + Quote(two) + " " + Quote((m_dir / "two").string()))
                       .exitCode,
                   0);
         std::vector<unsigned char> disc = kelotest::ReadFileBytes(one);
@@ -192,6 +197,102 @@ TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
     }
 }
 
+// Saves the second session's track from the Save Track dialog, reached from the menu, into a
+// file that already exists; what the save leaves there, and the message boxes it showed.
+struct SaveOutcome {
+    std::vector<unsigned char> file;
+    bool partialLeft = false;
+    std::vector<std::string> boxes;
+};
+
+SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
+    kelotest::WriteFileText(target, "an older file of that name\n");
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* save = static_cast<CDlgSaveTrack*>(dialog);
+        WaitUntil([&] { return save->GetTree().Objects().size() >= 5; });
+        User user;
+        // The first data track is chosen; the user goes to the last one.
+        user.Press(WXK_END);
+        WaitUntil([&] {
+            CTreeObject* selected = save->GetTree().GetSelectedObject();
+            return selected && selected->GetType() == kTreeTrack &&
+                   static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == 2;
+        });
+        Settle();
+        SaveScreenshot(dialog, "save-track.png");
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        Settle();
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    User user;
+    user.Press('R', wxMOD_ALT);
+    Settle();
+    user.Press('S');
+    EXPECT_TRUE(script.WaitDone());
+    SaveOutcome outcome;
+    outcome.file = kelotest::ReadFileBytes(target);
+    outcome.partialLeft = std::filesystem::exists(target.string() + ".part");
+    for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+        outcome.boxes.push_back(box.text.Str());
+    return outcome;
+}
+
+TEST_F(DiscToolsUserTest, SaveTrackWritesTheLaterSessionAsAVolumeOfItsOwn) {
+    std::string image = MakeTwoSessionImage();
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
+    ASSERT_TRUE(disc) << error;
+    std::uintmax_t trackBytes = std::filesystem::file_size(image) - kSecondSession * 2048ull;
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    std::filesystem::path target = m_dir / "saved.kdg";
+    SaveOutcome saved = SaveSecondTrack(target);
+    EXPECT_TRUE(saved.boxes.empty()) << saved.boxes.front();
+    EXPECT_FALSE(saved.partialLeft);
+    ASSERT_EQ(saved.file.size(), trackBytes + 48);
+    std::uint32_t tail = 0;
+    EXPECT_EQ(std::string(saved.file.end() - 8, saved.file.end() - 4), "KELO");
+    EXPECT_TRUE(ReadBE32(saved.file, saved.file.size() - 4, tail) && tail == trackBytes);
+
+    std::string iso = (m_dir / "track.iso").string();
+    kelotest::WriteFileBytes(iso, saved.file.data(), std::size_t(trackBytes));
+    kelotest::ToolResult listing = RunTool("isoinfo -l -i " + Quote(iso) + " 2>&1");
+    EXPECT_EQ(listing.exitCode, 0) << listing.output;
+    EXPECT_NE(listing.output.find("SECOND.TXT"), std::string::npos) << listing.output;
+    std::string out = (m_dir / "extracted").string();
+    kelotest::ToolResult extract = RunTool("xorriso -abort_on FAILURE -indev " + Quote(iso) +
+                                           " -osirrox on -extract / " + Quote(out) + " 2>&1");
+    ASSERT_EQ(extract.exitCode, 0) << extract.output;
+    kelotest::ToolResult diff =
+        RunTool("diff -r " + Quote((m_dir / "two").string()) + " " + Quote(out));
+    EXPECT_EQ(diff.exitCode, 0) << diff.output;
+}
+
+// A session that names the files of the one before cannot become an image: the user is told
+// why, and the file that was there keeps its bytes.
+TEST_F(DiscToolsUserTest, SaveTrackOfALinkedSessionIsRefusedAndKeepsTheOldFile) {
+    std::string image = MakeTwoSessionImage(/*linked=*/true);
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
+    ASSERT_TRUE(disc) << error;
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    SaveOutcome saved = SaveSecondTrack(m_dir / "saved.kdg");
+    CString linked;
+    linked.LoadString(IDS_TRK_LINKED);
+    ASSERT_EQ(saved.boxes.size(), 1u);
+    EXPECT_EQ(saved.boxes[0], linked.Str());
+    EXPECT_EQ(std::string(saved.file.begin(), saved.file.end()), "an older file of that name\n");
+    EXPECT_FALSE(saved.partialLeft);
+}
+
 // A CD-ReWritable holding one closed session of a 300-block data track.
 std::unique_ptr<aspi::CCdDisc> WrittenRewritable() {
     std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdRw);
@@ -236,10 +337,7 @@ TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
     User user;
     user.Press('R', wxMOD_ALT);
     Settle();
-    // "Erase CD-ReWritable..." has no key of its own: down to it from the top of the menu.
-    for (int i = 0; i < 4; ++i)
-        user.Press(WXK_DOWN);
-    user.Press(WXK_RETURN);
+    user.Press('W');
     ASSERT_TRUE(script.WaitDone());
     EXPECT_TRUE(fullEnabled);
     EXPECT_TRUE(quickEnabled);
