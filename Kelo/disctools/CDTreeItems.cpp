@@ -60,7 +60,8 @@ CString CCDTrackItem::GetText() const {
     CString length = FormatBlockCount(m_nLength, kBlocksTime);
     CString kind, mode;
     LoadSubString(kind, IDS_CONTENT_KINDS, m_nContent);
-    LoadSubString(mode, IDS_TRACK_MODES, m_nMode);
+    // The mode texts list modes 0 to 8, then the text of a mode that is none of them.
+    LoadSubString(mode, IDS_TRACK_MODES, m_nMode >= 0 && m_nMode <= 8 ? m_nMode : 9);
     CString text;
     text.Format(Load(IsAudio() ? IDS_TRACK_AUDIO_LINE : IDS_TRACK_DATA_LINE), m_nNumber,
                 (LPCTSTR)start, (LPCTSTR)length, (LPCTSTR)size, (LPCTSTR)kind, (LPCTSTR)mode);
