@@ -83,7 +83,7 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
         {ID_RECORDER_CD_INFO, TRUE}, // the recorder has a driver
         {ID_FILE_PREFERENCES, FALSE},
         {ID_RECORDER_CHOOSE, FALSE},
-        {ID_RECORDER_SAVE_TRACK, FALSE},
+        {ID_RECORDER_SAVE_TRACK, TRUE},
         {ID_RECORDER_ERASE_CDRW, TRUE}, // and offers both erase methods
         {ID_RECORDER_AUTODETECT, FALSE},
         {ID_VIEW_NEW_FILE_BROWSER, FALSE},
