@@ -1,5 +1,9 @@
 #include "Kelo/shell/MainFrame.h"
 
+#include "Kelo/disctools/DlgCDInfo.h"
+#include "Kelo/disctools/DlgSaveTrack.h"
+#include "Kelo/disctools/EraseCDRW.h"
+
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/shell/BurnImage.h"
 #include "Kelo/shell/DlgAbout.h"
@@ -141,6 +145,12 @@ ON_COMMAND(ID_RECORDER_CHOOSE, OnChooseRecorder)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_CHOOSE, OnUpdateChooseRecorder)
 ON_COMMAND(ID_RECORDER_EJECT, OnEject)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_EJECT, OnUpdateEject)
+ON_COMMAND(ID_RECORDER_CD_INFO, OnCDInfo)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_CD_INFO, OnUpdateCDInfo)
+ON_COMMAND(ID_RECORDER_SAVE_TRACK, OnSaveTrack)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_SAVE_TRACK, OnUpdateCDInfo)
+ON_COMMAND(ID_RECORDER_ERASE_CDRW, OnEraseCDRW)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_ERASE_CDRW, OnUpdateEraseCDRW)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_pMenu(new CMenu) {
@@ -418,4 +428,27 @@ void CMainFrame::OnUpdateEject(CCmdUI* pCmdUI) {
     CKeloApp* app = GetKeloApp();
     pCmdUI->Enable(app != nullptr && app->GetRecorder().GetDriver() != nullptr &&
                    app->GetRecorder().CanEject());
+}
+
+void CMainFrame::OnCDInfo() {
+    CDlgCDInfo dialog(this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnUpdateCDInfo(CCmdUI* pCmdUI) {
+    CKeloApp* app = GetKeloApp();
+    pCmdUI->Enable(app != nullptr && app->GetRecorder().GetDriver() != nullptr);
+}
+
+void CMainFrame::OnEraseCDRW() {
+    EraseCDRW(this, [](UINT id) { SetStatusTextId(id); });
+}
+
+void CMainFrame::OnUpdateEraseCDRW(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(CanEraseCDRW());
+}
+
+void CMainFrame::OnSaveTrack() {
+    CDlgSaveTrack dialog(nullptr, this);
+    dialog.DoModal();
 }

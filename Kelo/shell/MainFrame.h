@@ -65,6 +65,12 @@ protected:
     afx_msg void OnUpdateChooseRecorder(CCmdUI* pCmdUI);
     afx_msg void OnEject();
     afx_msg void OnUpdateEject(CCmdUI* pCmdUI);
+    // The disc tools.
+    afx_msg void OnCDInfo();
+    afx_msg void OnUpdateCDInfo(CCmdUI* pCmdUI);
+    afx_msg void OnSaveTrack();
+    afx_msg void OnEraseCDRW();
+    afx_msg void OnUpdateEraseCDRW(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
     // Keeps the normal rectangle while the frame is neither maximized nor minimized.
