@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -177,6 +178,18 @@ protected:
         const aspi::CCdTrack& track = m_mmc->Disc()->Tracks().at(size_t(index));
         return std::vector<unsigned char>(
             track.data.begin() + (track.start - track.dataStart) * 2048, track.data.end());
+    }
+
+    // An image as the first session of a CD-R that is still open for another one.
+    void InsertOpenDiscFromImage(const fs::path& image) {
+        std::string error;
+        auto pressed = aspi::CCdDisc::FromIsoImage(image.string(), {0}, &error);
+        ASSERT_TRUE(pressed) << error;
+        auto disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdR);
+        disc->Tracks() = pressed->Tracks();
+        disc->Sessions() = pressed->Sessions();
+        m_mmc->RemoveDisc();
+        m_mmc->InsertDisc(std::move(disc));
     }
 
     CIsoListEntry* Entry(CIsoDoc& doc, const char* name) {
@@ -482,15 +495,7 @@ TEST_F(IsoSessionTest, ASessionOfAnotherProgramIsImportedThroughTheReader) {
     Tool("xorriso -outdev " + kelotest::Quote(image.string()) +
          " -joliet on -volid OTHER_DISC -publisher 'Someone Else' -map " +
          kelotest::Quote((m_dir / "src").string()) + " /");
-    std::string error;
-    auto pressed = aspi::CCdDisc::FromIsoImage(image.string(), {0}, &error);
-    ASSERT_TRUE(pressed) << error;
-    // The same session on a CD-R that is still open for another one.
-    auto disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdR);
-    disc->Tracks() = pressed->Tracks();
-    disc->Sessions() = pressed->Sessions();
-    m_mmc->RemoveDisc();
-    m_mmc->InsertDisc(std::move(disc));
+    InsertOpenDiscFromImage(image);
     const std::vector<unsigned char> one = TrackBytes(0);
     kelotest::WriteFileBytes(m_dir / "one.iso", one.data(), one.size());
     const auto listedOne =
@@ -554,6 +559,38 @@ TEST_F(IsoSessionTest, ASessionOfAnotherProgramIsImportedThroughTheReader) {
     EXPECT_EQ(
         Extracted(m_dir / "disc.iso", m_dir / "out", "-load sbsector " + std::to_string(start)),
         expected);
+}
+
+// Without Joliet names the primary tree is read (its names without the version); a track that
+// holds no ISO file system ends the import with its message, and the document is given up.
+TEST_F(IsoSessionTest, TheReaderTakesThePrimaryTreeWithoutJolietAndRefusesAForeignTrack) {
+    const fs::path image = m_dir / "xorriso.iso";
+    Tool("xorriso -outdev " + kelotest::Quote(image.string()) + " -joliet on -map " +
+         kelotest::Quote((m_dir / "src").string()) + " /");
+    InsertOpenDiscFromImage(image);
+    CIsoDoc primary;
+    primary.m_bJoliet = 0;
+    ASSERT_EQ(Continue(primary, IDYES, IDOK), 1);
+    Names names;
+    for (int i = 0; i < primary.GetRootList()->GetSize(); ++i)
+        names.insert(primary.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"GONE.TXT", "KEEP.TXT", "SUB"}));
+
+    // The same blocks with the descriptors wiped: no tree to read.
+    std::vector<unsigned char> bytes(fs::file_size(image));
+    {
+        std::ifstream in(image, std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::fill(bytes.begin() + 16 * 2048, bytes.begin() + 20 * 2048, 0);
+    kelotest::WriteFileBytes(image, bytes.data(), bytes.size());
+    InsertOpenDiscFromImage(image);
+    CIsoDoc foreign;
+    EXPECT_EQ(Continue(foreign, IDYES, IDOK), 0);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1],
+              "The track you selected is recorded in a format that Kelo can not recognize.");
+    EXPECT_EQ(foreign.GetRootList()->GetSize(), 0);
 }
 
 } // namespace
