@@ -262,8 +262,8 @@ public:
     static void SetTrackChooser(TrackChooser chooser);
     // Imports a session that carries no information file through the ISO file-system reader:
     // the descriptor texts and the tree of the session starting at startBlock. Answers 1 when
-    // imported; throws an int message code (90, 91, 92) when not. Without one the reader is
-    // missing (92).
+    // imported; throws an int message code (90, 91, 92) when not. Without one the reader
+    // library ISOREADER.DLL is loaded for the import (ReadSessionThroughIsoReader).
     using SessionReader = std::function<int(CIsoDoc& doc, CDRDriver* driver, int startBlock)>;
     static void SetSessionReader(SessionReader reader);
     // Clears the archive attribute of a source file after it was written; the program's file
@@ -315,3 +315,8 @@ private:
     int m_bMustClose = 0;
     int m_nSelectedTrack = -1;
 };
+
+// The reader road of a continued disc through the ISO file-system reader library: the
+// descriptor texts and the tree of the session at startBlock (the Joliet tree when the document
+// writes Joliet names and the disc has one). Answers 1; throws 90, 91 or 92 as the seam says.
+int ReadSessionThroughIsoReader(CIsoDoc& doc, CDRDriver* driver, int startBlock);

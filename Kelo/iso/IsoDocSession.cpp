@@ -85,12 +85,8 @@ CIsoDoc::TrackChooser& Chooser() {
     return chooser;
 }
 
-int NoReader(CIsoDoc&, CDRDriver*, int) {
-    throw kReaderMissing;
-}
-
 CIsoDoc::SessionReader& Reader() {
-    static CIsoDoc::SessionReader reader = NoReader;
+    static CIsoDoc::SessionReader reader = ReadSessionThroughIsoReader;
     return reader;
 }
 
@@ -167,7 +163,7 @@ void CIsoDoc::SetTrackChooser(TrackChooser chooser) {
 }
 
 void CIsoDoc::SetSessionReader(SessionReader reader) {
-    Reader() = reader ? std::move(reader) : SessionReader(NoReader);
+    Reader() = reader ? std::move(reader) : SessionReader(ReadSessionThroughIsoReader);
 }
 
 int CIsoDoc::ContinuePreviousSession() {

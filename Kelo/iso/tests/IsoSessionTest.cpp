@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -177,6 +178,18 @@ protected:
         const aspi::CCdTrack& track = m_mmc->Disc()->Tracks().at(size_t(index));
         return std::vector<unsigned char>(
             track.data.begin() + (track.start - track.dataStart) * 2048, track.data.end());
+    }
+
+    // An image as the first session of a CD-R that is still open for another one.
+    void InsertOpenDiscFromImage(const fs::path& image) {
+        std::string error;
+        auto pressed = aspi::CCdDisc::FromIsoImage(image.string(), {0}, &error);
+        ASSERT_TRUE(pressed) << error;
+        auto disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdR);
+        disc->Tracks() = pressed->Tracks();
+        disc->Sessions() = pressed->Sessions();
+        m_mmc->RemoveDisc();
+        m_mmc->InsertDisc(std::move(disc));
     }
 
     CIsoListEntry* Entry(CIsoDoc& doc, const char* name) {
@@ -372,6 +385,7 @@ TEST_F(IsoSessionTest, AMarkerPointingOutsideItsTrackIsIgnored) {
 
     // Taken on as another program's session: without the file-system reader the import ends
     // with its message and the document is given up.
+    CIsoDoc::SetSessionReader([](CIsoDoc&, CDRDriver*, int) -> int { throw 92; });
     {
         CIsoDoc next;
         EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
@@ -469,6 +483,114 @@ TEST_F(IsoSessionTest, ADiscThatCannotBeIdentifiedAfterTheRunIsReported) {
     EXPECT_EQ(doc.GetRootList()->GetSize(), 3);
     EXPECT_EQ(doc.GetRootList()->GetEntry(0)->GetDiscBlock(), 40);
     EXPECT_EQ(doc.GetInfoFileEntry(), nullptr);
+}
+
+// A first session another program wrote (xorriso, no marker) is read through the reader
+// library: its Joliet tree with the long names, its descriptor texts, its files on the disc only.
+// The second session keeps their data where it lies and adds the new file.
+TEST_F(IsoSessionTest, ASessionOfAnotherProgramIsImportedThroughTheReader) {
+    const std::string longName = "A long name kept from the Joliet tree.txt";
+    kelotest::WriteFileText(m_dir / "src" / longName, "a long name\n");
+    const fs::path image = m_dir / "xorriso.iso";
+    Tool("xorriso -outdev " + kelotest::Quote(image.string()) +
+         " -joliet on -volid OTHER_DISC -publisher 'Someone Else' -map " +
+         kelotest::Quote((m_dir / "src").string()) + " /");
+    InsertOpenDiscFromImage(image);
+    const std::vector<unsigned char> one = TrackBytes(0);
+    kelotest::WriteFileBytes(m_dir / "one.iso", one.data(), one.size());
+    const auto listedOne =
+        ListedExtents(Tool("isoinfo -l -i " + kelotest::Quote((m_dir / "one.iso").string())));
+
+    CIsoDoc next;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_NE(m_questions[0].find("wasn't created using Kelo's multisession option"),
+              std::string::npos);
+    EXPECT_EQ(next.GetRoot()->GetLongName(), "OTHER_DISC");
+    EXPECT_EQ(next.m_texts[kTextPublisher], "Someone Else");
+    Names names;
+    for (int i = 0; i < next.GetRootList()->GetSize(); ++i)
+        names.insert(next.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"gone.txt", "keep.txt", "sub", longName}));
+    CIsoListEntry* keep = Entry(next, "keep.txt");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->GetDiscBlock(), listedOne.at("/KEEP.TXT;1"));
+    EXPECT_EQ(keep->GetSize64(), 28u);
+    EXPECT_EQ(keep->GetPlacement(), kPlacePreviousSession);
+    EXPECT_EQ(keep->GetStatus(), kStatusMissing);
+    CIsoListEntry* sub = Entry(next, "sub");
+    ASSERT_TRUE(sub && sub->IsFolder());
+    ASSERT_EQ(sub->GetChildren()->GetSize(), 1);
+    EXPECT_EQ(sub->GetChildren()->GetEntry(0)->GetLongName(), "deep.txt");
+
+    CIsoListEntry* gone = Entry(next, "gone.txt");
+    next.RemoveEntry(gone, next.GetRootList(), next.GetRootList()->IndexOfEntry(gone));
+    ASSERT_EQ(next.AddLocalPath((m_dir / "later" / "new.txt").c_str()), 1);
+    Burn(next);
+
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    const int start = m_mmc->Disc()->Tracks()[1].start;
+    const std::vector<unsigned char> two = TrackBytes(1);
+    kelotest::WriteFileBytes(m_dir / "two.iso", two.data(), two.size());
+    const auto listed = ListedExtents(Tool("isoinfo -N " + std::to_string(start) + " -l -i " +
+                                           kelotest::Quote((m_dir / "two.iso").string())));
+    EXPECT_EQ(listed.count("/GONE.TXT;1"), 0u);
+    EXPECT_EQ(listed.at("/KEEP.TXT;1"), listedOne.at("/KEEP.TXT;1"));
+    EXPECT_EQ(listed.at("/SUB/DEEP.TXT;1"), listedOne.at("/SUB/DEEP.TXT;1"));
+    EXPECT_GE(listed.at("/NEW.TXT;1"), start);
+    const std::string keptText = "kept from the first session\n";
+    EXPECT_EQ(std::search(two.begin(), two.end(), keptText.begin(), keptText.end()), two.end());
+    // The Joliet tree of session 2 carries the long name, pointing at the data of session 1.
+    const std::string jolietListing = Tool("isoinfo -J -N " + std::to_string(start) + " -l -i " +
+                                           kelotest::Quote((m_dir / "two.iso").string()));
+    const auto joliet = ListedExtents(jolietListing);
+    ASSERT_EQ(joliet.count("/" + longName + ";1"), 1u) << jolietListing;
+    EXPECT_LT(joliet.at("/" + longName + ";1"), start);
+
+    // The whole disc as xorriso loads its last session.
+    std::vector<unsigned char> whole(size_t(start) * 2048 + two.size());
+    std::copy(one.begin(), one.end(), whole.begin());
+    std::copy(two.begin(), two.end(), whole.begin() + size_t(start) * 2048);
+    kelotest::WriteFileBytes(m_dir / "disc.iso", whole.data(), whole.size());
+    const std::map<std::string, std::string> expected = {{"keep.txt", keptText},
+                                                         {longName, "a long name\n"},
+                                                         {"new.txt", "the second session\n"},
+                                                         {"sub/deep.txt", "one folder down\n"}};
+    EXPECT_EQ(
+        Extracted(m_dir / "disc.iso", m_dir / "out", "-load sbsector " + std::to_string(start)),
+        expected);
+}
+
+// Without Joliet names the primary tree is read (its names without the version); a track that
+// holds no ISO file system ends the import with its message, and the document is given up.
+TEST_F(IsoSessionTest, TheReaderTakesThePrimaryTreeWithoutJolietAndRefusesAForeignTrack) {
+    const fs::path image = m_dir / "xorriso.iso";
+    Tool("xorriso -outdev " + kelotest::Quote(image.string()) + " -joliet on -map " +
+         kelotest::Quote((m_dir / "src").string()) + " /");
+    InsertOpenDiscFromImage(image);
+    CIsoDoc primary;
+    primary.m_bJoliet = 0;
+    ASSERT_EQ(Continue(primary, IDYES, IDOK), 1);
+    Names names;
+    for (int i = 0; i < primary.GetRootList()->GetSize(); ++i)
+        names.insert(primary.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"GONE.TXT", "KEEP.TXT", "SUB"}));
+
+    // The same blocks with the descriptors wiped: no tree to read.
+    std::vector<unsigned char> bytes(fs::file_size(image));
+    {
+        std::ifstream in(image, std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::fill(bytes.begin() + 16 * 2048, bytes.begin() + 20 * 2048, 0);
+    kelotest::WriteFileBytes(image, bytes.data(), bytes.size());
+    InsertOpenDiscFromImage(image);
+    CIsoDoc foreign;
+    EXPECT_EQ(Continue(foreign, IDYES, IDOK), 0);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1],
+              "The track you selected is recorded in a format that Kelo can not recognize.");
+    EXPECT_EQ(foreign.GetRootList()->GetSize(), 0);
 }
 
 } // namespace
