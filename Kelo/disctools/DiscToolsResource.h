@@ -24,6 +24,7 @@
 #define IDS_NOT_REWRITABLE 61270
 #define IDS_ERASING_CDRW 61271
 #define IDS_TRACK_MODES 61273
+// The program's one "Insufficient memory" text, kept with the ISO compilation's strings.
 #define IDS_TRK_NO_MEMORY 75
 #define IDS_NO_DISK_SPACE 61279
 #define IDS_TRK_LINKED 61280

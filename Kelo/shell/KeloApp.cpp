@@ -139,8 +139,11 @@ void CKeloApp::ReleaseStartupState() {
     m_readers.clear();
     m_pLanguageManager.reset();
     m_pMountDriver.reset();
+    // The drives are chosen again at the next start, from that start's settings only.
     m_recorder.Disconnect();
+    m_recorder.SetUp("", "", 0, 0, 0);
     m_sourceDrive.Disconnect();
+    m_sourceDrive.SetUp("", "", 0, 0, 0);
     delete m_pDocManager;
     m_pDocManager = nullptr;
     for (CKeloMultiDocTemplate*& t : m_templates)

@@ -20,6 +20,7 @@ kelotest::ToolResult RunKelo(const ScopedConfig& config, const std::string& args
 
 TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     ScopedConfig config;
+    config.KnowEmulatedReader();
     const kelotest::ToolResult run = RunKelo(config);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ResetRegistryForTesting();

@@ -6,6 +6,7 @@
 #include "platform/win32/Registry.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace shelltest {
 
@@ -17,6 +18,14 @@ ScopedConfig::ScopedConfig() {
 ScopedConfig::~ScopedConfig() {
     SetEnvironmentVariable("XDG_CONFIG_HOME", m_previous ? m_previous->c_str() : nullptr);
     ResetRegistryForTesting();
+}
+
+void ScopedConfig::KnowEmulatedReader() const {
+    std::filesystem::create_directories(m_dir / "kelo");
+    std::filesystem::copy_file(std::filesystem::path(KELO_SOURCE_DIR) /
+                                   "Kelo/shell/tests/data/CDROM.CFG",
+                               m_dir / "kelo/CDROM.CFG",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 std::string ScopedConfig::RegistryFile() const {

@@ -19,6 +19,9 @@ public:
     ~ScopedConfig();
     const kelotest::TempDir& Dir() const { return m_dir; }
     std::string RegistryFile() const;
+    // Puts the CD-ROM parameters of the emulated reader (data/CDROM.CFG) into the settings
+    // folder, as the CD-ROM autodetection would have saved them.
+    void KnowEmulatedReader() const;
 
 private:
     kelotest::TempDir m_dir;

@@ -46,6 +46,8 @@ protected:
 };
 
 TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) {
+    // The emulated reader has been autodetected; nothing else is set.
+    m_config.KnowEmulatedReader();
     ASSERT_TRUE(m_session.Start({"Kelo"}));
     CMainFrame* frame = Frame();
     ASSERT_NE(frame, nullptr);
@@ -121,9 +123,10 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
     EXPECT_EQ(RegText("Recorder", "Name"), "RICOH    MP6200S");
     EXPECT_EQ(RegText("Recorder", "Driver"), "StdRec.so");
     EXPECT_EQ(RegNumber("Recorder", "Target"), 1);
-    // The reader cannot connect until the reader library is there: nothing is stored for it,
-    // and never the recorder in its place.
-    EXPECT_EQ(RegText("SourceDrive", "Name"), "<missing>");
+    // The reader library serves the reader: it is stored as the source drive, never the
+    // recorder in its place.
+    EXPECT_EQ(RegText("SourceDrive", "Name"), "KELOEMU  CD READER 32X");
+    EXPECT_EQ(RegNumber("SourceDrive", "Target"), 3);
 }
 
 // After a language switch the main frame shows the menu of the new resource module, and its

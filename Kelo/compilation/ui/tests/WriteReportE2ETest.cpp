@@ -79,6 +79,11 @@ protected:
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             m_previousConfig = old;
         setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        // The emulated reader has been autodetected: the reader library serves it.
+        std::filesystem::create_directories(m_dir / "config/kelo");
+        std::filesystem::copy_file(std::filesystem::path(KELO_SOURCE_DIR) /
+                                       "Kelo/shell/tests/data/CDROM.CFG",
+                                   m_dir / "config/kelo/CDROM.CFG");
         AfxClearMessageBoxLog();
         AfxSetMessageBoxHook([this](const AfxMessageBoxRecord& box) {
             m_boxes.push_back(box.text.Str());
@@ -256,8 +261,9 @@ TEST_F(WriteReportE2ETest, AGoodWriteReportsTheSystemTheReaderAndNoErrors) {
     EXPECT_NE(lines[2].find("TA 1"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[4].rfind("CD-ROM:", 0), 0u) << report;
     EXPECT_NE(lines[4].find("<KELOEMU  CD READER 32X>"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[4].find("Version: 2.1 - HA 0 TA 3"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[5].find("<Virtual SCSI>"), std::string::npos) << lines[5];
+    // The reader's line as the recorder's: its revision and adapter text in their fields.
+    EXPECT_NE(lines[4].find("Version: 2.1  - HA 0 TA 3"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find("<Virtual SCSI   >"), std::string::npos) << lines[5];
 
     for (const std::string& type : RecordTypes(report))
         EXPECT_EQ(type, "Phase") << report;
