@@ -9,8 +9,6 @@
 #include "formats/Bytes.h"
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoCompilation.h"
-#include "interfaces/IsoCompilation.h"
-#include "base/MemPFile.h"
 
 #include <cstring>
 #include <new>

@@ -1,10 +1,9 @@
 #include "IsoSource/IsoTree.h"
 
 #include "IsoSource/IsoGeneratorError.h"
+#include "formats/Bytes.h"
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoItems.h"
-#include "interfaces/IsoItems.h"
-#include "formats/Bytes.h"
 
 #include <algorithm>
 #include <cstring>

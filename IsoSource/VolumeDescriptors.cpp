@@ -1,10 +1,8 @@
 #include "IsoSource/VolumeDescriptors.h"
 
-#include "formats/IsoFormat.h"
-#include "interfaces/IsoCompilation.h"
-#include "formats/IsoFormat.h"
-#include "interfaces/IsoCompilation.h"
 #include "formats/Bytes.h"
+#include "formats/IsoFormat.h"
+#include "interfaces/IsoCompilation.h"
 
 #include <cctype>
 #include <cstdio>
@@ -85,8 +83,7 @@ std::span<unsigned char> Sector(unsigned char* s) {
         !Put723(sector, kVdSequence, 1) || !Put723(sector, kVdBlockSize, kSectorBytes) ||
         !Put733(sector, kVdPathTableSize, plan.pathTableBytes) ||
         !PutLE32(sector, kVdPathTableL, plan.pathTableL) ||
-        !PutBE32(sector, kVdPathTableM, plan.pathTableM) ||
-        !PutRootRecord(s + kVdRootRecord, plan))
+        !PutBE32(sector, kVdPathTableM, plan.pathTableM) || !PutRootRecord(s + kVdRootRecord, plan))
         return false;
     PutDescriptorDate(s + kVdCreation, info.creation);
     PutDescriptorDate(s + kVdModification, info.modification);

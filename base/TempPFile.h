@@ -5,7 +5,6 @@
 #pragma once
 
 #include "base/WinPFile.h"
-#include "base/WinPFile.h"
 #include "platform/win32/FileApi.h"
 
 class TempPFileBase : public virtual PFile {};

@@ -68,7 +68,6 @@ namespace partitionmapdetail {
 
 using namespace apm;
 
-
 inline std::span<unsigned char> BlockBytes(unsigned char* block) {
     return {block, static_cast<std::size_t>(kBlockBytes)};
 }
@@ -96,7 +95,6 @@ inline std::uint32_t Field32(const unsigned char* block, std::size_t at) {
 
 } // namespace partitionmapdetail
 
-
 inline PartitionMap::PartitionMap() {
     try {
         m_blocks.assign(kBlock, 0);
@@ -105,7 +103,8 @@ inline PartitionMap::PartitionMap() {
     }
     const std::span<unsigned char> descriptor = partitionmapdetail::BlockBytes(Block(0));
     if (!PutBE16(descriptor, apm::kDdSignature, apm::kDdSignatureValue) ||
-        !PutBE16(descriptor, apm::kDdBlockSize, apm::kBlockBytes) || !PutBE32(descriptor, apm::kDdBlockCount, 1))
+        !PutBE16(descriptor, apm::kDdBlockSize, apm::kBlockBytes) ||
+        !PutBE32(descriptor, apm::kDdBlockCount, 1))
         return;
     AddPartitionAt("drowning by numbers", "Apple_partition_map", 1, 1);
 }
@@ -143,18 +142,20 @@ inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char*
     if (!PutBE16(fields, apm::kPmSignature, apm::kPmSignatureValue) ||
         !PutBE32(fields, apm::kPmMapBlocks, static_cast<std::uint32_t>(held)) ||
         !PutBE32(fields, apm::kPmStart, start) || !PutBE32(fields, apm::kPmBlocks, blockCount) ||
-        !PutBE32(fields, apm::kPmDataBlocks, blockCount) || !PutBE32(fields, apm::kPmStatus, apm::kPmStatusValue))
+        !PutBE32(fields, apm::kPmDataBlocks, blockCount) ||
+        !PutBE32(fields, apm::kPmStatus, apm::kPmStatusValue))
         return nullptr;
     partitionmapdetail::PutText(entry + apm::kPmName, name);
     partitionmapdetail::PutText(entry + apm::kPmType, type);
 
     // Every field lies inside its block; should one not, the map stops growing here.
-    if (held > 1 &&
-        (!partitionmapdetail::AddToField(Block(1), apm::kPmDataBlocks, 1) || !partitionmapdetail::AddToField(Block(1), apm::kPmBlocks, 1)))
+    if (held > 1 && (!partitionmapdetail::AddToField(Block(1), apm::kPmDataBlocks, 1) ||
+                     !partitionmapdetail::AddToField(Block(1), apm::kPmBlocks, 1)))
         return nullptr;
     for (size_t i = 1; i < held; ++i) {
         unsigned char* existing = Block(i);
-        if (partitionmapdetail::Field32(existing, apm::kPmMapBlocks) < partitionmapdetail::Field32(existing, apm::kPmStart) &&
+        if (partitionmapdetail::Field32(existing, apm::kPmMapBlocks) <
+                partitionmapdetail::Field32(existing, apm::kPmStart) &&
             !partitionmapdetail::AddToField(existing, apm::kPmStart, 1))
             return nullptr;
         if (!partitionmapdetail::AddToField(existing, apm::kPmMapBlocks, 1))
@@ -166,7 +167,8 @@ inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char*
     return Block(held);
 }
 
-inline unsigned char* PartitionMap::AddPartition(const char* name, const char* type, unsigned blockCount) {
+inline unsigned char* PartitionMap::AddPartition(const char* name, const char* type,
+                                                 unsigned blockCount) {
     const std::uint32_t firstFree = partitionmapdetail::Field32(Block(0), apm::kDdBlockCount);
     return AddPartitionAt(name, type, blockCount, firstFree + 1);
 }
@@ -184,7 +186,8 @@ inline bool PartitionMap::IsComplete() const {
     const size_t held = m_blocks.size() / kBlock;
     if (held < 2)
         return false;
-    return held == static_cast<size_t>(partitionmapdetail::Field32(GetEntry(0), apm::kPmMapBlocks)) + 1;
+    return held ==
+           static_cast<size_t>(partitionmapdetail::Field32(GetEntry(0), apm::kPmMapBlocks)) + 1;
 }
 
 inline unsigned char* PartitionMap::GetEntry(int index) {
@@ -202,8 +205,9 @@ inline void PartitionMap::UpdateDescriptorCount() {
     const size_t held = m_blocks.size() / kBlock;
     for (size_t i = 1; i < held; ++i) {
         const unsigned char* entry = Block(i);
-        end = std::max<std::uint64_t>(end, std::uint64_t{partitionmapdetail::Field32(entry, apm::kPmStart)} +
-                                               partitionmapdetail::Field32(entry, apm::kPmBlocks));
+        end = std::max<std::uint64_t>(
+            end, std::uint64_t{partitionmapdetail::Field32(entry, apm::kPmStart)} +
+                     partitionmapdetail::Field32(entry, apm::kPmBlocks));
     }
     // A disk of more than 2^32 blocks cannot be described; keep the field at its largest.
     if (!PutBE32(partitionmapdetail::BlockBytes(Block(0)), apm::kDdBlockCount,

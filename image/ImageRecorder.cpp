@@ -1,8 +1,6 @@
 #include "image/ImageRecorder.h"
 
 #include "base/PFile.h"
-#include "interfaces/CompilationInterfaces.h"
-#include "base/PFile.h"
 #include "formats/Bytes.h"
 #include "image/ErrorGenerator.h"
 #include "image/ImageBuffer.h"

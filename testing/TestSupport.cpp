@@ -124,20 +124,19 @@ std::string CompareGolden(const std::filesystem::path& golden, const std::string
 
 std::filesystem::path ArtifactsDir() {
     const std::string dir = GetEnvironmentValueOr("KELO_TEST_ARTIFACTS", "");
-    std::filesystem::path p = !dir.empty() ? std::filesystem::path(dir)
-                                           : std::filesystem::temp_directory_path() / "kelo-artifacts";
+    std::filesystem::path p = !dir.empty()
+                                  ? std::filesystem::path(dir)
+                                  : std::filesystem::temp_directory_path() / "kelo-artifacts";
     std::filesystem::create_directories(p);
     return p;
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value)
-    : m_name(name), m_previous(GetEnvironmentValue(name))
-{
+    : m_name(name), m_previous(GetEnvironmentValue(name)) {
     SetEnvironmentVariable(name, value);
 }
 
-ScopedEnvironment::~ScopedEnvironment()
-{
+ScopedEnvironment::~ScopedEnvironment() {
     SetEnvironmentVariable(m_name.c_str(), m_previous ? m_previous->c_str() : nullptr);
 }
 

@@ -1,7 +1,6 @@
 // The whole writing chain below the generator: an ISO image made by an outside tool goes through
 // the transfer engine's ISO track into the StdRec driver and onto the emulated recorder's disc,
 // and is read back and judged by the outside tool.
-#include "interfaces/Transfer.h"
 #include "DataPump/TransferError.h"
 #include "DataPump/tests/TransferDoubles.h"
 #include "interfaces/Transfer.h"

@@ -1,8 +1,7 @@
 #include "HybridSource/HybridMapSector.h"
 
-#include "formats/AppleFormat.h"
-#include "formats/AppleFormat.h"
 #include "HybridSource/tests/ApmReader.h"
+#include "formats/AppleFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 #include "formats/PartitionMap.h"
 
-#include "formats/AppleFormat.h"
-#include "formats/AppleFormat.h"
 #include "HybridSource/tests/ApmReader.h"
+#include "formats/AppleFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,6 @@
 #include "IsoSource/NullFile.h"
 #include "base/MemPFile.h"
 #include "base/WinPFile.h"
-#include "base/MemPFile.h"
-#include "base/WinPFile.h"
 #include "formats/Bytes.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"

@@ -1,11 +1,9 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
 #include "base/WinPFile.h"
-#include "platform/win32/Volume.h"
 #include "interfaces/IsoItems.h"
-#include "interfaces/IsoItems.h"
-#include "base/WinPFile.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Volume.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -346,8 +344,7 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            Fail("cannot copy " + path + " into the image " + m_path + ": " +
-                 Reason(err));
+            Fail("cannot copy " + path + " into the image " + m_path + ": " + Reason(err));
             return -2;
         }
         if (n == 0)

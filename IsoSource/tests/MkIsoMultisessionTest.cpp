@@ -1,7 +1,6 @@
 // A second session written behind the first at a given start: the readers of multisession
 // discs show both sessions' files, and the disc marker of each session finds its information
 // file.
-#include "formats/IsoFormat.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/tests/TestCompilation.h"
 #include "IsoSource/tests/ToolListing.h"

@@ -7,9 +7,8 @@
 #include "IsoSource/mkiso/IsoNames.h"
 #include "IsoSource/mkiso/MkIsoItems.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "interfaces/IsoCompilation.h"
-#include "interfaces/IsoCompilation.h"
 #include "formats/Bytes.h"
+#include "interfaces/IsoCompilation.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
-#include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 
 #include <cstdint>

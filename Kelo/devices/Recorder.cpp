@@ -7,7 +7,6 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
-#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"

@@ -2,7 +2,6 @@
 // never read past, whether numbers of the byte toolkit or the format's own identifiers and
 // records; the trailer builder's own layout.
 #include "formats/KdgFormat.h"
-#include "formats/KdgFormat.h"
 
 #include <gtest/gtest.h>
 

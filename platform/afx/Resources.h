@@ -132,7 +132,8 @@ struct AfxResourceTables {
 };
 
 // True when a module's tables were built with the member m (the window resources).
-#define AFX_TABLES_HAVE(pTables, m) ((pTables)->cbSize >= offsetof(AfxResourceTables, m) + sizeof((pTables)->m))
+#define AFX_TABLES_HAVE(pTables, m)                                                                \
+    ((pTables)->cbSize >= offsetof(AfxResourceTables, m) + sizeof((pTables)->m))
 
 extern "C" {
 using AfxResourceTablesProc = const AfxResourceTables* (*)();

@@ -32,4 +32,3 @@ BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value) {
     }
     return TRUE;
 }
-

@@ -9,9 +9,6 @@
 #include "formats/PartitionMap.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
-#include "base/PFile.h"
-#include "interfaces/Capabilities.h"
-#include "interfaces/CdrDriver.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,8 +6,6 @@
 #include "base/PFile.h"
 #include "formats/Bytes.h"
 #include "interfaces/Capabilities.h"
-#include "base/PFile.h"
-#include "interfaces/Capabilities.h"
 #include "platform/afx/CString.h"
 
 #include <algorithm>

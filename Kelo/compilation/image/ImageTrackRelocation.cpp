@@ -7,7 +7,6 @@
 
 #include "formats/Bytes.h"
 #include "interfaces/Capabilities.h"
-#include "interfaces/Capabilities.h"
 
 #include <algorithm>
 #include <climits>

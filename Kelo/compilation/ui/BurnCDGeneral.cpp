@@ -13,7 +13,6 @@
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
-#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
 #include <climits>

@@ -11,7 +11,6 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
-#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"

@@ -5,8 +5,8 @@
 #include "Kelo/compilation/ui/ImageDoc.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
-#include "formats/Bytes.h"
 #include "base/PFile.h"
+#include "formats/Bytes.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CWinApp.h"
 

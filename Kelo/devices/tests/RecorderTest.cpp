@@ -8,7 +8,6 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
-#include "interfaces/CdrDriver.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "Kelo/devices/DriverProbe.h"
 #include "Kelo/devices/ScsiScan.h"
 #include "errlist/KeloError.h"
-#include "interfaces/CdrDriver.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"

@@ -22,10 +22,9 @@ ScopedConfig::~ScopedConfig() {
 
 void ScopedConfig::KnowEmulatedReader() const {
     std::filesystem::create_directories(m_dir / "kelo");
-    std::filesystem::copy_file(std::filesystem::path(KELO_SOURCE_DIR) /
-                                   "Kelo/shell/tests/data/CDROM.CFG",
-                               m_dir / "kelo/CDROM.CFG",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        std::filesystem::path(KELO_SOURCE_DIR) / "Kelo/shell/tests/data/CDROM.CFG",
+        m_dir / "kelo/CDROM.CFG", std::filesystem::copy_options::overwrite_existing);
 }
 
 std::string ScopedConfig::RegistryFile() const {

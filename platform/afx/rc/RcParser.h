@@ -144,7 +144,8 @@ private:
     bool ParseStringTable(Script& script);
     // The window resources (RcWindowResources.cpp).
     void DefineSystemNames();
-    bool ParseWindowResource(const Token& first, const std::string& type, Script& script, bool& handled);
+    bool ParseWindowResource(const Token& first, const std::string& type, Script& script,
+                             bool& handled);
     bool ParseDialog(const ResName& name, bool ex, Script& script);
     bool ParseDialogItem(const std::string& keyword, Dialog& dialog);
     bool ParseMenu(const ResName& name, Script& script);

@@ -3,8 +3,8 @@
 #include "platform/afx/rc/RcParser.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -13,18 +13,20 @@ namespace kelorc {
 
 namespace {
 
-std::string UpperCase(std::string s)
-{
+std::string UpperCase(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool BlockStart(const std::string& t) { return t == "{" || UpperCase(t) == "BEGIN"; }
-bool BlockEnd(const std::string& t) { return t == "}" || UpperCase(t) == "END"; }
+bool BlockStart(const std::string& t) {
+    return t == "{" || UpperCase(t) == "BEGIN";
+}
+bool BlockEnd(const std::string& t) {
+    return t == "}" || UpperCase(t) == "END";
+}
 
-std::string DirectoryOf(const std::string& where)
-{
+std::string DirectoryOf(const std::string& where) {
     const std::string file = where.substr(0, where.rfind(':'));
     const size_t slash = file.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
@@ -159,8 +161,7 @@ constexpr std::uint32_t kChildVisible = 0x40000000 | 0x10000000;
 
 } // namespace
 
-void RcParser::DefineSystemNames()
-{
+void RcParser::DefineSystemNames() {
     if (m_systemNames)
         return;
     m_systemNames = true;
@@ -172,8 +173,7 @@ void RcParser::DefineSystemNames()
             m_macros[name] = Macro{std::string("\"") + value + "\"", false};
 }
 
-bool RcParser::ExpectComma()
-{
+bool RcParser::ExpectComma() {
     if (Peek().kind == Token::Punct && Peek().text == ",") {
         Next();
         return true;
@@ -181,19 +181,21 @@ bool RcParser::ExpectComma()
     return Fail(Peek().where, "\",\" expected before \"" + Peek().text + "\"");
 }
 
-bool RcParser::ParseInt(long long& value) { return ParseAdd(value); }
+bool RcParser::ParseInt(long long& value) {
+    return ParseAdd(value);
+}
 
-bool RcParser::SkipOptions()
-{
-    static const char* const kOptions[] = {"DISCARDABLE", "PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED", "PURE", "IMPURE", "SHARED", "NONSHARED"};
-    while (Peek().kind == Token::Word &&
-           std::find(std::begin(kOptions), std::end(kOptions), UpperCase(Peek().text)) != std::end(kOptions))
+bool RcParser::SkipOptions() {
+    static const char* const kOptions[] = {"DISCARDABLE", "PRELOAD", "LOADONCALL",
+                                           "MOVEABLE",    "FIXED",   "PURE",
+                                           "IMPURE",      "SHARED",  "NONSHARED"};
+    while (Peek().kind == Token::Word && std::find(std::begin(kOptions), std::end(kOptions),
+                                                   UpperCase(Peek().text)) != std::end(kOptions))
         Next();
     return true;
 }
 
-bool RcParser::ParseStyle(std::uint32_t& style)
-{
+bool RcParser::ParseStyle(std::uint32_t& style) {
     for (;;) {
         bool negate = false;
         if (Peek().kind == Token::Word && UpperCase(Peek().text) == "NOT") {
@@ -213,8 +215,7 @@ bool RcParser::ParseStyle(std::uint32_t& style)
     }
 }
 
-bool RcParser::ParseTextOrNumber(std::string& text)
-{
+bool RcParser::ParseTextOrNumber(std::string& text) {
     if (Peek().kind == Token::String) {
         text.clear();
         while (Peek().kind == Token::String)
@@ -228,8 +229,8 @@ bool RcParser::ParseTextOrNumber(std::string& text)
     return true;
 }
 
-bool RcParser::ParseWindowResource(const Token& first, const std::string& type, Script& script, bool& handled)
-{
+bool RcParser::ParseWindowResource(const Token& first, const std::string& type, Script& script,
+                                   bool& handled) {
     handled = false;
     ResName name;
     if (first.kind == Token::Number) {
@@ -270,13 +271,13 @@ bool RcParser::ParseWindowResource(const Token& first, const std::string& type, 
     return true;
 }
 
-bool RcParser::ParseDialog(const ResName& name, bool ex, Script& script)
-{
+bool RcParser::ParseDialog(const ResName& name, bool ex, Script& script) {
     Dialog d;
     d.name = name;
     SkipOptions();
     long long x = 0, y = 0, cx = 0, cy = 0;
-    if (!ParseInt(x) || !ExpectComma() || !ParseInt(y) || !ExpectComma() || !ParseInt(cx) || !ExpectComma() || !ParseInt(cy))
+    if (!ParseInt(x) || !ExpectComma() || !ParseInt(y) || !ExpectComma() || !ParseInt(cx) ||
+        !ExpectComma() || !ParseInt(cy))
         return false;
     if (ex && Peek().kind == Token::Punct && Peek().text == ",") { // help id
         Next();
@@ -294,7 +295,8 @@ bool RcParser::ParseDialog(const ResName& name, bool ex, Script& script)
         const Token t = Peek();
         if (t.kind == Token::End)
             return Fail(t.where, std::string(ex ? "DIALOGEX" : "DIALOG") + " \"" +
-                                     (name.name.empty() ? std::to_string(name.id) : name.name) + "\" has no contents");
+                                     (name.name.empty() ? std::to_string(name.id) : name.name) +
+                                     "\" has no contents");
         if ((t.kind == Token::Word || t.kind == Token::Punct) && BlockStart(t.text)) {
             Next();
             break;
@@ -330,7 +332,9 @@ bool RcParser::ParseDialog(const ResName& name, bool ex, Script& script)
             d.style |= 0x40; // DS_SETFONT
         } else if (key == "MENU") {
             const Token m = Next();
-            d.menu = m.kind == Token::Number ? "#" + std::to_string(std::strtoll(m.text.c_str(), nullptr, 0)) : UpperCase(m.text);
+            d.menu = m.kind == Token::Number
+                         ? "#" + std::to_string(std::strtoll(m.text.c_str(), nullptr, 0))
+                         : UpperCase(m.text);
         } else if (key == "CLASS") {
             Next();
         } else if (key == "LANGUAGE") {
@@ -364,8 +368,7 @@ bool RcParser::ParseDialog(const ResName& name, bool ex, Script& script)
     return true;
 }
 
-bool RcParser::ParseDialogItem(const std::string& keyword, Dialog& dialog)
-{
+bool RcParser::ParseDialogItem(const std::string& keyword, Dialog& dialog) {
     DialogItem item;
     long long id = 0, x = 0, y = 0, cx = 0, cy = 0;
     const std::string where = Peek().where;
@@ -396,16 +399,17 @@ bool RcParser::ParseDialogItem(const std::string& keyword, Dialog& dialog)
             item.cls = cls.text;
         } else {
             static const std::pair<const char*, const char*> kWords[] = {
-                {"BUTTON", "Button"}, {"EDIT", "Edit"}, {"STATIC", "Static"}, {"LISTBOX", "ListBox"},
-                {"COMBOBOX", "ComboBox"}, {"SCROLLBAR", "ScrollBar"}};
+                {"BUTTON", "Button"},   {"EDIT", "Edit"},         {"STATIC", "Static"},
+                {"LISTBOX", "ListBox"}, {"COMBOBOX", "ComboBox"}, {"SCROLLBAR", "ScrollBar"}};
             item.cls = cls.text;
             for (const auto& [w, c] : kWords)
                 if (UpperCase(cls.text) == w)
                     item.cls = c;
         }
         item.style = kChildVisible;
-        if (!ExpectComma() || !ParseStyle(item.style) || !ExpectComma() || !ParseInt(x) || !ExpectComma() ||
-            !ParseInt(y) || !ExpectComma() || !ParseInt(cx) || !ExpectComma() || !ParseInt(cy))
+        if (!ExpectComma() || !ParseStyle(item.style) || !ExpectComma() || !ParseInt(x) ||
+            !ExpectComma() || !ParseInt(y) || !ExpectComma() || !ParseInt(cx) || !ExpectComma() ||
+            !ParseInt(cy))
             return false;
         if (Peek().kind == Token::Punct && Peek().text == ",") {
             Next();
@@ -419,8 +423,8 @@ bool RcParser::ParseDialogItem(const std::string& keyword, Dialog& dialog)
             }
         }
     } else if (keyword == "ICON") {
-        if (!ParseTextOrNumber(item.text) || !ExpectComma() || !ParseInt(id) || !ExpectComma() || !ParseInt(x) ||
-            !ExpectComma() || !ParseInt(y))
+        if (!ParseTextOrNumber(item.text) || !ExpectComma() || !ParseInt(id) || !ExpectComma() ||
+            !ParseInt(x) || !ExpectComma() || !ParseInt(y))
             return false;
         item.cls = "Static";
         item.style = kChildVisible | 0x3; // SS_ICON
@@ -440,8 +444,8 @@ bool RcParser::ParseDialogItem(const std::string& keyword, Dialog& dialog)
         item.style = kChildVisible | kind->style;
         if (kind->hasText && (!ParseTextOrNumber(item.text) || !ExpectComma()))
             return false;
-        if (!ParseInt(id) || !ExpectComma() || !ParseInt(x) || !ExpectComma() || !ParseInt(y) || !ExpectComma() ||
-            !ParseInt(cx) || !ExpectComma() || !ParseInt(cy) || !tail())
+        if (!ParseInt(id) || !ExpectComma() || !ParseInt(x) || !ExpectComma() || !ParseInt(y) ||
+            !ExpectComma() || !ParseInt(cx) || !ExpectComma() || !ParseInt(cy) || !tail())
             return false;
     }
     item.id = id;
@@ -453,8 +457,7 @@ bool RcParser::ParseDialogItem(const std::string& keyword, Dialog& dialog)
     return true;
 }
 
-bool RcParser::ParseMenu(const ResName& name, Script& script)
-{
+bool RcParser::ParseMenu(const ResName& name, Script& script) {
     Menu m;
     m.name = name;
     SkipOptions();
@@ -467,8 +470,7 @@ bool RcParser::ParseMenu(const ResName& name, Script& script)
     return true;
 }
 
-bool RcParser::ParseMenuLevel(Menu& menu)
-{
+bool RcParser::ParseMenuLevel(Menu& menu) {
     // The BEGIN of the level has been read.
     long long lastOfLevel = -1;
     for (;;) {
@@ -552,8 +554,7 @@ bool RcParser::ParseMenuLevel(Menu& menu)
     }
 }
 
-bool RcParser::ParseAccelerators(const ResName& name, Script& script)
-{
+bool RcParser::ParseAccelerators(const ResName& name, Script& script) {
     AccelTable table;
     table.name = name;
     SkipOptions();
@@ -575,7 +576,8 @@ bool RcParser::ParseAccelerators(const ResName& name, Script& script)
             Next();
             fromString = true;
             if (t.text.size() == 2 && t.text[0] == '^')
-                key = std::toupper(static_cast<unsigned char>(t.text[1])) - '@'; // control character
+                key =
+                    std::toupper(static_cast<unsigned char>(t.text[1])) - '@'; // control character
             else if (t.text.size() == 1)
                 key = static_cast<unsigned char>(t.text[0]);
             else
@@ -612,8 +614,7 @@ bool RcParser::ParseAccelerators(const ResName& name, Script& script)
     return true;
 }
 
-bool RcParser::ParseToolBar(const ResName& name, Script& script)
-{
+bool RcParser::ParseToolBar(const ResName& name, Script& script) {
     ToolBar tb;
     tb.name = name;
     SkipOptions();
@@ -647,8 +648,7 @@ bool RcParser::ParseToolBar(const ResName& name, Script& script)
     return true;
 }
 
-bool RcParser::ParseVersionInfo(Script& script)
-{
+bool RcParser::ParseVersionInfo(Script& script) {
     VersionInfo& v = script.version;
     v.present = true;
     for (;;) {
@@ -672,8 +672,10 @@ bool RcParser::ParseVersionInfo(Script& script)
                 if (!ParseInt(part[i]))
                     return false;
             }
-            const std::uint32_t ms = static_cast<std::uint32_t>((part[0] << 16) | (part[1] & 0xFFFF));
-            const std::uint32_t ls = static_cast<std::uint32_t>((part[2] << 16) | (part[3] & 0xFFFF));
+            const std::uint32_t ms =
+                static_cast<std::uint32_t>((part[0] << 16) | (part[1] & 0xFFFF));
+            const std::uint32_t ls =
+                static_cast<std::uint32_t>((part[2] << 16) | (part[3] & 0xFFFF));
             if (key == "FILEVERSION") {
                 v.fileMS = ms;
                 v.fileLS = ls;
@@ -696,8 +698,7 @@ bool RcParser::ParseVersionInfo(Script& script)
     return ParseVersionBlock(script, 0);
 }
 
-bool RcParser::ParseVersionBlock(Script& script, int depth)
-{
+bool RcParser::ParseVersionBlock(Script& script, int depth) {
     // The BEGIN has been read.
     if (depth > 8)
         return Fail(Peek().where, "version blocks are nested too deeply");
@@ -730,7 +731,8 @@ bool RcParser::ParseVersionBlock(Script& script, int depth)
                         return false;
                 }
                 if (script.version.translation == 0)
-                    script.version.translation = static_cast<std::uint32_t>((lang & 0xFFFF) | (cp << 16));
+                    script.version.translation =
+                        static_cast<std::uint32_t>((lang & 0xFFFF) | (cp << 16));
                 while (Peek().kind == Token::Punct && Peek().text == ",") {
                     Next();
                     long long more = 0;
@@ -765,8 +767,7 @@ bool RcParser::ParseVersionBlock(Script& script, int depth)
     }
 }
 
-bool RcParser::ParseFileResource(const ResName& name, const std::string& type, Script& script)
-{
+bool RcParser::ParseFileResource(const ResName& name, const std::string& type, Script& script) {
     SkipOptions();
     const Token f = Next();
     if (f.kind != Token::String)
@@ -778,9 +779,10 @@ bool RcParser::ParseFileResource(const ResName& name, const std::string& type, S
     std::string found = FindInclude(path, DirectoryOf(f.where), false);
     if (found.empty()) {
         // Not fatal: the resource is missing at run time, where its users have a fallback.
-        std::fprintf(stderr, "%s: warning: cannot find %s file \"%s\"; the resource is left out\n", f.where.c_str(),
-                     type.c_str(), f.text.c_str());
-        script.others.push_back(OtherResource{type, name.name.empty() ? std::to_string(name.id) : name.name, f.where});
+        std::fprintf(stderr, "%s: warning: cannot find %s file \"%s\"; the resource is left out\n",
+                     f.where.c_str(), type.c_str(), f.text.c_str());
+        script.others.push_back(
+            OtherResource{type, name.name.empty() ? std::to_string(name.id) : name.name, f.where});
         return true;
     }
     std::ifstream in(found, std::ios::binary);

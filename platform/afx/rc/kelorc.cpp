@@ -33,18 +33,18 @@ std::string DepfileWord(const std::string& path) {
     return out;
 }
 
-std::string Literal(const std::string& text) { return "\"" + kelorc::CxxLiteral(text) + "\""; }
+std::string Literal(const std::string& text) {
+    return "\"" + kelorc::CxxLiteral(text) + "\"";
+}
 
 // The name fields of a resource: its number, or 0 and its string name.
-std::string NameFields(const kelorc::ResName& n)
-{
+std::string NameFields(const kelorc::ResName& n) {
     if (n.name.empty())
         return std::to_string(n.id) + "u, nullptr";
     return "0u, " + Literal(n.name);
 }
 
-template <class T> void SortByName(std::vector<T>& v)
-{
+template <class T> void SortByName(std::vector<T>& v) {
     std::stable_sort(v.begin(), v.end(), [](const T& a, const T& b) {
         if (a.name.name.empty() != b.name.name.empty())
             return a.name.name.empty();
@@ -81,27 +81,31 @@ std::string Generate(const std::string& scriptPath, kelorc::Script script) {
             continue;
         cpp << "const AfxDialogItemResource kDialog" << i << "Items[] = {\n";
         for (const kelorc::DialogItem& it : d.items)
-            cpp << "    {" << Literal(it.cls) << ", " << Literal(it.text) << ", " << it.id << ", 0x" << std::hex
-                << it.style << "u, 0x" << it.exStyle << "u" << std::dec << ", " << it.x << ", " << it.y << ", " << it.cx
-                << ", " << it.cy << "},\n";
+            cpp << "    {" << Literal(it.cls) << ", " << Literal(it.text) << ", " << it.id << ", 0x"
+                << std::hex << it.style << "u, 0x" << it.exStyle << "u" << std::dec << ", " << it.x
+                << ", " << it.y << ", " << it.cx << ", " << it.cy << "},\n";
         cpp << "};\n";
     }
     if (!script.dialogs.empty()) {
         cpp << "const AfxDialogResource kDialogs[] = {\n";
         for (size_t i = 0; i < script.dialogs.size(); ++i) {
             const kelorc::Dialog& d = script.dialogs[i];
-            cpp << "    {" << NameFields(d.name) << ", 0x" << std::hex << d.style << "u, 0x" << d.exStyle << "u" << std::dec
-                << ", " << d.x << ", " << d.y << ", " << d.cx << ", " << d.cy << ", " << Literal(d.caption) << ", "
-                << Literal(d.font) << ", " << d.fontSize << ", " << (d.menu.empty() ? std::string("nullptr") : Literal(d.menu))
-                << ", " << (d.items.empty() ? std::string("nullptr") : "kDialog" + std::to_string(i) + "Items") << ", "
-                << d.items.size() << "u},\n";
+            cpp << "    {" << NameFields(d.name) << ", 0x" << std::hex << d.style << "u, 0x"
+                << d.exStyle << "u" << std::dec << ", " << d.x << ", " << d.y << ", " << d.cx
+                << ", " << d.cy << ", " << Literal(d.caption) << ", " << Literal(d.font) << ", "
+                << d.fontSize << ", " << (d.menu.empty() ? std::string("nullptr") : Literal(d.menu))
+                << ", "
+                << (d.items.empty() ? std::string("nullptr")
+                                    : "kDialog" + std::to_string(i) + "Items")
+                << ", " << d.items.size() << "u},\n";
         }
         cpp << "};\n\n";
     }
     for (size_t i = 0; i < script.menus.size(); ++i) {
         cpp << "const AfxMenuItemResource kMenu" << i << "Items[] = {\n";
         for (const kelorc::MenuItem& it : script.menus[i].items)
-            cpp << "    {0x" << std::hex << it.flags << std::dec << "u, " << it.id << "u, " << Literal(it.text) << "},\n";
+            cpp << "    {0x" << std::hex << it.flags << std::dec << "u, " << it.id << "u, "
+                << Literal(it.text) << "},\n";
         if (script.menus[i].items.empty())
             cpp << "    {0x80u, 0u, \"\"},\n";
         cpp << "};\n";
@@ -109,8 +113,8 @@ std::string Generate(const std::string& scriptPath, kelorc::Script script) {
     if (!script.menus.empty()) {
         cpp << "const AfxMenuResource kMenus[] = {\n";
         for (size_t i = 0; i < script.menus.size(); ++i)
-            cpp << "    {" << NameFields(script.menus[i].name) << ", kMenu" << i << "Items, " << script.menus[i].items.size()
-                << "u},\n";
+            cpp << "    {" << NameFields(script.menus[i].name) << ", kMenu" << i << "Items, "
+                << script.menus[i].items.size() << "u},\n";
         cpp << "};\n\n";
     }
     for (size_t i = 0; i < script.accelerators.size(); ++i) {
@@ -140,8 +144,8 @@ std::string Generate(const std::string& scriptPath, kelorc::Script script) {
         if (!list.empty()) {
             cpp << "const AfxBinaryResource k" << prefix << "s[] = {\n";
             for (size_t i = 0; i < list.size(); ++i)
-                cpp << "    {" << NameFields(list[i].name) << ", k" << prefix << i << "Data, " << list[i].bytes.size()
-                    << "u},\n";
+                cpp << "    {" << NameFields(list[i].name) << ", k" << prefix << i << "Data, "
+                    << list[i].bytes.size() << "u},\n";
             cpp << "};\n\n";
         }
     };
@@ -158,8 +162,9 @@ std::string Generate(const std::string& scriptPath, kelorc::Script script) {
     if (!script.toolbars.empty()) {
         cpp << "const AfxToolBarResource kToolBars[] = {\n";
         for (size_t i = 0; i < script.toolbars.size(); ++i)
-            cpp << "    {" << NameFields(script.toolbars[i].name) << ", " << script.toolbars[i].width << ", "
-                << script.toolbars[i].height << ", kToolBar" << i << "Ids, " << script.toolbars[i].ids.size() << "u},\n";
+            cpp << "    {" << NameFields(script.toolbars[i].name) << ", "
+                << script.toolbars[i].width << ", " << script.toolbars[i].height << ", kToolBar"
+                << i << "Ids, " << script.toolbars[i].ids.size() << "u},\n";
         cpp << "};\n\n";
     }
     if (script.version.present) {
@@ -170,10 +175,10 @@ std::string Generate(const std::string& scriptPath, kelorc::Script script) {
                 cpp << "    {" << Literal(k) << ", " << Literal(val) << "},\n";
             cpp << "};\n";
         }
-        cpp << "const AfxVersionResource kVersion = {" << v.fileMS << "u, " << v.fileLS << "u, " << v.productMS << "u, "
-            << v.productLS << "u, " << v.fileFlags << "u, " << v.fileOS << "u, " << v.fileType << "u, "
-            << (v.strings.empty() ? "nullptr" : "kVersionStrings") << ", " << v.strings.size() << "u, " << v.translation
-            << "u};\n\n";
+        cpp << "const AfxVersionResource kVersion = {" << v.fileMS << "u, " << v.fileLS << "u, "
+            << v.productMS << "u, " << v.productLS << "u, " << v.fileFlags << "u, " << v.fileOS
+            << "u, " << v.fileType << "u, " << (v.strings.empty() ? "nullptr" : "kVersionStrings")
+            << ", " << v.strings.size() << "u, " << v.translation << "u};\n\n";
     }
     auto table = [&](bool present, const char* name, size_t count) {
         cpp << "    " << (present ? name : "nullptr") << ",\n    " << count << "u,\n";

@@ -109,7 +109,7 @@ TEST(ResourcesTest, LanguageModuleReplacesTheProgramsStrings) {
     EXPECT_STREQ(buf, "Next");
     EXPECT_EQ(AfxLoadString(IDS_LANGUAGE, buf, sizeof buf), 7);
     EXPECT_STREQ(buf, "Deutsch");
-    EXPECT_FALSE(s.LoadString(12345)); // in neither
+    EXPECT_FALSE(s.LoadString(12345));                             // in neither
     EXPECT_EQ(LoadString(language, IDS_NEXT, buf, sizeof buf), 4); // the current module
     EXPECT_STREQ(buf, "Next");
     // The module's own table answers for itself alone; so does the module once it is not the

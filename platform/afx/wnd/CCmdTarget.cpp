@@ -3,24 +3,24 @@
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
-const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
-{
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
     static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr, nullptr}};
     static const AFX_MSGMAP map = {nullptr, &entries[0]};
     return &map;
 }
 
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
-static bool CodeMatches(UINT entryCode, UINT nCode, UINT nMessage)
-{
+static bool CodeMatches(UINT entryCode, UINT nCode, UINT nMessage) {
     if (nMessage == WM_NOTIFY || nMessage == WM_REFLECT_BASE + WM_NOTIFY)
         return static_cast<WORD>(entryCode) == static_cast<WORD>(nCode);
     return entryCode == nCode;
 }
 
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessage, UINT nCode, UINT nID)
-{
+const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessage, UINT nCode,
+                                            UINT nID) {
     for (; pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = pMap->lpEntries; e->pfn; ++e) {
             const UINT msg = e->pRegistered ? *e->pRegistered : e->nMessage;
@@ -38,8 +38,7 @@ const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessag
     return nullptr;
 }
 
-BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
-{
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     UINT nMsg = WM_COMMAND;
     UINT code = static_cast<UINT>(nCode);
     if (nCode != CN_UPDATE_COMMAND_UI && HIWORD(static_cast<UINT>(nCode)) == WM_NOTIFY) {
@@ -47,11 +46,13 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         code = LOWORD(static_cast<UINT>(nCode));
     }
     // Walk every matching entry so that an _EX handler that declines lets the next one try.
-    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap;
+         pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = pMap->lpEntries; e->pfn; ++e) {
             if (e->nMessage != nMsg || e->pRegistered)
                 continue;
-            if (nMsg == WM_NOTIFY ? static_cast<WORD>(e->nCode) != static_cast<WORD>(code) : e->nCode != code)
+            if (nMsg == WM_NOTIFY ? static_cast<WORD>(e->nCode) != static_cast<WORD>(code)
+                                  : e->nCode != code)
                 continue;
             if (nID < e->nID || nID > e->nLastID)
                 continue;
@@ -62,10 +63,13 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
             LRESULT result = 0;
             BOOL handled = FALSE;
             if (nCode == CN_UPDATE_COMMAND_UI) {
-                handled = e->pfn(this, MAKEWPARAM(nID, 0), reinterpret_cast<LPARAM>(pExtra), &result);
+                handled =
+                    e->pfn(this, MAKEWPARAM(nID, 0), reinterpret_cast<LPARAM>(pExtra), &result);
             } else if (nMsg == WM_NOTIFY) {
                 auto* pNotify = static_cast<AFX_NOTIFY*>(pExtra);
-                handled = e->pfn(this, MAKEWPARAM(nID, 0), reinterpret_cast<LPARAM>(pNotify ? pNotify->pNMHDR : nullptr), &result);
+                handled =
+                    e->pfn(this, MAKEWPARAM(nID, 0),
+                           reinterpret_cast<LPARAM>(pNotify ? pNotify->pNMHDR : nullptr), &result);
                 if (pNotify && pNotify->pResult)
                     *pNotify->pResult = result;
             } else {
@@ -78,26 +82,22 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return FALSE;
 }
 
-void CCmdTarget::BeginWaitCursor()
-{
+void CCmdTarget::BeginWaitCursor() {
     if (CWinApp* app = AfxGetApp())
         app->DoWaitCursor(1);
 }
 
-void CCmdTarget::EndWaitCursor()
-{
+void CCmdTarget::EndWaitCursor() {
     if (CWinApp* app = AfxGetApp())
         app->DoWaitCursor(-1);
 }
 
-void CCmdTarget::RestoreWaitCursor()
-{
+void CCmdTarget::RestoreWaitCursor() {
     if (CWinApp* app = AfxGetApp())
         app->DoWaitCursor(0);
 }
 
-void CCmdUI::Enable(BOOL bOn)
-{
+void CCmdUI::Enable(BOOL bOn) {
     m_bEnabled = bOn;
     m_bEnableChanged = TRUE;
     if (m_pMenu)
@@ -106,8 +106,7 @@ void CCmdUI::Enable(BOOL bOn)
         m_pOther->EnableWindow(bOn);
 }
 
-void CCmdUI::SetCheck(int nCheck)
-{
+void CCmdUI::SetCheck(int nCheck) {
     m_nCheck = nCheck;
     if (m_pMenu)
         m_pMenu->CheckMenuItem(m_nID, nCheck ? MF_CHECKED : MF_UNCHECKED);
@@ -115,10 +114,11 @@ void CCmdUI::SetCheck(int nCheck)
         m_pOther->SendMessage(BM_SETCHECK, static_cast<WPARAM>(nCheck));
 }
 
-void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
+void CCmdUI::SetRadio(BOOL bOn) {
+    SetCheck(bOn ? 1 : 0);
+}
 
-void CCmdUI::SetText(LPCTSTR lpszText)
-{
+void CCmdUI::SetText(LPCTSTR lpszText) {
     m_bTextSet = TRUE;
     m_strText = lpszText;
     if (m_pMenu)
@@ -127,8 +127,7 @@ void CCmdUI::SetText(LPCTSTR lpszText)
         m_pOther->SetWindowText(lpszText);
 }
 
-BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
-{
+BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
     if (m_nID == 0 || !pTarget)
         return TRUE;
     m_bEnableChanged = FALSE;

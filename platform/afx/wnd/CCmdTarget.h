@@ -43,10 +43,10 @@ struct AFX_CMDHANDLERINFO {
 using AFX_THUNK = BOOL (*)(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;          // WM_xxx, WM_COMMAND, WM_NOTIFY; 0 ends the table
-    UINT nCode;             // control or notification code
-    UINT nID;               // first control id
-    UINT nLastID;           // last control id (same as nID for one id)
+    UINT nMessage; // WM_xxx, WM_COMMAND, WM_NOTIFY; 0 ends the table
+    UINT nCode;    // control or notification code
+    UINT nID;      // first control id
+    UINT nLastID;  // last control id (same as nID for one id)
     AFX_THUNK pfn;
     const UINT* pRegistered; // the message number of ON_REGISTERED_MESSAGE, read at dispatch time
 };
@@ -118,18 +118,19 @@ public:                                                                         
 private:
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }              \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                                                \
-    {                                                                                              \
+    const AFX_MSGMAP* theClass::GetMessageMap() const {                                            \
+        return GetThisMessageMap();                                                                \
+    }                                                                                              \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                              \
         using ThisClass [[maybe_unused]] = theClass;                                               \
         using TheBaseClass = baseClass;                                                            \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
 #define END_MESSAGE_MAP()                                                                          \
-    {0, 0, 0, 0, nullptr, nullptr}                                                                 \
+    { 0, 0, 0, 0, nullptr, nullptr }                                                               \
     }                                                                                              \
     ;                                                                                              \
-    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};  \
     return &messageMap;                                                                            \
     }
 
@@ -145,10 +146,11 @@ template <class C, class R, class... A> struct Pmf<R (C::*)(A...) const> {
     using Result = R;
 };
 template <auto F> using ClassOf = typename Pmf<decltype(F)>::Class;
-template <auto F> ClassOf<F>* Self(CCmdTarget* p) { return static_cast<ClassOf<F>*>(p); }
+template <auto F> ClassOf<F>* Self(CCmdTarget* p) {
+    return static_cast<ClassOf<F>*>(p);
+}
 
-template <class R> LRESULT ToResult(R r)
-{
+template <class R> LRESULT ToResult(R r) {
     if constexpr (std::is_pointer_v<R>)
         return reinterpret_cast<LRESULT>(r);
     else
@@ -156,101 +158,116 @@ template <class R> LRESULT ToResult(R r)
 }
 
 // void f()
-template <auto F> BOOL Void(CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult)
-{
+template <auto F> BOOL Void(CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult) {
     (Self<F>(p)->*F)();
     *pResult = 0;
     return TRUE;
 }
 // R f(WPARAM, LPARAM)
-template <auto F> BOOL Message(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
-{
+template <auto F> BOOL Message(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult) {
     *pResult = ToResult((Self<F>(p)->*F)(w, l));
     return TRUE;
 }
 // void f(UINT id) for ranges
-template <auto F> BOOL Range(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* pResult)
-{
+template <auto F> BOOL Range(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* pResult) {
     (Self<F>(p)->*F)(LOWORD(w));
     *pResult = 0;
     return TRUE;
 }
 // BOOL f(UINT id) for the _EX forms: FALSE lets the routing go on
-template <auto F> BOOL RangeEx(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* pResult)
-{
+template <auto F> BOOL RangeEx(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* pResult) {
     *pResult = 0;
     return (Self<F>(p)->*F)(LOWORD(w)) ? TRUE : FALSE;
 }
 // void f(CCmdUI*)
-template <auto F> BOOL Update(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult)
-{
+template <auto F> BOOL Update(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult) {
     (Self<F>(p)->*F)(reinterpret_cast<CCmdUI*>(l));
     *pResult = 0;
     return TRUE;
 }
 // void f(UINT id, CCmdUI*)
-template <auto F> BOOL UpdateRange(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
-{
+template <auto F> BOOL UpdateRange(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult) {
     (Self<F>(p)->*F)(LOWORD(w), reinterpret_cast<CCmdUI*>(l));
     *pResult = 0;
     return TRUE;
 }
 // void f(NMHDR*, LRESULT*)
-template <auto F> BOOL Notify(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult)
-{
+template <auto F> BOOL Notify(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult) {
     *pResult = 0;
     (Self<F>(p)->*F)(reinterpret_cast<NMHDR*>(l), pResult);
     return TRUE;
 }
 // void f(UINT id, NMHDR*, LRESULT*)
-template <auto F> BOOL NotifyRange(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
-{
+template <auto F> BOOL NotifyRange(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult) {
     *pResult = 0;
     (Self<F>(p)->*F)(LOWORD(w), reinterpret_cast<NMHDR*>(l), pResult);
     return TRUE;
 }
 // BOOL f(UINT id, NMHDR*, LRESULT*)
-template <auto F> BOOL NotifyEx(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult)
-{
+template <auto F> BOOL NotifyEx(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* pResult) {
     *pResult = 0;
     return (Self<F>(p)->*F)(LOWORD(w), reinterpret_cast<NMHDR*>(l), pResult) ? TRUE : FALSE;
 }
 // BOOL f(NMHDR*, LRESULT*) for reflected notifications with _EX
-template <auto F> BOOL NotifyReflectEx(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult)
-{
+template <auto F> BOOL NotifyReflectEx(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* pResult) {
     *pResult = 0;
     return (Self<F>(p)->*F)(reinterpret_cast<NMHDR*>(l), pResult) ? TRUE : FALSE;
 }
 // BOOL f() for reflected control notifications with _EX
-template <auto F> BOOL VoidEx(CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult)
-{
+template <auto F> BOOL VoidEx(CCmdTarget* p, WPARAM, LPARAM, LRESULT* pResult) {
     *pResult = 0;
     return (Self<F>(p)->*F)() ? TRUE : FALSE;
 }
 
 } // namespace afxmsg
 
-#define _AFX_ENTRY(msg, code, id, last, thunk) {static_cast<UINT>(msg), static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(last), thunk, nullptr},
+#define _AFX_ENTRY(msg, code, id, last, thunk)                                                     \
+    {static_cast<UINT>(msg),                                                                       \
+     static_cast<UINT>(code),                                                                      \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(last),                                                                      \
+     thunk,                                                                                        \
+     nullptr},
 
-#define ON_COMMAND(id, memberFxn) _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, id, &afxmsg::Void<&ThisClass::memberFxn>)
-#define ON_COMMAND_RANGE(id, idLast, memberFxn) _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, &afxmsg::Range<&ThisClass::memberFxn>)
-#define ON_COMMAND_EX(id, memberFxn) _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, id, &afxmsg::RangeEx<&ThisClass::memberFxn>)
-#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn) _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, &afxmsg::RangeEx<&ThisClass::memberFxn>)
-#define ON_UPDATE_COMMAND_UI(id, memberFxn) _AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, id, &afxmsg::Update<&ThisClass::memberFxn>)
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn) _AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, idLast, &afxmsg::UpdateRange<&ThisClass::memberFxn>)
-#define ON_CONTROL(code, id, memberFxn) _AFX_ENTRY(WM_COMMAND, code, id, id, &afxmsg::Void<&ThisClass::memberFxn>)
-#define ON_CONTROL_RANGE(code, id, idLast, memberFxn) _AFX_ENTRY(WM_COMMAND, code, id, idLast, &afxmsg::Range<&ThisClass::memberFxn>)
-#define ON_NOTIFY(code, id, memberFxn) _AFX_ENTRY(WM_NOTIFY, code, id, id, &afxmsg::Notify<&ThisClass::memberFxn>)
-#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn) _AFX_ENTRY(WM_NOTIFY, code, id, idLast, &afxmsg::NotifyRange<&ThisClass::memberFxn>)
-#define ON_NOTIFY_EX(code, id, memberFxn) _AFX_ENTRY(WM_NOTIFY, code, id, id, &afxmsg::NotifyEx<&ThisClass::memberFxn>)
-#define ON_NOTIFY_EX_RANGE(code, id, idLast, memberFxn) _AFX_ENTRY(WM_NOTIFY, code, id, idLast, &afxmsg::NotifyEx<&ThisClass::memberFxn>)
+#define ON_COMMAND(id, memberFxn)                                                                  \
+    _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, id, &afxmsg::Void<&ThisClass::memberFxn>)
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                    \
+    _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, &afxmsg::Range<&ThisClass::memberFxn>)
+#define ON_COMMAND_EX(id, memberFxn)                                                               \
+    _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, id, &afxmsg::RangeEx<&ThisClass::memberFxn>)
+#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                                 \
+    _AFX_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, &afxmsg::RangeEx<&ThisClass::memberFxn>)
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                        \
+    _AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, id, &afxmsg::Update<&ThisClass::memberFxn>)
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                          \
+    _AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, idLast,                                       \
+               &afxmsg::UpdateRange<&ThisClass::memberFxn>)
+#define ON_CONTROL(code, id, memberFxn)                                                            \
+    _AFX_ENTRY(WM_COMMAND, code, id, id, &afxmsg::Void<&ThisClass::memberFxn>)
+#define ON_CONTROL_RANGE(code, id, idLast, memberFxn)                                              \
+    _AFX_ENTRY(WM_COMMAND, code, id, idLast, &afxmsg::Range<&ThisClass::memberFxn>)
+#define ON_NOTIFY(code, id, memberFxn)                                                             \
+    _AFX_ENTRY(WM_NOTIFY, code, id, id, &afxmsg::Notify<&ThisClass::memberFxn>)
+#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                               \
+    _AFX_ENTRY(WM_NOTIFY, code, id, idLast, &afxmsg::NotifyRange<&ThisClass::memberFxn>)
+#define ON_NOTIFY_EX(code, id, memberFxn)                                                          \
+    _AFX_ENTRY(WM_NOTIFY, code, id, id, &afxmsg::NotifyEx<&ThisClass::memberFxn>)
+#define ON_NOTIFY_EX_RANGE(code, id, idLast, memberFxn)                                            \
+    _AFX_ENTRY(WM_NOTIFY, code, id, idLast, &afxmsg::NotifyEx<&ThisClass::memberFxn>)
 // Notifications and control codes that the parent reflects back to the control itself.
-#define ON_NOTIFY_REFLECT(code, memberFxn) _AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0, &afxmsg::Notify<&ThisClass::memberFxn>)
-#define ON_NOTIFY_REFLECT_EX(code, memberFxn) _AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0, &afxmsg::NotifyReflectEx<&ThisClass::memberFxn>)
-#define ON_CONTROL_REFLECT(code, memberFxn) _AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, &afxmsg::Void<&ThisClass::memberFxn>)
-#define ON_CONTROL_REFLECT_EX(code, memberFxn) _AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, &afxmsg::VoidEx<&ThisClass::memberFxn>)
-#define ON_MESSAGE(message, memberFxn) _AFX_ENTRY(message, 0, 0, 0, &afxmsg::Message<&ThisClass::memberFxn>)
-#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn) {0xC000, 0, 0, 0, &afxmsg::Message<&ThisClass::memberFxn>, &nMessageVariable},
+#define ON_NOTIFY_REFLECT(code, memberFxn)                                                         \
+    _AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0, &afxmsg::Notify<&ThisClass::memberFxn>)
+#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                                      \
+    _AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0,                                            \
+               &afxmsg::NotifyReflectEx<&ThisClass::memberFxn>)
+#define ON_CONTROL_REFLECT(code, memberFxn)                                                        \
+    _AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, &afxmsg::Void<&ThisClass::memberFxn>)
+#define ON_CONTROL_REFLECT_EX(code, memberFxn)                                                     \
+    _AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, &afxmsg::VoidEx<&ThisClass::memberFxn>)
+#define ON_MESSAGE(message, memberFxn)                                                             \
+    _AFX_ENTRY(message, 0, 0, 0, &afxmsg::Message<&ThisClass::memberFxn>)
+#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                         \
+    {0xC000, 0, 0, 0, &afxmsg::Message<&ThisClass::memberFxn>, &nMessageVariable},
 #define ON_THREAD_MESSAGE(message, memberFxn) ON_MESSAGE(message, memberFxn)
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)

@@ -11,8 +11,7 @@ IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 using namespace afxwnd;
 
 // The second line of a command's string is its tool tip.
-static CString ToolTipOf(UINT nID)
-{
+static CString ToolTipOf(UINT nID) {
     CString s;
     if (!s.LoadString(nID))
         return CString();
@@ -20,22 +19,24 @@ static CString ToolTipOf(UINT nID)
     return nl >= 0 ? s.Mid(nl + 1) : CString();
 }
 
-CToolBar::~CToolBar()
-{
+CToolBar::~CToolBar() {
     if (m_hStrip)
         ::DeleteObject(m_hStrip);
 }
 
-BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) { return CreateEx(pParentWnd, TBSTYLE_FLAT, dwStyle, CRect(), nID); }
+BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+    return CreateEx(pParentWnd, TBSTYLE_FLAT, dwStyle, CRect(), nID);
+}
 
-BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRect rcBorders, UINT nID)
-{
+BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRect rcBorders,
+                        UINT nID) {
     (void)dwCtrlStyle;
     (void)rcBorders;
     if (m_hWnd || !pParentWnd || !pParentWnd->m_hWnd)
         return FALSE;
     auto* frame = dynamic_cast<wxFrame*>(pParentWnd->GetWx());
-    auto* tb = new wxToolBar(pParentWnd->GetWx(), ToWxId(static_cast<int>(nID)), wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
+    auto* tb = new wxToolBar(pParentWnd->GetWx(), ToWxId(static_cast<int>(nID)), wxDefaultPosition,
+                             wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
     SetInitialStyle(tb, dwStyle | WS_CHILD, 0);
     SetWin32Id(tb, static_cast<int>(nID));
     RegisterWindow(this, tb);
@@ -51,8 +52,7 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
     return TRUE;
 }
 
-BOOL CToolBar::LoadToolBar(UINT nIDResource)
-{
+BOOL CToolBar::LoadToolBar(UINT nIDResource) {
     const AfxToolBarTemplate* t = AfxFindToolBarTemplate(nullptr, MAKEINTRESOURCE(nIDResource));
     if (!t)
         return FALSE;
@@ -62,8 +62,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     return SetButtons(t->ids.data(), static_cast<int>(t->ids.size()));
 }
 
-BOOL CToolBar::LoadBitmap(UINT nIDResource)
-{
+BOOL CToolBar::LoadBitmap(UINT nIDResource) {
     HBITMAP h = ::LoadBitmap(nullptr, MAKEINTRESOURCE(nIDResource));
     if (!h)
         return FALSE;
@@ -73,8 +72,7 @@ BOOL CToolBar::LoadBitmap(UINT nIDResource)
     return TRUE;
 }
 
-BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
-{
+BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount) {
     if (!lpIDArray || nIDCount < 0)
         return FALSE;
     m_ids.assign(lpIDArray, lpIDArray + nIDCount);
@@ -85,15 +83,13 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
     return TRUE;
 }
 
-void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage)
-{
+void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage) {
     (void)sizeButton;
     m_sizeImage = sizeImage;
     Rebuild();
 }
 
-void CToolBar::Rebuild()
-{
+void CToolBar::Rebuild() {
     auto* tb = m_hWnd ? dynamic_cast<wxToolBar*>(GetWx()) : nullptr;
     if (!tb)
         return;
@@ -110,7 +106,9 @@ void CToolBar::Rebuild()
         }
         wxBitmap bmp;
         if (strip.IsOk() && (image + 1) * m_sizeImage.cx <= strip.GetWidth()) {
-            wxImage part = strip.GetSubImage(wxRect(image * m_sizeImage.cx, 0, m_sizeImage.cx, std::min<int>(m_sizeImage.cy, strip.GetHeight())));
+            wxImage part =
+                strip.GetSubImage(wxRect(image * m_sizeImage.cx, 0, m_sizeImage.cx,
+                                         std::min<int>(m_sizeImage.cy, strip.GetHeight())));
             // Light grey is the tool bitmaps' background, as in the system's tool bars.
             part.SetMaskColour(192, 192, 192);
             bmp = wxBitmap(part);
@@ -126,21 +124,25 @@ void CToolBar::Rebuild()
         f->SendSizeEvent();
 }
 
-int CToolBar::GetCount() const { return static_cast<int>(m_ids.size()); }
-UINT CToolBar::GetItemID(int nIndex) const { return nIndex >= 0 && nIndex < GetCount() ? m_ids[static_cast<size_t>(nIndex)] : 0; }
+int CToolBar::GetCount() const {
+    return static_cast<int>(m_ids.size());
+}
+UINT CToolBar::GetItemID(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_ids[static_cast<size_t>(nIndex)] : 0;
+}
 
-int CToolBar::CommandToIndex(UINT nIDFind) const
-{
+int CToolBar::CommandToIndex(UINT nIDFind) const {
     for (size_t i = 0; i < m_ids.size(); ++i)
         if (m_ids[i] == nIDFind)
             return static_cast<int>(i);
     return -1;
 }
 
-UINT CToolBar::GetButtonStyle(int nIndex) const { return nIndex >= 0 && nIndex < GetCount() ? m_styles[static_cast<size_t>(nIndex)] : 0; }
+UINT CToolBar::GetButtonStyle(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_styles[static_cast<size_t>(nIndex)] : 0;
+}
 
-void CToolBar::SetButtonStyle(int nIndex, UINT nStyle)
-{
+void CToolBar::SetButtonStyle(int nIndex, UINT nStyle) {
     if (nIndex < 0 || nIndex >= GetCount())
         return;
     m_styles[static_cast<size_t>(nIndex)] = nStyle;
@@ -152,8 +154,7 @@ void CToolBar::SetButtonStyle(int nIndex, UINT nStyle)
     }
 }
 
-void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
-{
+void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
     auto* tb = m_hWnd ? dynamic_cast<wxToolBar*>(GetWx()) : nullptr;
     if (!tb || !pTarget)
         return;
@@ -171,8 +172,7 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
 
 // ---- CStatusBar ----
 
-BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
-{
+BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     if (m_hWnd || !pParentWnd || !pParentWnd->m_hWnd)
         return FALSE;
     auto* frame = dynamic_cast<wxFrame*>(pParentWnd->GetWx());
@@ -190,8 +190,7 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
     return TRUE;
 }
 
-BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
-{
+BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
     auto* sb = m_hWnd ? dynamic_cast<wxStatusBar*>(GetWx()) : nullptr;
     if (!sb || !lpIDArray || nIDCount <= 0)
         return FALSE;
@@ -220,8 +219,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     return TRUE;
 }
 
-void CStatusBar::ApplyWidths()
-{
+void CStatusBar::ApplyWidths() {
     auto* sb = m_hWnd ? dynamic_cast<wxStatusBar*>(GetWx()) : nullptr;
     if (!sb || m_widths.empty())
         return;
@@ -231,8 +229,7 @@ void CStatusBar::ApplyWidths()
     sb->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
 }
 
-BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate)
-{
+BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate) {
     auto* sb = m_hWnd ? dynamic_cast<wxStatusBar*>(GetWx()) : nullptr;
     if (!sb || nIndex < 0 || nIndex >= sb->GetFieldsCount())
         return FALSE;
@@ -244,26 +241,25 @@ BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate)
     return TRUE;
 }
 
-CString CStatusBar::GetPaneText(int nIndex) const
-{
+CString CStatusBar::GetPaneText(int nIndex) const {
     auto* sb = m_hWnd ? dynamic_cast<wxStatusBar*>(GetWx()) : nullptr;
     if (!sb || nIndex < 0 || nIndex >= sb->GetFieldsCount())
         return CString();
     return FromWx(sb->GetStatusText(nIndex));
 }
 
-int CStatusBar::CommandToIndex(UINT nIDFind) const
-{
+int CStatusBar::CommandToIndex(UINT nIDFind) const {
     for (size_t i = 0; i < m_ids.size(); ++i)
         if (m_ids[i] == nIDFind)
             return static_cast<int>(i);
     return -1;
 }
 
-UINT CStatusBar::GetItemID(int nIndex) const { return nIndex >= 0 && nIndex < GetCount() ? m_ids[static_cast<size_t>(nIndex)] : 0; }
+UINT CStatusBar::GetItemID(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_ids[static_cast<size_t>(nIndex)] : 0;
+}
 
-void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth)
-{
+void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
     if (nIndex < 0 || nIndex >= GetCount())
         return;
     m_ids[static_cast<size_t>(nIndex)] = nID;
@@ -272,8 +268,7 @@ void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth)
     ApplyWidths();
 }
 
-void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const
-{
+void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const {
     if (nIndex < 0 || nIndex >= GetCount()) {
         nID = nStyle = 0;
         cxWidth = 0;
@@ -284,8 +279,7 @@ void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) 
     cxWidth = m_widths[static_cast<size_t>(nIndex)];
 }
 
-void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
-{
+void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
     (void)pTarget;
     (void)bDisableIfNoHndler;
 }

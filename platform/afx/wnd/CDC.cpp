@@ -23,11 +23,14 @@ using namespace afxgdi;
 namespace afxgdi {
 HGDIOBJ StockObject(int nIndex);
 
-HDC WrapWxDC(wxDC* pDC, BOOL bPrinting) { return NewDC(pDC, false, false, bPrinting); }
-void ReleaseWxDC(HDC hDC) { FreeDC(hDC); }
+HDC WrapWxDC(wxDC* pDC, BOOL bPrinting) {
+    return NewDC(pDC, false, false, bPrinting);
+}
+void ReleaseWxDC(HDC hDC) {
+    FreeDC(hDC);
+}
 
-wxImage ImageOf(DCRec* r)
-{
+wxImage ImageOf(DCRec* r) {
     if (!r->memory || !r->bitmap)
         return wxImage();
     auto* mdc = static_cast<wxMemoryDC*>(r->dc);
@@ -37,8 +40,7 @@ wxImage ImageOf(DCRec* r)
     return img;
 }
 
-void PutImage(DCRec* r, const wxImage& img)
-{
+void PutImage(DCRec* r, const wxImage& img) {
     if (!r->memory || !r->bitmap)
         return;
     auto* mdc = static_cast<wxMemoryDC*>(r->dc);
@@ -48,33 +50,28 @@ void PutImage(DCRec* r, const wxImage& img)
 }
 
 // The image keeps red, green and blue one after another: a colour value read little-endian.
-static std::span<unsigned char> PixelBytes(const wxImage& img)
-{
+static std::span<unsigned char> PixelBytes(const wxImage& img) {
     return {img.GetData(), static_cast<size_t>(img.GetWidth()) * img.GetHeight() * 3};
 }
 
-static size_t PixelOffset(const wxImage& img, int x, int y)
-{
+static size_t PixelOffset(const wxImage& img, int x, int y) {
     return (static_cast<size_t>(y) * img.GetWidth() + x) * 3;
 }
 
 // The callers stay inside the image; a pixel outside it reads as black.
-static DWORD Pixel(const wxImage& img, int x, int y)
-{
+static DWORD Pixel(const wxImage& img, int x, int y) {
     DWORD colour = 0;
     return ReadLE24(PixelBytes(img), PixelOffset(img, x, y), colour) ? colour : 0;
 }
 
-static void SetPixelOf(wxImage& img, int x, int y, DWORD c)
-{
+static void SetPixelOf(wxImage& img, int x, int y, DWORD c) {
     if (!PutLE24(PixelBytes(img), PixelOffset(img, x, y), c))
         return; // outside the image: nothing to colour
 }
 
 // The ternary raster operation: bit i of the index answers for pattern, source and destination
 // bits (P << 2 | S << 1 | D), for all 24 colour bits at once.
-static DWORD Rop3(BYTE index, DWORD p, DWORD s, DWORD d)
-{
+static DWORD Rop3(BYTE index, DWORD p, DWORD s, DWORD d) {
     DWORD result = 0;
     for (int i = 0; i < 8; ++i) {
         if (!((index >> i) & 1))
@@ -87,13 +84,16 @@ static DWORD Rop3(BYTE index, DWORD p, DWORD s, DWORD d)
     return result & 0xFFFFFF;
 }
 
-static DWORD Normalize(COLORREF c) { return c & 0xFFFFFF; }
+static DWORD Normalize(COLORREF c) {
+    return c & 0xFFFFFF;
+}
 
-static bool IsMonoDC(DCRec* r) { return r && r->memory && r->bitmap && Rec(r->bitmap)->mono; }
+static bool IsMonoDC(DCRec* r) {
+    return r && r->memory && r->bitmap && Rec(r->bitmap)->mono;
+}
 
 // Source pixel as the destination sees it (monochrome conversion rules).
-static DWORD SourcePixel(DCRec* src, const wxImage& si, int x, int y, DCRec* dst, bool dstMono)
-{
+static DWORD SourcePixel(DCRec* src, const wxImage& si, int x, int y, DCRec* dst, bool dstMono) {
     DWORD s = Pixel(si, x, y);
     const bool srcMono = IsMonoDC(src);
     if (dstMono && !srcMono)
@@ -103,8 +103,7 @@ static DWORD SourcePixel(DCRec* src, const wxImage& si, int x, int y, DCRec* dst
     return s;
 }
 
-static DWORD PatternOf(DCRec* dst, bool dstMono)
-{
+static DWORD PatternOf(DCRec* dst, bool dstMono) {
     GdiRec* b = Rec(dst->brush);
     DWORD p = b ? Normalize(FromColour(b->brush.GetColour())) : 0xFFFFFF;
     if (dstMono) {
@@ -114,8 +113,7 @@ static DWORD PatternOf(DCRec* dst, bool dstMono)
     return p;
 }
 
-BOOL RasterBlt(DCRec* dst, int x, int y, int w, int h, DCRec* src, int xs, int ys, DWORD rop)
-{
+BOOL RasterBlt(DCRec* dst, int x, int y, int w, int h, DCRec* src, int xs, int ys, DWORD rop) {
     if (!dst || !dst->dc || w <= 0 || h <= 0)
         return FALSE;
     const BYTE index = static_cast<BYTE>(rop >> 16);
@@ -207,8 +205,7 @@ BOOL RasterBlt(DCRec* dst, int x, int y, int w, int h, DCRec* src, int xs, int y
 
 // Removes a clip. The PDF device has no size of its own, and the toolkit's way of removing a clip
 // would clip it to nothing; there the graphics context's clip is reset instead.
-static void ResetClip(DCRec* r)
-{
+static void ResetClip(DCRec* r) {
     if (r->pageSize.x > 0)
         if (wxGraphicsContext* gc = r->dc->GetGraphicsContext()) {
             gc->ResetClip();
@@ -219,14 +216,12 @@ static void ResetClip(DCRec* r)
 
 // ---- CDC ----
 
-CDC::~CDC()
-{
+CDC::~CDC() {
     if (m_hDC && m_bOwnsHandle)
         DeleteDC();
 }
 
-CDC* CDC::FromHandle(HDC hDC)
-{
+CDC* CDC::FromHandle(HDC hDC) {
     DCRec* r = DC(hDC);
     if (!r)
         return nullptr;
@@ -240,8 +235,7 @@ CDC* CDC::FromHandle(HDC hDC)
     return r->wrapper;
 }
 
-BOOL CDC::Attach(HDC hDC)
-{
+BOOL CDC::Attach(HDC hDC) {
     if (!hDC)
         return FALSE;
     m_hDC = m_hAttribDC = hDC;
@@ -249,8 +243,7 @@ BOOL CDC::Attach(HDC hDC)
     return TRUE;
 }
 
-HDC CDC::Detach()
-{
+HDC CDC::Detach() {
     HDC h = m_hDC;
     if (h && DC(h)->owner == this)
         DC(h)->owner = nullptr;
@@ -259,8 +252,7 @@ HDC CDC::Detach()
     return h;
 }
 
-BOOL CDC::DeleteDC()
-{
+BOOL CDC::DeleteDC() {
     if (!m_hDC)
         return FALSE;
     HDC h = m_hDC;
@@ -271,8 +263,7 @@ BOOL CDC::DeleteDC()
     return TRUE;
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* pDC)
-{
+BOOL CDC::CreateCompatibleDC(CDC* pDC) {
     (void)pDC;
     if (m_hDC)
         return FALSE;
@@ -293,10 +284,11 @@ BOOL CDC::CreateCompatibleDC(CDC* pDC)
     return TRUE;
 }
 
-BOOL CDC::IsPrinting() const { return m_hDC && DC(m_hDC)->printing; }
+BOOL CDC::IsPrinting() const {
+    return m_hDC && DC(m_hDC)->printing;
+}
 
-int CDC::GetDeviceCaps(int nIndex) const
-{
+int CDC::GetDeviceCaps(int nIndex) const {
     if (!m_hDC)
         return 0;
     DCRec* r = DC(m_hDC);
@@ -304,23 +296,35 @@ int CDC::GetDeviceCaps(int nIndex) const
     const wxSize ppi = r->ppi.x > 0 ? r->ppi : dc->GetPPI();
     const wxSize size = r->pageSize.x > 0 ? r->pageSize : dc->GetSize();
     switch (nIndex) {
-    case LOGPIXELSX: return ppi.x > 0 ? ppi.x : 96;
-    case LOGPIXELSY: return ppi.y > 0 ? ppi.y : 96;
-    case HORZRES: return size.x;
-    case VERTRES: return size.y;
-    case 12: return 24; // BITSPIXEL
-    case 14: return 1;  // PLANES
-    case 4: return dc->GetSizeMM().x; // HORZSIZE
-    case 6: return dc->GetSizeMM().y; // VERTSIZE
-    case 110: return size.x; // PHYSICALWIDTH
-    case 111: return size.y; // PHYSICALHEIGHT
-    case 112: case 113: return 0;     // PHYSICALOFFSETX/Y
-    default: return 0;
+    case LOGPIXELSX:
+        return ppi.x > 0 ? ppi.x : 96;
+    case LOGPIXELSY:
+        return ppi.y > 0 ? ppi.y : 96;
+    case HORZRES:
+        return size.x;
+    case VERTRES:
+        return size.y;
+    case 12:
+        return 24; // BITSPIXEL
+    case 14:
+        return 1; // PLANES
+    case 4:
+        return dc->GetSizeMM().x; // HORZSIZE
+    case 6:
+        return dc->GetSizeMM().y; // VERTSIZE
+    case 110:
+        return size.x; // PHYSICALWIDTH
+    case 111:
+        return size.y; // PHYSICALHEIGHT
+    case 112:
+    case 113:
+        return 0; // PHYSICALOFFSETX/Y
+    default:
+        return 0;
     }
 }
 
-template <class T> static T* SwapSelected(HDC hDC, HGDIOBJ DCRec::*member, CGdiObject* pNew)
-{
+template <class T> static T* SwapSelected(HDC hDC, HGDIOBJ DCRec::*member, CGdiObject* pNew) {
     if (!hDC || !pNew || !pNew->m_hObject)
         return nullptr;
     DCRec* r = DC(hDC);
@@ -329,30 +333,45 @@ template <class T> static T* SwapSelected(HDC hDC, HGDIOBJ DCRec::*member, CGdiO
     return static_cast<T*>(CGdiObject::FromHandle(old));
 }
 
-CPen* CDC::SelectObject(CPen* pPen) { return SwapSelected<CPen>(m_hDC, &DCRec::pen, pPen); }
-CBrush* CDC::SelectObject(CBrush* pBrush) { return SwapSelected<CBrush>(m_hDC, &DCRec::brush, pBrush); }
-CFont* CDC::SelectObject(CFont* pFont) { return SwapSelected<CFont>(m_hDC, &DCRec::font, pFont); }
+CPen* CDC::SelectObject(CPen* pPen) {
+    return SwapSelected<CPen>(m_hDC, &DCRec::pen, pPen);
+}
+CBrush* CDC::SelectObject(CBrush* pBrush) {
+    return SwapSelected<CBrush>(m_hDC, &DCRec::brush, pBrush);
+}
+CFont* CDC::SelectObject(CFont* pFont) {
+    return SwapSelected<CFont>(m_hDC, &DCRec::font, pFont);
+}
 
-CBitmap* CDC::SelectObject(CBitmap* pBitmap)
-{
+CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
     if (!m_hDC || !pBitmap || !pBitmap->m_hObject)
         return nullptr;
     return static_cast<CBitmap*>(CGdiObject::FromHandle(SelectObject(pBitmap->m_hObject)));
 }
 
-int CDC::SelectObject(CRgn* pRgn) { return SelectClipRgn(pRgn); }
+int CDC::SelectObject(CRgn* pRgn) {
+    return SelectClipRgn(pRgn);
+}
 
-HGDIOBJ CDC::SelectObject(HGDIOBJ hObject)
-{
+HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) {
     if (!m_hDC || !hObject)
         return nullptr;
     DCRec* r = DC(m_hDC);
     GdiRec* g = Rec(hObject);
     HGDIOBJ old = nullptr;
     switch (g->type) {
-    case kPen: old = r->pen; r->pen = hObject; break;
-    case kBrush: old = r->brush; r->brush = hObject; break;
-    case kFont: old = r->font; r->font = hObject; break;
+    case kPen:
+        old = r->pen;
+        r->pen = hObject;
+        break;
+    case kBrush:
+        old = r->brush;
+        r->brush = hObject;
+        break;
+    case kFont:
+        old = r->font;
+        r->font = hObject;
+        break;
     case kBitmap: {
         if (!r->memory)
             return nullptr;
@@ -373,70 +392,106 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ hObject)
         CRgn* rgn = static_cast<CRgn*>(CGdiObject::FromHandle(hObject));
         return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(SelectClipRgn(rgn)));
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     return old;
 }
 
-CGdiObject* CDC::SelectStockObject(int nIndex)
-{
+CGdiObject* CDC::SelectStockObject(int nIndex) {
     HGDIOBJ h = StockObject(nIndex);
     return h ? CGdiObject::FromHandle(SelectObject(h)) : nullptr;
 }
 
-CPen* CDC::GetCurrentPen() const { return m_hDC ? static_cast<CPen*>(CGdiObject::FromHandle(DC(m_hDC)->pen)) : nullptr; }
-CBrush* CDC::GetCurrentBrush() const { return m_hDC ? static_cast<CBrush*>(CGdiObject::FromHandle(DC(m_hDC)->brush)) : nullptr; }
-CFont* CDC::GetCurrentFont() const { return m_hDC ? static_cast<CFont*>(CGdiObject::FromHandle(DC(m_hDC)->font)) : nullptr; }
-CBitmap* CDC::GetCurrentBitmap() const
-{
-    return m_hDC && DC(m_hDC)->bitmap ? static_cast<CBitmap*>(CGdiObject::FromHandle(DC(m_hDC)->bitmap)) : nullptr;
+CPen* CDC::GetCurrentPen() const {
+    return m_hDC ? static_cast<CPen*>(CGdiObject::FromHandle(DC(m_hDC)->pen)) : nullptr;
+}
+CBrush* CDC::GetCurrentBrush() const {
+    return m_hDC ? static_cast<CBrush*>(CGdiObject::FromHandle(DC(m_hDC)->brush)) : nullptr;
+}
+CFont* CDC::GetCurrentFont() const {
+    return m_hDC ? static_cast<CFont*>(CGdiObject::FromHandle(DC(m_hDC)->font)) : nullptr;
+}
+CBitmap* CDC::GetCurrentBitmap() const {
+    return m_hDC && DC(m_hDC)->bitmap
+               ? static_cast<CBitmap*>(CGdiObject::FromHandle(DC(m_hDC)->bitmap))
+               : nullptr;
 }
 
-CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground)
-{
+CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground) {
     (void)bForceBackground;
     return pPalette; // true colour: nothing to select
 }
 
-UINT CDC::RealizePalette() { return 0; }
+UINT CDC::RealizePalette() {
+    return 0;
+}
 
 // Sets one piece of a DC's drawing state and answers what it was (0 without a DC).
-template <class T> static T ExchangeState(HDC hDC, T DCRec::*field, T value)
-{
+template <class T> static T ExchangeState(HDC hDC, T DCRec::*field, T value) {
     return hDC ? std::exchange(DC(hDC)->*field, value) : T();
 }
 
-COLORREF CDC::SetTextColor(COLORREF c)
-{
+COLORREF CDC::SetTextColor(COLORREF c) {
     return ExchangeState(m_hDC, &DCRec::text, COLORREF(c & 0xFFFFFF));
 }
-COLORREF CDC::GetTextColor() const { return m_hDC ? DC(m_hDC)->text : 0; }
-COLORREF CDC::SetBkColor(COLORREF c)
-{
+COLORREF CDC::GetTextColor() const {
+    return m_hDC ? DC(m_hDC)->text : 0;
+}
+COLORREF CDC::SetBkColor(COLORREF c) {
     return ExchangeState(m_hDC, &DCRec::bk, COLORREF(c & 0xFFFFFF));
 }
-COLORREF CDC::GetBkColor() const { return m_hDC ? DC(m_hDC)->bk : 0; }
-int CDC::SetBkMode(int nBkMode) { return ExchangeState(m_hDC, &DCRec::bkMode, nBkMode); }
-int CDC::GetBkMode() const { return m_hDC ? DC(m_hDC)->bkMode : 0; }
-UINT CDC::SetTextAlign(UINT nFlags) { return ExchangeState(m_hDC, &DCRec::align, nFlags); }
-UINT CDC::GetTextAlign() const { return m_hDC ? DC(m_hDC)->align : 0; }
-int CDC::SetROP2(int nDrawMode) { return ExchangeState(m_hDC, &DCRec::rop2, nDrawMode); }
-int CDC::GetROP2() const { return m_hDC ? DC(m_hDC)->rop2 : 0; }
+COLORREF CDC::GetBkColor() const {
+    return m_hDC ? DC(m_hDC)->bk : 0;
+}
+int CDC::SetBkMode(int nBkMode) {
+    return ExchangeState(m_hDC, &DCRec::bkMode, nBkMode);
+}
+int CDC::GetBkMode() const {
+    return m_hDC ? DC(m_hDC)->bkMode : 0;
+}
+UINT CDC::SetTextAlign(UINT nFlags) {
+    return ExchangeState(m_hDC, &DCRec::align, nFlags);
+}
+UINT CDC::GetTextAlign() const {
+    return m_hDC ? DC(m_hDC)->align : 0;
+}
+int CDC::SetROP2(int nDrawMode) {
+    return ExchangeState(m_hDC, &DCRec::rop2, nDrawMode);
+}
+int CDC::GetROP2() const {
+    return m_hDC ? DC(m_hDC)->rop2 : 0;
+}
 
-static void ApplyMapping(DCRec* r)
-{
+static void ApplyMapping(DCRec* r) {
     wxDC* dc = r->dc;
     double scale = 1.0;
     bool yUp = false;
     const wxSize ppi = r->ppi.x > 0 ? r->ppi : dc->GetPPI();
     const double dpi = ppi.y > 0 ? ppi.y : 96;
     switch (r->mapMode) {
-    case MM_LOMETRIC: scale = dpi / 254.0; yUp = true; break;
-    case MM_HIMETRIC: scale = dpi / 2540.0; yUp = true; break;
-    case MM_LOENGLISH: scale = dpi / 100.0; yUp = true; break;
-    case MM_HIENGLISH: scale = dpi / 1000.0; yUp = true; break;
-    case MM_TWIPS: scale = dpi / 1440.0; yUp = true; break;
-    default: break;
+    case MM_LOMETRIC:
+        scale = dpi / 254.0;
+        yUp = true;
+        break;
+    case MM_HIMETRIC:
+        scale = dpi / 2540.0;
+        yUp = true;
+        break;
+    case MM_LOENGLISH:
+        scale = dpi / 100.0;
+        yUp = true;
+        break;
+    case MM_HIENGLISH:
+        scale = dpi / 1000.0;
+        yUp = true;
+        break;
+    case MM_TWIPS:
+        scale = dpi / 1440.0;
+        yUp = true;
+        break;
+    default:
+        break;
     }
     dc->SetUserScale(scale, scale);
     dc->SetAxisOrientation(true, yUp);
@@ -444,8 +499,7 @@ static void ApplyMapping(DCRec* r)
     dc->SetDeviceOrigin(r->vpOrg.x, r->vpOrg.y);
 }
 
-int CDC::SetMapMode(int nMapMode)
-{
+int CDC::SetMapMode(int nMapMode) {
     if (!m_hDC)
         return 0;
     DCRec* r = DC(m_hDC);
@@ -454,10 +508,11 @@ int CDC::SetMapMode(int nMapMode)
     ApplyMapping(r);
     return old;
 }
-int CDC::GetMapMode() const { return m_hDC ? DC(m_hDC)->mapMode : 0; }
+int CDC::GetMapMode() const {
+    return m_hDC ? DC(m_hDC)->mapMode : 0;
+}
 
-CPoint CDC::SetViewportOrg(int x, int y)
-{
+CPoint CDC::SetViewportOrg(int x, int y) {
     if (!m_hDC)
         return CPoint();
     DCRec* r = DC(m_hDC);
@@ -466,15 +521,15 @@ CPoint CDC::SetViewportOrg(int x, int y)
     ApplyMapping(r);
     return old;
 }
-CPoint CDC::OffsetViewportOrg(int dx, int dy)
-{
+CPoint CDC::OffsetViewportOrg(int dx, int dy) {
     CPoint old = GetViewportOrg();
     SetViewportOrg(old.x + dx, old.y + dy);
     return old;
 }
-CPoint CDC::GetViewportOrg() const { return m_hDC ? CPoint(DC(m_hDC)->vpOrg.x, DC(m_hDC)->vpOrg.y) : CPoint(); }
-CPoint CDC::SetWindowOrg(int x, int y)
-{
+CPoint CDC::GetViewportOrg() const {
+    return m_hDC ? CPoint(DC(m_hDC)->vpOrg.x, DC(m_hDC)->vpOrg.y) : CPoint();
+}
+CPoint CDC::SetWindowOrg(int x, int y) {
     if (!m_hDC)
         return CPoint();
     DCRec* r = DC(m_hDC);
@@ -483,10 +538,11 @@ CPoint CDC::SetWindowOrg(int x, int y)
     ApplyMapping(r);
     return old;
 }
-CPoint CDC::GetWindowOrg() const { return m_hDC ? CPoint(DC(m_hDC)->winOrg.x, DC(m_hDC)->winOrg.y) : CPoint(); }
+CPoint CDC::GetWindowOrg() const {
+    return m_hDC ? CPoint(DC(m_hDC)->winOrg.x, DC(m_hDC)->winOrg.y) : CPoint();
+}
 
-void CDC::DPtoLP(LPPOINT pts, int n) const
-{
+void CDC::DPtoLP(LPPOINT pts, int n) const {
     if (!m_hDC || !pts)
         return;
     for (int i = 0; i < n; ++i) {
@@ -494,9 +550,10 @@ void CDC::DPtoLP(LPPOINT pts, int n) const
         pts[i] = {p.x, p.y};
     }
 }
-void CDC::DPtoLP(LPRECT r) const { DPtoLP(reinterpret_cast<LPPOINT>(r), 2); }
-void CDC::LPtoDP(LPPOINT pts, int n) const
-{
+void CDC::DPtoLP(LPRECT r) const {
+    DPtoLP(reinterpret_cast<LPPOINT>(r), 2);
+}
+void CDC::LPtoDP(LPPOINT pts, int n) const {
     if (!m_hDC || !pts)
         return;
     for (int i = 0; i < n; ++i) {
@@ -504,10 +561,11 @@ void CDC::LPtoDP(LPPOINT pts, int n) const
         pts[i] = {p.x, p.y};
     }
 }
-void CDC::LPtoDP(LPRECT r) const { LPtoDP(reinterpret_cast<LPPOINT>(r), 2); }
+void CDC::LPtoDP(LPRECT r) const {
+    LPtoDP(reinterpret_cast<LPPOINT>(r), 2);
+}
 
-CPoint CDC::MoveTo(int x, int y)
-{
+CPoint CDC::MoveTo(int x, int y) {
     if (!m_hDC)
         return CPoint();
     DCRec* r = DC(m_hDC);
@@ -516,8 +574,7 @@ CPoint CDC::MoveTo(int x, int y)
     return old;
 }
 
-BOOL CDC::LineTo(int x, int y)
-{
+BOOL CDC::LineTo(int x, int y) {
     if (!m_hDC)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -527,10 +584,11 @@ BOOL CDC::LineTo(int x, int y)
     return TRUE;
 }
 
-CPoint CDC::GetCurrentPosition() const { return m_hDC ? CPoint(DC(m_hDC)->pos.x, DC(m_hDC)->pos.y) : CPoint(); }
+CPoint CDC::GetCurrentPosition() const {
+    return m_hDC ? CPoint(DC(m_hDC)->pos.x, DC(m_hDC)->pos.y) : CPoint();
+}
 
-BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
-{
+BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
     if (!m_hDC)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -541,8 +599,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
     return TRUE;
 }
 
-BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
-{
+BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     if (!m_hDC)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -551,8 +608,7 @@ BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
     return TRUE;
 }
 
-BOOL CDC::Ellipse(int x1, int y1, int x2, int y2)
-{
+BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
     if (!m_hDC)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -561,8 +617,7 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2)
     return TRUE;
 }
 
-BOOL CDC::Polygon(const POINT* pts, int n)
-{
+BOOL CDC::Polygon(const POINT* pts, int n) {
     if (!m_hDC || !pts || n < 2)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -574,8 +629,7 @@ BOOL CDC::Polygon(const POINT* pts, int n)
     return TRUE;
 }
 
-BOOL CDC::Polyline(const POINT* pts, int n)
-{
+BOOL CDC::Polyline(const POINT* pts, int n) {
     if (!m_hDC || !pts || n < 2)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -587,8 +641,7 @@ BOOL CDC::Polyline(const POINT* pts, int n)
     return TRUE;
 }
 
-static void FillWith(DCRec* r, const CRect& rcIn, const wxBrush& brush)
-{
+static void FillWith(DCRec* r, const CRect& rcIn, const wxBrush& brush) {
     CRect rc(rcIn);
     rc.NormalizeRect();
     if (rc.IsRectEmpty())
@@ -600,16 +653,14 @@ static void FillWith(DCRec* r, const CRect& rcIn, const wxBrush& brush)
     r->dc->DrawRectangle(rc.left, rc.top, rc.Width(), rc.Height());
 }
 
-void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
-{
+void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
     if (!m_hDC || !lpRect)
         return;
     wxBrush* b = pBrush ? BrushOf(pBrush->m_hObject) : nullptr;
     FillWith(DC(m_hDC), CRect(lpRect), b ? *b : *wxWHITE_BRUSH);
 }
 
-void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush)
-{
+void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
     if (!m_hDC || !lpRect || !pBrush)
         return;
     wxBrush* b = BrushOf(pBrush->m_hObject);
@@ -623,44 +674,38 @@ void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush)
     FillWith(r, CRect(rc.right - 1, rc.top, rc.right, rc.bottom), *b);
 }
 
-void CDC::InvertRect(LPCRECT lpRect)
-{
+void CDC::InvertRect(LPCRECT lpRect) {
     if (!m_hDC || !lpRect)
         return;
     const CRect rc(lpRect);
     RasterBlt(DC(m_hDC), rc.left, rc.top, rc.Width(), rc.Height(), nullptr, 0, 0, DSTINVERT);
 }
 
-void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr)
-{
+void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
     if (!m_hDC || !lpRect)
         return;
     SetBkColor(clr);
     FillWith(DC(m_hDC), CRect(lpRect), wxBrush(ToColour(clr)));
 }
 
-void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
-{
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
     const CRect rc(x, y, x + cx, y + cy);
     FillSolidRect(&rc, clr);
 }
 
-void CDC::Draw3dRect(LPCRECT r, COLORREF tl, COLORREF br)
-{
+void CDC::Draw3dRect(LPCRECT r, COLORREF tl, COLORREF br) {
     if (r)
         Draw3dRect(r->left, r->top, r->right - r->left, r->bottom - r->top, tl, br);
 }
 
-void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF tl, COLORREF br)
-{
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF tl, COLORREF br) {
     FillSolidRect(x, y, cx - 1, 1, tl);
     FillSolidRect(x, y, 1, cy - 1, tl);
     FillSolidRect(x + cx - 1, y, 1, cy, br);
     FillSolidRect(x, y + cy - 1, cx, 1, br);
 }
 
-void CDC::DrawFocusRect(LPCRECT lpRect)
-{
+void CDC::DrawFocusRect(LPCRECT lpRect) {
     if (!m_hDC || !lpRect)
         return;
     DCRec* r = DC(m_hDC);
@@ -670,10 +715,11 @@ void CDC::DrawFocusRect(LPCRECT lpRect)
     r->dc->DrawRectangle(rc.left, rc.top, rc.Width(), rc.Height());
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON hIcon) { return DrawIconEx(x, y, hIcon, 0, 0); }
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
+    return DrawIconEx(x, y, hIcon, 0, 0);
+}
 
-BOOL CDC::DrawIconEx(int x, int y, HICON hIcon, int cx, int cy)
-{
+BOOL CDC::DrawIconEx(int x, int y, HICON hIcon, int cx, int cy) {
     if (!m_hDC || !hIcon)
         return FALSE;
     IconRec* ic = Icon(hIcon);
@@ -686,8 +732,7 @@ BOOL CDC::DrawIconEx(int x, int y, HICON hIcon, int cx, int cy)
     return TRUE;
 }
 
-COLORREF CDC::SetPixel(int x, int y, COLORREF c)
-{
+COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
     if (!m_hDC)
         return static_cast<COLORREF>(-1);
     DCRec* r = DC(m_hDC);
@@ -705,8 +750,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c)
     return c;
 }
 
-COLORREF CDC::GetPixel(int x, int y) const
-{
+COLORREF CDC::GetPixel(int x, int y) const {
     if (!m_hDC)
         return static_cast<COLORREF>(-1);
     DCRec* r = DC(m_hDC);
@@ -723,21 +767,21 @@ COLORREF CDC::GetPixel(int x, int y) const
     return FromColour(c);
 }
 
-BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* pSrcDC, int xs, int ys, DWORD rop)
-{
+BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* pSrcDC, int xs, int ys, DWORD rop) {
     if (!m_hDC)
         return FALSE;
     DCRec* dst = DC(m_hDC);
     DCRec* src = pSrcDC && pSrcDC->m_hDC ? DC(pSrcDC->m_hDC) : nullptr;
-    const bool plainCopy = rop == SRCCOPY && src && !IsMonoDC(src) && !IsMonoDC(dst) && !(dst->memory && dst == src);
+    const bool plainCopy =
+        rop == SRCCOPY && src && !IsMonoDC(src) && !IsMonoDC(dst) && !(dst->memory && dst == src);
     if (plainCopy && !dst->memory) {
         return dst->dc->Blit(x, y, w, h, src->dc, xs, ys, wxCOPY);
     }
     return RasterBlt(dst, x, y, w, h, src, xs, ys, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* pSrcDC, int xs, int ys, int ws, int hs, DWORD rop)
-{
+BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* pSrcDC, int xs, int ys, int ws, int hs,
+                     DWORD rop) {
     if (!m_hDC || !pSrcDC || !pSrcDC->m_hDC || ws <= 0 || hs <= 0 || w == 0 || h == 0)
         return FALSE;
     if (w == ws && h == hs)
@@ -765,8 +809,7 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* pSrcDC, int xs, int ys, in
     return ok;
 }
 
-BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop)
-{
+BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {
     if (!m_hDC)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -779,8 +822,7 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop)
 }
 
 // Text drawing with the system's alignment and background rules.
-static wxSize Extent(DCRec* r, const wxString& s)
-{
+static wxSize Extent(DCRec* r, const wxString& s) {
     wxCoord w = 0, h = 0;
     r->dc->GetTextExtent(s.IsEmpty() ? wxString(" ") : s, &w, &h);
     if (s.IsEmpty())
@@ -788,8 +830,7 @@ static wxSize Extent(DCRec* r, const wxString& s)
     return wxSize(w, h);
 }
 
-static void DrawTextAt(DCRec* r, const wxString& s, int x, int y)
-{
+static void DrawTextAt(DCRec* r, const wxString& s, int x, int y) {
     if (r->bkMode == OPAQUE) {
         const wxSize e = Extent(r, s);
         r->dc->SetPen(*wxTRANSPARENT_PEN);
@@ -801,8 +842,7 @@ static void DrawTextAt(DCRec* r, const wxString& s, int x, int y)
     r->dc->DrawText(s, x, y);
 }
 
-static wxPoint AlignedOrigin(DCRec* r, const wxString& s, int x, int y)
-{
+static wxPoint AlignedOrigin(DCRec* r, const wxString& s, int x, int y) {
     const wxSize e = Extent(r, s);
     const UINT a = r->align;
     if ((a & TA_CENTER) == TA_CENTER)
@@ -819,8 +859,7 @@ static wxPoint AlignedOrigin(DCRec* r, const wxString& s, int x, int y)
     return wxPoint(x, y);
 }
 
-BOOL CDC::TextOut(int x, int y, LPCTSTR s, int n)
-{
+BOOL CDC::TextOut(int x, int y, LPCTSTR s, int n) {
     if (!m_hDC || !s)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -837,8 +876,7 @@ BOOL CDC::TextOut(int x, int y, LPCTSTR s, int n)
     return TRUE;
 }
 
-BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR s, UINT n, LPINT lpDx)
-{
+BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR s, UINT n, LPINT lpDx) {
     (void)lpDx;
     if (!m_hDC)
         return FALSE;
@@ -870,8 +908,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR s, UIN
 }
 
 // The text of a DrawText call after prefix and tab processing.
-static std::string PrepareText(const std::string& in, UINT fmt)
-{
+static std::string PrepareText(const std::string& in, UINT fmt) {
     std::string out;
     for (size_t i = 0; i < in.size(); ++i) {
         char c = in[i];
@@ -883,7 +920,8 @@ static std::string PrepareText(const std::string& in, UINT fmt)
             continue;
         }
         if (c == '\t' && (fmt & DT_EXPANDTABS)) {
-            const size_t col = out.size() - (out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+            const size_t col =
+                out.size() - (out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
             out.append(8 - col % 8, ' ');
             continue;
         }
@@ -892,13 +930,13 @@ static std::string PrepareText(const std::string& in, UINT fmt)
     return out;
 }
 
-int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
-{
+int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     if (!m_hDC || !lpszString || !lpRect)
         return 0;
     DCRec* r = DC(m_hDC);
     ApplyState(r);
-    const std::string raw(lpszString, nCount < 0 ? std::strlen(lpszString) : static_cast<size_t>(nCount));
+    const std::string raw(lpszString,
+                          nCount < 0 ? std::strlen(lpszString) : static_cast<size_t>(nCount));
     const std::string text = PrepareText(raw, nFormat);
     const CRect rc(lpRect);
     const int lineH = Extent(r, "Ag").y;
@@ -915,7 +953,8 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
         size_t start = 0;
         while (start <= text.size()) {
             size_t nl = text.find('\n', start);
-            std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            std::string para =
+                text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             if (!para.empty() && para.back() == '\r')
                 para.pop_back();
             if ((nFormat & DT_WORDBREAK) && rc.Width() > 0) {
@@ -955,7 +994,9 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
         maxW = std::max(maxW, Extent(r, l).x);
     const int totalH = lineH * static_cast<int>(lines.size());
     if (nFormat & DT_CALCRECT) {
-        lpRect->right = lpRect->left + ((nFormat & DT_WORDBREAK) && !(nFormat & DT_SINGLELINE) ? std::max(rc.Width(), maxW) : maxW);
+        lpRect->right = lpRect->left + ((nFormat & DT_WORDBREAK) && !(nFormat & DT_SINGLELINE)
+                                            ? std::max(rc.Width(), maxW)
+                                            : maxW);
         lpRect->bottom = lpRect->top + totalH;
         return totalH;
     }
@@ -992,8 +1033,7 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
     return totalH;
 }
 
-CSize CDC::GetTextExtent(LPCTSTR s, int n) const
-{
+CSize CDC::GetTextExtent(LPCTSTR s, int n) const {
     if (!m_hDC || !s)
         return CSize();
     DCRec* r = DC(m_hDC);
@@ -1002,8 +1042,7 @@ CSize CDC::GetTextExtent(LPCTSTR s, int n) const
     return CSize(e.x, e.y);
 }
 
-BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
-{
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
     if (!m_hDC || !tm)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -1021,8 +1060,7 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
     return TRUE;
 }
 
-int CDC::IntersectClipRect(int x1, int y1, int x2, int y2)
-{
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
     if (!m_hDC)
         return RGN_ERROR;
     DCRec* r = DC(m_hDC);
@@ -1035,8 +1073,7 @@ int CDC::IntersectClipRect(int x1, int y1, int x2, int y2)
     return rc.IsEmpty() ? NULLREGION : SIMPLEREGION;
 }
 
-int CDC::SelectClipRgn(CRgn* pRgn)
-{
+int CDC::SelectClipRgn(CRgn* pRgn) {
     if (!m_hDC)
         return RGN_ERROR;
     DCRec* r = DC(m_hDC);
@@ -1052,8 +1089,7 @@ int CDC::SelectClipRgn(CRgn* pRgn)
     return rg->IsEmpty() ? NULLREGION : SIMPLEREGION;
 }
 
-int CDC::GetClipBox(LPRECT lpRect) const
-{
+int CDC::GetClipBox(LPRECT lpRect) const {
     if (!m_hDC || !lpRect)
         return RGN_ERROR;
     DCRec* r = DC(m_hDC);
@@ -1066,17 +1102,16 @@ int CDC::GetClipBox(LPRECT lpRect) const
     return SIMPLEREGION;
 }
 
-int CDC::SaveDC()
-{
+int CDC::SaveDC() {
     if (!m_hDC)
         return 0;
     DCRec* r = DC(m_hDC);
-    r->saved.push_back({r->pen, r->brush, r->font, r->bitmap, r->text, r->bk, r->bkMode, r->rop2, r->mapMode, r->align, r->clip, r->vpOrg, r->winOrg});
+    r->saved.push_back({r->pen, r->brush, r->font, r->bitmap, r->text, r->bk, r->bkMode, r->rop2,
+                        r->mapMode, r->align, r->clip, r->vpOrg, r->winOrg});
     return static_cast<int>(r->saved.size());
 }
 
-BOOL CDC::RestoreDC(int nSavedDC)
-{
+BOOL CDC::RestoreDC(int nSavedDC) {
     if (!m_hDC)
         return FALSE;
     DCRec* r = DC(m_hDC);
@@ -1107,12 +1142,13 @@ BOOL CDC::RestoreDC(int nSavedDC)
     return TRUE;
 }
 
-wxDC* CDC::GetWxDC() const { return m_hDC ? DC(m_hDC)->dc : nullptr; }
+wxDC* CDC::GetWxDC() const {
+    return m_hDC ? DC(m_hDC)->dc : nullptr;
+}
 
 // ---- the window DCs ----
 
-CPaintDC::CPaintDC(CWnd* pWnd)
-{
+CPaintDC::CPaintDC(CWnd* pWnd) {
     m_hWnd = pWnd ? pWnd->m_hWnd : nullptr;
     if (!m_hWnd)
         return;
@@ -1139,8 +1175,7 @@ CPaintDC::CPaintDC(CWnd* pWnd)
 
 CPaintDC::~CPaintDC() = default;
 
-CClientDC::CClientDC(CWnd* pWnd)
-{
+CClientDC::CClientDC(CWnd* pWnd) {
     m_hWnd = pWnd ? pWnd->m_hWnd : nullptr;
     wxDC* dc = nullptr;
     if (m_hWnd) {
@@ -1160,10 +1195,10 @@ CClientDC::CClientDC(CWnd* pWnd)
 
 CClientDC::~CClientDC() = default;
 
-CWindowDC::CWindowDC(CWnd* pWnd)
-{
+CWindowDC::CWindowDC(CWnd* pWnd) {
     m_hWnd = pWnd ? pWnd->m_hWnd : nullptr;
-    wxDC* dc = m_hWnd ? static_cast<wxDC*>(new wxWindowDC(WxOf(m_hWnd))) : static_cast<wxDC*>(new wxScreenDC);
+    wxDC* dc = m_hWnd ? static_cast<wxDC*>(new wxWindowDC(WxOf(m_hWnd)))
+                      : static_cast<wxDC*>(new wxScreenDC);
     HDC h = NewDC(dc, true, false, false);
     DC(h)->hWnd = m_hWnd;
     Attach(h);
@@ -1172,24 +1207,22 @@ CWindowDC::CWindowDC(CWnd* pWnd)
 
 CWindowDC::~CWindowDC() = default;
 
-CMemDC::CMemDC(int nWidth, int nHeight, COLORREF crFill)
-{
+CMemDC::CMemDC(int nWidth, int nHeight, COLORREF crFill) {
     CreateCompatibleDC(nullptr);
     wxImage img(std::max(1, nWidth), std::max(1, nHeight));
-    img.SetRGB(wxRect(0, 0, img.GetWidth(), img.GetHeight()), GetRValue(crFill), GetGValue(crFill), GetBValue(crFill));
+    img.SetRGB(wxRect(0, 0, img.GetWidth(), img.GetHeight()), GetRValue(crFill), GetGValue(crFill),
+               GetBValue(crFill));
     m_bitmap.Attach(NewBitmap(wxBitmap(img, 24), FALSE));
     m_pOldBitmap = SelectObject(&m_bitmap);
 }
 
-CMemDC::~CMemDC()
-{
+CMemDC::~CMemDC() {
     if (m_hDC && m_pOldBitmap)
         SelectObject(m_pOldBitmap);
     DeleteDC();
 }
 
-BOOL CMemDC::SavePng(LPCTSTR lpszPath)
-{
+BOOL CMemDC::SavePng(LPCTSTR lpszPath) {
     if (!m_hDC || !lpszPath)
         return FALSE;
     wxImage img = ImageOf(DC(m_hDC));

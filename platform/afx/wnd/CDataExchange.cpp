@@ -8,10 +8,10 @@
 
 using namespace afxwnd;
 
-CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
+    : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
 
-HWND CDataExchange::PrepareCtrl(int nIDC)
-{
+HWND CDataExchange::PrepareCtrl(int nIDC) {
     HWND h = m_pDlgWnd ? ::GetDlgItem(m_pDlgWnd->m_hWnd, nIDC) : nullptr;
     if (!h)
         AfxThrowNotSupportedException(); // the template has no such control: a programming error
@@ -20,15 +20,13 @@ HWND CDataExchange::PrepareCtrl(int nIDC)
     return h;
 }
 
-HWND CDataExchange::PrepareEditCtrl(int nIDC)
-{
+HWND CDataExchange::PrepareEditCtrl(int nIDC) {
     HWND h = PrepareCtrl(nIDC);
     m_bEditLastControl = TRUE;
     return h;
 }
 
-void CDataExchange::Fail()
-{
+void CDataExchange::Fail() {
     if (m_hWndLastControl) {
         CWnd* p = CWnd::FromHandle(m_hWndLastControl);
         p->SetFocus();
@@ -40,23 +38,23 @@ void CDataExchange::Fail()
 
 namespace {
 
-void SetTextIfChanged(HWND h, const CString& text)
-{
+void SetTextIfChanged(HWND h, const CString& text) {
     if (GetText(WxOf(h)) != text)
         ::SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
 }
 
-CString TextOf(HWND h) { return GetText(WxOf(h)); }
+CString TextOf(HWND h) {
+    return GetText(WxOf(h));
+}
 
-void Complain(CDataExchange* pDX, const CString& text)
-{
+void Complain(CDataExchange* pDX, const CString& text) {
     AfxMessageBox(text, MB_ICONEXCLAMATION);
     pDX->Fail();
 }
 
 // Whole-number fields: optional blanks, an optional sign, digits, optional blanks.
-template <class T> void TextNumber(CDataExchange* pDX, int nIDC, T& value, bool bSigned, long long lo, long long hi)
-{
+template <class T>
+void TextNumber(CDataExchange* pDX, int nIDC, T& value, bool bSigned, long long lo, long long hi) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (!pDX->m_bSaveAndValidate) {
         char buf[32];
@@ -93,14 +91,14 @@ template <class T> void TextNumber(CDataExchange* pDX, int nIDC, T& value, bool 
         if (bSigned)
             msg.Format("Please enter a whole number between %lld and %lld.", lo, hi);
         else
-            msg.Format("Please enter a whole number between 0 and %llu.", static_cast<unsigned long long>(hi));
+            msg.Format("Please enter a whole number between 0 and %llu.",
+                       static_cast<unsigned long long>(hi));
         Complain(pDX, msg);
     }
     value = static_cast<T>(v);
 }
 
-template <class T> void TextReal(CDataExchange* pDX, int nIDC, T& value, int digits)
-{
+template <class T> void TextReal(CDataExchange* pDX, int nIDC, T& value, int digits) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (!pDX->m_bSaveAndValidate) {
         char buf[64];
@@ -124,8 +122,7 @@ template <class T> void TextReal(CDataExchange* pDX, int nIDC, T& value, int dig
 
 } // namespace
 
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
-{
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
         value = TextOf(h);
@@ -133,16 +130,29 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
         SetTextIfChanged(h, value);
 }
 
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value) { TextNumber(pDX, nIDC, value, true, INT32_MIN, INT32_MAX); }
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) { TextNumber(pDX, nIDC, value, false, 0, UINT32_MAX); }
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, long& value) { TextNumber(pDX, nIDC, value, true, INT32_MIN, INT32_MAX); }
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, short& value) { TextNumber(pDX, nIDC, value, true, INT16_MIN, INT16_MAX); }
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, BYTE& value) { TextNumber(pDX, nIDC, value, false, 0, 255); }
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, double& value) { TextReal(pDX, nIDC, value, DBL_DIG); }
-void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, float& value) { TextReal(pDX, nIDC, value, FLT_DIG); }
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
+    TextNumber(pDX, nIDC, value, true, INT32_MIN, INT32_MAX);
+}
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
+    TextNumber(pDX, nIDC, value, false, 0, UINT32_MAX);
+}
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, long& value) {
+    TextNumber(pDX, nIDC, value, true, INT32_MIN, INT32_MAX);
+}
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, short& value) {
+    TextNumber(pDX, nIDC, value, true, INT16_MIN, INT16_MAX);
+}
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, BYTE& value) {
+    TextNumber(pDX, nIDC, value, false, 0, 255);
+}
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
+    TextReal(pDX, nIDC, value, DBL_DIG);
+}
+void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, float& value) {
+    TextReal(pDX, nIDC, value, FLT_DIG);
+}
 
-void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value)
-{
+void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
         value = static_cast<int>(::SendMessage(h, BM_GETCHECK, 0, 0));
@@ -150,8 +160,7 @@ void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value)
         ::SendMessage(h, BM_SETCHECK, static_cast<WPARAM>(value < 0 || value > 2 ? 0 : value), 0);
 }
 
-void AFXAPI DDX_Radio(CDataExchange* pDX, int nIDC, int& index)
-{
+void AFXAPI DDX_Radio(CDataExchange* pDX, int nIDC, int& index) {
     HWND h = pDX->PrepareCtrl(nIDC);
     wxWindow* first = WxOf(h);
     wxWindow* parent = first->GetParent();
@@ -180,8 +189,7 @@ void AFXAPI DDX_Radio(CDataExchange* pDX, int nIDC, int& index)
     }
 }
 
-void AFXAPI DDX_LBString(CDataExchange* pDX, int nIDC, CString& value)
-{
+void AFXAPI DDX_LBString(CDataExchange* pDX, int nIDC, CString& value) {
     HWND h = pDX->PrepareCtrl(nIDC);
     CListBox* lb = static_cast<CListBox*>(CWnd::FromHandle(h));
     if (pDX->m_bSaveAndValidate) {
@@ -195,8 +203,7 @@ void AFXAPI DDX_LBString(CDataExchange* pDX, int nIDC, CString& value)
     }
 }
 
-void AFXAPI DDX_LBStringExact(CDataExchange* pDX, int nIDC, CString& value)
-{
+void AFXAPI DDX_LBStringExact(CDataExchange* pDX, int nIDC, CString& value) {
     HWND h = pDX->PrepareCtrl(nIDC);
     CListBox* lb = static_cast<CListBox*>(CWnd::FromHandle(h));
     if (pDX->m_bSaveAndValidate) {
@@ -206,8 +213,7 @@ void AFXAPI DDX_LBStringExact(CDataExchange* pDX, int nIDC, CString& value)
     lb->SetCurSel(lb->FindStringExact(-1, value));
 }
 
-void AFXAPI DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
-{
+void AFXAPI DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
         index = static_cast<int>(::SendMessage(h, LB_GETCURSEL, 0, 0));
@@ -215,8 +221,7 @@ void AFXAPI DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
         ::SendMessage(h, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void AFXAPI DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
-{
+void AFXAPI DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) {
     HWND h = pDX->PrepareCtrl(nIDC);
     CComboBox* cb = static_cast<CComboBox*>(CWnd::FromHandle(h));
     const bool hasEdit = (StyleOf(WxOf(h)) & 0x3) != CBS_DROPDOWNLIST;
@@ -236,8 +241,7 @@ void AFXAPI DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
         SetTextIfChanged(h, value);
 }
 
-void AFXAPI DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value)
-{
+void AFXAPI DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value) {
     if (pDX->m_bSaveAndValidate) {
         DDX_CBString(pDX, nIDC, value);
         return;
@@ -251,8 +255,7 @@ void AFXAPI DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value)
         SetTextIfChanged(h, value);
 }
 
-void AFXAPI DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
-{
+void AFXAPI DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
         index = static_cast<int>(::SendMessage(h, CB_GETCURSEL, 0, 0));
@@ -260,8 +263,7 @@ void AFXAPI DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
         ::SendMessage(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void AFXAPI DDX_Scroll(CDataExchange* pDX, int nIDC, int& value)
-{
+void AFXAPI DDX_Scroll(CDataExchange* pDX, int nIDC, int& value) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
         value = static_cast<int>(::SendMessage(h, 0xE1, 0, 0));
@@ -269,8 +271,7 @@ void AFXAPI DDX_Scroll(CDataExchange* pDX, int nIDC, int& value)
         ::SendMessage(h, 0xE0, static_cast<WPARAM>(value), TRUE);
 }
 
-void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
-{
+void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     if (rControl.m_hWnd)
         return;
     HWND h = pDX->PrepareCtrl(nIDC);
@@ -278,8 +279,7 @@ void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         AfxThrowNotSupportedException(); // someone else owns the control already
 }
 
-void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
-{
+void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
     CString msg;
@@ -287,8 +287,7 @@ void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
     Complain(pDX, msg);
 }
 
-void AFXAPI DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal)
-{
+void AFXAPI DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
     CString msg;
@@ -296,8 +295,7 @@ void AFXAPI DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT max
     Complain(pDX, msg);
 }
 
-void AFXAPI DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal)
-{
+void AFXAPI DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal) {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
     CString msg;
@@ -305,11 +303,15 @@ void AFXAPI DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long max
     Complain(pDX, msg);
 }
 
-void AFXAPI DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minVal, DWORD maxVal) { DDV_MinMaxUInt(pDX, value, minVal, maxVal); }
-void AFXAPI DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minVal, BYTE maxVal) { DDV_MinMaxUInt(pDX, value, minVal, maxVal); }
+void AFXAPI DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minVal, DWORD maxVal) {
+    DDV_MinMaxUInt(pDX, value, minVal, maxVal);
+}
+void AFXAPI DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minVal, BYTE maxVal) {
+    DDV_MinMaxUInt(pDX, value, minVal, maxVal);
+}
 
-void AFXAPI DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal)
-{
+void AFXAPI DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal,
+                             double maxVal) {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
     CString msg;
@@ -317,8 +319,7 @@ void AFXAPI DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double min
     Complain(pDX, msg);
 }
 
-void AFXAPI DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars)
-{
+void AFXAPI DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars) {
     if (pDX->m_bSaveAndValidate) {
         if (value.GetLength() > nChars) {
             CString msg;

@@ -5,16 +5,16 @@ IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 
-CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
-    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass)
-{
+CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                           CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass),
+      m_pViewClass(pViewClass) {
     m_strDocStrings.LoadString(nIDResource);
 }
 
 CDocTemplate::~CDocTemplate() = default;
 
-BOOL CDocTemplate::GetDocString(CString& rString, enum DocStringIndex index) const
-{
+BOOL CDocTemplate::GetDocString(CString& rString, enum DocStringIndex index) const {
     rString.Empty();
     const std::string& s = m_strDocStrings.Str();
     size_t start = 0;
@@ -29,16 +29,16 @@ BOOL CDocTemplate::GetDocString(CString& rString, enum DocStringIndex index) con
     return TRUE;
 }
 
-void CDocTemplate::AddDocument(CDocument* pDoc) { pDoc->m_pDocTemplate = this; }
+void CDocTemplate::AddDocument(CDocument* pDoc) {
+    pDoc->m_pDocTemplate = this;
+}
 
-void CDocTemplate::RemoveDocument(CDocument* pDoc)
-{
+void CDocTemplate::RemoveDocument(CDocument* pDoc) {
     if (pDoc->m_pDocTemplate == this)
         pDoc->m_pDocTemplate = nullptr;
 }
 
-CDocument* CDocTemplate::CreateNewDocument()
-{
+CDocument* CDocTemplate::CreateNewDocument() {
     if (!m_pDocClass)
         return nullptr;
     CObject* obj = m_pDocClass->CreateObject();
@@ -51,8 +51,7 @@ CDocument* CDocTemplate::CreateNewDocument()
     return pDoc;
 }
 
-CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
-{
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
     CCreateContext context;
     context.m_pCurrentFrame = pOther;
     context.m_pCurrentDoc = pDoc;
@@ -66,7 +65,8 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
         delete obj;
         return nullptr;
     }
-    if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
+    if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr,
+                           &context)) {
         if (!pFrame->m_hWnd)
             delete pFrame; // a frame that had a window deleted itself with it
         return nullptr;
@@ -74,14 +74,12 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
     return pFrame;
 }
 
-void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible)
-{
+void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible) {
     if (pFrame)
         pFrame->InitialUpdateFrame(pDoc, bMakeVisible);
 }
 
-CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR lpszPathName, CDocument*& rpDocMatch)
-{
+CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR lpszPathName, CDocument*& rpDocMatch) {
     rpDocMatch = nullptr;
     POSITION pos = GetFirstDocPosition();
     while (pos) {
@@ -95,14 +93,14 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR lpszPathName, CDocum
     if (GetDocString(ext, filterExt) && !ext.IsEmpty()) {
         const std::string path(lpszPathName ? lpszPathName : "");
         const std::string e = ext.Str();
-        if (path.size() >= e.size() && CString(path.substr(path.size() - e.size())).CompareNoCase(e.c_str()) == 0)
+        if (path.size() >= e.size() &&
+            CString(path.substr(path.size() - e.size())).CompareNoCase(e.c_str()) == 0)
             return yesAttemptNative;
     }
     return yesAttemptForeign;
 }
 
-BOOL CDocTemplate::SaveAllModified()
-{
+BOOL CDocTemplate::SaveAllModified() {
     POSITION pos = GetFirstDocPosition();
     while (pos) {
         CDocument* pDoc = GetNextDoc(pos);
@@ -112,8 +110,7 @@ BOOL CDocTemplate::SaveAllModified()
     return TRUE;
 }
 
-void CDocTemplate::CloseAllDocuments(BOOL bEndSession)
-{
+void CDocTemplate::CloseAllDocuments(BOOL bEndSession) {
     (void)bEndSession;
     POSITION pos = GetFirstDocPosition();
     std::vector<CDocument*> docs;
@@ -127,24 +124,20 @@ void CDocTemplate::LoadTemplate() {}
 
 // ---- CMultiDocTemplate ----
 
-CMultiDocTemplate::CMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
-    : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass)
-{
-}
+CMultiDocTemplate::CMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass,
+                                     CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
+    : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
 
-CMultiDocTemplate::~CMultiDocTemplate()
-{
+CMultiDocTemplate::~CMultiDocTemplate() {
     for (CDocument* d : m_docList)
         d->m_pDocTemplate = nullptr;
 }
 
-POSITION CMultiDocTemplate::GetFirstDocPosition() const
-{
+POSITION CMultiDocTemplate::GetFirstDocPosition() const {
     return m_docList.empty() ? nullptr : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1));
 }
 
-CDocument* CMultiDocTemplate::GetNextDoc(POSITION& rPos) const
-{
+CDocument* CMultiDocTemplate::GetNextDoc(POSITION& rPos) const {
     const auto i = reinterpret_cast<std::uintptr_t>(rPos);
     if (i == 0 || i > m_docList.size()) {
         rPos = nullptr;
@@ -155,20 +148,17 @@ CDocument* CMultiDocTemplate::GetNextDoc(POSITION& rPos) const
     return d;
 }
 
-void CMultiDocTemplate::AddDocument(CDocument* pDoc)
-{
+void CMultiDocTemplate::AddDocument(CDocument* pDoc) {
     CDocTemplate::AddDocument(pDoc);
     m_docList.push_back(pDoc);
 }
 
-void CMultiDocTemplate::RemoveDocument(CDocument* pDoc)
-{
+void CMultiDocTemplate::RemoveDocument(CDocument* pDoc) {
     CDocTemplate::RemoveDocument(pDoc);
     m_docList.erase(std::remove(m_docList.begin(), m_docList.end(), pDoc), m_docList.end());
 }
 
-CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible)
-{
+CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible) {
     CDocument* pDoc = CreateNewDocument();
     if (!pDoc)
         return nullptr;
@@ -198,8 +188,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeV
     return pDoc;
 }
 
-void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument)
-{
+void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument) {
     CString name;
     if (!GetDocString(name, docName) || name.IsEmpty())
         name = "Untitled";
@@ -212,35 +201,32 @@ void CMultiDocTemplate::LoadTemplate() {}
 
 // ---- CSingleDocTemplate ----
 
-CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
-    : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass)
-{
+CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass,
+                                       CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
+    : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
+
+POSITION CSingleDocTemplate::GetFirstDocPosition() const {
+    return m_pOnlyDoc ? reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1)) : nullptr;
 }
 
-POSITION CSingleDocTemplate::GetFirstDocPosition() const { return m_pOnlyDoc ? reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1)) : nullptr; }
-
-CDocument* CSingleDocTemplate::GetNextDoc(POSITION& rPos) const
-{
+CDocument* CSingleDocTemplate::GetNextDoc(POSITION& rPos) const {
     CDocument* d = rPos ? m_pOnlyDoc : nullptr;
     rPos = nullptr;
     return d;
 }
 
-void CSingleDocTemplate::AddDocument(CDocument* pDoc)
-{
+void CSingleDocTemplate::AddDocument(CDocument* pDoc) {
     CDocTemplate::AddDocument(pDoc);
     m_pOnlyDoc = pDoc;
 }
 
-void CSingleDocTemplate::RemoveDocument(CDocument* pDoc)
-{
+void CSingleDocTemplate::RemoveDocument(CDocument* pDoc) {
     CDocTemplate::RemoveDocument(pDoc);
     if (m_pOnlyDoc == pDoc)
         m_pOnlyDoc = nullptr;
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible)
-{
+CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible) {
     CDocument* pDoc = m_pOnlyDoc;
     CFrameWnd* pFrame = nullptr;
     if (pDoc) {
@@ -275,8 +261,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMake
     return pDoc;
 }
 
-void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument)
-{
+void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument) {
     CString name;
     if (!GetDocString(name, docName) || name.IsEmpty())
         name = "Untitled";
@@ -285,27 +270,24 @@ void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument)
 
 // ---- CDocManager ----
 
-CDocManager::~CDocManager()
-{
+CDocManager::~CDocManager() {
     for (CDocTemplate* t : m_templateList)
         delete t;
 }
 
-void CDocManager::AddDocTemplate(CDocTemplate* pTemplate)
-{
+void CDocManager::AddDocTemplate(CDocTemplate* pTemplate) {
     if (!pTemplate)
         return;
     pTemplate->LoadTemplate();
     m_templateList.push_back(pTemplate);
 }
 
-POSITION CDocManager::GetFirstDocTemplatePosition() const
-{
-    return m_templateList.empty() ? nullptr : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1));
+POSITION CDocManager::GetFirstDocTemplatePosition() const {
+    return m_templateList.empty() ? nullptr
+                                  : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1));
 }
 
-CDocTemplate* CDocManager::GetNextDocTemplate(POSITION& pos) const
-{
+CDocTemplate* CDocManager::GetNextDocTemplate(POSITION& pos) const {
     const auto i = reinterpret_cast<std::uintptr_t>(pos);
     if (i == 0 || i > m_templateList.size()) {
         pos = nullptr;
@@ -316,8 +298,7 @@ CDocTemplate* CDocManager::GetNextDocTemplate(POSITION& pos) const
     return t;
 }
 
-int CDocManager::GetOpenDocumentCount()
-{
+int CDocManager::GetOpenDocumentCount() {
     int n = 0;
     for (CDocTemplate* t : m_templateList) {
         POSITION pos = t->GetFirstDocPosition();
@@ -329,8 +310,7 @@ int CDocManager::GetOpenDocumentCount()
     return n;
 }
 
-CDocument* CDocManager::OpenDocumentFile(LPCTSTR lpszFileName)
-{
+CDocument* CDocManager::OpenDocumentFile(LPCTSTR lpszFileName) {
     if (!lpszFileName)
         return nullptr;
     CDocTemplate* best = nullptr;
@@ -353,28 +333,24 @@ CDocument* CDocManager::OpenDocumentFile(LPCTSTR lpszFileName)
     return best ? best->OpenDocumentFile(lpszFileName) : nullptr;
 }
 
-BOOL CDocManager::SaveAllModified()
-{
+BOOL CDocManager::SaveAllModified() {
     for (CDocTemplate* t : m_templateList)
         if (!t->SaveAllModified())
             return FALSE;
     return TRUE;
 }
 
-void CDocManager::CloseAllDocuments(BOOL bEndSession)
-{
+void CDocManager::CloseAllDocuments(BOOL bEndSession) {
     for (CDocTemplate* t : m_templateList)
         t->CloseAllDocuments(bEndSession);
 }
 
-void CDocManager::OnFileNew()
-{
+void CDocManager::OnFileNew() {
     if (!m_templateList.empty())
         m_templateList.front()->OpenDocumentFile(nullptr);
 }
 
-void CDocManager::OnFileOpen()
-{
+void CDocManager::OnFileOpen() {
     CString name;
     if (!DoPromptFileName(name, 0, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, TRUE, nullptr))
         return;
@@ -382,13 +358,14 @@ void CDocManager::OnFileOpen()
         app->OpenDocumentFile(name);
 }
 
-BOOL CDocManager::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog, CDocTemplate* pTemplate)
-{
+BOOL CDocManager::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags,
+                                   BOOL bOpenFileDialog, CDocTemplate* pTemplate) {
     CString filter;
     CString defExt;
     auto addTemplate = [&](CDocTemplate* t) {
         CString name, ext;
-        if (t->GetDocString(name, CDocTemplate::filterName) && !name.IsEmpty() && t->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty()) {
+        if (t->GetDocString(name, CDocTemplate::filterName) && !name.IsEmpty() &&
+            t->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty()) {
             filter += name + "|*" + ext + "|";
             if (defExt.IsEmpty())
                 defExt = ext.Mid(ext[0] == '.' ? 1 : 0);
@@ -400,7 +377,8 @@ BOOL CDocManager::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFla
         for (CDocTemplate* t : m_templateList)
             addTemplate(t);
     filter += "All Files (*.*)|*.*||";
-    CFileDialog dlg(bOpenFileDialog, defExt.IsEmpty() ? nullptr : static_cast<LPCSTR>(defExt), fileName, lFlags, filter);
+    CFileDialog dlg(bOpenFileDialog, defExt.IsEmpty() ? nullptr : static_cast<LPCSTR>(defExt),
+                    fileName, lFlags, filter);
     CString title;
     if (nIDSTitle && title.LoadString(nIDSTitle))
         dlg.m_strTitle = title;

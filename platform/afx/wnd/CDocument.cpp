@@ -4,31 +4,28 @@
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CDocument::CDocument() = default;
 
-CDocument::~CDocument()
-{
+CDocument::~CDocument() {
     for (CView* v : m_viewList)
         v->m_pDocument = nullptr;
     if (m_pDocTemplate)
         m_pDocTemplate->RemoveDocument(this);
 }
 
-void CDocument::SetTitle(LPCTSTR lpszTitle)
-{
+void CDocument::SetTitle(LPCTSTR lpszTitle) {
     m_strTitle = lpszTitle;
     for (CView* v : m_viewList)
         if (CFrameWnd* f = v->GetParentFrame())
             f->OnUpdateFrameTitle(TRUE);
 }
 
-void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
-{
+void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
     m_strPathName = lpszPathName;
     const std::string& p = m_strPathName.Str();
     const size_t slash = p.find_last_of("/\\");
@@ -38,11 +35,14 @@ void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
             app->AddToRecentFileList(lpszPathName);
 }
 
-BOOL CDocument::IsModified() { return m_bModified; }
-void CDocument::SetModifiedFlag(BOOL bModified) { m_bModified = bModified; }
+BOOL CDocument::IsModified() {
+    return m_bModified;
+}
+void CDocument::SetModifiedFlag(BOOL bModified) {
+    m_bModified = bModified;
+}
 
-void CDocument::AddView(CView* pView)
-{
+void CDocument::AddView(CView* pView) {
     if (!pView || std::find(m_viewList.begin(), m_viewList.end(), pView) != m_viewList.end())
         return;
     m_viewList.push_back(pView);
@@ -50,8 +50,7 @@ void CDocument::AddView(CView* pView)
     OnChangedViewList();
 }
 
-void CDocument::RemoveView(CView* pView)
-{
+void CDocument::RemoveView(CView* pView) {
     auto it = std::find(m_viewList.begin(), m_viewList.end(), pView);
     if (it == m_viewList.end())
         return;
@@ -61,13 +60,12 @@ void CDocument::RemoveView(CView* pView)
 }
 
 // POSITION is the 1-based index of the next view.
-POSITION CDocument::GetFirstViewPosition() const
-{
-    return m_viewList.empty() ? nullptr : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1));
+POSITION CDocument::GetFirstViewPosition() const {
+    return m_viewList.empty() ? nullptr
+                              : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1));
 }
 
-CView* CDocument::GetNextView(POSITION& rPosition) const
-{
+CView* CDocument::GetNextView(POSITION& rPosition) const {
     const auto i = reinterpret_cast<std::uintptr_t>(rPosition);
     if (i == 0 || i > m_viewList.size()) {
         rPosition = nullptr;
@@ -78,36 +76,34 @@ CView* CDocument::GetNextView(POSITION& rPosition) const
     return v;
 }
 
-void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)
-{
+void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint) {
     const std::vector<CView*> views = m_viewList;
     for (CView* v : views)
         if (v != pSender)
             v->OnUpdate(pSender, lHint, pHint);
 }
 
-BOOL CDocument::OnNewDocument()
-{
+BOOL CDocument::OnNewDocument() {
     DeleteContents();
     m_strPathName.Empty();
     SetModifiedFlag(FALSE);
     return TRUE;
 }
 
-void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault)
-{
+void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving,
+                                        UINT nIDPDefault) {
     (void)nIDPDefault;
     char buf[512] = {};
     CString text;
     if (e && e->GetErrorMessage(buf, sizeof(buf)))
         text = buf;
     else
-        text.Format(bSaving ? "Failed to save document %s." : "Failed to open document %s.", lpszPathName ? lpszPathName : "");
+        text.Format(bSaving ? "Failed to save document %s." : "Failed to open document %s.",
+                    lpszPathName ? lpszPathName : "");
     AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
-CFile* CDocument::GetFile(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
-{
+CFile* CDocument::GetFile(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     auto* f = new CFile;
     if (!f->Open(lpszFileName, nOpenFlags, pError)) {
         delete f;
@@ -116,8 +112,7 @@ CFile* CDocument::GetFile(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException*
     return f;
 }
 
-void CDocument::ReleaseFile(CFile* pFile, BOOL bAbort)
-{
+void CDocument::ReleaseFile(CFile* pFile, BOOL bAbort) {
     if (!pFile)
         return;
     if (bAbort)
@@ -127,8 +122,7 @@ void CDocument::ReleaseFile(CFile* pFile, BOOL bAbort)
     delete pFile;
 }
 
-BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
-{
+BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName) {
     CFileException fe;
     CFile* pFile = GetFile(lpszPathName, CFile::modeRead | CFile::shareDenyWrite, &fe);
     if (!pFile) {
@@ -154,10 +148,10 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     return TRUE;
 }
 
-BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
-{
+BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName) {
     CFileException fe;
-    CFile* pFile = GetFile(lpszPathName, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe);
+    CFile* pFile = GetFile(lpszPathName,
+                           CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe);
     if (!pFile) {
         ReportSaveLoadException(lpszPathName, &fe, TRUE, 0);
         return FALSE;
@@ -178,8 +172,7 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
     return TRUE;
 }
 
-void CDocument::OnCloseDocument()
-{
+void CDocument::OnCloseDocument() {
     // Destroy every frame of the document; the last view going does not delete it meanwhile.
     const BOOL bAutoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
@@ -203,43 +196,46 @@ void CDocument::OnCloseDocument()
 
 void CDocument::DeleteContents() {}
 
-BOOL CDocument::SaveModified()
-{
+BOOL CDocument::SaveModified() {
     if (!IsModified())
         return TRUE;
     CString name = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
     CString prompt;
     prompt.Format("Save changes to %s?", static_cast<LPCSTR>(name));
     switch (AfxMessageBox(prompt, MB_YESNOCANCEL)) {
-    case IDCANCEL: return FALSE;
-    case IDYES: return DoFileSave();
-    default: return TRUE;
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
     }
 }
 
-BOOL CDocument::CanCloseFrame(CFrameWnd* pFrame)
-{
+BOOL CDocument::CanCloseFrame(CFrameWnd* pFrame) {
     (void)pFrame;
     return SaveModified();
 }
 
-void CDocument::PreCloseFrame(CFrameWnd* pFrame) { (void)pFrame; }
+void CDocument::PreCloseFrame(CFrameWnd* pFrame) {
+    (void)pFrame;
+}
 
-void CDocument::OnChangedViewList()
-{
+void CDocument::OnChangedViewList() {
     if (m_viewList.empty() && m_bAutoDelete) {
         OnCloseDocument();
         return;
     }
 }
 
-BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
-{
+BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
     CString path = lpszPathName;
     if (path.IsEmpty()) {
         path = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
         CWinApp* app = AfxGetApp();
-        if (!app || !app->m_pDocManager || !app->m_pDocManager->DoPromptFileName(path, 0, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE, m_pDocTemplate))
+        if (!app || !app->m_pDocManager ||
+            !app->m_pDocManager->DoPromptFileName(path, 0, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                                                  FALSE, m_pDocTemplate))
             return FALSE;
     }
     if (!OnSaveDocument(path))
@@ -249,21 +245,25 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
     return TRUE;
 }
 
-BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<LPCSTR>(m_strPathName)); }
+BOOL CDocument::DoFileSave() {
+    return DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<LPCSTR>(m_strPathName));
+}
 
-BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
-{
+BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-void CDocument::OnFileClose()
-{
+void CDocument::OnFileClose() {
     if (!SaveModified())
         return;
     OnCloseDocument();
 }
 
-void CDocument::OnFileSave() { DoFileSave(); }
-void CDocument::OnFileSaveAs() { DoSave(nullptr); }
+void CDocument::OnFileSave() {
+    DoFileSave();
+}
+void CDocument::OnFileSaveAs() {
+    DoSave(nullptr);
+}

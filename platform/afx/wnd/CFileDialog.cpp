@@ -9,19 +9,19 @@ IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 using namespace afxwnd;
 
 namespace {
-AfxFileDialogHook& FileHook()
-{
+AfxFileDialogHook& FileHook() {
     static AfxFileDialogHook hook;
     return hook;
 }
 } // namespace
 
-void AFXAPI AfxSetFileDialogHook(AfxFileDialogHook hook) { FileHook() = std::move(hook); }
+void AFXAPI AfxSetFileDialogHook(AfxFileDialogHook hook) {
+    FileHook() = std::move(hook);
+}
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags, LPCTSTR lpszFilter,
-                         CWnd* pParentWnd)
-    : m_bOpenFileDialog(bOpenFileDialog), m_strFilter(lpszFilter), m_strDefExt(lpszDefExt)
-{
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName,
+                         DWORD dwFlags, LPCTSTR lpszFilter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(bOpenFileDialog), m_strFilter(lpszFilter), m_strDefExt(lpszDefExt) {
     m_pParentWnd = pParentWnd;
     m_ofn.lStructSize = sizeof(m_ofn);
     m_ofn.Flags = dwFlags;
@@ -33,8 +33,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
         std::snprintf(m_szFileName, sizeof(m_szFileName), "%s", lpszFileName);
 }
 
-INT_PTR CFileDialog::DoModal()
-{
+INT_PTR CFileDialog::DoModal() {
     m_paths.clear();
     if (m_ofn.lpstrTitle)
         m_strTitle = m_ofn.lpstrTitle;
@@ -59,9 +58,13 @@ INT_PTR CFileDialog::DoModal()
         wxFileName initial(ToWx(m_szFileName));
         CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
         wxFileDialog dlg(parent && parent->m_hWnd ? parent->GetWx() : nullptr,
-                         m_strTitle.IsEmpty() ? wxString(m_bOpenFileDialog ? "Open" : "Save As") : ToWx(m_strTitle),
-                         m_strInitialDir.IsEmpty() ? initial.GetPath() : ToWx(m_strInitialDir), initial.GetFullName(),
-                         filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWx(filter.c_str()), style);
+                         m_strTitle.IsEmpty() ? wxString(m_bOpenFileDialog ? "Open" : "Save As")
+                                              : ToWx(m_strTitle),
+                         m_strInitialDir.IsEmpty() ? initial.GetPath() : ToWx(m_strInitialDir),
+                         initial.GetFullName(),
+                         filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
+                                        : ToWx(filter.c_str()),
+                         style);
         if (m_ofn.nFilterIndex > 0)
             dlg.SetFilterIndex(static_cast<int>(m_ofn.nFilterIndex) - 1);
         if (dlg.ShowModal() == wxID_OK) {
@@ -85,48 +88,45 @@ INT_PTR CFileDialog::DoModal()
             if (s.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
                 p += "." + m_strDefExt;
         }
-        std::snprintf(m_szFileName, sizeof(m_szFileName), "%s", static_cast<LPCSTR>(m_paths.front()));
+        std::snprintf(m_szFileName, sizeof(m_szFileName), "%s",
+                      static_cast<LPCSTR>(m_paths.front()));
     }
     return result == IDOK && !m_paths.empty() ? IDOK : IDCANCEL;
 }
 
-CString CFileDialog::GetPathName() const { return m_paths.empty() ? CString(m_szFileName) : m_paths.front(); }
+CString CFileDialog::GetPathName() const {
+    return m_paths.empty() ? CString(m_szFileName) : m_paths.front();
+}
 
-CString CFileDialog::GetFileName() const
-{
+CString CFileDialog::GetFileName() const {
     const std::string s = GetPathName().Str();
     const size_t slash = s.find_last_of('/');
     return CString(slash == std::string::npos ? s : s.substr(slash + 1));
 }
 
-CString CFileDialog::GetFileExt() const
-{
+CString CFileDialog::GetFileExt() const {
     const std::string s = GetFileName().Str();
     const size_t dot = s.find_last_of('.');
     return dot == std::string::npos ? CString() : CString(s.substr(dot + 1));
 }
 
-CString CFileDialog::GetFileTitle() const
-{
+CString CFileDialog::GetFileTitle() const {
     const std::string s = GetFileName().Str();
     const size_t dot = s.find_last_of('.');
     return CString(dot == std::string::npos ? s : s.substr(0, dot));
 }
 
-CString CFileDialog::GetFolderPath() const
-{
+CString CFileDialog::GetFolderPath() const {
     const std::string s = GetPathName().Str();
     const size_t slash = s.find_last_of('/');
     return slash == std::string::npos ? CString() : CString(s.substr(0, slash));
 }
 
-POSITION CFileDialog::GetStartPosition() const
-{
+POSITION CFileDialog::GetStartPosition() const {
     return m_paths.empty() ? nullptr : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(1));
 }
 
-CString CFileDialog::GetNextPathName(POSITION& pos) const
-{
+CString CFileDialog::GetNextPathName(POSITION& pos) const {
     const auto i = reinterpret_cast<std::uintptr_t>(pos);
     if (i == 0 || i > m_paths.size()) {
         pos = nullptr;

@@ -88,10 +88,12 @@ public:
 
     static const CRect rectDefault;
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
-                const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr,
-                DWORD dwExStyle = 0, CCreateContext* pContext = nullptr);
+                const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr,
+                LPCTSTR lpszMenuName = nullptr, DWORD dwExStyle = 0,
+                CCreateContext* pContext = nullptr);
     // Menu, accelerators, icon and title (string nIDResource, up to its first "\n") of one id.
-    virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+    virtual BOOL LoadFrame(UINT nIDResource,
+                           DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
@@ -149,8 +151,8 @@ protected:
     afx_msg void OnHelp();
     afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     afx_msg BOOL OnBarCheck(UINT nID);
-    BOOL CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                           HMENU hMenu, CCreateContext* pContext, int nKind);
+    BOOL CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                           CWnd* pParentWnd, HMENU hMenu, CCreateContext* pContext, int nKind);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -187,9 +189,12 @@ class CMDIChildWnd : public CFrameWnd {
 public:
     CMDIChildWnd();
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
-                DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
-                CMDIFrameWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
-    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                const RECT& rect = rectDefault, CMDIFrameWnd* pParentWnd = nullptr,
+                CCreateContext* pContext = nullptr);
+    BOOL LoadFrame(UINT nIDResource,
+                   DWORD dwDefaultStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW |
+                                          FWS_ADDTOTITLE,
                    CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     CMDIFrameWnd* GetMDIFrame() const;

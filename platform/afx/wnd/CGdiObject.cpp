@@ -1,8 +1,8 @@
 // Pens, brushes, fonts, bitmaps, regions and palettes over wx objects.
 #include "platform/afx/wnd/GdiImpl.h"
 
-#include <wx/mstream.h>
 #include <wx/graphics.h>
+#include <wx/mstream.h>
 #include <wx/settings.h>
 
 #include <set>
@@ -20,17 +20,17 @@ using namespace afxwnd;
 namespace afxgdi {
 
 namespace {
-std::set<DCRec*>& LiveDCs()
-{
+std::set<DCRec*>& LiveDCs() {
     static std::set<DCRec*> dcs;
     return dcs;
 }
 } // namespace
 
-GdiRec* Rec(HGDIOBJ h) { return reinterpret_cast<GdiRec*>(h); }
+GdiRec* Rec(HGDIOBJ h) {
+    return reinterpret_cast<GdiRec*>(h);
+}
 
-HGDIOBJ NewRec(GdiType type)
-{
+HGDIOBJ NewRec(GdiType type) {
     auto* r = new GdiRec;
     r->type = type;
     return reinterpret_cast<HGDIOBJ>(r);
@@ -38,8 +38,7 @@ HGDIOBJ NewRec(GdiType type)
 
 HGDIOBJ StockObject(int nIndex);
 
-void FreeRec(HGDIOBJ h)
-{
+void FreeRec(HGDIOBJ h) {
     GdiRec* r = Rec(h);
     if (!r || r->stock)
         return;
@@ -76,10 +75,11 @@ void FreeRec(HGDIOBJ h)
     delete r;
 }
 
-DCRec* DC(HDC h) { return reinterpret_cast<DCRec*>(h); }
+DCRec* DC(HDC h) {
+    return reinterpret_cast<DCRec*>(h);
+}
 
-HDC NewDC(wxDC* dc, bool owns, bool memory, bool printing)
-{
+HDC NewDC(wxDC* dc, bool owns, bool memory, bool printing) {
     auto* r = new DCRec;
     r->dc = dc;
     r->ownsDC = owns;
@@ -92,8 +92,7 @@ HDC NewDC(wxDC* dc, bool owns, bool memory, bool printing)
     return reinterpret_cast<HDC>(r);
 }
 
-void FreeDC(HDC h)
-{
+void FreeDC(HDC h) {
     DCRec* r = DC(h);
     if (!r)
         return;
@@ -113,15 +112,13 @@ void FreeDC(HDC h)
     delete r;
 }
 
-wxFont EffectiveFont(DCRec* r)
-{
+wxFont EffectiveFont(DCRec* r) {
     GdiRec* f = Rec(r->font);
     wxFont font = f && f->font.IsOk() ? f->font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     return font;
 }
 
-void ApplyState(DCRec* r)
-{
+void ApplyState(DCRec* r) {
     wxDC* dc = r->dc;
     if (!dc)
         return;
@@ -137,57 +134,74 @@ void ApplyState(DCRec* r)
     NoSmoothing(dc);
 }
 
-void NoSmoothing(wxDC* dc)
-{
+void NoSmoothing(wxDC* dc) {
     // The system draws lines and shapes without smoothing: pixels are exactly on or off. (The
     // toolkit turns smoothing back on whenever the logical function is set.)
     if (wxGraphicsContext* gc = dc->GetGraphicsContext())
         gc->SetAntialiasMode(wxANTIALIAS_NONE);
 }
 
-wxPen* PenOf(HGDIOBJ h) { return Rec(h) && Rec(h)->type == kPen ? &Rec(h)->pen : nullptr; }
-wxBrush* BrushOf(HGDIOBJ h) { return Rec(h) && Rec(h)->type == kBrush ? &Rec(h)->brush : nullptr; }
-wxFont* FontOf(HGDIOBJ h) { return Rec(h) && Rec(h)->type == kFont ? &Rec(h)->font : nullptr; }
-wxBitmap* BitmapOf(HGDIOBJ h) { return Rec(h) && Rec(h)->type == kBitmap ? &Rec(h)->bitmap : nullptr; }
-wxRegion* RegionOf(HGDIOBJ h) { return Rec(h) && Rec(h)->type == kRegion ? &Rec(h)->region : nullptr; }
-BOOL IsMonochrome(HGDIOBJ h) { return Rec(h) && Rec(h)->mono; }
+wxPen* PenOf(HGDIOBJ h) {
+    return Rec(h) && Rec(h)->type == kPen ? &Rec(h)->pen : nullptr;
+}
+wxBrush* BrushOf(HGDIOBJ h) {
+    return Rec(h) && Rec(h)->type == kBrush ? &Rec(h)->brush : nullptr;
+}
+wxFont* FontOf(HGDIOBJ h) {
+    return Rec(h) && Rec(h)->type == kFont ? &Rec(h)->font : nullptr;
+}
+wxBitmap* BitmapOf(HGDIOBJ h) {
+    return Rec(h) && Rec(h)->type == kBitmap ? &Rec(h)->bitmap : nullptr;
+}
+wxRegion* RegionOf(HGDIOBJ h) {
+    return Rec(h) && Rec(h)->type == kRegion ? &Rec(h)->region : nullptr;
+}
+BOOL IsMonochrome(HGDIOBJ h) {
+    return Rec(h) && Rec(h)->mono;
+}
 
-HBITMAP NewBitmap(const wxBitmap& bmp, BOOL bMonochrome)
-{
+HBITMAP NewBitmap(const wxBitmap& bmp, BOOL bMonochrome) {
     HGDIOBJ h = NewRec(kBitmap);
     Rec(h)->bitmap = bmp;
     Rec(h)->mono = bMonochrome;
     return h;
 }
 
-HFONT NewFont(const wxFont& font)
-{
+HFONT NewFont(const wxFont& font) {
     HGDIOBJ h = NewRec(kFont);
     Rec(h)->font = font;
     return h;
 }
 
-static wxPenStyle PenStyleOf(int nPenStyle)
-{
+static wxPenStyle PenStyleOf(int nPenStyle) {
     switch (nPenStyle & 0x0F) {
-    case PS_DASH: return wxPENSTYLE_SHORT_DASH;
-    case PS_DOT: return wxPENSTYLE_DOT;
-    case PS_DASHDOT: return wxPENSTYLE_DOT_DASH;
-    case PS_NULL: return wxPENSTYLE_TRANSPARENT;
-    default: return wxPENSTYLE_SOLID;
+    case PS_DASH:
+        return wxPENSTYLE_SHORT_DASH;
+    case PS_DOT:
+        return wxPENSTYLE_DOT;
+    case PS_DASHDOT:
+        return wxPENSTYLE_DOT_DASH;
+    case PS_NULL:
+        return wxPENSTYLE_TRANSPARENT;
+    default:
+        return wxPENSTYLE_SOLID;
     }
 }
 
-HGDIOBJ StockObject(int nIndex)
-{
+HGDIOBJ StockObject(int nIndex) {
     static std::map<int, HGDIOBJ> stock;
     auto it = stock.find(nIndex);
     if (it != stock.end())
         return it->second;
     HGDIOBJ h = nullptr;
     switch (nIndex) {
-    case WHITE_BRUSH: case LTGRAY_BRUSH: case GRAY_BRUSH: case DKGRAY_BRUSH: case BLACK_BRUSH: {
-        static const COLORREF colours[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
+    case WHITE_BRUSH:
+    case LTGRAY_BRUSH:
+    case GRAY_BRUSH:
+    case DKGRAY_BRUSH:
+    case BLACK_BRUSH: {
+        static const COLORREF colours[] = {RGB(255, 255, 255), RGB(192, 192, 192),
+                                           RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
         h = NewRec(kBrush);
         Rec(h)->color = colours[nIndex];
         Rec(h)->brush = wxBrush(ToColour(colours[nIndex]));
@@ -197,7 +211,8 @@ HGDIOBJ StockObject(int nIndex)
         h = NewRec(kBrush);
         Rec(h)->brush = *wxTRANSPARENT_BRUSH;
         break;
-    case WHITE_PEN: case BLACK_PEN:
+    case WHITE_PEN:
+    case BLACK_PEN:
         h = NewRec(kPen);
         Rec(h)->color = nIndex == WHITE_PEN ? RGB(255, 255, 255) : RGB(0, 0, 0);
         Rec(h)->pen = wxPen(ToColour(Rec(h)->color), 1);
@@ -206,11 +221,15 @@ HGDIOBJ StockObject(int nIndex)
         h = NewRec(kPen);
         Rec(h)->pen = *wxTRANSPARENT_PEN;
         break;
-    case ANSI_FIXED_FONT: case OEM_CHARSET:
+    case ANSI_FIXED_FONT:
+    case OEM_CHARSET:
         h = NewRec(kFont);
         Rec(h)->font = wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
         break;
-    case ANSI_VAR_FONT: case SYSTEM_FONT: case DEVICE_DEFAULT_FONT: case DEFAULT_GUI_FONT:
+    case ANSI_VAR_FONT:
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT:
+    case DEFAULT_GUI_FONT:
         h = NewRec(kFont);
         Rec(h)->font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
         break;
@@ -224,10 +243,11 @@ HGDIOBJ StockObject(int nIndex)
 
 // ---- icons and cursors ----
 
-IconRec* Icon(HICON h) { return reinterpret_cast<IconRec*>(h); }
+IconRec* Icon(HICON h) {
+    return reinterpret_cast<IconRec*>(h);
+}
 
-HICON NewIcon(const wxBitmap& bmp, bool shared)
-{
+HICON NewIcon(const wxBitmap& bmp, bool shared) {
     auto* r = new IconRec;
     r->bitmap = bmp;
     if (bmp.IsOk())
@@ -236,8 +256,7 @@ HICON NewIcon(const wxBitmap& bmp, bool shared)
     return reinterpret_cast<HICON>(r);
 }
 
-HICON NewCursor(const wxCursor& cursor)
-{
+HICON NewCursor(const wxCursor& cursor) {
     auto* r = new IconRec;
     r->cursor = cursor;
     r->shared = true;
@@ -248,14 +267,12 @@ HICON NewCursor(const wxCursor& cursor)
 
 using namespace afxgdi;
 
-CGdiObject::~CGdiObject()
-{
+CGdiObject::~CGdiObject() {
     if (m_hObject && Rec(m_hObject)->owner == this)
         DeleteObject();
 }
 
-BOOL CGdiObject::Attach(HGDIOBJ hObject)
-{
+BOOL CGdiObject::Attach(HGDIOBJ hObject) {
     if (!hObject)
         return FALSE;
     m_hObject = hObject;
@@ -263,8 +280,7 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject)
     return TRUE;
 }
 
-HGDIOBJ CGdiObject::Detach()
-{
+HGDIOBJ CGdiObject::Detach() {
     HGDIOBJ h = m_hObject;
     if (h && Rec(h)->owner == this)
         Rec(h)->owner = nullptr;
@@ -272,8 +288,7 @@ HGDIOBJ CGdiObject::Detach()
     return h;
 }
 
-BOOL CGdiObject::DeleteObject()
-{
+BOOL CGdiObject::DeleteObject() {
     if (!m_hObject)
         return FALSE;
     HGDIOBJ h = m_hObject;
@@ -287,8 +302,7 @@ BOOL CGdiObject::DeleteObject()
     return TRUE;
 }
 
-CGdiObject* CGdiObject::FromHandleImpl(HGDIOBJ h)
-{
+CGdiObject* CGdiObject::FromHandleImpl(HGDIOBJ h) {
     GdiRec* r = Rec(h);
     if (!r)
         return nullptr;
@@ -297,12 +311,24 @@ CGdiObject* CGdiObject::FromHandleImpl(HGDIOBJ h)
     if (!r->wrapper) {
         CGdiObject* w = nullptr;
         switch (r->type) {
-        case kPen: w = new CPen; break;
-        case kBrush: w = new CBrush; break;
-        case kFont: w = new CFont; break;
-        case kBitmap: w = new CBitmap; break;
-        case kRegion: w = new CRgn; break;
-        case kPalette: w = new CPalette; break;
+        case kPen:
+            w = new CPen;
+            break;
+        case kBrush:
+            w = new CBrush;
+            break;
+        case kFont:
+            w = new CFont;
+            break;
+        case kBitmap:
+            w = new CBitmap;
+            break;
+        case kRegion:
+            w = new CRgn;
+            break;
+        case kPalette:
+            w = new CPalette;
+            break;
         }
         w->m_hObject = h;
         r->wrapper = w;
@@ -310,8 +336,7 @@ CGdiObject* CGdiObject::FromHandleImpl(HGDIOBJ h)
     return r->wrapper;
 }
 
-int CGdiObject::GetObject(int nCount, LPVOID lpObject) const
-{
+int CGdiObject::GetObject(int nCount, LPVOID lpObject) const {
     GdiRec* r = Rec(m_hObject);
     if (!r || !lpObject)
         return 0;
@@ -326,21 +351,23 @@ int CGdiObject::GetObject(int nCount, LPVOID lpObject) const
         return sizeof(BITMAP);
     }
     if (r->type == kFont && nCount >= static_cast<int>(sizeof(LOGFONT))) {
-        return static_cast<const CFont*>(this)->GetLogFont(static_cast<LOGFONT*>(lpObject)) ? sizeof(LOGFONT) : 0;
+        return static_cast<const CFont*>(this)->GetLogFont(static_cast<LOGFONT*>(lpObject))
+                   ? sizeof(LOGFONT)
+                   : 0;
     }
     return 0;
 }
 
-BOOL CGdiObject::CreateStockObject(int nIndex)
-{
+BOOL CGdiObject::CreateStockObject(int nIndex) {
     m_hObject = StockObject(nIndex);
     return m_hObject != nullptr;
 }
 
-CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor) { CreatePen(nPenStyle, nWidth, crColor); }
+CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor) {
+    CreatePen(nPenStyle, nWidth, crColor);
+}
 
-BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor)
-{
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
     if (m_hObject)
         return FALSE;
     HGDIOBJ h = NewRec(kPen);
@@ -352,11 +379,14 @@ BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor)
     return Attach(h);
 }
 
-CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
-CBrush::CBrush(int nIndex, COLORREF crColor) { CreateHatchBrush(nIndex, crColor); }
+CBrush::CBrush(COLORREF crColor) {
+    CreateSolidBrush(crColor);
+}
+CBrush::CBrush(int nIndex, COLORREF crColor) {
+    CreateHatchBrush(nIndex, crColor);
+}
 
-BOOL CBrush::CreateSolidBrush(COLORREF crColor)
-{
+BOOL CBrush::CreateSolidBrush(COLORREF crColor) {
     if (m_hObject)
         return FALSE;
     HGDIOBJ h = NewRec(kBrush);
@@ -365,22 +395,23 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor)
     return Attach(h);
 }
 
-BOOL CBrush::CreateHatchBrush(int nIndex, COLORREF crColor)
-{
+BOOL CBrush::CreateHatchBrush(int nIndex, COLORREF crColor) {
     if (m_hObject)
         return FALSE;
-    static const wxBrushStyle styles[] = {wxBRUSHSTYLE_HORIZONTAL_HATCH, wxBRUSHSTYLE_VERTICAL_HATCH, wxBRUSHSTYLE_FDIAGONAL_HATCH,
-                                          wxBRUSHSTYLE_BDIAGONAL_HATCH, wxBRUSHSTYLE_CROSS_HATCH, wxBRUSHSTYLE_CROSSDIAG_HATCH};
+    static const wxBrushStyle styles[] = {
+        wxBRUSHSTYLE_HORIZONTAL_HATCH, wxBRUSHSTYLE_VERTICAL_HATCH, wxBRUSHSTYLE_FDIAGONAL_HATCH,
+        wxBRUSHSTYLE_BDIAGONAL_HATCH,  wxBRUSHSTYLE_CROSS_HATCH,    wxBRUSHSTYLE_CROSSDIAG_HATCH};
     HGDIOBJ h = NewRec(kBrush);
     Rec(h)->color = crColor;
     Rec(h)->brush = wxBrush(ToColour(crColor), styles[std::clamp(nIndex, 0, 5)]);
     return Attach(h);
 }
 
-BOOL CBrush::CreateSysColorBrush(int nIndex) { return CreateSolidBrush(GetSysColor(nIndex)); }
+BOOL CBrush::CreateSysColorBrush(int nIndex) {
+    return CreateSolidBrush(GetSysColor(nIndex));
+}
 
-BOOL CFont::CreateFontIndirect(const LOGFONT* lf)
-{
+BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
     if (m_hObject || !lf)
         return FALSE;
     // Heights are in screen pixels: negative for the character height, positive for the cell.
@@ -413,10 +444,10 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf)
     return Attach(h);
 }
 
-BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
-                       BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
-                       BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename)
-{
+BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight,
+                       BYTE bItalic, BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet,
+                       BYTE nOutPrecision, BYTE nClipPrecision, BYTE nQuality, BYTE nPitchAndFamily,
+                       LPCTSTR lpszFacename) {
     LOGFONT lf{};
     lf.lfHeight = nHeight;
     lf.lfWidth = nWidth;
@@ -436,8 +467,7 @@ BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientatio
     return CreateFontIndirect(&lf);
 }
 
-BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* pDC)
-{
+BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* pDC) {
     if (m_hObject)
         return FALSE;
     wxFont font(wxFontInfo(std::max(1, nPointSize) / 10.0).Family(wxFONTFAMILY_SWISS));
@@ -451,12 +481,12 @@ BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* pDC)
     Rec(h)->logFont.lfHeight = -(nPointSize * 96 / 720);
     Rec(h)->logFont.lfWeight = FW_NORMAL;
     if (lpszFaceName)
-        std::snprintf(Rec(h)->logFont.lfFaceName, sizeof(Rec(h)->logFont.lfFaceName), "%s", lpszFaceName);
+        std::snprintf(Rec(h)->logFont.lfFaceName, sizeof(Rec(h)->logFont.lfFaceName), "%s",
+                      lpszFaceName);
     return Attach(h);
 }
 
-int CFont::GetLogFont(LOGFONT* pLogFont) const
-{
+int CFont::GetLogFont(LOGFONT* pLogFont) const {
     GdiRec* r = Rec(m_hObject);
     if (!r || !pLogFont)
         return 0;
@@ -468,16 +498,18 @@ int CFont::GetLogFont(LOGFONT* pLogFont) const
         lf.lfWeight = r->font.GetNumericWeight();
         lf.lfItalic = r->font.GetStyle() == wxFONTSTYLE_ITALIC;
         lf.lfUnderline = r->font.GetUnderlined();
-        std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", static_cast<const char*>(r->font.GetFaceName().utf8_str()));
+        std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s",
+                      static_cast<const char*>(r->font.GetFaceName().utf8_str()));
     }
     *pLogFont = lf;
     return sizeof(LOGFONT);
 }
 
-BOOL CBitmap::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCE(nIDResource)); }
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+    return LoadBitmap(MAKEINTRESOURCE(nIDResource));
+}
 
-BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName)
-{
+BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName) {
     if (m_hObject)
         return FALSE;
     HBITMAP h = ::LoadBitmap(nullptr, lpszResourceName);
@@ -486,8 +518,8 @@ BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName)
     return Attach(h);
 }
 
-BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits)
-{
+BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount,
+                           const void* lpBits) {
     if (m_hObject || nWidth <= 0 || nHeight <= 0)
         return FALSE;
     (void)nPlanes;
@@ -515,8 +547,7 @@ BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount
     return Attach(NewBitmap(wxBitmap(img, 24), nBitcount == 1));
 }
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)
-{
+BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
     if (m_hObject || nWidth <= 0 || nHeight <= 0)
         return FALSE;
     // A memory DC still holding its initial 1x1 bitmap is monochrome, as in the system.
@@ -529,16 +560,16 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)
     return Attach(NewBitmap(wxBitmap(img, 24), mono));
 }
 
-int CBitmap::GetBitmap(BITMAP* pBitMap) const { return GetObject(sizeof(BITMAP), pBitMap); }
+int CBitmap::GetBitmap(BITMAP* pBitMap) const {
+    return GetObject(sizeof(BITMAP), pBitMap);
+}
 
-CSize CBitmap::GetBitmapDimension() const
-{
+CSize CBitmap::GetBitmapDimension() const {
     wxBitmap* b = BitmapOf(m_hObject);
     return b && b->IsOk() ? CSize(b->GetWidth(), b->GetHeight()) : CSize();
 }
 
-BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
-{
+BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) {
     if (m_hObject)
         return FALSE;
     HGDIOBJ h = NewRec(kRegion);
@@ -546,10 +577,11 @@ BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
     return Attach(h);
 }
 
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT r) { return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : FALSE; }
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT r) {
+    return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : FALSE;
+}
 
-BOOL CRgn::CreateEllipticRgn(int x1, int y1, int x2, int y2)
-{
+BOOL CRgn::CreateEllipticRgn(int x1, int y1, int x2, int y2) {
     if (m_hObject)
         return FALSE;
     const int w = std::max(0, x2 - x1), h = std::max(0, y2 - y1);
@@ -567,8 +599,7 @@ BOOL CRgn::CreateEllipticRgn(int x1, int y1, int x2, int y2)
     return Attach(hr);
 }
 
-int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode)
-{
+int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode) {
     wxRegion* mine = RegionOf(m_hObject);
     wxRegion* a = pRgn1 ? RegionOf(pRgn1->m_hObject) : nullptr;
     wxRegion* b = pRgn2 ? RegionOf(pRgn2->m_hObject) : nullptr;
@@ -576,12 +607,30 @@ int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode)
         return RGN_ERROR;
     wxRegion result = *a;
     switch (nCombineMode) {
-    case RGN_COPY: break;
-    case RGN_AND: if (!b) return RGN_ERROR; result.Intersect(*b); break;
-    case RGN_OR: if (!b) return RGN_ERROR; result.Union(*b); break;
-    case RGN_XOR: if (!b) return RGN_ERROR; result.Xor(*b); break;
-    case RGN_DIFF: if (!b) return RGN_ERROR; result.Subtract(*b); break;
-    default: return RGN_ERROR;
+    case RGN_COPY:
+        break;
+    case RGN_AND:
+        if (!b)
+            return RGN_ERROR;
+        result.Intersect(*b);
+        break;
+    case RGN_OR:
+        if (!b)
+            return RGN_ERROR;
+        result.Union(*b);
+        break;
+    case RGN_XOR:
+        if (!b)
+            return RGN_ERROR;
+        result.Xor(*b);
+        break;
+    case RGN_DIFF:
+        if (!b)
+            return RGN_ERROR;
+        result.Subtract(*b);
+        break;
+    default:
+        return RGN_ERROR;
     }
     *mine = result;
     if (mine->IsEmpty())
@@ -593,20 +642,17 @@ int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode)
     return n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-BOOL CRgn::PtInRegion(int x, int y) const
-{
+BOOL CRgn::PtInRegion(int x, int y) const {
     wxRegion* r = RegionOf(m_hObject);
     return r && r->Contains(x, y) == wxInRegion;
 }
 
-BOOL CRgn::RectInRegion(LPCRECT lpRect) const
-{
+BOOL CRgn::RectInRegion(LPCRECT lpRect) const {
     wxRegion* r = RegionOf(m_hObject);
     return r && lpRect && r->Contains(ToRect(*lpRect)) != wxOutRegion;
 }
 
-int CRgn::GetRgnBox(LPRECT lpRect) const
-{
+int CRgn::GetRgnBox(LPRECT lpRect) const {
     wxRegion* r = RegionOf(m_hObject);
     if (!r || !lpRect)
         return RGN_ERROR;
@@ -614,8 +660,7 @@ int CRgn::GetRgnBox(LPRECT lpRect) const
     return r->IsEmpty() ? NULLREGION : SIMPLEREGION;
 }
 
-int CRgn::OffsetRgn(int x, int y)
-{
+int CRgn::OffsetRgn(int x, int y) {
     wxRegion* r = RegionOf(m_hObject);
     if (!r)
         return RGN_ERROR;
@@ -623,64 +668,111 @@ int CRgn::OffsetRgn(int x, int y)
     return r->IsEmpty() ? NULLREGION : SIMPLEREGION;
 }
 
-void CRgn::SetRectRgn(int x1, int y1, int x2, int y2)
-{
+void CRgn::SetRectRgn(int x1, int y1, int x2, int y2) {
     if (wxRegion* r = RegionOf(m_hObject))
         *r = wxRegion(wxRect(x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)));
 }
 
-BOOL CPalette::CreatePalette(LOGPALETTE* lpLogPalette)
-{
+BOOL CPalette::CreatePalette(LOGPALETTE* lpLogPalette) {
     if (m_hObject || !lpLogPalette)
         return FALSE;
     HGDIOBJ h = NewRec(kPalette);
-    Rec(h)->palette.assign(lpLogPalette->palPalEntry, lpLogPalette->palPalEntry + lpLogPalette->palNumEntries);
+    Rec(h)->palette.assign(lpLogPalette->palPalEntry,
+                           lpLogPalette->palPalEntry + lpLogPalette->palNumEntries);
     return Attach(h);
 }
 
-int CPalette::GetEntryCount() const
-{
+int CPalette::GetEntryCount() const {
     GdiRec* r = Rec(m_hObject);
     return r ? static_cast<int>(r->palette.size()) : 0;
 }
 
-COLORREF GetSysColor(int nIndex)
-{
+COLORREF GetSysColor(int nIndex) {
     EnsureApp();
     wxSystemColour c = wxSYS_COLOUR_WINDOW;
     switch (nIndex) {
-    case COLOR_SCROLLBAR: c = wxSYS_COLOUR_SCROLLBAR; break;
-    case COLOR_BACKGROUND: c = wxSYS_COLOUR_DESKTOP; break;
-    case COLOR_ACTIVECAPTION: c = wxSYS_COLOUR_ACTIVECAPTION; break;
-    case COLOR_INACTIVECAPTION: c = wxSYS_COLOUR_INACTIVECAPTION; break;
-    case COLOR_MENU: c = wxSYS_COLOUR_MENU; break;
-    case COLOR_WINDOW: c = wxSYS_COLOUR_WINDOW; break;
-    case COLOR_WINDOWFRAME: c = wxSYS_COLOUR_WINDOWFRAME; break;
-    case COLOR_MENUTEXT: c = wxSYS_COLOUR_MENUTEXT; break;
-    case COLOR_WINDOWTEXT: c = wxSYS_COLOUR_WINDOWTEXT; break;
-    case COLOR_CAPTIONTEXT: c = wxSYS_COLOUR_CAPTIONTEXT; break;
-    case COLOR_ACTIVEBORDER: c = wxSYS_COLOUR_ACTIVEBORDER; break;
-    case COLOR_INACTIVEBORDER: c = wxSYS_COLOUR_INACTIVEBORDER; break;
-    case COLOR_APPWORKSPACE: c = wxSYS_COLOUR_APPWORKSPACE; break;
-    case COLOR_HIGHLIGHT: c = wxSYS_COLOUR_HIGHLIGHT; break;
-    case COLOR_HIGHLIGHTTEXT: c = wxSYS_COLOUR_HIGHLIGHTTEXT; break;
-    case COLOR_BTNFACE: c = wxSYS_COLOUR_BTNFACE; break;
-    case COLOR_BTNSHADOW: c = wxSYS_COLOUR_BTNSHADOW; break;
-    case COLOR_GRAYTEXT: c = wxSYS_COLOUR_GRAYTEXT; break;
-    case COLOR_BTNTEXT: c = wxSYS_COLOUR_BTNTEXT; break;
-    case COLOR_INACTIVECAPTIONTEXT: c = wxSYS_COLOUR_INACTIVECAPTIONTEXT; break;
-    case COLOR_BTNHIGHLIGHT: c = wxSYS_COLOUR_BTNHIGHLIGHT; break;
-    case COLOR_3DDKSHADOW: c = wxSYS_COLOUR_3DDKSHADOW; break;
-    case COLOR_3DLIGHT: c = wxSYS_COLOUR_3DLIGHT; break;
-    case COLOR_INFOTEXT: c = wxSYS_COLOUR_INFOTEXT; break;
-    case COLOR_INFOBK: c = wxSYS_COLOUR_INFOBK; break;
-    default: break;
+    case COLOR_SCROLLBAR:
+        c = wxSYS_COLOUR_SCROLLBAR;
+        break;
+    case COLOR_BACKGROUND:
+        c = wxSYS_COLOUR_DESKTOP;
+        break;
+    case COLOR_ACTIVECAPTION:
+        c = wxSYS_COLOUR_ACTIVECAPTION;
+        break;
+    case COLOR_INACTIVECAPTION:
+        c = wxSYS_COLOUR_INACTIVECAPTION;
+        break;
+    case COLOR_MENU:
+        c = wxSYS_COLOUR_MENU;
+        break;
+    case COLOR_WINDOW:
+        c = wxSYS_COLOUR_WINDOW;
+        break;
+    case COLOR_WINDOWFRAME:
+        c = wxSYS_COLOUR_WINDOWFRAME;
+        break;
+    case COLOR_MENUTEXT:
+        c = wxSYS_COLOUR_MENUTEXT;
+        break;
+    case COLOR_WINDOWTEXT:
+        c = wxSYS_COLOUR_WINDOWTEXT;
+        break;
+    case COLOR_CAPTIONTEXT:
+        c = wxSYS_COLOUR_CAPTIONTEXT;
+        break;
+    case COLOR_ACTIVEBORDER:
+        c = wxSYS_COLOUR_ACTIVEBORDER;
+        break;
+    case COLOR_INACTIVEBORDER:
+        c = wxSYS_COLOUR_INACTIVEBORDER;
+        break;
+    case COLOR_APPWORKSPACE:
+        c = wxSYS_COLOUR_APPWORKSPACE;
+        break;
+    case COLOR_HIGHLIGHT:
+        c = wxSYS_COLOUR_HIGHLIGHT;
+        break;
+    case COLOR_HIGHLIGHTTEXT:
+        c = wxSYS_COLOUR_HIGHLIGHTTEXT;
+        break;
+    case COLOR_BTNFACE:
+        c = wxSYS_COLOUR_BTNFACE;
+        break;
+    case COLOR_BTNSHADOW:
+        c = wxSYS_COLOUR_BTNSHADOW;
+        break;
+    case COLOR_GRAYTEXT:
+        c = wxSYS_COLOUR_GRAYTEXT;
+        break;
+    case COLOR_BTNTEXT:
+        c = wxSYS_COLOUR_BTNTEXT;
+        break;
+    case COLOR_INACTIVECAPTIONTEXT:
+        c = wxSYS_COLOUR_INACTIVECAPTIONTEXT;
+        break;
+    case COLOR_BTNHIGHLIGHT:
+        c = wxSYS_COLOUR_BTNHIGHLIGHT;
+        break;
+    case COLOR_3DDKSHADOW:
+        c = wxSYS_COLOUR_3DDKSHADOW;
+        break;
+    case COLOR_3DLIGHT:
+        c = wxSYS_COLOUR_3DLIGHT;
+        break;
+    case COLOR_INFOTEXT:
+        c = wxSYS_COLOUR_INFOTEXT;
+        break;
+    case COLOR_INFOBK:
+        c = wxSYS_COLOUR_INFOBK;
+        break;
+    default:
+        break;
     }
     return FromColour(wxSystemSettings::GetColour(c));
 }
 
-HBRUSH GetSysColorBrush(int nIndex)
-{
+HBRUSH GetSysColorBrush(int nIndex) {
     static std::map<int, HGDIOBJ> brushes;
     auto it = brushes.find(nIndex);
     if (it != brushes.end())
@@ -693,10 +785,11 @@ HBRUSH GetSysColorBrush(int nIndex)
     return h;
 }
 
-HGDIOBJ GetStockObject(int nIndex) { return StockObject(nIndex); }
+HGDIOBJ GetStockObject(int nIndex) {
+    return StockObject(nIndex);
+}
 
-BOOL DeleteObject(HGDIOBJ hObject)
-{
+BOOL DeleteObject(HGDIOBJ hObject) {
     GdiRec* r = Rec(hObject);
     if (!r)
         return FALSE;
@@ -710,19 +803,34 @@ BOOL DeleteObject(HGDIOBJ hObject)
     return TRUE;
 }
 
-int GetSystemMetrics(int nIndex)
-{
+int GetSystemMetrics(int nIndex) {
     EnsureApp();
     switch (nIndex) {
-    case SM_CXSCREEN: return wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
-    case SM_CYSCREEN: return wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-    case SM_CXVSCROLL: return std::max(8, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
-    case SM_CYHSCROLL: return std::max(8, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y));
-    case SM_CYCAPTION: return std::max(18, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y));
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CXSCREEN:
+        return wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    case SM_CYSCREEN:
+        return wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    case SM_CXVSCROLL:
+        return std::max(8, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
+    case SM_CYHSCROLL:
+        return std::max(8, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y));
+    case SM_CYCAPTION:
+        return std::max(18, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y));
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    default:
+        return 0;
     }
 }

@@ -85,7 +85,9 @@ public:
     int GetBitmap(BITMAP* pBitMap) const;
     CSize GetBitmapDimension() const;
     operator HBITMAP() const { return m_hObject; }
-    static CBitmap* FromHandle(HBITMAP h) { return static_cast<CBitmap*>(CGdiObject::FromHandle(h)); }
+    static CBitmap* FromHandle(HBITMAP h) {
+        return static_cast<CBitmap*>(CGdiObject::FromHandle(h));
+    }
 };
 
 class CRgn : public CGdiObject {

@@ -15,13 +15,16 @@ struct ImageListRec {
     CImageList* wrapper = nullptr;
     bool masked = false;
 };
-ImageListRec* RecOf(HIMAGELIST h) { return reinterpret_cast<ImageListRec*>(h); }
+ImageListRec* RecOf(HIMAGELIST h) {
+    return reinterpret_cast<ImageListRec*>(h);
+}
 } // namespace
 
-CImageList::~CImageList() { DeleteImageList(); }
+CImageList::~CImageList() {
+    DeleteImageList();
+}
 
-CImageList* CImageList::FromHandle(HIMAGELIST h)
-{
+CImageList* CImageList::FromHandle(HIMAGELIST h) {
     ImageListRec* r = RecOf(h);
     if (!r)
         return nullptr;
@@ -34,8 +37,7 @@ CImageList* CImageList::FromHandle(HIMAGELIST h)
     return r->wrapper;
 }
 
-BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow)
-{
+BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow) {
     (void)nGrow;
     if (m_hImageList || cx <= 0 || cy <= 0)
         return FALSE;
@@ -48,10 +50,11 @@ BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow)
     return TRUE;
 }
 
-BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) { return Create(MAKEINTRESOURCE(nBitmapID), cx, nGrow, crMask); }
+BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) {
+    return Create(MAKEINTRESOURCE(nBitmapID), cx, nGrow, crMask);
+}
 
-BOOL CImageList::Create(LPCTSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask)
-{
+BOOL CImageList::Create(LPCTSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask) {
     CBitmap bmp;
     if (!bmp.LoadBitmap(lpszBitmapID))
         return FALSE;
@@ -61,8 +64,7 @@ BOOL CImageList::Create(LPCTSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask
     return Add(&bmp, crMask) >= 0;
 }
 
-BOOL CImageList::DeleteImageList()
-{
+BOOL CImageList::DeleteImageList() {
     ImageListRec* r = RecOf(m_hImageList);
     if (!r)
         return FALSE;
@@ -77,8 +79,7 @@ BOOL CImageList::DeleteImageList()
     return TRUE;
 }
 
-BOOL CImageList::Attach(HIMAGELIST hImageList)
-{
+BOOL CImageList::Attach(HIMAGELIST hImageList) {
     if (!hImageList || m_hImageList)
         return FALSE;
     m_hImageList = hImageList;
@@ -86,8 +87,7 @@ BOOL CImageList::Attach(HIMAGELIST hImageList)
     return TRUE;
 }
 
-HIMAGELIST CImageList::Detach()
-{
+HIMAGELIST CImageList::Detach() {
     HIMAGELIST h = m_hImageList;
     if (h && RecOf(h)->owner == this)
         RecOf(h)->owner = nullptr;
@@ -95,31 +95,38 @@ HIMAGELIST CImageList::Detach()
     return h;
 }
 
-int CImageList::GetImageCount() const { return m_hImageList ? RecOf(m_hImageList)->list.GetImageCount() : 0; }
-
-BOOL CImageList::GetImageSize(int& cx, int& cy) const
-{
-    if (!m_hImageList)
-        return FALSE;
-    return RecOf(m_hImageList)->list.GetSize(0, cx, cy) || (RecOf(m_hImageList)->list.GetSize().x > 0 &&
-                                                             (cx = RecOf(m_hImageList)->list.GetSize().x, cy = RecOf(m_hImageList)->list.GetSize().y, true));
+int CImageList::GetImageCount() const {
+    return m_hImageList ? RecOf(m_hImageList)->list.GetImageCount() : 0;
 }
 
-static int AddStrip(ImageListRec* r, const wxImage& strip, const wxImage* maskImg, const wxColour* maskColour)
-{
+BOOL CImageList::GetImageSize(int& cx, int& cy) const {
+    if (!m_hImageList)
+        return FALSE;
+    return RecOf(m_hImageList)->list.GetSize(0, cx, cy) ||
+           (RecOf(m_hImageList)->list.GetSize().x > 0 &&
+            (cx = RecOf(m_hImageList)->list.GetSize().x, cy = RecOf(m_hImageList)->list.GetSize().y,
+             true));
+}
+
+static int AddStrip(ImageListRec* r, const wxImage& strip, const wxImage* maskImg,
+                    const wxColour* maskColour) {
     const wxSize is = r->list.GetSize();
     if (is.x <= 0 || !strip.IsOk())
         return -1;
     const int n = std::max(1, strip.GetWidth() / is.x);
     int first = -1;
     for (int i = 0; i < n; ++i) {
-        wxImage part = strip.GetSubImage(wxRect(i * is.x, 0, std::min(is.x, strip.GetWidth() - i * is.x), std::min(is.y, strip.GetHeight())));
+        wxImage part =
+            strip.GetSubImage(wxRect(i * is.x, 0, std::min(is.x, strip.GetWidth() - i * is.x),
+                                     std::min(is.y, strip.GetHeight())));
         if (part.GetWidth() != is.x || part.GetHeight() != is.y)
             part.Resize(is, wxPoint(0, 0), 255, 255, 255);
         if (maskColour && r->masked)
             part.SetMaskColour(maskColour->Red(), maskColour->Green(), maskColour->Blue());
         if (maskImg && r->masked) {
-            wxImage m = maskImg->GetSubImage(wxRect(i * is.x, 0, std::min(is.x, maskImg->GetWidth() - i * is.x), std::min(is.y, maskImg->GetHeight())));
+            wxImage m = maskImg->GetSubImage(wxRect(i * is.x, 0,
+                                                    std::min(is.x, maskImg->GetWidth() - i * is.x),
+                                                    std::min(is.y, maskImg->GetHeight())));
             // White mask pixels are transparent.
             part.SetMaskColour(1, 2, 3);
             for (int y = 0; y < m.GetHeight(); ++y)
@@ -134,8 +141,7 @@ static int AddStrip(ImageListRec* r, const wxImage& strip, const wxImage* maskIm
     return first;
 }
 
-int CImageList::Add(CBitmap* pbmImage, CBitmap* pbmMask)
-{
+int CImageList::Add(CBitmap* pbmImage, CBitmap* pbmMask) {
     ImageListRec* r = RecOf(m_hImageList);
     wxBitmap* b = pbmImage ? afxgdi::BitmapOf(pbmImage->m_hObject) : nullptr;
     if (!r || !b || !b->IsOk())
@@ -145,8 +151,7 @@ int CImageList::Add(CBitmap* pbmImage, CBitmap* pbmMask)
     return AddStrip(r, b->ConvertToImage(), mi.IsOk() ? &mi : nullptr, nullptr);
 }
 
-int CImageList::Add(CBitmap* pbmImage, COLORREF crMask)
-{
+int CImageList::Add(CBitmap* pbmImage, COLORREF crMask) {
     ImageListRec* r = RecOf(m_hImageList);
     wxBitmap* b = pbmImage ? afxgdi::BitmapOf(pbmImage->m_hObject) : nullptr;
     if (!r || !b || !b->IsOk())
@@ -155,8 +160,7 @@ int CImageList::Add(CBitmap* pbmImage, COLORREF crMask)
     return AddStrip(r, b->ConvertToImage(), nullptr, &c);
 }
 
-int CImageList::Add(HICON hIcon)
-{
+int CImageList::Add(HICON hIcon) {
     ImageListRec* r = RecOf(m_hImageList);
     if (!r || !hIcon)
         return -1;
@@ -171,8 +175,7 @@ int CImageList::Add(HICON hIcon)
     return r->list.Add(wxBitmap(img));
 }
 
-BOOL CImageList::Remove(int nImage)
-{
+BOOL CImageList::Remove(int nImage) {
     ImageListRec* r = RecOf(m_hImageList);
     if (!r)
         return FALSE;
@@ -181,16 +184,14 @@ BOOL CImageList::Remove(int nImage)
     return r->list.Remove(nImage);
 }
 
-BOOL CImageList::Replace(int nImage, CBitmap* pbmImage, CBitmap* pbmMask)
-{
+BOOL CImageList::Replace(int nImage, CBitmap* pbmImage, CBitmap* pbmMask) {
     (void)pbmMask;
     ImageListRec* r = RecOf(m_hImageList);
     wxBitmap* b = pbmImage ? afxgdi::BitmapOf(pbmImage->m_hObject) : nullptr;
     return r && b && r->list.Replace(nImage, *b);
 }
 
-int CImageList::Replace(int nImage, HICON hIcon)
-{
+int CImageList::Replace(int nImage, HICON hIcon) {
     ImageListRec* r = RecOf(m_hImageList);
     if (!r || !hIcon)
         return -1;
@@ -199,16 +200,14 @@ int CImageList::Replace(int nImage, HICON hIcon)
     return r->list.Replace(nImage, afxgdi::Icon(hIcon)->icon) ? nImage : -1;
 }
 
-HICON CImageList::ExtractIcon(int nImage)
-{
+HICON CImageList::ExtractIcon(int nImage) {
     ImageListRec* r = RecOf(m_hImageList);
     if (!r || nImage < 0 || nImage >= r->list.GetImageCount())
         return nullptr;
     return afxgdi::NewIcon(r->list.GetBitmap(nImage), false);
 }
 
-COLORREF CImageList::SetBkColor(COLORREF cr)
-{
+COLORREF CImageList::SetBkColor(COLORREF cr) {
     ImageListRec* r = RecOf(m_hImageList);
     if (!r)
         return 0xFFFFFFFF;
@@ -217,10 +216,11 @@ COLORREF CImageList::SetBkColor(COLORREF cr)
     return old;
 }
 
-COLORREF CImageList::GetBkColor() const { return m_hImageList ? RecOf(m_hImageList)->bk : 0xFFFFFFFF; }
+COLORREF CImageList::GetBkColor() const {
+    return m_hImageList ? RecOf(m_hImageList)->bk : 0xFFFFFFFF;
+}
 
-BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle)
-{
+BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle) {
     ImageListRec* r = RecOf(m_hImageList);
     if (!r || !pDC || !pDC->GetWxDC() || nImage < 0 || nImage >= r->list.GetImageCount())
         return FALSE;
@@ -228,4 +228,6 @@ BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle)
     return r->list.Draw(nImage, *pDC->GetWxDC(), pt.x, pt.y, wxIMAGELIST_DRAW_TRANSPARENT);
 }
 
-wxImageList* CImageList::GetWx() const { return m_hImageList ? &RecOf(m_hImageList)->list : nullptr; }
+wxImageList* CImageList::GetWx() const {
+    return m_hImageList ? &RecOf(m_hImageList)->list : nullptr;
+}

@@ -11,30 +11,41 @@ using namespace afxwnd;
 
 #define LC() (m_hWnd ? dynamic_cast<wxListCtrl*>(GetWx()) : nullptr)
 
-BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
-{
+BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(WC_LISTVIEW, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
-int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem)
-{
+int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth,
+                            int nSubItem) {
     (void)nSubItem;
     wxListCtrl* lc = LC();
     if (!lc)
         return -1;
-    const wxListColumnFormat fmt = nFormat == LVCFMT_RIGHT ? wxLIST_FORMAT_RIGHT : nFormat == LVCFMT_CENTER ? wxLIST_FORMAT_CENTRE : wxLIST_FORMAT_LEFT;
-    return static_cast<int>(lc->InsertColumn(nCol, ToWx(lpszColumnHeading), fmt, nWidth < 0 ? wxLIST_AUTOSIZE_USEHEADER : nWidth));
+    const wxListColumnFormat fmt = nFormat == LVCFMT_RIGHT    ? wxLIST_FORMAT_RIGHT
+                                   : nFormat == LVCFMT_CENTER ? wxLIST_FORMAT_CENTRE
+                                                              : wxLIST_FORMAT_LEFT;
+    return static_cast<int>(lc->InsertColumn(nCol, ToWx(lpszColumnHeading), fmt,
+                                             nWidth < 0 ? wxLIST_AUTOSIZE_USEHEADER : nWidth));
 }
 
-BOOL CListCtrl::DeleteColumn(int nCol) { return LC() && LC()->DeleteColumn(nCol); }
-int CListCtrl::GetColumnWidth(int nCol) const { return LC() ? LC()->GetColumnWidth(nCol) : 0; }
-BOOL CListCtrl::SetColumnWidth(int nCol, int cx) { return LC() && LC()->SetColumnWidth(nCol, cx); }
-int CListCtrl::GetColumnCount() const { return LC() ? LC()->GetColumnCount() : 0; }
+BOOL CListCtrl::DeleteColumn(int nCol) {
+    return LC() && LC()->DeleteColumn(nCol);
+}
+int CListCtrl::GetColumnWidth(int nCol) const {
+    return LC() ? LC()->GetColumnWidth(nCol) : 0;
+}
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
+    return LC() && LC()->SetColumnWidth(nCol, cx);
+}
+int CListCtrl::GetColumnCount() const {
+    return LC() ? LC()->GetColumnCount() : 0;
+}
 
-int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) { return InsertItem(nItem, lpszItem, -1); }
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) {
+    return InsertItem(nItem, lpszItem, -1);
+}
 
-int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
-{
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage) {
     wxListCtrl* lc = LC();
     if (!lc)
         return -1;
@@ -45,12 +56,12 @@ int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
     return static_cast<int>(n);
 }
 
-int CListCtrl::InsertItem(const LVITEM* pItem)
-{
+int CListCtrl::InsertItem(const LVITEM* pItem) {
     if (!pItem)
         return -1;
-    const int n = InsertItem(pItem->iItem, (pItem->mask & LVIF_TEXT) && pItem->pszText ? pItem->pszText : "",
-                             (pItem->mask & LVIF_IMAGE) ? pItem->iImage : -1);
+    const int n =
+        InsertItem(pItem->iItem, (pItem->mask & LVIF_TEXT) && pItem->pszText ? pItem->pszText : "",
+                   (pItem->mask & LVIF_IMAGE) ? pItem->iImage : -1);
     if (n >= 0 && (pItem->mask & LVIF_PARAM))
         SetItemData(n, static_cast<DWORD_PTR>(pItem->lParam));
     if (n >= 0 && (pItem->mask & LVIF_STATE))
@@ -58,12 +69,17 @@ int CListCtrl::InsertItem(const LVITEM* pItem)
     return n;
 }
 
-BOOL CListCtrl::DeleteItem(int nItem) { return LC() && nItem >= 0 && nItem < GetItemCount() && LC()->DeleteItem(nItem); }
-BOOL CListCtrl::DeleteAllItems() { return LC() && LC()->DeleteAllItems(); }
-int CListCtrl::GetItemCount() const { return LC() ? LC()->GetItemCount() : 0; }
+BOOL CListCtrl::DeleteItem(int nItem) {
+    return LC() && nItem >= 0 && nItem < GetItemCount() && LC()->DeleteItem(nItem);
+}
+BOOL CListCtrl::DeleteAllItems() {
+    return LC() && LC()->DeleteAllItems();
+}
+int CListCtrl::GetItemCount() const {
+    return LC() ? LC()->GetItemCount() : 0;
+}
 
-BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
-{
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText) {
     wxListCtrl* lc = LC();
     if (!lc || nItem < 0 || nItem >= lc->GetItemCount())
         return FALSE;
@@ -71,16 +87,14 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
     return TRUE;
 }
 
-CString CListCtrl::GetItemText(int nItem, int nSubItem) const
-{
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
     wxListCtrl* lc = LC();
     if (!lc || nItem < 0 || nItem >= lc->GetItemCount())
         return CString();
     return FromWx(lc->GetItemText(nItem, nSubItem));
 }
 
-int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) const
-{
+int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) const {
     const CString s = GetItemText(nItem, nSubItem);
     if (!lpszText || nLen <= 0)
         return 0;
@@ -90,11 +104,17 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) c
     return n;
 }
 
-BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData) { return LC() && nItem >= 0 && nItem < GetItemCount() && LC()->SetItemPtrData(nItem, static_cast<wxUIntPtr>(dwData)); }
-DWORD_PTR CListCtrl::GetItemData(int nItem) const { return LC() && nItem >= 0 && nItem < GetItemCount() ? static_cast<DWORD_PTR>(LC()->GetItemData(nItem)) : 0; }
+BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData) {
+    return LC() && nItem >= 0 && nItem < GetItemCount() &&
+           LC()->SetItemPtrData(nItem, static_cast<wxUIntPtr>(dwData));
+}
+DWORD_PTR CListCtrl::GetItemData(int nItem) const {
+    return LC() && nItem >= 0 && nItem < GetItemCount()
+               ? static_cast<DWORD_PTR>(LC()->GetItemData(nItem))
+               : 0;
+}
 
-BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
-{
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
     wxListCtrl* lc = LC();
     if (!lc)
         return FALSE;
@@ -117,8 +137,7 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
     return nItem >= 0 && nItem < lc->GetItemCount() && lc->SetItemState(nItem, state, mask);
 }
 
-UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
-{
+UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
     wxListCtrl* lc = LC();
     if (!lc || nItem < 0 || nItem >= lc->GetItemCount())
         return 0;
@@ -131,8 +150,7 @@ UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
     return r & nMask;
 }
 
-BOOL CListCtrl::GetItem(LVITEM* pItem) const
-{
+BOOL CListCtrl::GetItem(LVITEM* pItem) const {
     wxListCtrl* lc = LC();
     if (!lc || !pItem || pItem->iItem < 0 || pItem->iItem >= lc->GetItemCount())
         return FALSE;
@@ -152,15 +170,15 @@ BOOL CListCtrl::GetItem(LVITEM* pItem) const
     return TRUE;
 }
 
-BOOL CListCtrl::SetItem(const LVITEM* pItem)
-{
+BOOL CListCtrl::SetItem(const LVITEM* pItem) {
     if (!pItem)
         return FALSE;
-    return SetItem(pItem->iItem, pItem->iSubItem, pItem->mask, pItem->pszText, pItem->iImage, pItem->state, pItem->stateMask, pItem->lParam);
+    return SetItem(pItem->iItem, pItem->iSubItem, pItem->mask, pItem->pszText, pItem->iImage,
+                   pItem->state, pItem->stateMask, pItem->lParam);
 }
 
-BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState, UINT nStateMask, LPARAM lParam)
-{
+BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage,
+                        UINT nState, UINT nStateMask, LPARAM lParam) {
     wxListCtrl* lc = LC();
     if (!lc || nItem < 0 || nItem >= lc->GetItemCount())
         return FALSE;
@@ -175,8 +193,7 @@ BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, i
     return TRUE;
 }
 
-int CListCtrl::GetNextItem(int nItem, int nFlags) const
-{
+int CListCtrl::GetNextItem(int nItem, int nFlags) const {
     wxListCtrl* lc = LC();
     if (!lc)
         return -1;
@@ -188,14 +205,23 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const
     return static_cast<int>(lc->GetNextItem(nItem, wxLIST_NEXT_ALL, state));
 }
 
-UINT CListCtrl::GetSelectedCount() const { return LC() ? static_cast<UINT>(LC()->GetSelectedItemCount()) : 0; }
-int CListCtrl::GetSelectionMark() const { return GetNextItem(-1, LVNI_SELECTED); }
-BOOL CListCtrl::EnsureVisible(int nItem, BOOL) { return LC() && nItem >= 0 && nItem < GetItemCount() && LC()->EnsureVisible(nItem); }
-int CListCtrl::GetTopIndex() const { return LC() ? static_cast<int>(LC()->GetTopItem()) : 0; }
-int CListCtrl::GetCountPerPage() const { return LC() ? LC()->GetCountPerPage() : 0; }
+UINT CListCtrl::GetSelectedCount() const {
+    return LC() ? static_cast<UINT>(LC()->GetSelectedItemCount()) : 0;
+}
+int CListCtrl::GetSelectionMark() const {
+    return GetNextItem(-1, LVNI_SELECTED);
+}
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
+    return LC() && nItem >= 0 && nItem < GetItemCount() && LC()->EnsureVisible(nItem);
+}
+int CListCtrl::GetTopIndex() const {
+    return LC() ? static_cast<int>(LC()->GetTopItem()) : 0;
+}
+int CListCtrl::GetCountPerPage() const {
+    return LC() ? LC()->GetCountPerPage() : 0;
+}
 
-int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
-{
+int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const {
     wxListCtrl* lc = LC();
     if (!lc)
         return -1;
@@ -206,11 +232,14 @@ int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
     return static_cast<int>(n);
 }
 
-BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const
-{
+BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const {
     wxListCtrl* lc = LC();
     wxRect r;
-    if (!lc || !lpRect || !lc->GetItemRect(nItem, r, nCode == 1 ? wxLIST_RECT_ICON : nCode == 2 ? wxLIST_RECT_LABEL : wxLIST_RECT_BOUNDS))
+    if (!lc || !lpRect ||
+        !lc->GetItemRect(nItem, r,
+                         nCode == 1   ? wxLIST_RECT_ICON
+                         : nCode == 2 ? wxLIST_RECT_LABEL
+                                      : wxLIST_RECT_BOUNDS))
         return FALSE;
     *lpRect = FromRect(r);
     return TRUE;
@@ -221,27 +250,27 @@ struct SortCall {
     int (*pfn)(LPARAM, LPARAM, LPARAM);
     DWORD_PTR data;
 };
-int wxCALLBACK SortThunk(wxIntPtr a, wxIntPtr b, wxIntPtr data)
-{
+int wxCALLBACK SortThunk(wxIntPtr a, wxIntPtr b, wxIntPtr data) {
     auto* call = reinterpret_cast<SortCall*>(data);
-    return call->pfn(static_cast<LPARAM>(a), static_cast<LPARAM>(b), static_cast<LPARAM>(call->data));
+    return call->pfn(static_cast<LPARAM>(a), static_cast<LPARAM>(b),
+                     static_cast<LPARAM>(call->data));
 }
 } // namespace
 
-BOOL CListCtrl::SortItems(int (*pfnCompare)(LPARAM, LPARAM, LPARAM), DWORD_PTR dwData)
-{
+BOOL CListCtrl::SortItems(int (*pfnCompare)(LPARAM, LPARAM, LPARAM), DWORD_PTR dwData) {
     if (!LC() || !pfnCompare)
         return FALSE;
     SortCall call{pfnCompare, dwData};
     return LC()->SortItems(SortThunk, reinterpret_cast<wxIntPtr>(&call));
 }
 
-CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
-{
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
     wxListCtrl* lc = LC();
     if (!lc)
         return nullptr;
-    const int which = nImageListType == LVSIL_NORMAL ? wxIMAGE_LIST_NORMAL : nImageListType == LVSIL_STATE ? wxIMAGE_LIST_STATE : wxIMAGE_LIST_SMALL;
+    const int which = nImageListType == LVSIL_NORMAL  ? wxIMAGE_LIST_NORMAL
+                      : nImageListType == LVSIL_STATE ? wxIMAGE_LIST_STATE
+                                                      : wxIMAGE_LIST_SMALL;
     CImageList* old = GetImageList(nImageListType);
     lc->SetImageList(pImageList ? pImageList->GetWx() : nullptr, which);
     if (m_pState)
@@ -249,16 +278,14 @@ CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
     return old;
 }
 
-CImageList* CListCtrl::GetImageList(int nImageListType) const
-{
+CImageList* CListCtrl::GetImageList(int nImageListType) const {
     if (!m_pState)
         return nullptr;
     auto it = m_pState->imageLists.find(nImageListType);
     return it == m_pState->imageLists.end() ? nullptr : it->second;
 }
 
-BOOL CListCtrl::RedrawItems(int nFirst, int nLast)
-{
+BOOL CListCtrl::RedrawItems(int nFirst, int nLast) {
     if (!LC())
         return FALSE;
     LC()->RefreshItems(nFirst, nLast);

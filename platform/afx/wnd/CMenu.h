@@ -31,8 +31,10 @@ public:
     HMENU Detach();
 
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-    BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-    BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
+    BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0,
+                    LPCTSTR lpszNewItem = nullptr);
+    BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0,
+                    LPCTSTR lpszNewItem = nullptr);
     BOOL RemoveMenu(UINT nPosition, UINT nFlags);
     BOOL DeleteMenu(UINT nPosition, UINT nFlags);
     // The previous state (MF_ENABLED / MF_GRAYED, MF_CHECKED / MF_UNCHECKED), -1 when missing.
@@ -60,8 +62,7 @@ using AfxPopupMenuHook = std::function<UINT(CMenu* pMenu)>;
 void AfxSetPopupMenuHook(AfxPopupMenuHook hook);
 
 namespace afxmsg {
-template <auto F> BOOL InitMenuPopup(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL InitMenuPopup(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(CMenu::FromHandle(reinterpret_cast<HMENU>(w)), LOWORD(l), HIWORD(l));
     *r = 0;
     return TRUE;

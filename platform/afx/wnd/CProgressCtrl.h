@@ -12,7 +12,7 @@ public:
     void SetRange32(int nLower, int nUpper);
     void GetRange(int& nLower, int& nUpper) const;
     int GetPos() const;
-    int SetPos(int nPos);      // returns the previous position
+    int SetPos(int nPos); // returns the previous position
     int OffsetPos(int nPos);
     int SetStep(int nStep);
     int StepIt();

@@ -5,13 +5,12 @@ IMPLEMENT_DYNAMIC(CStatic, CWnd)
 
 using namespace afxwnd;
 
-BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
-{
+BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                     UINT nID) {
     return CWnd::Create(WC_STATIC, lpszText, dwStyle, rect, pParentWnd, nID);
 }
 
-HICON CStatic::SetIcon(HICON hIcon)
-{
+HICON CStatic::SetIcon(HICON hIcon) {
     auto* st = m_hWnd ? dynamic_cast<KStatic*>(GetWx()) : nullptr;
     if (!st)
         return nullptr;
@@ -21,14 +20,12 @@ HICON CStatic::SetIcon(HICON hIcon)
     return old;
 }
 
-HICON CStatic::GetIcon() const
-{
+HICON CStatic::GetIcon() const {
     auto* st = m_hWnd ? dynamic_cast<KStatic*>(GetWx()) : nullptr;
     return st ? st->m_hIcon : nullptr;
 }
 
-HBITMAP CStatic::SetBitmap(HBITMAP hBitmap)
-{
+HBITMAP CStatic::SetBitmap(HBITMAP hBitmap) {
     auto* st = m_hWnd ? dynamic_cast<KStatic*>(GetWx()) : nullptr;
     if (!st)
         return nullptr;
@@ -38,16 +35,14 @@ HBITMAP CStatic::SetBitmap(HBITMAP hBitmap)
     return old;
 }
 
-HBITMAP CStatic::GetBitmap() const
-{
+HBITMAP CStatic::GetBitmap() const {
     auto* st = m_hWnd ? dynamic_cast<KStatic*>(GetWx()) : nullptr;
     return st ? st->m_hBitmap : nullptr;
 }
 
 void CStatic::DrawItem(LPDRAWITEMSTRUCT) {}
 
-BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
+BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     if (message == WM_DRAWITEM) {
         DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
         if (pResult)

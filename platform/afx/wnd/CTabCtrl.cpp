@@ -5,15 +5,21 @@
 
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 
-int CTabCtrl::GetItemCount() const { return m_hWnd ? static_cast<int>(::SendMessage(m_hWnd, TCM_GETITEMCOUNT, 0, 0)) : 0; }
-int CTabCtrl::GetCurSel() const { return m_hWnd ? static_cast<int>(::SendMessage(m_hWnd, TCM_GETCURSEL, 0, 0)) : -1; }
-int CTabCtrl::SetCurSel(int nItem) { return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(nItem))); }
-int CTabCtrl::HitTest(TCHITTESTINFO* pHitTestInfo) const
-{
-    return m_hWnd ? static_cast<int>(::SendMessage(m_hWnd, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(pHitTestInfo))) : -1;
+int CTabCtrl::GetItemCount() const {
+    return m_hWnd ? static_cast<int>(::SendMessage(m_hWnd, TCM_GETITEMCOUNT, 0, 0)) : 0;
 }
-BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const
-{
+int CTabCtrl::GetCurSel() const {
+    return m_hWnd ? static_cast<int>(::SendMessage(m_hWnd, TCM_GETCURSEL, 0, 0)) : -1;
+}
+int CTabCtrl::SetCurSel(int nItem) {
+    return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(nItem)));
+}
+int CTabCtrl::HitTest(TCHITTESTINFO* pHitTestInfo) const {
+    return m_hWnd ? static_cast<int>(::SendMessage(m_hWnd, TCM_HITTEST, 0,
+                                                   reinterpret_cast<LPARAM>(pHitTestInfo)))
+                  : -1;
+}
+BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const {
     auto* nb = m_hWnd ? dynamic_cast<wxNotebook*>(GetWx()) : nullptr;
     if (!nb || !lpRect || nItem < 0 || nItem >= static_cast<int>(nb->GetPageCount()))
         return FALSE;

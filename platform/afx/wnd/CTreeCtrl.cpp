@@ -11,27 +11,30 @@ using namespace afxwnd;
 
 #define TC() (m_hWnd ? dynamic_cast<wxTreeCtrl*>(GetWx()) : nullptr)
 
-static wxTreeItemId Id(HTREEITEM h) { return wxTreeItemId(reinterpret_cast<void*>(h)); }
-static HTREEITEM Handle(const wxTreeItemId& id) { return id.IsOk() ? reinterpret_cast<HTREEITEM>(id.GetID()) : nullptr; }
+static wxTreeItemId Id(HTREEITEM h) {
+    return wxTreeItemId(reinterpret_cast<void*>(h));
+}
+static HTREEITEM Handle(const wxTreeItemId& id) {
+    return id.IsOk() ? reinterpret_cast<HTREEITEM>(id.GetID()) : nullptr;
+}
 
-BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
-{
+BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(WC_TREEVIEW, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, HTREEITEM hParent, HTREEITEM hInsertAfter)
-{
+HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, HTREEITEM hParent, HTREEITEM hInsertAfter) {
     return InsertItem(TVIF_TEXT, lpszItem, 0, 0, 0, 0, 0, hParent, hInsertAfter);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage, HTREEITEM hParent, HTREEITEM hInsertAfter)
-{
-    return InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, lpszItem, nImage, nSelectedImage, 0, 0, 0, hParent, hInsertAfter);
+HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage, HTREEITEM hParent,
+                                HTREEITEM hInsertAfter) {
+    return InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, lpszItem, nImage, nSelectedImage,
+                      0, 0, 0, hParent, hInsertAfter);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage, UINT nState, UINT nStateMask,
-                                LPARAM lParam, HTREEITEM hParent, HTREEITEM hInsertAfter)
-{
+HTREEITEM CTreeCtrl::InsertItem(UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage,
+                                UINT nState, UINT nStateMask, LPARAM lParam, HTREEITEM hParent,
+                                HTREEITEM hInsertAfter) {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return nullptr;
@@ -49,7 +52,8 @@ HTREEITEM CTreeCtrl::InsertItem(UINT nMask, LPCTSTR lpszItem, int nImage, int nS
         // Before the first child whose text sorts after the new one (case-insensitive).
         size_t pos = 0;
         wxTreeItemIdValue cookie;
-        for (wxTreeItemId c = tc->GetFirstChild(parent, cookie); c.IsOk(); c = tc->GetNextChild(parent, cookie), ++pos)
+        for (wxTreeItemId c = tc->GetFirstChild(parent, cookie); c.IsOk();
+             c = tc->GetNextChild(parent, cookie), ++pos)
             if (tc->GetItemText(c).CmpNoCase(text) > 0)
                 break;
         id = tc->InsertItem(parent, pos, text, image, selImage, data);
@@ -63,16 +67,15 @@ HTREEITEM CTreeCtrl::InsertItem(UINT nMask, LPCTSTR lpszItem, int nImage, int nS
     return Handle(id);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* p)
-{
+HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* p) {
     if (!p)
         return nullptr;
-    return InsertItem(p->item.mask, p->item.pszText, p->item.iImage, p->item.iSelectedImage, p->item.state,
-                      p->item.stateMask, p->item.lParam, p->hParent, p->hInsertAfter);
+    return InsertItem(p->item.mask, p->item.pszText, p->item.iImage, p->item.iSelectedImage,
+                      p->item.state, p->item.stateMask, p->item.lParam, p->hParent,
+                      p->hInsertAfter);
 }
 
-BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem)
-{
+BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
     wxTreeCtrl* tc = TC();
     if (!tc || !hItem)
         return FALSE;
@@ -82,8 +85,7 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem)
     return TRUE;
 }
 
-BOOL CTreeCtrl::DeleteAllItems()
-{
+BOOL CTreeCtrl::DeleteAllItems() {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return FALSE;
@@ -91,16 +93,16 @@ BOOL CTreeCtrl::DeleteAllItems()
     return TRUE;
 }
 
-UINT CTreeCtrl::GetCount() const
-{
+UINT CTreeCtrl::GetCount() const {
     wxTreeCtrl* tc = TC();
     return tc && tc->GetCount() > 0 ? static_cast<UINT>(tc->GetCount()) : 0;
 }
 
-HTREEITEM CTreeCtrl::GetRootItem() const { return GetChildItem(TVI_ROOT); }
+HTREEITEM CTreeCtrl::GetRootItem() const {
+    return GetChildItem(TVI_ROOT);
+}
 
-HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const
-{
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return nullptr;
@@ -109,11 +111,14 @@ HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const
     return Handle(tc->GetFirstChild(parent, cookie));
 }
 
-HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const { return TC() && hItem ? Handle(TC()->GetNextSibling(Id(hItem))) : nullptr; }
-HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const { return TC() && hItem ? Handle(TC()->GetPrevSibling(Id(hItem))) : nullptr; }
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
+    return TC() && hItem ? Handle(TC()->GetNextSibling(Id(hItem))) : nullptr;
+}
+HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const {
+    return TC() && hItem ? Handle(TC()->GetPrevSibling(Id(hItem))) : nullptr;
+}
 
-HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const
-{
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const {
     wxTreeCtrl* tc = TC();
     if (!tc || !hItem)
         return nullptr;
@@ -121,21 +126,26 @@ HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const
     return p == tc->GetRootItem() ? nullptr : Handle(p);
 }
 
-HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const
-{
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
     switch (nCode) {
-    case TVGN_ROOT: return GetRootItem();
-    case TVGN_NEXT: return GetNextSiblingItem(hItem);
-    case TVGN_PREVIOUS: return GetPrevSiblingItem(hItem);
-    case TVGN_PARENT: return GetParentItem(hItem);
-    case TVGN_CHILD: return GetChildItem(hItem);
-    case TVGN_CARET: return GetSelectedItem();
-    default: return nullptr;
+    case TVGN_ROOT:
+        return GetRootItem();
+    case TVGN_NEXT:
+        return GetNextSiblingItem(hItem);
+    case TVGN_PREVIOUS:
+        return GetPrevSiblingItem(hItem);
+    case TVGN_PARENT:
+        return GetParentItem(hItem);
+    case TVGN_CHILD:
+        return GetChildItem(hItem);
+    case TVGN_CARET:
+        return GetSelectedItem();
+    default:
+        return nullptr;
     }
 }
 
-HTREEITEM CTreeCtrl::GetSelectedItem() const
-{
+HTREEITEM CTreeCtrl::GetSelectedItem() const {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return nullptr;
@@ -143,8 +153,7 @@ HTREEITEM CTreeCtrl::GetSelectedItem() const
     return s == tc->GetRootItem() ? nullptr : Handle(s);
 }
 
-BOOL CTreeCtrl::SelectItem(HTREEITEM hItem)
-{
+BOOL CTreeCtrl::SelectItem(HTREEITEM hItem) {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return FALSE;
@@ -155,25 +164,26 @@ BOOL CTreeCtrl::SelectItem(HTREEITEM hItem)
     return TRUE;
 }
 
-BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const { return TC() && hItem && TC()->ItemHasChildren(Id(hItem)); }
-CString CTreeCtrl::GetItemText(HTREEITEM hItem) const { return TC() && hItem ? FromWx(TC()->GetItemText(Id(hItem))) : CString(); }
+BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const {
+    return TC() && hItem && TC()->ItemHasChildren(Id(hItem));
+}
+CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
+    return TC() && hItem ? FromWx(TC()->GetItemText(Id(hItem))) : CString();
+}
 
-BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem)
-{
+BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem) {
     if (!TC() || !hItem)
         return FALSE;
     TC()->SetItemText(Id(hItem), ToWx(lpszItem));
     return TRUE;
 }
 
-DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const
-{
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
     auto* d = TC() && hItem ? dynamic_cast<KTreeData*>(TC()->GetItemData(Id(hItem))) : nullptr;
     return d ? static_cast<DWORD_PTR>(d->m_data) : 0;
 }
 
-BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData)
-{
+BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
     if (!TC() || !hItem)
         return FALSE;
     if (auto* d = dynamic_cast<KTreeData*>(TC()->GetItemData(Id(hItem))))
@@ -183,8 +193,7 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData)
     return TRUE;
 }
 
-BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const
-{
+BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const {
     if (!TC() || !hItem)
         return FALSE;
     nImage = TC()->GetItemImage(Id(hItem), wxTreeItemIcon_Normal);
@@ -192,8 +201,7 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) 
     return TRUE;
 }
 
-BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage)
-{
+BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
     if (!TC() || !hItem)
         return FALSE;
     TC()->SetItemImage(Id(hItem), nImage, wxTreeItemIcon_Normal);
@@ -201,8 +209,7 @@ BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage)
     return TRUE;
 }
 
-UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const
-{
+UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
     wxTreeCtrl* tc = TC();
     if (!tc || !hItem)
         return 0;
@@ -216,8 +223,7 @@ UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const
     return s & nStateMask;
 }
 
-BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask)
-{
+BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask) {
     wxTreeCtrl* tc = TC();
     if (!tc || !hItem)
         return FALSE;
@@ -241,8 +247,7 @@ BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask)
     return TRUE;
 }
 
-BOOL CTreeCtrl::GetItem(TVITEM* pItem) const
-{
+BOOL CTreeCtrl::GetItem(TVITEM* pItem) const {
     if (!pItem || !pItem->hItem || !TC())
         return FALSE;
     if (pItem->mask & TVIF_TEXT) {
@@ -264,8 +269,7 @@ BOOL CTreeCtrl::GetItem(TVITEM* pItem) const
     return TRUE;
 }
 
-BOOL CTreeCtrl::SetItem(TVITEM* pItem)
-{
+BOOL CTreeCtrl::SetItem(TVITEM* pItem) {
     if (!pItem || !pItem->hItem || !TC())
         return FALSE;
     if (pItem->mask & TVIF_TEXT)
@@ -283,30 +287,34 @@ BOOL CTreeCtrl::SetItem(TVITEM* pItem)
     return TRUE;
 }
 
-BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode)
-{
+BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     wxTreeCtrl* tc = TC();
     if (!tc || !hItem)
         return FALSE;
     switch (nCode & 0x3) {
-    case TVE_EXPAND: tc->Expand(Id(hItem)); break;
-    case TVE_COLLAPSE: tc->Collapse(Id(hItem)); break;
-    case TVE_TOGGLE: tc->Toggle(Id(hItem)); break;
-    default: return FALSE;
+    case TVE_EXPAND:
+        tc->Expand(Id(hItem));
+        break;
+    case TVE_COLLAPSE:
+        tc->Collapse(Id(hItem));
+        break;
+    case TVE_TOGGLE:
+        tc->Toggle(Id(hItem));
+        break;
+    default:
+        return FALSE;
     }
     return TRUE;
 }
 
-BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem)
-{
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) {
     if (!TC() || !hItem)
         return FALSE;
     TC()->EnsureVisible(Id(hItem));
     return TRUE;
 }
 
-BOOL CTreeCtrl::SortChildren(HTREEITEM hItem)
-{
+BOOL CTreeCtrl::SortChildren(HTREEITEM hItem) {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return FALSE;
@@ -314,8 +322,7 @@ BOOL CTreeCtrl::SortChildren(HTREEITEM hItem)
     return TRUE;
 }
 
-HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const
-{
+HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return nullptr;
@@ -340,8 +347,7 @@ HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const
     return Handle(id);
 }
 
-BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const
-{
+BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const {
     wxTreeCtrl* tc = TC();
     wxRect r;
     if (!tc || !hItem || !lpRect || !tc->GetBoundingRect(Id(hItem), r, bTextOnly != FALSE))
@@ -350,8 +356,7 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) cons
     return TRUE;
 }
 
-CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType)
-{
+CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
     wxTreeCtrl* tc = TC();
     if (!tc)
         return nullptr;
@@ -365,8 +370,7 @@ CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType)
     return old;
 }
 
-CImageList* CTreeCtrl::GetImageList(UINT nImageListType) const
-{
+CImageList* CTreeCtrl::GetImageList(UINT nImageListType) const {
     if (!m_pState)
         return nullptr;
     auto it = m_pState->imageLists.find(static_cast<int>(nImageListType));

@@ -22,14 +22,14 @@ public:
     UINT GetToPage() const { return m_nToPage; }
     UINT GetOffsetPage() const { return 0; }
 
-    BOOL m_bDirect = FALSE;     // no print dialog
-    BOOL m_bPreview = FALSE;    // print preview
+    BOOL m_bDirect = FALSE;  // no print dialog
+    BOOL m_bPreview = FALSE; // print preview
     BOOL m_bContinuePrinting = TRUE;
     UINT m_nCurPage = 1;
     UINT m_nNumPreviewPages = 1;
     CString m_strPageDesc;
     LPVOID m_lpUserData = nullptr;
-    CRect m_rectDraw;           // the printable area of the page, in device units
+    CRect m_rectDraw; // the printable area of the page, in device units
     UINT m_nMinPage = 1;
     UINT m_nMaxPage = 0xFFFF;
     UINT m_nFromPage = 1;
@@ -56,9 +56,13 @@ public:
     virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
     virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
     virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
-    virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, class CPreviewView* pView);
+    virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point,
+                                   class CPreviewView* pView);
     BOOL DoPreparePrinting(CPrintInfo* pInfo);
-    BOOL IsSelected(const CObject* pDocItem) const { (void)pDocItem; return FALSE; }
+    BOOL IsSelected(const CObject* pDocItem) const {
+        (void)pDocItem;
+        return FALSE;
+    }
 
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                 CWnd* pParentWnd, UINT nID, void* pContext = nullptr) override;

@@ -9,13 +9,13 @@ IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-    ON_COMMAND(ID_HELP, OnHelp)
-    ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
-    ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
-    ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
+ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
+ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
 END_MESSAGE_MAP()
 
 using namespace afxwnd;
@@ -26,12 +26,17 @@ CWinApp* g_app = nullptr;
 
 // ---- CWinThread ----
 
-BOOL CWinThread::InitInstance() { return FALSE; }
-int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
-CWnd* CWinThread::GetMainWnd() { return m_pActiveWnd ? m_pActiveWnd : m_pMainWnd; }
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
+int CWinThread::ExitInstance() {
+    return static_cast<int>(m_msgCur.wParam);
+}
+CWnd* CWinThread::GetMainWnd() {
+    return m_pActiveWnd ? m_pActiveWnd : m_pMainWnd;
+}
 
-BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
-{
+BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
     // The window chain from the target up to its top-level window, then the main window.
     for (HWND h = pMsg->hwnd; h; h = ::GetParent(h)) {
         if (CWnd* p = CWnd::FromHandlePermanent(h)) {
@@ -44,10 +49,11 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
-BOOL CWinThread::IsIdleMessage(MSG* pMsg) { return pMsg->message != WM_TIMER && pMsg->message != WM_NULL; }
+BOOL CWinThread::IsIdleMessage(MSG* pMsg) {
+    return pMsg->message != WM_TIMER && pMsg->message != WM_NULL;
+}
 
-BOOL CWinThread::PumpMessage()
-{
+BOOL CWinThread::PumpMessage() {
     if (!::GetMessage(&m_msgCur, nullptr, 0, 0))
         return FALSE;
     if (!PreTranslateMessage(&m_msgCur)) {
@@ -57,8 +63,7 @@ BOOL CWinThread::PumpMessage()
     return TRUE;
 }
 
-BOOL CWinThread::OnIdle(LONG lCount)
-{
+BOOL CWinThread::OnIdle(LONG lCount) {
     (void)lCount;
     FreeRetiredWrappers();
     FreeDeadTimers();
@@ -68,8 +73,7 @@ BOOL CWinThread::OnIdle(LONG lCount)
     return more;
 }
 
-int CWinThread::Run()
-{
+int CWinThread::Run() {
     BOOL bIdle = TRUE;
     LONG idleCount = 0;
     for (;;) {
@@ -90,15 +94,15 @@ int CWinThread::Run()
 
 // ---- CCommandLineInfo ----
 
-void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast)
-{
+void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast) {
     (void)bLast;
     if (bFlag) {
         if (std::strcmp(pszParam, "p") == 0 || std::strcmp(pszParam, "P") == 0)
             m_nShellCommand = FilePrint;
         else if (std::strcmp(pszParam, "pt") == 0)
             m_nShellCommand = FilePrintTo;
-        else if (std::strcmp(pszParam, "Unregister") == 0 || std::strcmp(pszParam, "unregserver") == 0)
+        else if (std::strcmp(pszParam, "Unregister") == 0 ||
+                 std::strcmp(pszParam, "unregserver") == 0)
             m_nShellCommand = AppUnregister;
         else if (std::strcmp(pszParam, "Embedding") == 0)
             m_bRunEmbedded = TRUE;
@@ -115,8 +119,7 @@ void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast)
 
 // ---- CWinApp ----
 
-CWinApp::CWinApp(LPCTSTR lpszAppName)
-{
+CWinApp::CWinApp(LPCTSTR lpszAppName) {
     g_app = this;
     if (lpszAppName)
         m_pszAppName = strdup(lpszAppName);
@@ -124,8 +127,7 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
     m_hInstance = AfxGetInstanceHandle();
 }
 
-CWinApp::~CWinApp()
-{
+CWinApp::~CWinApp() {
     delete m_pDocManager;
     m_pDocManager = nullptr;
     std::free(const_cast<char*>(m_pszAppName));
@@ -137,19 +139,21 @@ CWinApp::~CWinApp()
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+int CWinApp::ExitInstance() {
+    return static_cast<int>(m_msgCur.wParam);
+}
 
-int CWinApp::Run()
-{
+int CWinApp::Run() {
     if (!m_pMainWnd && !QuitPosted(nullptr))
         PostQuitMessage(0);
     return CWinThread::Run();
 }
 
-BOOL CWinApp::OnIdle(LONG lCount)
-{
+BOOL CWinApp::OnIdle(LONG lCount) {
     if (lCount <= 0) {
         if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd); frame && frame->m_hWnd)
             frame->OnUpdateCmdUI();
@@ -158,103 +162,110 @@ BOOL CWinApp::OnIdle(LONG lCount)
     return lCount < 1 || more;
 }
 
-void CWinApp::SetHelpFilePath(LPCTSTR lpszPath)
-{
+void CWinApp::SetHelpFilePath(LPCTSTR lpszPath) {
     std::free(const_cast<char*>(m_pszHelpFilePath));
     m_pszHelpFilePath = strdup(lpszPath ? lpszPath : "");
 }
 
-void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd)
-{
+void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
     CWnd* pMain = AfxGetMainWnd();
     ::WinHelp(pMain ? pMain->m_hWnd : nullptr, m_pszHelpFilePath, nCmd, dwData);
 }
 
-int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt)
-{
+int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
     (void)nIDPrompt;
     CWnd* pMain = AfxGetMainWnd();
     return ::MessageBox(pMain ? pMain->m_hWnd : nullptr, lpszPrompt, m_pszAppName, nType);
 }
 
-BOOL CWinApp::SaveAllModified() { return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE; }
+BOOL CWinApp::SaveAllModified() {
+    return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE;
+}
 
-void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName) { (void)lpszPathName; }
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName) {
+    (void)lpszPathName;
+}
 
-CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName) { return m_pDocManager ? m_pDocManager->OpenDocumentFile(lpszFileName) : nullptr; }
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName) {
+    return m_pDocManager ? m_pDocManager->OpenDocumentFile(lpszFileName) : nullptr;
+}
 
-void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
-{
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
     if (!m_pDocManager)
         m_pDocManager = new CDocManager;
     m_pDocManager->AddDocTemplate(pTemplate);
 }
 
-POSITION CWinApp::GetFirstDocTemplatePosition() const { return m_pDocManager ? m_pDocManager->GetFirstDocTemplatePosition() : nullptr; }
+POSITION CWinApp::GetFirstDocTemplatePosition() const {
+    return m_pDocManager ? m_pDocManager->GetFirstDocTemplatePosition() : nullptr;
+}
 
-CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return m_pDocManager ? m_pDocManager->GetNextDocTemplate(pos) : nullptr; }
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const {
+    return m_pDocManager ? m_pDocManager->GetNextDocTemplate(pos) : nullptr;
+}
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
-{
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
     for (int i = 1; i < m_argc; ++i) {
         const char* p = m_argv[i];
-        const BOOL bFlag = (p[0] == '-' || p[0] == '/') && p[1] != 0 && p[0] != '/' ? TRUE : (p[0] == '-');
+        const BOOL bFlag =
+            (p[0] == '-' || p[0] == '/') && p[1] != 0 && p[0] != '/' ? TRUE : (p[0] == '-');
         rCmdInfo.ParseParam(bFlag ? p + 1 : p, bFlag, i == m_argc - 1);
     }
 }
 
-BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
-{
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
     switch (rCmdInfo.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         OnFileNew();
         return TRUE;
     case CCommandLineInfo::FileOpen:
         return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
-    default: return TRUE;
+    default:
+        return TRUE;
     }
 }
 
-void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
-{
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) {
     std::free(const_cast<char*>(m_pszRegistryKey));
     m_pszRegistryKey = strdup(lpszRegistryKey ? lpszRegistryKey : "");
 }
 
-void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) { (void)nMaxMRU; }
-void CWinApp::RegisterShellFileTypes(BOOL bCompat) { (void)bCompat; }
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
+    (void)nMaxMRU;
+}
+void CWinApp::RegisterShellFileTypes(BOOL bCompat) {
+    (void)bCompat;
+}
 
 // Profile settings: kept in memory here; the program's own settings go through the registry
 // store of the kernel layer.
 namespace {
-std::map<std::string, std::string>& Profile()
-{
+std::map<std::string, std::string>& Profile() {
     static std::map<std::string, std::string> p;
     return p;
 }
-std::string ProfileKey(LPCTSTR s, LPCTSTR e) { return std::string(s ? s : "") + "\\" + (e ? e : ""); }
+std::string ProfileKey(LPCTSTR s, LPCTSTR e) {
+    return std::string(s ? s : "") + "\\" + (e ? e : "");
+}
 } // namespace
 
-UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
-{
+UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) {
     auto it = Profile().find(ProfileKey(lpszSection, lpszEntry));
-    return it == Profile().end() ? static_cast<UINT>(nDefault) : static_cast<UINT>(std::strtol(it->second.c_str(), nullptr, 10));
+    return it == Profile().end() ? static_cast<UINT>(nDefault)
+                                 : static_cast<UINT>(std::strtol(it->second.c_str(), nullptr, 10));
 }
 
-BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
-{
+BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue) {
     Profile()[ProfileKey(lpszSection, lpszEntry)] = std::to_string(nValue);
     return TRUE;
 }
 
-CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault)
-{
+CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {
     auto it = Profile().find(ProfileKey(lpszSection, lpszEntry));
     return it == Profile().end() ? CString(lpszDefault) : CString(it->second);
 }
 
-BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
-{
+BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
     if (!lpszValue)
         Profile().erase(ProfileKey(lpszSection, lpszEntry));
     else
@@ -262,14 +273,23 @@ BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR
     return TRUE;
 }
 
-HCURSOR CWinApp::LoadCursor(UINT nIDResource) const { return ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource)); }
-HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const { return ::LoadCursor(nullptr, lpszCursorName); }
-HICON CWinApp::LoadIcon(UINT nIDResource) const { return ::LoadIcon(nullptr, MAKEINTRESOURCE(nIDResource)); }
-HICON CWinApp::LoadIcon(LPCTSTR lpszResourceName) const { return ::LoadIcon(nullptr, lpszResourceName); }
-HICON CWinApp::LoadStandardIcon(LPCTSTR lpszIconName) const { return ::LoadIcon(nullptr, lpszIconName); }
+HCURSOR CWinApp::LoadCursor(UINT nIDResource) const {
+    return ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
+}
+HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const {
+    return ::LoadCursor(nullptr, lpszCursorName);
+}
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+    return ::LoadIcon(nullptr, MAKEINTRESOURCE(nIDResource));
+}
+HICON CWinApp::LoadIcon(LPCTSTR lpszResourceName) const {
+    return ::LoadIcon(nullptr, lpszResourceName);
+}
+HICON CWinApp::LoadStandardIcon(LPCTSTR lpszIconName) const {
+    return ::LoadIcon(nullptr, lpszIconName);
+}
 
-void CWinApp::DoWaitCursor(int nCode)
-{
+void CWinApp::DoWaitCursor(int nCode) {
     EnsureApp();
     if (nCode > 0) {
         if (m_nWaitCursorCount++ == 0)
@@ -282,40 +302,50 @@ void CWinApp::DoWaitCursor(int nCode)
     }
 }
 
-void CWinApp::OnFileNew()
-{
+void CWinApp::OnFileNew() {
     if (m_pDocManager)
         m_pDocManager->OnFileNew();
 }
 
-void CWinApp::OnFileOpen()
-{
+void CWinApp::OnFileOpen() {
     if (m_pDocManager)
         m_pDocManager->OnFileOpen();
 }
 
-void CWinApp::OnAppExit()
-{
+void CWinApp::OnAppExit() {
     if (m_pMainWnd)
         m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
-void CWinApp::OnHelp() { WinHelp(0, HELP_CONTENTS); }
-void CWinApp::OnHelpIndex() { WinHelp(0, HELP_INDEX); }
-void CWinApp::OnHelpFinder() { WinHelp(0, HELP_FINDER); }
+void CWinApp::OnHelp() {
+    WinHelp(0, HELP_CONTENTS);
+}
+void CWinApp::OnHelpIndex() {
+    WinHelp(0, HELP_INDEX);
+}
+void CWinApp::OnHelpFinder() {
+    WinHelp(0, HELP_FINDER);
+}
 void CWinApp::OnContextHelp() {}
 
 // ---- globals ----
 
-CWinApp* AFXAPI AfxGetApp() { return g_app; }
-CWinThread* AFXAPI AfxGetThread() { return g_app; }
+CWinApp* AFXAPI AfxGetApp() {
+    return g_app;
+}
+CWinThread* AFXAPI AfxGetThread() {
+    return g_app;
+}
 
-CWnd* AFXAPI AfxGetMainWnd() { return g_app ? g_app->GetMainWnd() : nullptr; }
+CWnd* AFXAPI AfxGetMainWnd() {
+    return g_app ? g_app->GetMainWnd() : nullptr;
+}
 
-LPCTSTR AFXAPI AfxGetAppName() { return g_app ? g_app->m_pszAppName : nullptr; }
+LPCTSTR AFXAPI AfxGetAppName() {
+    return g_app ? g_app->m_pszAppName : nullptr;
+}
 
-BOOL AFXAPI AfxWinInit(int argc, char** argv)
-{
+BOOL AFXAPI AfxWinInit(int argc, char** argv) {
     EnsureApp();
     if (g_app) {
         g_app->m_argc = argc;
@@ -331,8 +361,7 @@ BOOL AFXAPI AfxWinInit(int argc, char** argv)
     return TRUE;
 }
 
-int AFXAPI AfxWinMain(int argc, char** argv)
-{
+int AFXAPI AfxWinMain(int argc, char** argv) {
     AfxWinInit(argc, argv);
     CWinApp* app = AfxGetApp();
     if (!app)
@@ -349,8 +378,7 @@ int AFXAPI AfxWinMain(int argc, char** argv)
     return result;
 }
 
-void AFXAPI AfxPumpPending(UINT nMilliseconds)
-{
+void AFXAPI AfxPumpPending(UINT nMilliseconds) {
     EnsureApp();
     const wxLongLong until = wxGetLocalTimeMillis() + nMilliseconds;
     do {
@@ -373,27 +401,31 @@ void AFXAPI AfxPumpPending(UINT nMilliseconds)
 // ---- message boxes ----
 
 namespace {
-AfxMessageBoxHook& BoxHook()
-{
+AfxMessageBoxHook& BoxHook() {
     static AfxMessageBoxHook hook;
     return hook;
 }
-std::vector<AfxMessageBoxRecord>& BoxLog()
-{
+std::vector<AfxMessageBoxRecord>& BoxLog() {
     static std::vector<AfxMessageBoxRecord> log;
     return log;
 }
 } // namespace
 
-void AFXAPI AfxSetMessageBoxHook(AfxMessageBoxHook hook) { BoxHook() = std::move(hook); }
-const std::vector<AfxMessageBoxRecord>& AFXAPI AfxGetMessageBoxLog() { return BoxLog(); }
-void AFXAPI AfxClearMessageBoxLog() { BoxLog().clear(); }
+void AFXAPI AfxSetMessageBoxHook(AfxMessageBoxHook hook) {
+    BoxHook() = std::move(hook);
+}
+const std::vector<AfxMessageBoxRecord>& AFXAPI AfxGetMessageBoxLog() {
+    return BoxLog();
+}
+void AFXAPI AfxClearMessageBoxLog() {
+    BoxLog().clear();
+}
 
-int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
-{
+int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     AfxMessageBoxRecord rec;
     rec.text = lpText;
-    rec.caption = lpCaption ? CString(lpCaption) : CString(AfxGetAppName() ? AfxGetAppName() : "Error");
+    rec.caption =
+        lpCaption ? CString(lpCaption) : CString(AfxGetAppName() ? AfxGetAppName() : "Error");
     rec.type = uType;
     if (BoxHook()) {
         rec.answer = BoxHook()(rec);
@@ -403,19 +435,40 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     EnsureApp();
     long style = 0;
     switch (uType & MB_TYPEMASK) {
-    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
-    case MB_YESNO: style = wxYES_NO; break;
-    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
-    case MB_RETRYCANCEL: style = wxOK | wxCANCEL; break;
-    case MB_ABORTRETRYIGNORE: style = wxYES_NO | wxCANCEL; break;
-    default: style = wxOK; break;
+    case MB_OKCANCEL:
+        style = wxOK | wxCANCEL;
+        break;
+    case MB_YESNO:
+        style = wxYES_NO;
+        break;
+    case MB_YESNOCANCEL:
+        style = wxYES_NO | wxCANCEL;
+        break;
+    case MB_RETRYCANCEL:
+        style = wxOK | wxCANCEL;
+        break;
+    case MB_ABORTRETRYIGNORE:
+        style = wxYES_NO | wxCANCEL;
+        break;
+    default:
+        style = wxOK;
+        break;
     }
     switch (uType & MB_ICONMASK) {
-    case MB_ICONHAND: style |= wxICON_ERROR; break;
-    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
-    case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
-    case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
-    default: break;
+    case MB_ICONHAND:
+        style |= wxICON_ERROR;
+        break;
+    case MB_ICONQUESTION:
+        style |= wxICON_QUESTION;
+        break;
+    case MB_ICONEXCLAMATION:
+        style |= wxICON_WARNING;
+        break;
+    case MB_ICONASTERISK:
+        style |= wxICON_INFORMATION;
+        break;
+    default:
+        break;
     }
     if ((uType & MB_DEFMASK) == MB_DEFBUTTON2)
         style |= wxNO_DEFAULT;
@@ -427,27 +480,37 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     const int r = dlg.ShowModal();
     int answer = IDOK;
     switch (uType & MB_TYPEMASK) {
-    case MB_OKCANCEL: answer = r == wxID_OK ? IDOK : IDCANCEL; break;
-    case MB_YESNO: answer = r == wxID_YES ? IDYES : IDNO; break;
-    case MB_YESNOCANCEL: answer = r == wxID_YES ? IDYES : r == wxID_NO ? IDNO : IDCANCEL; break;
-    case MB_RETRYCANCEL: answer = r == wxID_OK ? IDRETRY : IDCANCEL; break;
-    case MB_ABORTRETRYIGNORE: answer = r == wxID_YES ? IDABORT : r == wxID_NO ? IDRETRY : IDIGNORE; break;
-    default: answer = IDOK; break;
+    case MB_OKCANCEL:
+        answer = r == wxID_OK ? IDOK : IDCANCEL;
+        break;
+    case MB_YESNO:
+        answer = r == wxID_YES ? IDYES : IDNO;
+        break;
+    case MB_YESNOCANCEL:
+        answer = r == wxID_YES ? IDYES : r == wxID_NO ? IDNO : IDCANCEL;
+        break;
+    case MB_RETRYCANCEL:
+        answer = r == wxID_OK ? IDRETRY : IDCANCEL;
+        break;
+    case MB_ABORTRETRYIGNORE:
+        answer = r == wxID_YES ? IDABORT : r == wxID_NO ? IDRETRY : IDIGNORE;
+        break;
+    default:
+        answer = IDOK;
+        break;
     }
     rec.answer = answer;
     BoxLog().push_back(rec);
     return answer;
 }
 
-int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp)
-{
+int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
     if (CWinApp* app = AfxGetApp())
         return app->DoMessageBox(lpszText, nType, nIDHelp);
     return ::MessageBox(nullptr, lpszText, nullptr, nType);
 }
 
-int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
-{
+int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
     CString text;
     if (!text.LoadString(nIDPrompt))
         text.Format("Message %u", nIDPrompt);

@@ -17,8 +17,7 @@ using namespace afxwnd;
 
 namespace {
 
-std::vector<MSG>& MessageStack()
-{
+std::vector<MSG>& MessageStack() {
     static std::vector<MSG> stack;
     return stack;
 }
@@ -27,8 +26,7 @@ std::vector<MSG>& MessageStack()
 class KTimer : public wxTimer {
 public:
     KTimer(HWND hWnd, UINT_PTR id) : m_hWnd(hWnd), m_id(id) {}
-    void Notify() override
-    {
+    void Notify() override {
         if (CWnd* p = CWnd::FromHandlePermanent(m_hWnd))
             p->SendMessage(WM_TIMER, m_id, 0);
     }
@@ -38,14 +36,12 @@ private:
     UINT_PTR m_id;
 };
 
-std::vector<std::unique_ptr<wxTimer>>& DeadTimers()
-{
+std::vector<std::unique_ptr<wxTimer>>& DeadTimers() {
     static std::vector<std::unique_ptr<wxTimer>> timers;
     return timers;
 }
 
-std::vector<CDC*>& HandedOutDCs()
-{
+std::vector<CDC*>& HandedOutDCs() {
     static std::vector<CDC*> dcs;
     return dcs;
 }
@@ -53,13 +49,14 @@ std::vector<CDC*>& HandedOutDCs()
 } // namespace
 
 namespace afxwnd {
-void FreeDeadTimers() { DeadTimers().clear(); }
+void FreeDeadTimers() {
+    DeadTimers().clear();
+}
 } // namespace afxwnd
 
 CWnd::CWnd() = default;
 
-CWnd::~CWnd()
-{
+CWnd::~CWnd() {
     if (m_hWnd) {
         if (m_bTemporary)
             UnregisterWindow(this);
@@ -69,8 +66,7 @@ CWnd::~CWnd()
     delete m_pState;
 }
 
-CWnd* CWnd::FromHandle(HWND hWnd)
-{
+CWnd* CWnd::FromHandle(HWND hWnd) {
     if (!hWnd)
         return nullptr;
     if (CWnd* p = Permanent(WxOf(hWnd)))
@@ -78,10 +74,11 @@ CWnd* CWnd::FromHandle(HWND hWnd)
     return NewWrapperFor(WxOf(hWnd));
 }
 
-CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? Permanent(WxOf(hWnd)) : nullptr; }
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
+    return hWnd ? Permanent(WxOf(hWnd)) : nullptr;
+}
 
-BOOL CWnd::Attach(HWND hWndNew)
-{
+BOOL CWnd::Attach(HWND hWndNew) {
     if (!hWndNew || m_hWnd)
         return FALSE;
     if (CWnd* old = Permanent(WxOf(hWndNew))) {
@@ -93,58 +90,56 @@ BOOL CWnd::Attach(HWND hWndNew)
     return TRUE;
 }
 
-HWND CWnd::Detach()
-{
+HWND CWnd::Detach() {
     HWND h = m_hWnd;
     UnregisterWindow(this);
     return h;
 }
 
-BOOL CWnd::SubclassWindow(HWND hWnd)
-{
+BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (!Attach(hWnd))
         return FALSE;
     PreSubclassWindow();
     return TRUE;
 }
 
-BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
-{
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
     if (!pParent)
         return FALSE;
     CWnd* pCtl = pParent->GetDlgItem(static_cast<int>(nID));
     return pCtl ? SubclassWindow(pCtl->m_hWnd) : FALSE;
 }
 
-HWND CWnd::UnsubclassWindow() { return Detach(); }
+HWND CWnd::UnsubclassWindow() {
+    return Detach();
+}
 
 void CWnd::PreSubclassWindow() {}
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
-{
+BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
     (void)cs;
     return TRUE;
 }
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, void* pContext)
-{
-    return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                  CWnd* pParentWnd, UINT nID, void* pContext) {
+    return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
+                    rect.right - rect.left, rect.bottom - rect.top,
+                    pParentWnd ? pParentWnd->m_hWnd : nullptr,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), pContext);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                    CWnd* pParentWnd, UINT nID, LPVOID lpParam)
-{
-    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
+                    rect.right - rect.left, rect.bottom - rect.top,
+                    pParentWnd ? pParentWnd->m_hWnd : nullptr,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
-                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam)
-{
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                    int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
+                    LPVOID lpParam) {
     if (m_hWnd)
         return FALSE;
     EnsureApp();
@@ -168,7 +163,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     const wxSize size(cs.cx > 0 ? cs.cx : -1, cs.cy > 0 ? cs.cy : -1);
     if ((style & WS_CHILD) && parent) {
         const int id = static_cast<int>(reinterpret_cast<UINT_PTR>(cs.hMenu));
-        w = CreateControl(CString(cs.lpszClass ? cs.lpszClass : AFX_WND_CLASS), CString(cs.lpszName), style, cs.dwExStyle,
+        w = CreateControl(CString(cs.lpszClass ? cs.lpszClass : AFX_WND_CLASS),
+                          CString(cs.lpszName), style, cs.dwExStyle,
                           wxRect(wxPoint(cs.x, cs.y), size), parent, id);
     } else {
         long s = wxFRAME_NO_TASKBAR;
@@ -202,8 +198,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     return m_hWnd != nullptr;
 }
 
-BOOL CWnd::DestroyWindow()
-{
+BOOL CWnd::DestroyWindow() {
     if (!m_hWnd)
         return FALSE;
     if (m_pState && m_pState->bInDestroy)
@@ -219,18 +214,21 @@ BOOL CWnd::DestroyWindow()
 
 void CWnd::PostNcDestroy() {}
 
-BOOL CWnd::PreTranslateMessage(MSG* pMsg)
-{
+BOOL CWnd::PreTranslateMessage(MSG* pMsg) {
     (void)pMsg;
     return FALSE;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::SendMessage(m_hWnd, message, wParam, lParam); }
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
 
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::PostMessage(m_hWnd, message, wParam, lParam); }
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
 
-void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm)
-{
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep,
+                                    BOOL bOnlyPerm) {
     if (!m_hWnd)
         return;
     wxWindowList children = GetWx()->GetChildren();
@@ -243,16 +241,16 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
     }
 }
 
-const MSG* CWnd::GetCurrentMessage() { return MessageStack().empty() ? nullptr : &MessageStack().back(); }
+const MSG* CWnd::GetCurrentMessage() {
+    return MessageStack().empty() ? nullptr : &MessageStack().back();
+}
 
-LRESULT CWnd::Default()
-{
+LRESULT CWnd::Default() {
     const MSG* m = GetCurrentMessage();
     return m ? DefWindowProc(m->message, m->wParam, m->lParam) : 0;
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     MessageStack().push_back(MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}});
     struct Pop {
         ~Pop() { MessageStack().pop_back(); }
@@ -265,28 +263,37 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // Owner-draw and scroll messages of a control go back to the control when the parent does not
 // take them.
-static BOOL ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult, CWnd* pParent)
-{
+static BOOL ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult,
+                           CWnd* pParent) {
     HWND hChild = nullptr;
     switch (message) {
-    case WM_DRAWITEM: hChild = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)->hwndItem; break;
-    case WM_DELETEITEM: hChild = reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)->hwndItem; break;
-    case WM_COMPAREITEM: hChild = reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)->hwndItem; break;
+    case WM_DRAWITEM:
+        hChild = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)->hwndItem;
+        break;
+    case WM_DELETEITEM:
+        hChild = reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)->hwndItem;
+        break;
+    case WM_COMPAREITEM:
+        hChild = reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)->hwndItem;
+        break;
     case WM_MEASUREITEM: {
-        CWnd* c = pParent->GetDlgItem(static_cast<int>(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)->CtlID));
+        CWnd* c = pParent->GetDlgItem(
+            static_cast<int>(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)->CtlID));
         hChild = c ? c->m_hWnd : nullptr;
         break;
     }
     case WM_HSCROLL:
-    case WM_VSCROLL: hChild = reinterpret_cast<HWND>(lParam); break;
-    default: return FALSE;
+    case WM_VSCROLL:
+        hChild = reinterpret_cast<HWND>(lParam);
+        break;
+    default:
+        return FALSE;
     }
     CWnd* pChild = CWnd::FromHandlePermanent(hChild);
     return pChild && pChild->OnChildNotify(message, wParam, lParam, pResult);
 }
 
-BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     LRESULT r = 0;
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam))
@@ -313,8 +320,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return FALSE;
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     Dispatch* d = CurrentDispatch();
     if (d && d->hWnd == m_hWnd && d->message == message && message != WM_CLOSE) {
         d->skip = true;
@@ -344,12 +350,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         LRESULT rr = 0;
         return ReflectToChild(message, wParam, lParam, &rr, this) ? rr : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
-{
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT nID = LOWORD(wParam);
     int nCode = HIWORD(wParam);
     const HWND hCtl = reinterpret_cast<HWND>(lParam);
@@ -365,8 +371,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
 
-BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     (void)wParam;
     auto* pHdr = reinterpret_cast<NMHDR*>(lParam);
     if (!pHdr)
@@ -378,19 +383,18 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     return OnCmdMsg(static_cast<UINT>(pHdr->idFrom), CN_NOTIFY_CODE(pHdr->code), &notify, nullptr);
 }
 
-BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     return ReflectChildNotify(message, wParam, lParam, pResult);
 }
 
-BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     LRESULT r = 0;
     const AFX_MSGMAP_ENTRY* e = nullptr;
     if (message == WM_COMMAND)
         e = AfxFindMessageEntry(GetMessageMap(), WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
     else if (message == WM_NOTIFY)
-        e = AfxFindMessageEntry(GetMessageMap(), WM_REFLECT_BASE + WM_NOTIFY, reinterpret_cast<NMHDR*>(lParam)->code, 0);
+        e = AfxFindMessageEntry(GetMessageMap(), WM_REFLECT_BASE + WM_NOTIFY,
+                                reinterpret_cast<NMHDR*>(lParam)->code, 0);
     else
         e = AfxFindMessageEntry(GetMessageMap(), WM_REFLECT_BASE + message, 0, 0);
     if (!e)
@@ -401,8 +405,7 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     return handled;
 }
 
-BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult)
-{
+BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult) {
     CWnd* pChild = FromHandlePermanent(hWndChild);
     const MSG* m = GetCurrentMessage();
     if (!pChild || !m)
@@ -412,25 +415,27 @@ BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult)
 
 // ---- text, state ----
 
-void CWnd::SetWindowText(LPCTSTR lpszString)
-{
+void CWnd::SetWindowText(LPCTSTR lpszString) {
     if (m_hWnd)
         SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszString ? lpszString : ""));
 }
 
-int CWnd::GetWindowText(LPTSTR buf, int nMax) const
-{
+int CWnd::GetWindowText(LPTSTR buf, int nMax) const {
     if (!m_hWnd || !buf || nMax <= 0)
         return 0;
-    return static_cast<int>(::SendMessage(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(nMax), reinterpret_cast<LPARAM>(buf)));
+    return static_cast<int>(::SendMessage(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(nMax),
+                                          reinterpret_cast<LPARAM>(buf)));
 }
 
-void CWnd::GetWindowText(CString& rString) const { rString = m_hWnd ? GetText(GetWx()) : CString(); }
+void CWnd::GetWindowText(CString& rString) const {
+    rString = m_hWnd ? GetText(GetWx()) : CString();
+}
 
-int CWnd::GetWindowTextLength() const { return m_hWnd ? GetText(GetWx()).GetLength() : 0; }
+int CWnd::GetWindowTextLength() const {
+    return m_hWnd ? GetText(GetWx()).GetLength() : 0;
+}
 
-void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
-{
+void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
     if (!m_hWnd || !pFont)
         return;
     if (m_pState)
@@ -438,8 +443,7 @@ void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont->m_hObject), bRedraw);
 }
 
-CFont* CWnd::GetFont() const
-{
+CFont* CWnd::GetFont() const {
     if (!m_hWnd)
         return nullptr;
     if (m_pState && m_pState->hFont)
@@ -451,14 +455,15 @@ CFont* CWnd::GetFont() const
     return CFont::FromHandle(h);
 }
 
-BOOL CWnd::ShowWindow(int nCmdShow)
-{
+BOOL CWnd::ShowWindow(int nCmdShow) {
     if (!m_hWnd)
         return FALSE;
     wxWindow* w = GetWx();
     const BOOL was = w->IsShown();
     switch (nCmdShow) {
-    case SW_HIDE: w->Hide(); break;
+    case SW_HIDE:
+        w->Hide();
+        break;
     case SW_SHOWMAXIMIZED:
         if (auto* tl = dynamic_cast<wxTopLevelWindow*>(w))
             tl->Maximize();
@@ -476,15 +481,18 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         }
         w->Show();
         break;
-    default: afxwnd::ShowTopLevel(w); break;
+    default:
+        afxwnd::ShowTopLevel(w);
+        break;
     }
     return was;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_hWnd && GetWx()->IsShown(); }
+BOOL CWnd::IsWindowVisible() const {
+    return m_hWnd && GetWx()->IsShown();
+}
 
-BOOL CWnd::EnableWindow(BOOL bEnable)
-{
+BOOL CWnd::EnableWindow(BOOL bEnable) {
     if (!m_hWnd)
         return FALSE;
     const BOOL wasDisabled = !GetWx()->IsThisEnabled();
@@ -494,22 +502,21 @@ BOOL CWnd::EnableWindow(BOOL bEnable)
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && GetWx()->IsThisEnabled(); }
+BOOL CWnd::IsWindowEnabled() const {
+    return m_hWnd && GetWx()->IsThisEnabled();
+}
 
-BOOL CWnd::IsIconic() const
-{
+BOOL CWnd::IsIconic() const {
     auto* tl = m_hWnd ? dynamic_cast<wxTopLevelWindow*>(GetWx()) : nullptr;
     return tl && tl->IsIconized();
 }
 
-BOOL CWnd::IsZoomed() const
-{
+BOOL CWnd::IsZoomed() const {
     auto* tl = m_hWnd ? dynamic_cast<wxTopLevelWindow*>(GetWx()) : nullptr;
     return tl && tl->IsMaximized();
 }
 
-DWORD CWnd::GetStyle() const
-{
+DWORD CWnd::GetStyle() const {
     if (!m_hWnd)
         return 0;
     DWORD s = m_pState ? m_pState->style : StyleOf(GetWx());
@@ -521,10 +528,11 @@ DWORD CWnd::GetStyle() const
     return s;
 }
 
-DWORD CWnd::GetExStyle() const { return m_hWnd && m_pState ? m_pState->exStyle : 0; }
+DWORD CWnd::GetExStyle() const {
+    return m_hWnd && m_pState ? m_pState->exStyle : 0;
+}
 
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
-{
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
     (void)nFlags;
     if (!m_hWnd || !m_pState)
         return FALSE;
@@ -545,8 +553,7 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
     return old != now;
 }
 
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
-{
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
     (void)nFlags;
     if (!m_hWnd || !m_pState)
         return FALSE;
@@ -562,10 +569,11 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
     return old != m_pState->exStyle;
 }
 
-int CWnd::GetDlgCtrlID() const { return m_hWnd ? Win32IdOf(GetWx()) : 0; }
+int CWnd::GetDlgCtrlID() const {
+    return m_hWnd ? Win32IdOf(GetWx()) : 0;
+}
 
-int CWnd::SetDlgCtrlID(int nID)
-{
+int CWnd::SetDlgCtrlID(int nID) {
     if (!m_hWnd)
         return 0;
     const int old = GetDlgCtrlID();
@@ -574,8 +582,7 @@ int CWnd::SetDlgCtrlID(int nID)
     return old;
 }
 
-HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
-{
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
     (void)bBigIcon;
     if (auto* tl = m_hWnd ? dynamic_cast<wxTopLevelWindow*>(GetWx()) : nullptr; tl && hIcon)
         if (afxgdi::Icon(hIcon)->icon.IsOk())
@@ -583,14 +590,12 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
     return nullptr;
 }
 
-void CWnd::DragAcceptFiles(BOOL bAccept)
-{
+void CWnd::DragAcceptFiles(BOOL bAccept) {
     if (m_hWnd)
         GetWx()->DragAcceptFiles(bAccept != FALSE);
 }
 
-void CWnd::SetRedraw(BOOL bRedraw)
-{
+void CWnd::SetRedraw(BOOL bRedraw) {
     if (!m_hWnd)
         return;
     if (bRedraw) {
@@ -603,8 +608,7 @@ void CWnd::SetRedraw(BOOL bRedraw)
 
 // ---- geometry ----
 
-void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
-{
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
     if (!m_hWnd)
         return;
     GetWx()->Move(x, y, wxSIZE_ALLOW_MINUS_ONE);
@@ -614,14 +618,12 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
         GetWx()->Refresh();
 }
 
-void CWnd::MoveWindow(LPCRECT r, BOOL bRepaint)
-{
+void CWnd::MoveWindow(LPCRECT r, BOOL bRepaint) {
     if (r)
         MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, bRepaint);
 }
 
-BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
-{
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
     if (!m_hWnd)
         return FALSE;
     wxWindow* w = GetWx();
@@ -640,8 +642,7 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     return TRUE;
 }
 
-void CWnd::GetWindowRect(LPRECT lpRect) const
-{
+void CWnd::GetWindowRect(LPRECT lpRect) const {
     if (!lpRect)
         return;
     if (!m_hWnd) {
@@ -652,8 +653,7 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
     *lpRect = FromRect(afxwnd::PlacingRect(GetWx(), &placing) ? placing : GetWx()->GetScreenRect());
 }
 
-void CWnd::GetClientRect(LPRECT lpRect) const
-{
+void CWnd::GetClientRect(LPRECT lpRect) const {
     if (!lpRect)
         return;
     if (!m_hWnd) {
@@ -664,42 +664,39 @@ void CWnd::GetClientRect(LPRECT lpRect) const
     *lpRect = CRect(0, 0, s.x, s.y);
 }
 
-void CWnd::ClientToScreen(LPPOINT p) const
-{
+void CWnd::ClientToScreen(LPPOINT p) const {
     if (m_hWnd && p) {
         const wxPoint q = GetWx()->ClientToScreen(wxPoint(p->x, p->y));
         *p = {q.x, q.y};
     }
 }
 
-void CWnd::ClientToScreen(LPRECT r) const
-{
+void CWnd::ClientToScreen(LPRECT r) const {
     if (r) {
         ClientToScreen(reinterpret_cast<LPPOINT>(&r->left));
         ClientToScreen(reinterpret_cast<LPPOINT>(&r->right));
     }
 }
 
-void CWnd::ScreenToClient(LPPOINT p) const
-{
+void CWnd::ScreenToClient(LPPOINT p) const {
     if (m_hWnd && p) {
         const wxPoint q = GetWx()->ScreenToClient(wxPoint(p->x, p->y));
         *p = {q.x, q.y};
     }
 }
 
-void CWnd::ScreenToClient(LPRECT r) const
-{
+void CWnd::ScreenToClient(LPRECT r) const {
     if (r) {
         ScreenToClient(reinterpret_cast<LPPOINT>(&r->left));
         ScreenToClient(reinterpret_cast<LPPOINT>(&r->right));
     }
 }
 
-void CWnd::MapWindowPoints(CWnd* pwndTo, LPRECT lpRect) const { MapWindowPoints(pwndTo, reinterpret_cast<LPPOINT>(lpRect), 2); }
+void CWnd::MapWindowPoints(CWnd* pwndTo, LPRECT lpRect) const {
+    MapWindowPoints(pwndTo, reinterpret_cast<LPPOINT>(lpRect), 2);
+}
 
-void CWnd::MapWindowPoints(CWnd* pwndTo, LPPOINT pts, UINT n) const
-{
+void CWnd::MapWindowPoints(CWnd* pwndTo, LPPOINT pts, UINT n) const {
     for (UINT i = 0; i < n; ++i) {
         ClientToScreen(&pts[i]);
         if (pwndTo)
@@ -707,13 +704,13 @@ void CWnd::MapWindowPoints(CWnd* pwndTo, LPPOINT pts, UINT n) const
     }
 }
 
-void CWnd::CenterWindow(CWnd* pAlternateOwner)
-{
+void CWnd::CenterWindow(CWnd* pAlternateOwner) {
     if (!m_hWnd)
         return;
     wxWindow* w = GetWx();
     if (auto* tl = dynamic_cast<wxTopLevelWindow*>(w)) {
-        wxWindow* owner = pAlternateOwner && pAlternateOwner->m_hWnd ? pAlternateOwner->GetWx() : w->GetParent();
+        wxWindow* owner =
+            pAlternateOwner && pAlternateOwner->m_hWnd ? pAlternateOwner->GetWx() : w->GetParent();
         if (owner && owner->IsShown()) {
             const wxRect o = owner->GetScreenRect();
             const wxSize s = w->GetSize();
@@ -727,8 +724,7 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
     }
 }
 
-void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType)
-{
+void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType) {
     (void)nAdjustType;
     if (!m_hWnd || !lpClientRect)
         return;
@@ -744,14 +740,12 @@ void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType)
 
 // ---- painting ----
 
-void CWnd::Invalidate(BOOL bErase)
-{
+void CWnd::Invalidate(BOOL bErase) {
     if (m_hWnd)
         GetWx()->Refresh(bErase != FALSE);
 }
 
-void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
-{
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
     if (!m_hWnd)
         return;
     if (lpRect)
@@ -760,16 +754,16 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
         GetWx()->Refresh(bErase != FALSE);
 }
 
-void CWnd::ValidateRect(LPCRECT lpRect) { (void)lpRect; }
+void CWnd::ValidateRect(LPCRECT lpRect) {
+    (void)lpRect;
+}
 
-void CWnd::UpdateWindow()
-{
+void CWnd::UpdateWindow() {
     if (m_hWnd)
         GetWx()->Update();
 }
 
-BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags)
-{
+BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags) {
     (void)prgnUpdate;
     (void)flags;
     InvalidateRect(lpRectUpdate, TRUE);
@@ -777,22 +771,19 @@ BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags)
     return TRUE;
 }
 
-CDC* CWnd::GetDC()
-{
+CDC* CWnd::GetDC() {
     auto* dc = new CClientDC(this);
     HandedOutDCs().push_back(dc);
     return dc;
 }
 
-CDC* CWnd::GetWindowDC()
-{
+CDC* CWnd::GetWindowDC() {
     auto* dc = new CWindowDC(this);
     HandedOutDCs().push_back(dc);
     return dc;
 }
 
-int CWnd::ReleaseDC(CDC* pDC)
-{
+int CWnd::ReleaseDC(CDC* pDC) {
     auto& v = HandedOutDCs();
     auto it = std::find(v.begin(), v.end(), pDC);
     if (it == v.end())
@@ -802,8 +793,7 @@ int CWnd::ReleaseDC(CDC* pDC)
     return 1;
 }
 
-CDC* CWnd::BeginPaint(PAINTSTRUCT* lpPaint)
-{
+CDC* CWnd::BeginPaint(PAINTSTRUCT* lpPaint) {
     auto* dc = new CPaintDC(this);
     if (lpPaint)
         *lpPaint = dc->m_ps;
@@ -811,8 +801,7 @@ CDC* CWnd::BeginPaint(PAINTSTRUCT* lpPaint)
     return dc;
 }
 
-void CWnd::EndPaint(PAINTSTRUCT* lpPaint)
-{
+void CWnd::EndPaint(PAINTSTRUCT* lpPaint) {
     auto& v = HandedOutDCs();
     for (auto it = v.begin(); it != v.end(); ++it) {
         if (lpPaint && (*it)->m_hDC == lpPaint->hdc) {
@@ -825,15 +814,13 @@ void CWnd::EndPaint(PAINTSTRUCT* lpPaint)
 
 // ---- relations ----
 
-CWnd* CWnd::GetParent() const
-{
+CWnd* CWnd::GetParent() const {
     if (!m_hWnd || !GetWx()->GetParent())
         return nullptr;
     return FromHandle(HwndOf(GetWx()->GetParent()));
 }
 
-CWnd* CWnd::SetParent(CWnd* pWndNewParent)
-{
+CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
     if (!m_hWnd || !pWndNewParent || !pWndNewParent->m_hWnd)
         return nullptr;
     CWnd* old = GetParent();
@@ -841,22 +828,19 @@ CWnd* CWnd::SetParent(CWnd* pWndNewParent)
     return old;
 }
 
-CWnd* CWnd::GetOwner() const
-{
+CWnd* CWnd::GetOwner() const {
     if (m_pState && m_pState->pOwner)
         return m_pState->pOwner;
     return GetParent();
 }
 
-void CWnd::SetOwner(CWnd* pOwnerWnd)
-{
+void CWnd::SetOwner(CWnd* pOwnerWnd) {
     if (!m_pState)
         m_pState = new State;
     m_pState->pOwner = pOwnerWnd;
 }
 
-CFrameWnd* CWnd::GetParentFrame() const
-{
+CFrameWnd* CWnd::GetParentFrame() const {
     if (!m_hWnd)
         return nullptr;
     for (wxWindow* w = GetWx()->GetParent(); w; w = w->GetParent())
@@ -865,8 +849,7 @@ CFrameWnd* CWnd::GetParentFrame() const
     return nullptr;
 }
 
-CWnd* CWnd::GetTopLevelParent() const
-{
+CWnd* CWnd::GetTopLevelParent() const {
     if (!m_hWnd)
         return nullptr;
     wxWindow* w = GetWx();
@@ -875,14 +858,15 @@ CWnd* CWnd::GetTopLevelParent() const
     return FromHandle(HwndOf(w));
 }
 
-CWnd* CWnd::GetWindow(UINT nCmd) const
-{
+CWnd* CWnd::GetWindow(UINT nCmd) const {
     if (!m_hWnd)
         return nullptr;
     wxWindow* w = GetWx();
     switch (nCmd) {
     case GW_CHILD:
-        return w->GetChildren().empty() ? nullptr : FromHandle(HwndOf(w->GetChildren().GetFirst()->GetData()));
+        return w->GetChildren().empty()
+                   ? nullptr
+                   : FromHandle(HwndOf(w->GetChildren().GetFirst()->GetData()));
     case GW_HWNDNEXT:
         return w->GetNextSibling() ? FromHandle(HwndOf(w->GetNextSibling())) : nullptr;
     case GW_HWNDPREV:
@@ -897,12 +881,12 @@ CWnd* CWnd::GetWindow(UINT nCmd) const
         return nullptr;
     case GW_OWNER:
         return w->IsTopLevel() && w->GetParent() ? FromHandle(HwndOf(w->GetParent())) : nullptr;
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
-BOOL CWnd::IsChild(const CWnd* pWnd) const
-{
+BOOL CWnd::IsChild(const CWnd* pWnd) const {
     if (!m_hWnd || !pWnd || !pWnd->m_hWnd)
         return FALSE;
     for (wxWindow* w = pWnd->GetWx()->GetParent(); w; w = w->GetParent()) {
@@ -914,8 +898,7 @@ BOOL CWnd::IsChild(const CWnd* pWnd) const
     return FALSE;
 }
 
-CWnd* CWnd::ChildWindowFromPoint(POINT point) const
-{
+CWnd* CWnd::ChildWindowFromPoint(POINT point) const {
     if (!m_hWnd)
         return nullptr;
     for (wxWindow* c : GetWx()->GetChildren())
@@ -924,30 +907,26 @@ CWnd* CWnd::ChildWindowFromPoint(POINT point) const
     return const_cast<CWnd*>(this);
 }
 
-CWnd* CWnd::WindowFromPoint(POINT point)
-{
+CWnd* CWnd::WindowFromPoint(POINT point) {
     wxWindow* w = wxFindWindowAtPoint(wxPoint(point.x, point.y));
     return w ? FromHandle(HwndOf(w)) : nullptr;
 }
 
 // ---- dialog items ----
 
-CWnd* CWnd::GetDlgItem(int nID) const
-{
+CWnd* CWnd::GetDlgItem(int nID) const {
     if (!m_hWnd)
         return nullptr;
     HWND h = ::GetDlgItem(m_hWnd, nID);
     return h ? FromHandle(h) : nullptr;
 }
 
-void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString)
-{
+void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) {
     if (CWnd* p = GetDlgItem(nID))
         p->SetWindowText(lpszString);
 }
 
-int CWnd::GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const
-{
+int CWnd::GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const {
     CWnd* p = GetDlgItem(nID);
     if (!p) {
         if (lpStr && nMaxCount > 0)
@@ -957,8 +936,7 @@ int CWnd::GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const
     return p->GetWindowText(lpStr, nMaxCount);
 }
 
-int CWnd::GetDlgItemText(int nID, CString& rString) const
-{
+int CWnd::GetDlgItemText(int nID, CString& rString) const {
     CWnd* p = GetDlgItem(nID);
     rString.Empty();
     if (p)
@@ -966,8 +944,7 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const
     return rString.GetLength();
 }
 
-void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned)
-{
+void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) {
     char buf[32];
     if (bSigned)
         std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(nValue));
@@ -976,8 +953,7 @@ void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned)
     SetDlgItemText(nID, buf);
 }
 
-UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const
-{
+UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
     CString s;
     GetDlgItemText(nID, s);
     const char* p = s;
@@ -985,54 +961,52 @@ UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const
         ++p;
     char* end = nullptr;
     errno = 0;
-    long long v = bSigned ? std::strtoll(p, &end, 10) : static_cast<long long>(std::strtoull(p, &end, 10));
+    long long v =
+        bSigned ? std::strtoll(p, &end, 10) : static_cast<long long>(std::strtoull(p, &end, 10));
     while (end && (*end == ' ' || *end == '\t'))
         ++end;
     const bool ok = end != p && end && *end == 0 && errno == 0 &&
-                    (bSigned ? (v >= INT32_MIN && v <= INT32_MAX) : (v >= 0 && v <= static_cast<long long>(UINT32_MAX)) && *p != '-');
+                    (bSigned ? (v >= INT32_MIN && v <= INT32_MAX)
+                             : (v >= 0 && v <= static_cast<long long>(UINT32_MAX)) && *p != '-');
     if (lpTrans)
         *lpTrans = ok;
     return ok ? static_cast<UINT>(v) : 0;
 }
 
-void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) { SendDlgItemMessage(nIDButton, BM_SETCHECK, nCheck, 0); }
+void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) {
+    SendDlgItemMessage(nIDButton, BM_SETCHECK, nCheck, 0);
+}
 
-UINT CWnd::IsDlgButtonChecked(int nIDButton) const
-{
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const {
     CWnd* p = GetDlgItem(nIDButton);
     return p ? static_cast<UINT>(p->SendMessage(BM_GETCHECK)) : 0;
 }
 
-void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
-{
+void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
     for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
         SendDlgItemMessage(id, BM_SETCHECK, id == nIDCheckButton ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton)
-{
+int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) {
     for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
         if (IsDlgButtonChecked(id))
             return id;
     return 0;
 }
 
-LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* p = GetDlgItem(nID);
     return p ? p->SendMessage(message, wParam, lParam) : 0;
 }
 
-static DWORD StyleOfWindow(wxWindow* w)
-{
+static DWORD StyleOfWindow(wxWindow* w) {
     CWnd* p = CWnd::FromHandlePermanent(HwndOf(w));
     if (p && p->m_pState)
         return p->m_pState->style;
     return StyleOf(w);
 }
 
-CWnd* CWnd::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const
-{
+CWnd* CWnd::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const {
     if (!m_hWnd)
         return nullptr;
     std::vector<wxWindow*> kids(GetWx()->GetChildren().begin(), GetWx()->GetChildren().end());
@@ -1061,8 +1035,7 @@ CWnd* CWnd::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const
     return FromHandle(HwndOf(kids[next]));
 }
 
-CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const
-{
+CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
     if (!m_hWnd)
         return nullptr;
     std::vector<wxWindow*> kids;
@@ -1071,14 +1044,15 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const
             kids.push_back(c);
     if (kids.empty())
         return nullptr;
-    auto it = pWndCtl && pWndCtl->m_hWnd ? std::find(kids.begin(), kids.end(), pWndCtl->GetWx()) : kids.end();
-    size_t at = it == kids.end() ? (bPrevious ? 0 : kids.size() - 1) : static_cast<size_t>(it - kids.begin());
+    auto it = pWndCtl && pWndCtl->m_hWnd ? std::find(kids.begin(), kids.end(), pWndCtl->GetWx())
+                                         : kids.end();
+    size_t at = it == kids.end() ? (bPrevious ? 0 : kids.size() - 1)
+                                 : static_cast<size_t>(it - kids.begin());
     const size_t next = bPrevious ? (at == 0 ? kids.size() - 1 : at - 1) : (at + 1) % kids.size();
     return FromHandle(HwndOf(kids[next]));
 }
 
-void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
-{
+void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
     if (!m_hWnd || !pTarget)
         return;
     for (wxWindow* c : GetWx()->GetChildren()) {
@@ -1093,22 +1067,19 @@ void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
 
 // ---- focus ----
 
-CWnd* CWnd::SetFocus()
-{
+CWnd* CWnd::SetFocus() {
     CWnd* old = GetFocus();
     if (m_hWnd)
         GetWx()->SetFocus();
     return old;
 }
 
-CWnd* CWnd::GetFocus()
-{
+CWnd* CWnd::GetFocus() {
     wxWindow* w = wxWindow::FindFocus();
     return w ? FromHandle(HwndOf(w)) : nullptr;
 }
 
-CWnd* CWnd::GetActiveWindow()
-{
+CWnd* CWnd::GetActiveWindow() {
     wxWindow* w = wxGetActiveWindow();
     if (!w) {
         for (wxWindow* tl : wxTopLevelWindows)
@@ -1121,52 +1092,46 @@ CWnd* CWnd::GetActiveWindow()
     return FromHandle(HwndOf(w));
 }
 
-CWnd* CWnd::SetActiveWindow()
-{
+CWnd* CWnd::SetActiveWindow() {
     CWnd* old = GetActiveWindow();
     if (m_hWnd)
         GetWx()->Raise();
     return old;
 }
 
-BOOL CWnd::SetForegroundWindow()
-{
+BOOL CWnd::SetForegroundWindow() {
     if (!m_hWnd)
         return FALSE;
     GetWx()->Raise();
     return TRUE;
 }
 
-void CWnd::BringWindowToTop()
-{
+void CWnd::BringWindowToTop() {
     if (m_hWnd)
         GetWx()->Raise();
 }
 
-CWnd* CWnd::GetDesktopWindow()
-{
+CWnd* CWnd::GetDesktopWindow() {
     static CWnd desktop;
     return &desktop;
 }
 
-CWnd* CWnd::SetCapture()
-{
+CWnd* CWnd::SetCapture() {
     CWnd* old = GetCapture();
     if (m_hWnd && !GetWx()->HasCapture())
         GetWx()->CaptureMouse();
     return old;
 }
 
-CWnd* CWnd::GetCapture()
-{
+CWnd* CWnd::GetCapture() {
     wxWindow* w = wxWindow::GetCapture();
     return w ? FromHandle(HwndOf(w)) : nullptr;
 }
 
 // ---- timers ----
 
-UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void (*lpfnTimer)(HWND, UINT, UINT_PTR, DWORD))
-{
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse,
+                        void (*lpfnTimer)(HWND, UINT, UINT_PTR, DWORD)) {
     (void)lpfnTimer;
     if (!m_hWnd || !m_pState)
         return 0;
@@ -1182,8 +1147,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void (*lpfnTimer)(HWND,
     return nIDEvent;
 }
 
-BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
-{
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
     if (!m_pState)
         return FALSE;
     auto it = m_pState->timers.find(nIDEvent);
@@ -1198,8 +1162,7 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
 
 // ---- scroll bars ----
 
-int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw)
-{
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw) {
     if (!m_hWnd)
         return 0;
     const int orient = nBar == SB_HORZ ? wxHORIZONTAL : wxVERTICAL;
@@ -1208,40 +1171,37 @@ int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw)
     return old;
 }
 
-int CWnd::GetScrollPos(int nBar) const
-{
+int CWnd::GetScrollPos(int nBar) const {
     return m_hWnd ? GetWx()->GetScrollPos(nBar == SB_HORZ ? wxHORIZONTAL : wxVERTICAL) : 0;
 }
 
-void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw)
-{
+void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
     if (!m_hWnd)
         return;
     const int orient = nBar == SB_HORZ ? wxHORIZONTAL : wxVERTICAL;
     const int range = std::max(0, nMaxPos - nMinPos + 1);
-    GetWx()->SetScrollbar(orient, std::clamp(GetWx()->GetScrollPos(orient), 0, std::max(0, range - 1)), range > 1 ? 1 : 0,
-                          range > 1 ? range : 0, bRedraw != FALSE);
+    GetWx()->SetScrollbar(orient,
+                          std::clamp(GetWx()->GetScrollPos(orient), 0, std::max(0, range - 1)),
+                          range > 1 ? 1 : 0, range > 1 ? range : 0, bRedraw != FALSE);
 }
 
-void CWnd::GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const
-{
-    const int range = m_hWnd ? GetWx()->GetScrollRange(nBar == SB_HORZ ? wxHORIZONTAL : wxVERTICAL) : 0;
+void CWnd::GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const {
+    const int range =
+        m_hWnd ? GetWx()->GetScrollRange(nBar == SB_HORZ ? wxHORIZONTAL : wxVERTICAL) : 0;
     if (lpMinPos)
         *lpMinPos = 0;
     if (lpMaxPos)
         *lpMaxPos = std::max(0, range - 1);
 }
 
-void CWnd::ShowScrollBar(UINT nBar, BOOL bShow)
-{
+void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
     if (!m_hWnd)
         return;
     if (!bShow)
         GetWx()->SetScrollbar(nBar == SB_HORZ ? wxHORIZONTAL : wxVERTICAL, 0, 0, 0);
 }
 
-void CWnd::ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect, LPCRECT lpClipRect)
-{
+void CWnd::ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect, LPCRECT lpClipRect) {
     (void)lpClipRect;
     if (!m_hWnd)
         return;
@@ -1253,16 +1213,16 @@ void CWnd::ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect, LPCRECT lpClip
     }
 }
 
-int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) { return ::MessageBox(m_hWnd, lpszText, lpszCaption, nType); }
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+    return ::MessageBox(m_hWnd, lpszText, lpszCaption, nType);
+}
 
-void CWnd::WinHelp(DWORD_PTR dwData, UINT nCmd)
-{
+void CWnd::WinHelp(DWORD_PTR dwData, UINT nCmd) {
     if (CWinApp* app = AfxGetApp())
         app->WinHelp(dwData, nCmd);
 }
 
-BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
-{
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
     CDataExchange dx(this, bSaveAndValidate);
     try {
         DoDataExchange(&dx);
@@ -1276,71 +1236,138 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
     return TRUE;
 }
 
-void CWnd::DoDataExchange(CDataExchange* pDX) { (void)pDX; }
+void CWnd::DoDataExchange(CDataExchange* pDX) {
+    (void)pDX;
+}
 
 // ---- the default handlers ----
 
-int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnNcDestroy() { Default(); }
-void CWnd::OnPaint() { Default(); }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnMove(int, int) { Default(); }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
-BOOL CWnd::OnHelpInfo(HELPINFO*) { return static_cast<BOOL>(Default()); }
-void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
-BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDIS)
-{
+int CWnd::OnCreate(LPCREATESTRUCT) {
+    return static_cast<int>(Default());
+}
+void CWnd::OnDestroy() {
+    Default();
+}
+void CWnd::OnNcDestroy() {
+    Default();
+}
+void CWnd::OnPaint() {
+    Default();
+}
+void CWnd::OnClose() {
+    Default();
+}
+void CWnd::OnTimer(UINT_PTR) {
+    Default();
+}
+void CWnd::OnSize(UINT, int, int) {
+    Default();
+}
+void CWnd::OnMove(int, int) {
+    Default();
+}
+void CWnd::OnShowWindow(BOOL, UINT) {
+    Default();
+}
+BOOL CWnd::OnEraseBkgnd(CDC*) {
+    return static_cast<BOOL>(Default());
+}
+BOOL CWnd::OnHelpInfo(HELPINFO*) {
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnContextMenu(CWnd*, CPoint) {
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Default();
+}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnMouseMove(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnChar(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
+    Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {
+    Default();
+}
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDIS) {
     LRESULT r = 0;
     ReflectToChild(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(lpDIS), &r, this);
 }
-void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMIS)
-{
+void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMIS) {
     LRESULT r = 0;
     ReflectToChild(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(lpMIS), &r, this);
 }
-int CWnd::OnCompareItem(int, LPCOMPAREITEMSTRUCT lpCIS)
-{
+int CWnd::OnCompareItem(int, LPCOMPAREITEMSTRUCT lpCIS) {
     LRESULT r = 0;
     ReflectToChild(WM_COMPAREITEM, 0, reinterpret_cast<LPARAM>(lpCIS), &r, this);
     return static_cast<int>(r);
 }
-void CWnd::OnDeleteItem(int, LPDELETEITEMSTRUCT lpDIS)
-{
+void CWnd::OnDeleteItem(int, LPDELETEITEMSTRUCT lpDIS) {
     LRESULT r = 0;
     ReflectToChild(WM_DELETEITEM, 0, reinterpret_cast<LPARAM>(lpDIS), &r, this);
 }
-void CWnd::OnSysColorChange() { Default(); }
-void CWnd::OnDropFiles(HDROP) { Default(); }
-LRESULT CWnd::OnNcHitTest(CPoint) { return HTCLIENT; }
-void CWnd::OnMDIActivate(BOOL, CWnd*, CWnd*) { Default(); }
-BOOL CWnd::OnDeviceChange(UINT, DWORD_PTR) { return TRUE; }
-void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
-void CWnd::OnSetFont(CFont*, BOOL) { Default(); }
-void CWnd::OnEnable(BOOL) { Default(); }
+void CWnd::OnSysColorChange() {
+    Default();
+}
+void CWnd::OnDropFiles(HDROP) {
+    Default();
+}
+LRESULT CWnd::OnNcHitTest(CPoint) {
+    return HTCLIENT;
+}
+void CWnd::OnMDIActivate(BOOL, CWnd*, CWnd*) {
+    Default();
+}
+BOOL CWnd::OnDeviceChange(UINT, DWORD_PTR) {
+    return TRUE;
+}
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {
+    Default();
+}
+void CWnd::OnSetFont(CFont*, BOOL) {
+    Default();
+}
+void CWnd::OnEnable(BOOL) {
+    Default();
+}
 
 // ---- rendering for tests and print-window ----
 
-BOOL AFXAPI AfxRenderWindow(CWnd* pWnd, CDC* pDC)
-{
+BOOL AFXAPI AfxRenderWindow(CWnd* pWnd, CDC* pDC) {
     if (!pWnd || !pWnd->m_hWnd || !pDC || !pDC->GetWxDC())
         return FALSE;
     wxWindow* w = pWnd->GetWx();
@@ -1366,8 +1393,7 @@ BOOL AFXAPI AfxRenderWindow(CWnd* pWnd, CDC* pDC)
 
 // ---- functions on handles ----
 
-LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     CWnd* p = CWnd::FromHandle(hWnd);
     if (!p)
         return 0;
@@ -1385,24 +1411,29 @@ LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return r;
 }
 
-BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
+BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     PostToQueue(MSG{hWnd, Msg, wParam, lParam, 0, {0, 0}});
     return TRUE;
 }
 
-BOOL IsWindow(HWND hWnd) { return hWnd && IsLiveWindow(WxOf(hWnd)); }
-BOOL IsWindowVisible(HWND hWnd) { return IsWindow(hWnd) && WxOf(hWnd)->IsShown(); }
-BOOL IsWindowEnabled(HWND hWnd) { return IsWindow(hWnd) && WxOf(hWnd)->IsThisEnabled(); }
-BOOL EnableWindow(HWND hWnd, BOOL bEnable)
-{
+BOOL IsWindow(HWND hWnd) {
+    return hWnd && IsLiveWindow(WxOf(hWnd));
+}
+BOOL IsWindowVisible(HWND hWnd) {
+    return IsWindow(hWnd) && WxOf(hWnd)->IsShown();
+}
+BOOL IsWindowEnabled(HWND hWnd) {
+    return IsWindow(hWnd) && WxOf(hWnd)->IsThisEnabled();
+}
+BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     CWnd* p = CWnd::FromHandle(hWnd);
     return p ? p->EnableWindow(bEnable) : FALSE;
 }
-HWND GetParent(HWND hWnd) { return hWnd && WxOf(hWnd)->GetParent() ? HwndOf(WxOf(hWnd)->GetParent()) : nullptr; }
+HWND GetParent(HWND hWnd) {
+    return hWnd && WxOf(hWnd)->GetParent() ? HwndOf(WxOf(hWnd)->GetParent()) : nullptr;
+}
 
-HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
     if (!hDlg)
         return nullptr;
     for (wxWindow* c : WxOf(hDlg)->GetChildren())
@@ -1411,55 +1442,62 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
     return nullptr;
 }
 
-int GetDlgCtrlID(HWND hWnd) { return hWnd ? Win32IdOf(WxOf(hWnd)) : 0; }
-HWND GetFocus()
-{
+int GetDlgCtrlID(HWND hWnd) {
+    return hWnd ? Win32IdOf(WxOf(hWnd)) : 0;
+}
+HWND GetFocus() {
     wxWindow* w = wxWindow::FindFocus();
     return w ? HwndOf(w) : nullptr;
 }
-HWND SetFocus(HWND hWnd)
-{
+HWND SetFocus(HWND hWnd) {
     HWND old = GetFocus();
     if (hWnd)
         WxOf(hWnd)->SetFocus();
     return old;
 }
-BOOL DestroyWindow(HWND hWnd)
-{
+BOOL DestroyWindow(HWND hWnd) {
     CWnd* p = CWnd::FromHandle(hWnd);
     return p ? p->DestroyWindow() : FALSE;
 }
 
-LONG GetWindowLong(HWND hWnd, int nIndex)
-{
+LONG GetWindowLong(HWND hWnd, int nIndex) {
     CWnd* p = CWnd::FromHandle(hWnd);
     if (!p)
         return 0;
     switch (nIndex) {
-    case GWL_STYLE: return static_cast<LONG>(p->GetStyle());
-    case GWL_EXSTYLE: return static_cast<LONG>(p->GetExStyle());
-    case GWL_ID: return p->GetDlgCtrlID();
-    default: return 0;
+    case GWL_STYLE:
+        return static_cast<LONG>(p->GetStyle());
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(p->GetExStyle());
+    case GWL_ID:
+        return p->GetDlgCtrlID();
+    default:
+        return 0;
     }
 }
 
-LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong)
-{
+LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong) {
     CWnd* p = CWnd::FromHandle(hWnd);
     if (!p)
         return 0;
     const LONG old = GetWindowLong(hWnd, nIndex);
     switch (nIndex) {
-    case GWL_STYLE: p->ModifyStyle(0xFFFFFFFF, static_cast<DWORD>(dwNewLong)); break;
-    case GWL_EXSTYLE: p->ModifyStyleEx(0xFFFFFFFF, static_cast<DWORD>(dwNewLong)); break;
-    case GWL_ID: p->SetDlgCtrlID(dwNewLong); break;
-    default: break;
+    case GWL_STYLE:
+        p->ModifyStyle(0xFFFFFFFF, static_cast<DWORD>(dwNewLong));
+        break;
+    case GWL_EXSTYLE:
+        p->ModifyStyleEx(0xFFFFFFFF, static_cast<DWORD>(dwNewLong));
+        break;
+    case GWL_ID:
+        p->SetDlgCtrlID(dwNewLong);
+        break;
+    default:
+        break;
     }
     return old;
 }
 
-BOOL GetCursorPos(LPPOINT lpPoint)
-{
+BOOL GetCursorPos(LPPOINT lpPoint) {
     if (!lpPoint)
         return FALSE;
     const wxPoint p = wxGetMousePosition();
@@ -1467,8 +1505,7 @@ BOOL GetCursorPos(LPPOINT lpPoint)
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND hWnd, LPPOINT p)
-{
+BOOL ScreenToClient(HWND hWnd, LPPOINT p) {
     if (!hWnd || !p)
         return FALSE;
     const wxPoint q = WxOf(hWnd)->ScreenToClient(wxPoint(p->x, p->y));
@@ -1476,8 +1513,7 @@ BOOL ScreenToClient(HWND hWnd, LPPOINT p)
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hWnd, LPPOINT p)
-{
+BOOL ClientToScreen(HWND hWnd, LPPOINT p) {
     if (!hWnd || !p)
         return FALSE;
     const wxPoint q = WxOf(hWnd)->ClientToScreen(wxPoint(p->x, p->y));
@@ -1485,15 +1521,13 @@ BOOL ClientToScreen(HWND hWnd, LPPOINT p)
     return TRUE;
 }
 
-BOOL ReleaseCapture()
-{
+BOOL ReleaseCapture() {
     if (wxWindow* w = wxWindow::GetCapture())
         w->ReleaseMouse();
     return TRUE;
 }
 
-UINT RegisterWindowMessage(LPCSTR lpString)
-{
+UINT RegisterWindowMessage(LPCSTR lpString) {
     static std::map<std::string, UINT> names;
     if (!lpString)
         return 0;
@@ -1508,8 +1542,7 @@ UINT RegisterWindowMessage(LPCSTR lpString)
     return id;
 }
 
-BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
-{
+BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
     (void)hWnd;
     (void)wMsgFilterMin;
     (void)wMsgFilterMax;
@@ -1530,8 +1563,7 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
     return TRUE;
 }
 
-BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
-{
+BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
     for (;;) {
         if (PeekMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE))
             return lpMsg->message != WM_QUIT;
@@ -1539,14 +1571,12 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
     }
 }
 
-BOOL TranslateMessage(const MSG* lpMsg)
-{
+BOOL TranslateMessage(const MSG* lpMsg) {
     (void)lpMsg;
     return FALSE;
 }
 
-LRESULT DispatchMessage(const MSG* lpMsg)
-{
+LRESULT DispatchMessage(const MSG* lpMsg) {
     if (!lpMsg || !lpMsg->hwnd || lpMsg->message == WM_NULL)
         return 0;
     if (!IsWindow(lpMsg->hwnd))
@@ -1554,27 +1584,30 @@ LRESULT DispatchMessage(const MSG* lpMsg)
     return ::SendMessage(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
-void PostQuitMessage(int nExitCode)
-{
+void PostQuitMessage(int nExitCode) {
     SetQuit(nExitCode);
     if (wxTheApp)
         wxWakeUpIdle();
 }
 
-BOOL MessageBeep(UINT uType)
-{
+BOOL MessageBeep(UINT uType) {
     (void)uType;
     wxBell();
     return TRUE;
 }
 
-short GetKeyState(int nVirtKey)
-{
+short GetKeyState(int nVirtKey) {
     wxKeyCode k = WXK_NONE;
     switch (nVirtKey) {
-    case VK_SHIFT: k = WXK_SHIFT; break;
-    case VK_CONTROL: k = WXK_CONTROL; break;
-    case VK_MENU: k = WXK_ALT; break;
+    case VK_SHIFT:
+        k = WXK_SHIFT;
+        break;
+    case VK_CONTROL:
+        k = WXK_CONTROL;
+        break;
+    case VK_MENU:
+        k = WXK_ALT;
+        break;
     default:
         if ((nVirtKey >= 'A' && nVirtKey <= 'Z') || (nVirtKey >= '0' && nVirtKey <= '9'))
             k = static_cast<wxKeyCode>(nVirtKey);
@@ -1582,35 +1615,55 @@ short GetKeyState(int nVirtKey)
     }
     if (k == WXK_NONE)
         return 0;
-    if (const Dispatch* d = CurrentDispatch(); d && d->modifiers >= 0 &&
-                                               (k == WXK_SHIFT || k == WXK_CONTROL || k == WXK_ALT)) {
+    if (const Dispatch* d = CurrentDispatch();
+        d && d->modifiers >= 0 && (k == WXK_SHIFT || k == WXK_CONTROL || k == WXK_ALT)) {
         const int bit = k == WXK_SHIFT ? wxMOD_SHIFT : k == WXK_CONTROL ? wxMOD_CONTROL : wxMOD_ALT;
         return (d->modifiers & bit) ? static_cast<short>(0x8000) : 0;
     }
     return wxGetKeyState(k) ? static_cast<short>(0x8000) : 0;
 }
 
-short GetAsyncKeyState(int vKey) { return GetKeyState(vKey); }
+short GetAsyncKeyState(int vKey) {
+    return GetKeyState(vKey);
+}
 
 // ---- cursors and icons ----
 
-HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName)
-{
+HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName) {
     (void)hInstance;
     EnsureApp();
     wxStockCursor id = wxCURSOR_ARROW;
     if (IS_INTRESOURCE(lpCursorName)) {
         switch (static_cast<int>(reinterpret_cast<std::uintptr_t>(lpCursorName))) {
-        case 32513: id = wxCURSOR_IBEAM; break;
-        case 32514: id = wxCURSOR_WAIT; break;
-        case 32515: id = wxCURSOR_CROSS; break;
-        case 32646: id = wxCURSOR_SIZING; break;
-        case 32645: id = wxCURSOR_SIZENS; break;
-        case 32644: id = wxCURSOR_SIZEWE; break;
-        case 32648: id = wxCURSOR_NO_ENTRY; break;
-        case 32649: id = wxCURSOR_HAND; break;
-        case 32650: id = wxCURSOR_ARROWWAIT; break;
-        default: break;
+        case 32513:
+            id = wxCURSOR_IBEAM;
+            break;
+        case 32514:
+            id = wxCURSOR_WAIT;
+            break;
+        case 32515:
+            id = wxCURSOR_CROSS;
+            break;
+        case 32646:
+            id = wxCURSOR_SIZING;
+            break;
+        case 32645:
+            id = wxCURSOR_SIZENS;
+            break;
+        case 32644:
+            id = wxCURSOR_SIZEWE;
+            break;
+        case 32648:
+            id = wxCURSOR_NO_ENTRY;
+            break;
+        case 32649:
+            id = wxCURSOR_HAND;
+            break;
+        case 32650:
+            id = wxCURSOR_ARROWWAIT;
+            break;
+        default:
+            break;
         }
     }
     static std::map<int, HCURSOR> cursors;
@@ -1622,8 +1675,7 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName)
 
 static HCURSOR g_currentCursor = nullptr;
 
-HCURSOR SetCursor(HCURSOR hCursor)
-{
+HCURSOR SetCursor(HCURSOR hCursor) {
     HCURSOR old = g_currentCursor;
     g_currentCursor = hCursor;
     if (hCursor && afxgdi::Icon(hCursor)->cursor.IsOk())
@@ -1633,13 +1685,15 @@ HCURSOR SetCursor(HCURSOR hCursor)
     return old;
 }
 
-HCURSOR GetCursor() { return g_currentCursor; }
+HCURSOR GetCursor() {
+    return g_currentCursor;
+}
 
-HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
-{
+HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName) {
     EnsureApp();
     static std::map<std::string, HICON> cache;
-    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(hInstance)) + "/" + AfxResourceKey(lpIconName);
+    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(hInstance)) + "/" +
+                            AfxResourceKey(lpIconName);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     wxBitmap bmp;
@@ -1647,12 +1701,23 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
         const int n = static_cast<int>(reinterpret_cast<std::uintptr_t>(lpIconName));
         wxArtID art;
         switch (n) {
-        case 32512: art = wxART_EXECUTABLE_FILE; break;
-        case 32513: art = wxART_ERROR; break;
-        case 32514: art = wxART_QUESTION; break;
-        case 32515: art = wxART_WARNING; break;
-        case 32516: art = wxART_INFORMATION; break;
-        default: break;
+        case 32512:
+            art = wxART_EXECUTABLE_FILE;
+            break;
+        case 32513:
+            art = wxART_ERROR;
+            break;
+        case 32514:
+            art = wxART_QUESTION;
+            break;
+        case 32515:
+            art = wxART_WARNING;
+            break;
+        case 32516:
+            art = wxART_INFORMATION;
+            break;
+        default:
+            break;
         }
         if (!art.empty())
             bmp = wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX, wxSize(32, 32));
@@ -1672,8 +1737,7 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
     return h;
 }
 
-BOOL DestroyIcon(HICON hIcon)
-{
+BOOL DestroyIcon(HICON hIcon) {
     if (!hIcon)
         return FALSE;
     if (!afxgdi::Icon(hIcon)->shared)
@@ -1681,8 +1745,7 @@ BOOL DestroyIcon(HICON hIcon)
     return TRUE;
 }
 
-HICON CopyIcon(HICON hIcon)
-{
+HICON CopyIcon(HICON hIcon) {
     if (!hIcon)
         return nullptr;
     afxgdi::IconRec* r = afxgdi::Icon(hIcon);

@@ -179,7 +179,8 @@ public:
     static CWnd* GetCapture();
 
     // Timers: WM_TIMER with nIDEvent every nElapse ms until KillTimer.
-    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void (*lpfnTimer)(HWND, UINT, UINT_PTR, DWORD) = nullptr);
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse,
+                      void (*lpfnTimer)(HWND, UINT, UINT_PTR, DWORD) = nullptr);
     BOOL KillTimer(UINT_PTR nIDEvent);
 
     // Menus of top-level windows.
@@ -193,7 +194,8 @@ public:
     void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
     void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const;
     void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
-    void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr, LPCRECT lpClipRect = nullptr);
+    void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr,
+                      LPCRECT lpClipRect = nullptr);
 
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
@@ -204,7 +206,9 @@ public:
 
     // The wx window behind the handle.
     wxWindow* GetWx() const { return reinterpret_cast<wxWindow*>(m_hWnd); }
-    static HWND HandleOf(const wxWindow* pWindow) { return reinterpret_cast<HWND>(const_cast<wxWindow*>(pWindow)); }
+    static HWND HandleOf(const wxWindow* pWindow) {
+        return reinterpret_cast<HWND>(const_cast<wxWindow*>(pWindow));
+    }
 
     // The handlers of the base; each lets the window do its default.
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -308,117 +312,99 @@ HICON CopyIcon(HICON hIcon);
 
 // The window-message handler macros; each thunk unpacks the message for the handler.
 namespace afxmsg {
-template <auto F> BOOL Create(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL Create(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r) {
     *r = (Self<F>(p)->*F)(reinterpret_cast<LPCREATESTRUCT>(l));
     return TRUE;
 }
-template <auto F> BOOL UintArg(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r)
-{
+template <auto F> BOOL UintArg(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r) {
     (Self<F>(p)->*F)(w);
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL Size(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
-    (Self<F>(p)->*F)(static_cast<UINT>(w), static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+template <auto F> BOOL Size(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
+    (Self<F>(p)->*F)(static_cast<UINT>(w), static_cast<short>(LOWORD(l)),
+                     static_cast<short>(HIWORD(l)));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL Move(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL Move(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL ShowWindow(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL ShowWindow(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<BOOL>(w), static_cast<UINT>(l));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL EraseBkgnd(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r)
-{
+template <auto F> BOOL EraseBkgnd(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r) {
     *r = (Self<F>(p)->*F)(CDC::FromHandle(reinterpret_cast<HDC>(w)));
     return TRUE;
 }
-template <auto F> BOOL HelpInfo(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL HelpInfo(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r) {
     *r = (Self<F>(p)->*F)(reinterpret_cast<HELPINFO*>(l));
     return TRUE;
 }
-template <auto F> BOOL ContextMenu(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL ContextMenu(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(CWnd::FromHandle(reinterpret_cast<HWND>(w)), CPoint(l));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL FocusWnd(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r)
-{
+template <auto F> BOOL FocusWnd(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r) {
     (Self<F>(p)->*F)(CWnd::FromHandle(reinterpret_cast<HWND>(w)));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL SetCursor(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
-    *r = (Self<F>(p)->*F)(CWnd::FromHandle(reinterpret_cast<HWND>(w)), static_cast<short>(LOWORD(l)), HIWORD(l));
+template <auto F> BOOL SetCursor(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
+    *r = (Self<F>(p)->*F)(CWnd::FromHandle(reinterpret_cast<HWND>(w)),
+                          static_cast<short>(LOWORD(l)), HIWORD(l));
     return TRUE;
 }
-template <auto F> BOOL Mouse(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL Mouse(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<UINT>(w), CPoint(l));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL Key(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL Key(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<UINT>(w), LOWORD(l), HIWORD(l));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL Scroll(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL Scroll(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<short>(LOWORD(w)), static_cast<short>(HIWORD(w)),
                      reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(l))));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL DrawItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL DrawItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<int>(w), reinterpret_cast<LPDRAWITEMSTRUCT>(l));
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL MeasureItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL MeasureItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<int>(w), reinterpret_cast<LPMEASUREITEMSTRUCT>(l));
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL CompareItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL CompareItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     *r = (Self<F>(p)->*F)(static_cast<int>(w), reinterpret_cast<LPCOMPAREITEMSTRUCT>(l));
     return TRUE;
 }
-template <auto F> BOOL DeleteItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL DeleteItem(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<int>(w), reinterpret_cast<LPDELETEITEMSTRUCT>(l));
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL DropFiles(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r)
-{
+template <auto F> BOOL DropFiles(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r) {
     (Self<F>(p)->*F)(reinterpret_cast<HDROP>(w));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL NcHitTest(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL NcHitTest(CCmdTarget* p, WPARAM, LPARAM l, LRESULT* r) {
     *r = static_cast<LRESULT>((Self<F>(p)->*F)(CPoint(l)));
     return TRUE;
 }
-template <auto F> BOOL MDIActivate(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL MDIActivate(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     CWnd* pDeact = CWnd::FromHandle(reinterpret_cast<HWND>(w));
     CWnd* pAct = CWnd::FromHandle(reinterpret_cast<HWND>(l));
     CWnd* pSelf = static_cast<CWnd*>(p);
@@ -426,19 +412,16 @@ template <auto F> BOOL MDIActivate(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL DeviceChange(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL DeviceChange(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     *r = (Self<F>(p)->*F)(static_cast<UINT>(w), static_cast<DWORD_PTR>(l));
     return TRUE;
 }
-template <auto F> BOOL SetFont(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r)
-{
+template <auto F> BOOL SetFont(CCmdTarget* p, WPARAM w, LPARAM l, LRESULT* r) {
     (Self<F>(p)->*F)(CFont::FromHandle(reinterpret_cast<HFONT>(w)), static_cast<BOOL>(l));
     *r = 0;
     return TRUE;
 }
-template <auto F> BOOL Enable(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r)
-{
+template <auto F> BOOL Enable(CCmdTarget* p, WPARAM w, LPARAM, LRESULT* r) {
     (Self<F>(p)->*F)(static_cast<BOOL>(w));
     *r = 0;
     return TRUE;

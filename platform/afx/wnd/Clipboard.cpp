@@ -16,36 +16,37 @@ struct GlobalBlock {
     UINT flags = 0;
 };
 
-GlobalBlock* Block(HGLOBAL h) { return static_cast<GlobalBlock*>(h); }
+GlobalBlock* Block(HGLOBAL h) {
+    return static_cast<GlobalBlock*>(h);
+}
 
-std::map<std::string, UINT>& FormatNames()
-{
+std::map<std::string, UINT>& FormatNames() {
     static std::map<std::string, UINT> names;
     return names;
 }
 
-std::map<UINT, HGLOBAL>& Contents()
-{
+std::map<UINT, HGLOBAL>& Contents() {
     static std::map<UINT, HGLOBAL> contents;
     return contents;
 }
 
 bool g_open = false;
 
-std::string NameOf(UINT format)
-{
+std::string NameOf(UINT format) {
     for (const auto& [name, id] : FormatNames())
         if (id == format)
             return name;
     return std::string();
 }
 
-wxDataFormat WxFormatOf(UINT format) { return wxDataFormat(wxString::Format("application/x-kelo-%s", afxwnd::ToWx(NameOf(format).c_str()))); }
+wxDataFormat WxFormatOf(UINT format) {
+    return wxDataFormat(
+        wxString::Format("application/x-kelo-%s", afxwnd::ToWx(NameOf(format).c_str())));
+}
 
 } // namespace
 
-HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes)
-{
+HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
     auto* b = new (std::nothrow) GlobalBlock;
     if (!b)
         return nullptr;
@@ -59,8 +60,7 @@ HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes)
     return b;
 }
 
-HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags)
-{
+HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
     GlobalBlock* b = Block(hMem);
     if (!b)
         return nullptr;
@@ -73,8 +73,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags)
     return hMem;
 }
 
-HGLOBAL GlobalFree(HGLOBAL hMem)
-{
+HGLOBAL GlobalFree(HGLOBAL hMem) {
     for (auto& [fmt, h] : Contents())
         if (h == hMem)
             h = nullptr; // a block the clipboard still listed
@@ -82,8 +81,7 @@ HGLOBAL GlobalFree(HGLOBAL hMem)
     return nullptr;
 }
 
-LPVOID GlobalLock(HGLOBAL hMem)
-{
+LPVOID GlobalLock(HGLOBAL hMem) {
     GlobalBlock* b = Block(hMem);
     if (!b)
         return nullptr;
@@ -91,18 +89,18 @@ LPVOID GlobalLock(HGLOBAL hMem)
     return b->bytes.empty() ? static_cast<LPVOID>(b) : b->bytes.data();
 }
 
-BOOL GlobalUnlock(HGLOBAL hMem)
-{
+BOOL GlobalUnlock(HGLOBAL hMem) {
     GlobalBlock* b = Block(hMem);
     if (!b || b->locks == 0)
         return FALSE;
     return --b->locks > 0;
 }
 
-size_t GlobalSize(HGLOBAL hMem) { return Block(hMem) ? Block(hMem)->bytes.size() : 0; }
+size_t GlobalSize(HGLOBAL hMem) {
+    return Block(hMem) ? Block(hMem)->bytes.size() : 0;
+}
 
-UINT RegisterClipboardFormat(LPCSTR lpszFormat)
-{
+UINT RegisterClipboardFormat(LPCSTR lpszFormat) {
     if (!lpszFormat || !*lpszFormat)
         return 0;
     std::string key(lpszFormat);
@@ -114,8 +112,7 @@ UINT RegisterClipboardFormat(LPCSTR lpszFormat)
     return id;
 }
 
-int GetClipboardFormatName(UINT format, LPSTR lpszFormatName, int cchMaxCount)
-{
+int GetClipboardFormatName(UINT format, LPSTR lpszFormatName, int cchMaxCount) {
     const std::string name = NameOf(format);
     if (name.empty() || !lpszFormatName || cchMaxCount <= 0)
         return 0;
@@ -125,8 +122,7 @@ int GetClipboardFormatName(UINT format, LPSTR lpszFormatName, int cchMaxCount)
     return n;
 }
 
-BOOL OpenClipboard(HWND hWndNewOwner)
-{
+BOOL OpenClipboard(HWND hWndNewOwner) {
     (void)hWndNewOwner;
     if (g_open)
         return FALSE;
@@ -134,16 +130,14 @@ BOOL OpenClipboard(HWND hWndNewOwner)
     return TRUE;
 }
 
-BOOL CloseClipboard()
-{
+BOOL CloseClipboard() {
     if (!g_open)
         return FALSE;
     g_open = false;
     return TRUE;
 }
 
-BOOL EmptyClipboard()
-{
+BOOL EmptyClipboard() {
     if (!g_open)
         return FALSE;
     for (auto& [fmt, h] : Contents())
@@ -157,8 +151,7 @@ BOOL EmptyClipboard()
     return TRUE;
 }
 
-HANDLE SetClipboardData(UINT uFormat, HANDLE hMem)
-{
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
     if (!g_open || !hMem)
         return nullptr;
     auto& slot = Contents()[uFormat];
@@ -170,7 +163,8 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem)
     if (wxTheClipboard && wxTheClipboard->Open()) {
         GlobalBlock* b = Block(hMem);
         if (uFormat == CF_TEXT) {
-            wxTheClipboard->SetData(new wxTextDataObject(afxwnd::ToWx(reinterpret_cast<const char*>(b->bytes.data()))));
+            wxTheClipboard->SetData(
+                new wxTextDataObject(afxwnd::ToWx(reinterpret_cast<const char*>(b->bytes.data()))));
         } else if (!NameOf(uFormat).empty()) {
             auto* obj = new wxCustomDataObject(WxFormatOf(uFormat));
             obj->SetData(b->bytes.size(), b->bytes.data());
@@ -181,8 +175,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem)
     return hMem;
 }
 
-HANDLE GetClipboardData(UINT uFormat)
-{
+HANDLE GetClipboardData(UINT uFormat) {
     if (!g_open)
         return nullptr;
     auto it = Contents().find(uFormat);
@@ -216,8 +209,7 @@ HANDLE GetClipboardData(UINT uFormat)
     return h;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format)
-{
+BOOL IsClipboardFormatAvailable(UINT format) {
     auto it = Contents().find(format);
     if (it != Contents().end() && it->second)
         return TRUE;
@@ -229,8 +221,7 @@ BOOL IsClipboardFormatAvailable(UINT format)
     return !NameOf(format).empty() && wxTheClipboard->IsSupported(WxFormatOf(format));
 }
 
-UINT EnumClipboardFormats(UINT format)
-{
+UINT EnumClipboardFormats(UINT format) {
     bool next = format == 0;
     for (const auto& [fmt, h] : Contents()) {
         if (!h)
@@ -244,8 +235,7 @@ UINT EnumClipboardFormats(UINT format)
 }
 
 // Drop handles: a block with the DROPFILES header of 20 bytes and the names after it.
-UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch)
-{
+UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
     GlobalBlock* b = Block(hDrop);
     DWORD offset = 0;
     // The header's numbers are little-endian, as the block's writer puts them.
@@ -254,7 +244,8 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch)
         return 0;
     std::vector<std::string> names;
     for (size_t p = offset; p < b->bytes.size() && b->bytes[p] != 0;) {
-        std::string name(reinterpret_cast<const char*>(&b->bytes[p]), strnlen(reinterpret_cast<const char*>(&b->bytes[p]), b->bytes.size() - p));
+        std::string name(reinterpret_cast<const char*>(&b->bytes[p]),
+                         strnlen(reinterpret_cast<const char*>(&b->bytes[p]), b->bytes.size() - p));
         p += name.size() + 1;
         names.push_back(name);
     }
@@ -271,8 +262,7 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch)
     return static_cast<UINT>(len);
 }
 
-BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt)
-{
+BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt) {
     GlobalBlock* b = Block(hDrop);
     DWORD x = 0, y = 0, nc = 0;
     if (!b || b->bytes.size() < 20 || !lppt || !ReadLE32(b->bytes, 4, x) ||
@@ -283,4 +273,6 @@ BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt)
     return nc == 0;
 }
 
-void DragFinish(HDROP hDrop) { GlobalFree(hDrop); }
+void DragFinish(HDROP hDrop) {
+    GlobalFree(hDrop);
+}

@@ -49,7 +49,8 @@ public:
     CRect(const RECT& r) : RECT(r) {}
     CRect(LPCRECT p) : RECT(*p) {}
     CRect(POINT p, SIZE s) : RECT{p.x, p.y, p.x + s.cx, p.y + s.cy} {}
-    CRect(POINT topLeft, POINT bottomRight) : RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y} {}
+    CRect(POINT topLeft, POINT bottomRight)
+        : RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y} {}
 
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
@@ -65,12 +66,13 @@ public:
 
     BOOL IsRectEmpty() const { return left >= right || top >= bottom; }
     BOOL IsRectNull() const { return left == 0 && right == 0 && top == 0 && bottom == 0; }
-    BOOL PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    BOOL PtInRect(POINT p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
     void SetRect(int l, int t, int r, int b) { left = l, top = t, right = r, bottom = b; }
     void SetRectEmpty() { SetRect(0, 0, 0, 0); }
     void CopyRect(LPCRECT p) { *static_cast<RECT*>(this) = *p; }
-    BOOL EqualRect(LPCRECT p) const
-    {
+    BOOL EqualRect(LPCRECT p) const {
         return left == p->left && top == p->top && right == p->right && bottom == p->bottom;
     }
     void InflateRect(int dx, int dy) { left -= dx, top -= dy, right += dx, bottom += dy; }
@@ -82,15 +84,13 @@ public:
     void OffsetRect(int dx, int dy) { left += dx, right += dx, top += dy, bottom += dy; }
     void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
     void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
-    void NormalizeRect()
-    {
+    void NormalizeRect() {
         if (left > right)
             std::swap(left, right);
         if (top > bottom)
             std::swap(top, bottom);
     }
-    BOOL IntersectRect(LPCRECT a, LPCRECT b)
-    {
+    BOOL IntersectRect(LPCRECT a, LPCRECT b) {
         CRect r(std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
                 std::min(a->bottom, b->bottom));
         if (r.IsRectEmpty())
@@ -98,8 +98,7 @@ public:
         *this = r;
         return !IsRectEmpty();
     }
-    BOOL UnionRect(LPCRECT a, LPCRECT b)
-    {
+    BOOL UnionRect(LPCRECT a, LPCRECT b) {
         const CRect ra(a), rb(b);
         if (ra.IsRectEmpty())
             *this = rb;
@@ -114,20 +113,17 @@ public:
     BOOL operator!=(const RECT& r) const { return !EqualRect(&r); }
     void operator+=(POINT p) { OffsetRect(p); }
     void operator-=(POINT p) { OffsetRect(-p.x, -p.y); }
-    CRect operator+(POINT p) const
-    {
+    CRect operator+(POINT p) const {
         CRect r(*this);
         r.OffsetRect(p);
         return r;
     }
-    CRect operator&(const RECT& o) const
-    {
+    CRect operator&(const RECT& o) const {
         CRect r;
         r.IntersectRect(this, &o);
         return r;
     }
-    CRect operator|(const RECT& o) const
-    {
+    CRect operator|(const RECT& o) const {
         CRect r;
         r.UnionRect(this, &o);
         return r;

@@ -8,15 +8,23 @@
 // Calls the handler of control that message names and stores its result in *pResult (TRUE but
 // for WM_COMPAREITEM). False, touching nothing, when message is not an owner-draw one.
 template <class Control>
-bool RouteOwnerDrawItem(Control& control, UINT message, LPARAM lParam, LRESULT* pResult)
-{
+bool RouteOwnerDrawItem(Control& control, UINT message, LPARAM lParam, LRESULT* pResult) {
     LRESULT r = TRUE;
     switch (message) {
-    case WM_DRAWITEM: control.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); break;
-    case WM_MEASUREITEM: control.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); break;
-    case WM_COMPAREITEM: r = control.CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam)); break;
-    case WM_DELETEITEM: control.DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)); break;
-    default: return false;
+    case WM_DRAWITEM:
+        control.DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        break;
+    case WM_MEASUREITEM:
+        control.MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        break;
+    case WM_COMPAREITEM:
+        r = control.CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
+        break;
+    case WM_DELETEITEM:
+        control.DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
+        break;
+    default:
+        return false;
     }
     if (pResult)
         *pResult = r;

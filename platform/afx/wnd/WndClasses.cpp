@@ -10,8 +10,7 @@ namespace afxwnd {
 
 namespace {
 
-int CompareNoCase(const std::string& a, const std::string& b)
-{
+int CompareNoCase(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const int ca = std::tolower(static_cast<unsigned char>(a[i]));
@@ -22,13 +21,12 @@ int CompareNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool PrefixNoCase(const std::string& text, const std::string& prefix)
-{
-    return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+bool PrefixNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() &&
+           CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
-int DefaultItemHeight(const wxWindow* w)
-{
+int DefaultItemHeight(const wxWindow* w) {
     wxClientDC dc(const_cast<wxWindow*>(w));
     dc.SetFont(w->GetFont());
     return dc.GetCharHeight() + 2;
@@ -39,27 +37,23 @@ int DefaultItemHeight(const wxWindow* w)
 // ---- KPanel ----
 
 KPanel::KPanel(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
-    : wxWindow(parent, id, pos, size, style | wxFULL_REPAINT_ON_RESIZE | wxTAB_TRAVERSAL)
-{
-}
+    : wxWindow(parent, id, pos, size, style | wxFULL_REPAINT_ON_RESIZE | wxTAB_TRAVERSAL) {}
 
-void KPanel::PaintDefault(wxDC& dc)
-{
+void KPanel::PaintDefault(wxDC& dc) {
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
 }
 
-bool KPanel::AcceptsFocus() const
-{
+bool KPanel::AcceptsFocus() const {
     // A plain window takes the focus when it has no children (views, custom controls).
     return GetChildren().empty() && wxWindow::AcceptsFocus();
 }
 
 // ---- KStatic ----
 
-KStatic::KStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos, const wxSize& size, DWORD style)
-    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE), m_style(style)
-{
+KStatic::KStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos,
+                 const wxSize& size, DWORD style)
+    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE), m_style(style) {
     m_text = text;
     SetBackgroundColour(parent->GetBackgroundColour());
     if ((style & 0x1F) == SS_ICON && !text.IsEmpty()) {
@@ -68,22 +62,23 @@ KStatic::KStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& 
     }
 }
 
-wxSize KStatic::DoGetBestSize() const
-{
+wxSize KStatic::DoGetBestSize() const {
     wxClientDC dc(const_cast<KStatic*>(this));
     dc.SetFont(GetFont());
     return dc.GetTextExtent(m_text);
 }
 
-void KStatic::PaintDefault(wxDC& dc)
-{
+void KStatic::PaintDefault(wxDC& dc) {
     const wxSize sz = GetClientSize();
     const DWORD type = m_style & 0x1F;
-    dc.SetBackground(wxBrush(GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour()));
+    dc.SetBackground(
+        wxBrush(GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour()));
     dc.Clear();
     switch (type) {
-    case SS_BLACKRECT: case SS_GRAYRECT: case SS_WHITERECT: {
-        const COLORREF c = type == SS_BLACKRECT ? GetSysColor(COLOR_3DDKSHADOW)
+    case SS_BLACKRECT:
+    case SS_GRAYRECT:
+    case SS_WHITERECT: {
+        const COLORREF c = type == SS_BLACKRECT  ? GetSysColor(COLOR_3DDKSHADOW)
                            : type == SS_GRAYRECT ? GetSysColor(COLOR_BTNSHADOW)
                                                  : GetSysColor(COLOR_BTNHIGHLIGHT);
         dc.SetPen(*wxTRANSPARENT_PEN);
@@ -122,17 +117,28 @@ void KStatic::PaintDefault(wxDC& dc)
         dis.hwndItem = HwndOf(this);
         dis.hDC = od.Get();
         dis.rcItem = CRect(0, 0, sz.x, sz.y);
-        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM,
+                    dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         return;
     }
-    default: break;
+    default:
+        break;
     }
     UINT fmt = 0;
     switch (type) {
-    case SS_CENTER: fmt = DT_CENTER | DT_WORDBREAK; break;
-    case SS_RIGHT: fmt = DT_RIGHT | DT_WORDBREAK; break;
-    case SS_SIMPLE: case SS_LEFTNOWORDWRAP: fmt = DT_LEFT | DT_SINGLELINE; break;
-    default: fmt = DT_LEFT | DT_WORDBREAK; break;
+    case SS_CENTER:
+        fmt = DT_CENTER | DT_WORDBREAK;
+        break;
+    case SS_RIGHT:
+        fmt = DT_RIGHT | DT_WORDBREAK;
+        break;
+    case SS_SIMPLE:
+    case SS_LEFTNOWORDWRAP:
+        fmt = DT_LEFT | DT_SINGLELINE;
+        break;
+    default:
+        fmt = DT_LEFT | DT_WORDBREAK;
+        break;
     }
     if (m_style & SS_NOPREFIX)
         fmt |= DT_NOPREFIX;
@@ -151,8 +157,7 @@ void KStatic::PaintDefault(wxDC& dc)
 // ---- KOwnerButton ----
 
 KOwnerButton::KOwnerButton(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
-    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE)
-{
+    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE) {
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
         m_pressed = true;
         CaptureMouse();
@@ -172,28 +177,29 @@ KOwnerButton::KOwnerButton(wxWindow* parent, int id, const wxPoint& pos, const w
     });
 }
 
-void KOwnerButton::PaintDefault(wxDC& dc)
-{
+void KOwnerButton::PaintDefault(wxDC& dc) {
     const wxSize sz = GetClientSize();
     OwnerDC od(dc);
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = static_cast<UINT>(Win32IdOf(this));
     dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (m_pressed ? ODS_SELECTED : 0) | (HasFocus() ? ODS_FOCUS : 0) | (IsEnabled() ? 0 : ODS_DISABLED);
+    dis.itemState = (m_pressed ? ODS_SELECTED : 0) | (HasFocus() ? ODS_FOCUS : 0) |
+                    (IsEnabled() ? 0 : ODS_DISABLED);
     dis.hwndItem = HwndOf(this);
     dis.hDC = od.Get();
     dis.rcItem = CRect(0, 0, sz.x, sz.y);
-    SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM, dis.CtlID,
+                reinterpret_cast<LPARAM>(&dis));
 }
 
 // ---- KListBox ----
 
 KListBox::KListBox(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, DWORD style)
     : wxVListBox(parent, id, pos, size,
-                 ((style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? wxLB_MULTIPLE : 0) | wxBORDER_SUNKEN),
-      m_style(style)
-{
+                 ((style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? wxLB_MULTIPLE : 0) |
+                     wxBORDER_SUNKEN),
+      m_style(style) {
     if (!(style & WS_BORDER))
         SetWindowStyleFlag((GetWindowStyleFlag() & ~wxBORDER_MASK) | wxBORDER_THEME);
     SetBackgroundColour(ToColour(GetSysColor(COLOR_WINDOW)));
@@ -202,20 +208,19 @@ KListBox::KListBox(wxWindow* parent, int id, const wxPoint& pos, const wxSize& s
 
 KListBox::~KListBox() = default; // the entries were deleted when the window was destroyed
 
-int KListBox::CaretIndex() const
-{
+int KListBox::CaretIndex() const {
     for (size_t i = 0; i < m_items.size(); ++i)
         if (IsCurrent(i))
             return static_cast<int>(i);
     return LB_ERR;
 }
 
-int KListBox::ItemHeight(int n) const
-{
+int KListBox::ItemHeight(int n) const {
     if (n < 0 || n >= static_cast<int>(m_items.size()))
         return 0;
     if (m_style & LBS_OWNERDRAWVARIABLE)
-        return m_items[static_cast<size_t>(n)].height > 0 ? m_items[static_cast<size_t>(n)].height : DefaultItemHeight(this);
+        return m_items[static_cast<size_t>(n)].height > 0 ? m_items[static_cast<size_t>(n)].height
+                                                          : DefaultItemHeight(this);
     if (m_style & LBS_OWNERDRAWFIXED) {
         if (m_fixedHeight == 0)
             const_cast<KListBox*>(this)->MeasureOne(0);
@@ -224,16 +229,17 @@ int KListBox::ItemHeight(int n) const
     return m_fixedHeight > 0 ? m_fixedHeight : DefaultItemHeight(this);
 }
 
-int KListBox::MeasureOne(int n)
-{
+int KListBox::MeasureOne(int n) {
     MEASUREITEMSTRUCT mis{};
     mis.CtlType = ODT_LISTBOX;
     mis.CtlID = static_cast<UINT>(Win32IdOf(this));
     mis.itemID = static_cast<UINT>(n);
     mis.itemWidth = static_cast<UINT>(GetClientSize().x);
     mis.itemHeight = static_cast<UINT>(DefaultItemHeight(this));
-    mis.itemData = n >= 0 && n < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(n)].data : 0;
-    SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    mis.itemData =
+        n >= 0 && n < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(n)].data : 0;
+    SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_MEASUREITEM,
+                mis.CtlID, reinterpret_cast<LPARAM>(&mis));
     const int h = static_cast<int>(mis.itemHeight);
     if (m_style & LBS_OWNERDRAWVARIABLE) {
         if (n >= 0 && n < static_cast<int>(m_items.size()))
@@ -244,8 +250,7 @@ int KListBox::MeasureOne(int n)
     return h;
 }
 
-int KListBox::Insert(int index, const std::string& text, DWORD_PTR data)
-{
+int KListBox::Insert(int index, const std::string& text, DWORD_PTR data) {
     int at = index;
     if (at < 0 || at > static_cast<int>(m_items.size()))
         at = static_cast<int>(m_items.size());
@@ -264,7 +269,9 @@ int KListBox::Insert(int index, const std::string& text, DWORD_PTR data)
                 cis.itemData1 = data;
                 cis.itemID2 = static_cast<UINT>(at);
                 cis.itemData2 = m_items[static_cast<size_t>(at)].data;
-                cmp = static_cast<int>(SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_COMPAREITEM, cis.CtlID, reinterpret_cast<LPARAM>(&cis)));
+                cmp = static_cast<int>(
+                    SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)),
+                                WM_COMPAREITEM, cis.CtlID, reinterpret_cast<LPARAM>(&cis)));
             }
             if (cmp < 0)
                 break;
@@ -282,8 +289,7 @@ int KListBox::Insert(int index, const std::string& text, DWORD_PTR data)
     return at;
 }
 
-void KListBox::Delete(int index)
-{
+void KListBox::Delete(int index) {
     if (index < 0 || index >= static_cast<int>(m_items.size()))
         return;
     const Item item = m_items[static_cast<size_t>(index)];
@@ -304,12 +310,12 @@ void KListBox::Delete(int index)
         dis.itemID = static_cast<UINT>(index);
         dis.hwndItem = HwndOf(this);
         dis.itemData = item.data;
-        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DELETEITEM,
+                    dis.CtlID, reinterpret_cast<LPARAM>(&dis));
     }
 }
 
-void KListBox::Reset()
-{
+void KListBox::Reset() {
     while (!m_items.empty())
         Delete(static_cast<int>(m_items.size()) - 1);
     SetItemCount(0);
@@ -317,8 +323,7 @@ void KListBox::Reset()
     RefreshAll();
 }
 
-void KListBox::DrawOne(wxDC& dc, const wxRect& rect, size_t n, UINT action) const
-{
+void KListBox::DrawOne(wxDC& dc, const wxRect& rect, size_t n, UINT action) const {
     if (n >= m_items.size())
         return;
     const Item& item = m_items[n];
@@ -336,11 +341,13 @@ void KListBox::DrawOne(wxDC& dc, const wxRect& rect, size_t n, UINT action) cons
         dis.hDC = od.Get();
         dis.rcItem = FromRect(rect);
         dis.itemData = item.data;
-        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM,
+                    dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         return;
     }
     dc.SetFont(GetFont());
-    dc.SetTextForeground(IsSelected(n) ? ToColour(GetSysColor(COLOR_HIGHLIGHTTEXT)) : ToColour(GetSysColor(COLOR_WINDOWTEXT)));
+    dc.SetTextForeground(IsSelected(n) ? ToColour(GetSysColor(COLOR_HIGHLIGHTTEXT))
+                                       : ToColour(GetSysColor(COLOR_WINDOWTEXT)));
     std::string text = item.text;
     if (m_style & LBS_USETABSTOPS) {
         std::string out;
@@ -355,10 +362,11 @@ void KListBox::DrawOne(wxDC& dc, const wxRect& rect, size_t n, UINT action) cons
     dc.DrawText(ToWx(text.c_str()), rect.x + 2, rect.y + 1);
 }
 
-void KListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const { DrawOne(dc, rect, n, ODA_DRAWENTIRE); }
+void KListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+    DrawOne(dc, rect, n, ODA_DRAWENTIRE);
+}
 
-void KListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
-{
+void KListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const {
     if (OwnerDraw())
         return; // the owner paints the whole entry
     if (IsSelected(n)) {
@@ -368,10 +376,11 @@ void KListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
     }
 }
 
-wxCoord KListBox::OnMeasureItem(size_t n) const { return std::max(1, ItemHeight(static_cast<int>(n))); }
+wxCoord KListBox::OnMeasureItem(size_t n) const {
+    return std::max(1, ItemHeight(static_cast<int>(n)));
+}
 
-void KListBox::PaintDefault(wxDC& dc)
-{
+void KListBox::PaintDefault(wxDC& dc) {
     const wxSize sz = GetClientSize();
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
@@ -387,15 +396,18 @@ void KListBox::PaintDefault(wxDC& dc)
     }
 }
 
-LRESULT KListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
-{
+LRESULT KListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
     const int count = static_cast<int>(m_items.size());
     const int index = static_cast<int>(wParam);
-    auto textArg = [&]() { return HasStrings() && lParam ? std::string(reinterpret_cast<LPCSTR>(lParam)) : std::string(); };
+    auto textArg = [&]() {
+        return HasStrings() && lParam ? std::string(reinterpret_cast<LPCSTR>(lParam))
+                                      : std::string();
+    };
     auto dataArg = [&]() { return HasStrings() ? DWORD_PTR(0) : static_cast<DWORD_PTR>(lParam); };
     switch (message) {
-    case LB_ADDSTRING: return Insert((m_style & LBS_SORT) ? -2 : -1, textArg(), dataArg());
+    case LB_ADDSTRING:
+        return Insert((m_style & LBS_SORT) ? -2 : -1, textArg(), dataArg());
     case LB_INSERTSTRING:
         if (index < -1 || index > count)
             return LB_ERR;
@@ -405,8 +417,11 @@ LRESULT KListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& hand
             return LB_ERR;
         Delete(index);
         return static_cast<LRESULT>(m_items.size());
-    case LB_RESETCONTENT: Reset(); return 0;
-    case LB_GETCOUNT: return count;
+    case LB_RESETCONTENT:
+        Reset();
+        return 0;
+    case LB_GETCOUNT:
+        return count;
     case LB_SETCURSEL:
         if (HasMultipleSelection())
             return LB_ERR;
@@ -470,7 +485,8 @@ LRESULT KListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& hand
     case LB_GETTEXTLEN:
         if (index < 0 || index >= count)
             return LB_ERR;
-        return HasStrings() ? static_cast<LRESULT>(m_items[static_cast<size_t>(index)].text.size()) : sizeof(DWORD_PTR);
+        return HasStrings() ? static_cast<LRESULT>(m_items[static_cast<size_t>(index)].text.size())
+                            : sizeof(DWORD_PTR);
     case LB_GETITEMDATA:
         if (index < 0 || index >= count)
             return LB_ERR;
@@ -497,7 +513,9 @@ LRESULT KListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& hand
     case LB_GETITEMHEIGHT:
         if ((m_style & LBS_OWNERDRAWVARIABLE) && (index < 0 || index >= count))
             return LB_ERR;
-        return (m_style & LBS_OWNERDRAWVARIABLE) ? ItemHeight(index) : ItemHeight(0) > 0 ? ItemHeight(0) : DefaultItemHeight(this);
+        return (m_style & LBS_OWNERDRAWVARIABLE) ? ItemHeight(index)
+               : ItemHeight(0) > 0               ? ItemHeight(0)
+                                                 : DefaultItemHeight(this);
     case LB_GETITEMRECT: {
         if (index < 0 || index >= count || !lParam)
             return LB_ERR;
@@ -507,13 +525,15 @@ LRESULT KListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& hand
         *reinterpret_cast<RECT*>(lParam) = CRect(0, y, GetClientSize().x, y + ItemHeight(index));
         return 1;
     }
-    case LB_GETTOPINDEX: return static_cast<LRESULT>(GetVisibleRowsBegin());
+    case LB_GETTOPINDEX:
+        return static_cast<LRESULT>(GetVisibleRowsBegin());
     case LB_SETTOPINDEX:
         if (index < 0 || index >= std::max(1, count))
             return LB_ERR;
         ScrollToRow(static_cast<size_t>(index));
         return 0;
-    case LB_GETCARETINDEX: return CaretIndex();
+    case LB_GETCARETINDEX:
+        return CaretIndex();
     case LB_SETCARETINDEX:
         if (index < 0 || index >= count)
             return LB_ERR;
@@ -546,7 +566,9 @@ LRESULT KListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& hand
         }
         return LB_ERR;
     }
-    default: handled = false; return 0;
+    default:
+        handled = false;
+        return 0;
     }
 }
 
@@ -556,21 +578,20 @@ KComboBox::KComboBox(wxWindow* parent, int id, const wxPoint& pos, const wxSize&
     : wxOwnerDrawnComboBox(parent, id, wxEmptyString, pos, size, 0, nullptr,
                            ((style & 0x3) == CBS_DROPDOWNLIST ? wxCB_READONLY : 0) |
                                ((style & 0x3) == CBS_SIMPLE ? wxCB_SIMPLE : 0)),
-      m_style(style)
-{
-}
+      m_style(style) {}
 
 KComboBox::~KComboBox() = default;
 
-int KComboBox::Insert(int index, const std::string& text, DWORD_PTR data)
-{
+int KComboBox::Insert(int index, const std::string& text, DWORD_PTR data) {
     const int count = static_cast<int>(GetCount());
     int at = index;
     if (at < 0 || at > count)
         at = count;
     if (index == -2) {
         at = 0;
-        while (at < count && CompareNoCase(text, std::string(GetString(static_cast<unsigned>(at)).utf8_str())) >= 0)
+        while (at < count &&
+               CompareNoCase(text, std::string(GetString(static_cast<unsigned>(at)).utf8_str())) >=
+                   0)
             ++at;
     }
     wxOwnerDrawnComboBox::Insert(ToWx(text.c_str()), static_cast<unsigned>(at));
@@ -583,14 +604,14 @@ int KComboBox::Insert(int index, const std::string& text, DWORD_PTR data)
         mis.itemID = static_cast<UINT>(at);
         mis.itemHeight = static_cast<UINT>(DefaultItemHeight(this));
         mis.itemData = data;
-        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_MEASUREITEM,
+                    mis.CtlID, reinterpret_cast<LPARAM>(&mis));
         m_heights[static_cast<size_t>(at)] = static_cast<int>(mis.itemHeight);
     }
     return at;
 }
 
-void KComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const
-{
+void KComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const {
     if (!OwnerDraw()) {
         wxOwnerDrawnComboBox::OnDrawItem(dc, rect, item, flags);
         return;
@@ -604,23 +625,23 @@ void KComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) co
     dis.itemID = static_cast<UINT>(item);
     dis.itemAction = ODA_DRAWENTIRE;
     dis.itemState = ((flags & wxODCB_PAINTING_SELECTED) ? ODS_SELECTED : 0) |
-                    ((flags & wxODCB_PAINTING_CONTROL) ? ODS_COMBOBOXEDIT : 0) | (IsEnabled() ? 0 : ODS_DISABLED);
+                    ((flags & wxODCB_PAINTING_CONTROL) ? ODS_COMBOBOXEDIT : 0) |
+                    (IsEnabled() ? 0 : ODS_DISABLED);
     dis.hwndItem = HwndOf(this);
     dis.hDC = od.Get();
     dis.rcItem = FromRect(rect);
     dis.itemData = m_data[static_cast<size_t>(item)];
-    SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DRAWITEM, dis.CtlID,
+                reinterpret_cast<LPARAM>(&dis));
 }
 
-void KComboBox::OnDrawBackground(wxDC& dc, const wxRect& rect, int item, int flags) const
-{
+void KComboBox::OnDrawBackground(wxDC& dc, const wxRect& rect, int item, int flags) const {
     if (OwnerDraw())
         return;
     wxOwnerDrawnComboBox::OnDrawBackground(dc, rect, item, flags);
 }
 
-wxCoord KComboBox::OnMeasureItem(size_t item) const
-{
+wxCoord KComboBox::OnMeasureItem(size_t item) const {
     if ((m_style & CBS_OWNERDRAWVARIABLE) && item < m_heights.size() && m_heights[item] > 0)
         return m_heights[item];
     if ((m_style & CBS_OWNERDRAWFIXED) && !m_heights.empty() && m_heights[0] > 0)
@@ -628,16 +649,21 @@ wxCoord KComboBox::OnMeasureItem(size_t item) const
     return DefaultItemHeight(this);
 }
 
-LRESULT KComboBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
-{
+LRESULT KComboBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
     const int count = static_cast<int>(GetCount());
     const int index = static_cast<int>(wParam);
     const bool hasStrings = !OwnerDraw() || (m_style & CBS_HASSTRINGS);
-    auto textArg = [&]() { return hasStrings && lParam ? std::string(reinterpret_cast<LPCSTR>(lParam)) : std::string(); };
-    auto textOf = [&](int i) { return std::string(GetString(static_cast<unsigned>(i)).utf8_str()); };
+    auto textArg = [&]() {
+        return hasStrings && lParam ? std::string(reinterpret_cast<LPCSTR>(lParam)) : std::string();
+    };
+    auto textOf = [&](int i) {
+        return std::string(GetString(static_cast<unsigned>(i)).utf8_str());
+    };
     switch (message) {
-    case CB_ADDSTRING: return Insert((m_style & CBS_SORT) ? -2 : -1, textArg(), hasStrings ? 0 : static_cast<DWORD_PTR>(lParam));
+    case CB_ADDSTRING:
+        return Insert((m_style & CBS_SORT) ? -2 : -1, textArg(),
+                      hasStrings ? 0 : static_cast<DWORD_PTR>(lParam));
     case CB_INSERTSTRING:
         if (index < -1 || index > count)
             return CB_ERR;
@@ -656,7 +682,8 @@ LRESULT KComboBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& han
             dis.itemID = static_cast<UINT>(index);
             dis.hwndItem = HwndOf(this);
             dis.itemData = data;
-            SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            SendToOwner(const_cast<wxWindow*>(static_cast<const wxWindow*>(this)), WM_DELETEITEM,
+                        dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         }
         return static_cast<LRESULT>(GetCount());
     }
@@ -668,8 +695,10 @@ LRESULT KComboBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& han
         SetValue(wxEmptyString);
         return 0;
     }
-    case CB_GETCOUNT: return count;
-    case CB_GETCURSEL: return GetSelection() == wxNOT_FOUND ? CB_ERR : GetSelection();
+    case CB_GETCOUNT:
+        return count;
+    case CB_GETCURSEL:
+        return GetSelection() == wxNOT_FOUND ? CB_ERR : GetSelection();
     case CB_SETCURSEL:
         if (index < 0 || index >= count) {
             SetSelection(wxNOT_FOUND);
@@ -684,11 +713,13 @@ LRESULT KComboBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& han
             return CB_ERR;
         if (!hasStrings) {
             if (lParam)
-                std::memcpy(reinterpret_cast<void*>(lParam), &m_data[static_cast<size_t>(index)], sizeof(DWORD_PTR));
+                std::memcpy(reinterpret_cast<void*>(lParam), &m_data[static_cast<size_t>(index)],
+                            sizeof(DWORD_PTR));
             return sizeof(DWORD_PTR);
         }
         if (lParam)
-            std::memcpy(reinterpret_cast<char*>(lParam), textOf(index).c_str(), textOf(index).size() + 1);
+            std::memcpy(reinterpret_cast<char*>(lParam), textOf(index).c_str(),
+                        textOf(index).size() + 1);
         return static_cast<LRESULT>(textOf(index).size());
     case CB_GETLBTEXTLEN:
         if (index < 0 || index >= count)
@@ -715,14 +746,19 @@ LRESULT KComboBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& han
         return 0;
     case CB_GETITEMHEIGHT:
         return OnMeasureItem(index < 0 ? 0 : static_cast<size_t>(index));
-    case CB_LIMITTEXT: m_limit = index; if (GetTextCtrl()) GetTextCtrl()->SetMaxLength(static_cast<unsigned long>(index)); return TRUE;
+    case CB_LIMITTEXT:
+        m_limit = index;
+        if (GetTextCtrl())
+            GetTextCtrl()->SetMaxLength(static_cast<unsigned long>(index));
+        return TRUE;
     case CB_SHOWDROPDOWN:
         if (wParam)
             Popup();
         else
             Dismiss();
         return TRUE;
-    case CB_GETDROPPEDSTATE: return IsPopupShown();
+    case CB_GETDROPPEDSTATE:
+        return IsPopupShown();
     case CB_GETEDITSEL: {
         long from = 0, to = 0;
         static_cast<wxTextEntry*>(this)->GetSelection(&from, &to);
@@ -759,15 +795,16 @@ LRESULT KComboBox::Message(UINT message, WPARAM wParam, LPARAM lParam, bool& han
         }
         return CB_ERR;
     }
-    default: handled = false; return 0;
+    default:
+        handled = false;
+        return 0;
     }
 }
 
 } // namespace afxwnd
 
 namespace afxgdi {
-HFONT NewFontCached(const wxFont& font)
-{
+HFONT NewFontCached(const wxFont& font) {
     static std::map<wxString, HFONT> cache;
     const wxString key = font.GetNativeFontInfoDesc();
     HFONT& h = cache[key];

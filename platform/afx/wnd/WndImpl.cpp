@@ -30,9 +30,9 @@ public:
     int id = 0;
     bool hasId = false;
     bool bound = false;
-    int lower = 0;      // a progress bar's lower bound (the wx gauge counts from 0)
-    int step = 10;      // a progress bar's step
-    long textLimit = 0; // an edit field's limit on typing (0: none)
+    int lower = 0;              // a progress bar's lower bound (the wx gauge counts from 0)
+    int step = 10;              // a progress bar's step
+    long textLimit = 0;         // an edit field's limit on typing (0: none)
     bool positionAsked = false; // a hidden top-level window was moved by the program
     // Shown, and the window manager has not yet put it where it was asked to go.
     bool placing = false;

@@ -1,7 +1,6 @@
 // Precompiled header of the window layer: the wx headers every source uses.
 #pragma once
 
-#include <wx/wx.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
@@ -10,3 +9,4 @@
 #include <wx/odcombo.h>
 #include <wx/treectrl.h>
 #include <wx/vlbox.h>
+#include <wx/wx.h>

@@ -7,12 +7,12 @@
 
 using namespace afxwnd;
 
-std::string AfxResourceKey(LPCSTR lpszName)
-{
+std::string AfxResourceKey(LPCSTR lpszName) {
     if (!lpszName)
         return "#0";
     if (IS_INTRESOURCE(lpszName))
-        return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(lpszName)));
+        return "#" +
+               std::to_string(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(lpszName)));
     std::string s(lpszName);
     if (!s.empty() && s[0] == '#')
         return "#" + std::to_string(std::strtoul(s.c_str() + 1, nullptr, 10));
@@ -25,9 +25,10 @@ namespace {
 
 template <class T> struct Table {
     std::map<std::pair<HINSTANCE, std::string>, T> items;
-    void Put(HINSTANCE h, LPCSTR name, T value) { items[{h, AfxResourceKey(name)}] = std::move(value); }
-    const T* Find(HINSTANCE h, LPCSTR name) const
-    {
+    void Put(HINSTANCE h, LPCSTR name, T value) {
+        items[{h, AfxResourceKey(name)}] = std::move(value);
+    }
+    const T* Find(HINSTANCE h, LPCSTR name) const {
         auto it = items.find({h, AfxResourceKey(name)});
         return it == items.end() ? nullptr : &it->second;
     }
@@ -37,8 +38,8 @@ template <class T> struct Table {
 // that is the current resource module, the program's own, so that a language module that lacks
 // a resource shows the program's. What was registered in code comes before the compiled
 // tables, what was registered without a module (tests) before them too when none was asked for.
-template <class T, class Compiled> const T* Lookup(const Table<T>& table, HINSTANCE hInst, LPCSTR name, Compiled compiled)
-{
+template <class T, class Compiled>
+const T* Lookup(const Table<T>& table, HINSTANCE hInst, LPCSTR name, Compiled compiled) {
     std::vector<HINSTANCE> modules{hInst ? hInst : AfxGetResourceHandle()};
     if (modules.front() == AfxGetResourceHandle() && modules.front() != AfxGetInstanceHandle())
         modules.push_back(AfxGetInstanceHandle());
@@ -54,61 +55,69 @@ template <class T, class Compiled> const T* Lookup(const Table<T>& table, HINSTA
     return nullptr;
 }
 
-Table<AfxDialogTemplate>& Dialogs()
-{
+Table<AfxDialogTemplate>& Dialogs() {
     static Table<AfxDialogTemplate> t;
     return t;
 }
-Table<AfxMenuTemplate>& Menus()
-{
+Table<AfxMenuTemplate>& Menus() {
     static Table<AfxMenuTemplate> t;
     return t;
 }
-Table<std::vector<AfxAccelEntry>>& Accels()
-{
+Table<std::vector<AfxAccelEntry>>& Accels() {
     static Table<std::vector<AfxAccelEntry>> t;
     return t;
 }
-Table<std::vector<BYTE>>& Bitmaps()
-{
+Table<std::vector<BYTE>>& Bitmaps() {
     static Table<std::vector<BYTE>> t;
     return t;
 }
-Table<std::vector<BYTE>>& Icons()
-{
+Table<std::vector<BYTE>>& Icons() {
     static Table<std::vector<BYTE>> t;
     return t;
 }
-Table<AfxToolBarTemplate>& ToolBars()
-{
+Table<AfxToolBarTemplate>& ToolBars() {
     static Table<AfxToolBarTemplate> t;
     return t;
 }
 
 } // namespace
 
-void AFXAPI AfxRegisterDialogTemplate(HINSTANCE hInst, LPCSTR lpszName, const AfxDialogTemplate& tmpl) { Dialogs().Put(hInst, lpszName, tmpl); }
-void AFXAPI AfxRegisterMenuTemplate(HINSTANCE hInst, LPCSTR lpszName, const AfxMenuTemplate& tmpl) { Menus().Put(hInst, lpszName, tmpl); }
-void AFXAPI AfxRegisterAccelerators(HINSTANCE hInst, LPCSTR lpszName, const std::vector<AfxAccelEntry>& table) { Accels().Put(hInst, lpszName, table); }
-void AFXAPI AfxRegisterBitmapResource(HINSTANCE hInst, LPCSTR lpszName, std::vector<BYTE> fileBytes) { Bitmaps().Put(hInst, lpszName, std::move(fileBytes)); }
-void AFXAPI AfxRegisterIconResource(HINSTANCE hInst, LPCSTR lpszName, std::vector<BYTE> fileBytes) { Icons().Put(hInst, lpszName, std::move(fileBytes)); }
-void AFXAPI AfxRegisterToolBarTemplate(HINSTANCE hInst, LPCSTR lpszName, const AfxToolBarTemplate& tmpl) { ToolBars().Put(hInst, lpszName, tmpl); }
+void AFXAPI AfxRegisterDialogTemplate(HINSTANCE hInst, LPCSTR lpszName,
+                                      const AfxDialogTemplate& tmpl) {
+    Dialogs().Put(hInst, lpszName, tmpl);
+}
+void AFXAPI AfxRegisterMenuTemplate(HINSTANCE hInst, LPCSTR lpszName, const AfxMenuTemplate& tmpl) {
+    Menus().Put(hInst, lpszName, tmpl);
+}
+void AFXAPI AfxRegisterAccelerators(HINSTANCE hInst, LPCSTR lpszName,
+                                    const std::vector<AfxAccelEntry>& table) {
+    Accels().Put(hInst, lpszName, table);
+}
+void AFXAPI AfxRegisterBitmapResource(HINSTANCE hInst, LPCSTR lpszName,
+                                      std::vector<BYTE> fileBytes) {
+    Bitmaps().Put(hInst, lpszName, std::move(fileBytes));
+}
+void AFXAPI AfxRegisterIconResource(HINSTANCE hInst, LPCSTR lpszName, std::vector<BYTE> fileBytes) {
+    Icons().Put(hInst, lpszName, std::move(fileBytes));
+}
+void AFXAPI AfxRegisterToolBarTemplate(HINSTANCE hInst, LPCSTR lpszName,
+                                       const AfxToolBarTemplate& tmpl) {
+    ToolBars().Put(hInst, lpszName, tmpl);
+}
 
 // ---- the compiled tables of the modules ----
 
 namespace {
 
 // Does a compiled resource's name match a requested one?
-bool NameMatches(UINT id, const char* name, LPCSTR lpszName)
-{
+bool NameMatches(UINT id, const char* name, LPCSTR lpszName) {
     const std::string want = AfxResourceKey(lpszName);
     if (name)
         return AfxResourceKey(name) == want;
     return want == "#" + std::to_string(id);
 }
 
-template <class T, class Get> const T* FindCompiled(HINSTANCE hInst, LPCSTR lpszName, Get get)
-{
+template <class T, class Get> const T* FindCompiled(HINSTANCE hInst, LPCSTR lpszName, Get get) {
     const AfxResourceTables* t = hInst ? AfxFindResourceTables(hInst) : nullptr;
     if (!t)
         return nullptr;
@@ -122,14 +131,13 @@ template <class T, class Get> const T* FindCompiled(HINSTANCE hInst, LPCSTR lpsz
 }
 
 // Converted copies of compiled resources, made once.
-template <class K, class V> V& Cached(const K* key)
-{
+template <class K, class V> V& Cached(const K* key) {
     static std::map<const K*, V> cache;
     return cache[key];
 }
 
-void BuildMenuLevel(const AfxMenuItemResource* items, UINT count, UINT& at, std::vector<AfxMenuItem>& out)
-{
+void BuildMenuLevel(const AfxMenuItemResource* items, UINT count, UINT& at,
+                    std::vector<AfxMenuItem>& out) {
     while (at < count) {
         const AfxMenuItemResource& r = items[at++];
         AfxMenuItem item;
@@ -149,8 +157,7 @@ void BuildMenuLevel(const AfxMenuItemResource* items, UINT count, UINT& at, std:
 // Conversions of compiled resources to the layer's templates.
 namespace {
 
-const AfxDialogTemplate* DialogOf(const AfxDialogResource* r)
-{
+const AfxDialogTemplate* DialogOf(const AfxDialogResource* r) {
     if (!r)
         return nullptr;
     AfxDialogTemplate& d = Cached<AfxDialogResource, AfxDialogTemplate>(r);
@@ -167,15 +174,15 @@ const AfxDialogTemplate* DialogOf(const AfxDialogResource* r)
         d.menu = r->menu ? r->menu : "";
         for (UINT i = 0; i < r->itemCount; ++i) {
             const AfxDialogItemResource& it = r->items[i];
-            d.items.push_back(AfxDialogItem{it.className ? it.className : "", it.text ? it.text : "", it.id, it.style,
-                                            it.exStyle, it.x, it.y, it.cx, it.cy});
+            d.items.push_back(AfxDialogItem{it.className ? it.className : "",
+                                            it.text ? it.text : "", it.id, it.style, it.exStyle,
+                                            it.x, it.y, it.cx, it.cy});
         }
     }
     return &d;
 }
 
-const AfxMenuTemplate* MenuOf(const AfxMenuResource* r)
-{
+const AfxMenuTemplate* MenuOf(const AfxMenuResource* r) {
     if (!r)
         return nullptr;
     AfxMenuTemplate& m = Cached<AfxMenuResource, AfxMenuTemplate>(r);
@@ -186,8 +193,7 @@ const AfxMenuTemplate* MenuOf(const AfxMenuResource* r)
     return &m;
 }
 
-const std::vector<AfxAccelEntry>* AccelsOf(const AfxAccelTableResource* r)
-{
+const std::vector<AfxAccelEntry>* AccelsOf(const AfxAccelTableResource* r) {
     if (!r)
         return nullptr;
     auto& v = Cached<AfxAccelTableResource, std::vector<AfxAccelEntry>>(r);
@@ -197,8 +203,7 @@ const std::vector<AfxAccelEntry>* AccelsOf(const AfxAccelTableResource* r)
     return &v;
 }
 
-const std::vector<BYTE>* FileOf(const AfxBinaryResource* r)
-{
+const std::vector<BYTE>* FileOf(const AfxBinaryResource* r) {
     if (!r)
         return nullptr;
     auto& v = Cached<AfxBinaryResource, std::vector<BYTE>>(r);
@@ -207,8 +212,7 @@ const std::vector<BYTE>* FileOf(const AfxBinaryResource* r)
     return &v;
 }
 
-const AfxToolBarTemplate* ToolBarOf(const AfxToolBarResource* r)
-{
+const AfxToolBarTemplate* ToolBarOf(const AfxToolBarResource* r) {
     if (!r)
         return nullptr;
     AfxToolBarTemplate& tb = Cached<AfxToolBarResource, AfxToolBarTemplate>(r);
@@ -222,79 +226,78 @@ const AfxToolBarTemplate* ToolBarOf(const AfxToolBarResource* r)
 
 } // namespace
 
-const AfxDialogTemplate* AFXAPI AfxFindDialogTemplate(HINSTANCE hInst, LPCSTR lpszName)
-{
+const AfxDialogTemplate* AFXAPI AfxFindDialogTemplate(HINSTANCE hInst, LPCSTR lpszName) {
     return Lookup(Dialogs(), hInst, lpszName, [lpszName](HINSTANCE m) {
-        return DialogOf(FindCompiled<AfxDialogResource>(m, lpszName, [](const AfxResourceTables* t, const AfxDialogResource*& f, UINT& n) {
-            if (AFX_TABLES_HAVE(t, dialogCount)) {
-                f = t->dialogs;
-                n = t->dialogCount;
-            }
-        }));
+        return DialogOf(FindCompiled<AfxDialogResource>(
+            m, lpszName, [](const AfxResourceTables* t, const AfxDialogResource*& f, UINT& n) {
+                if (AFX_TABLES_HAVE(t, dialogCount)) {
+                    f = t->dialogs;
+                    n = t->dialogCount;
+                }
+            }));
     });
 }
 
-const AfxMenuTemplate* AFXAPI AfxFindMenuTemplate(HINSTANCE hInst, LPCSTR lpszName)
-{
+const AfxMenuTemplate* AFXAPI AfxFindMenuTemplate(HINSTANCE hInst, LPCSTR lpszName) {
     return Lookup(Menus(), hInst, lpszName, [lpszName](HINSTANCE m) {
-        return MenuOf(FindCompiled<AfxMenuResource>(m, lpszName, [](const AfxResourceTables* t, const AfxMenuResource*& f, UINT& n) {
-            if (AFX_TABLES_HAVE(t, menuCount)) {
-                f = t->menus;
-                n = t->menuCount;
-            }
-        }));
+        return MenuOf(FindCompiled<AfxMenuResource>(
+            m, lpszName, [](const AfxResourceTables* t, const AfxMenuResource*& f, UINT& n) {
+                if (AFX_TABLES_HAVE(t, menuCount)) {
+                    f = t->menus;
+                    n = t->menuCount;
+                }
+            }));
     });
 }
 
-const std::vector<AfxAccelEntry>* AFXAPI AfxFindAccelerators(HINSTANCE hInst, LPCSTR lpszName)
-{
+const std::vector<AfxAccelEntry>* AFXAPI AfxFindAccelerators(HINSTANCE hInst, LPCSTR lpszName) {
     return Lookup(Accels(), hInst, lpszName, [lpszName](HINSTANCE m) {
-        return AccelsOf(FindCompiled<AfxAccelTableResource>(m, lpszName, [](const AfxResourceTables* t, const AfxAccelTableResource*& f, UINT& n) {
-            if (AFX_TABLES_HAVE(t, acceleratorCount)) {
-                f = t->accelerators;
-                n = t->acceleratorCount;
-            }
-        }));
+        return AccelsOf(FindCompiled<AfxAccelTableResource>(
+            m, lpszName, [](const AfxResourceTables* t, const AfxAccelTableResource*& f, UINT& n) {
+                if (AFX_TABLES_HAVE(t, acceleratorCount)) {
+                    f = t->accelerators;
+                    n = t->acceleratorCount;
+                }
+            }));
     });
 }
 
-static const std::vector<BYTE>* FindFile(HINSTANCE hInst, LPCSTR lpszName, bool icon)
-{
-    return FileOf(FindCompiled<AfxBinaryResource>(hInst, lpszName, [icon](const AfxResourceTables* t, const AfxBinaryResource*& f, UINT& n) {
-        if (icon && AFX_TABLES_HAVE(t, iconCount)) {
-            f = t->icons;
-            n = t->iconCount;
-        } else if (!icon && AFX_TABLES_HAVE(t, bitmapCount)) {
-            f = t->bitmaps;
-            n = t->bitmapCount;
-        }
-    }));
+static const std::vector<BYTE>* FindFile(HINSTANCE hInst, LPCSTR lpszName, bool icon) {
+    return FileOf(FindCompiled<AfxBinaryResource>(
+        hInst, lpszName, [icon](const AfxResourceTables* t, const AfxBinaryResource*& f, UINT& n) {
+            if (icon && AFX_TABLES_HAVE(t, iconCount)) {
+                f = t->icons;
+                n = t->iconCount;
+            } else if (!icon && AFX_TABLES_HAVE(t, bitmapCount)) {
+                f = t->bitmaps;
+                n = t->bitmapCount;
+            }
+        }));
 }
 
-const std::vector<BYTE>* AFXAPI AfxFindBitmapResource(HINSTANCE hInst, LPCSTR lpszName)
-{
-    return Lookup(Bitmaps(), hInst, lpszName, [lpszName](HINSTANCE m) { return FindFile(m, lpszName, false); });
+const std::vector<BYTE>* AFXAPI AfxFindBitmapResource(HINSTANCE hInst, LPCSTR lpszName) {
+    return Lookup(Bitmaps(), hInst, lpszName,
+                  [lpszName](HINSTANCE m) { return FindFile(m, lpszName, false); });
 }
 
-const std::vector<BYTE>* AFXAPI AfxFindIconResource(HINSTANCE hInst, LPCSTR lpszName)
-{
-    return Lookup(Icons(), hInst, lpszName, [lpszName](HINSTANCE m) { return FindFile(m, lpszName, true); });
+const std::vector<BYTE>* AFXAPI AfxFindIconResource(HINSTANCE hInst, LPCSTR lpszName) {
+    return Lookup(Icons(), hInst, lpszName,
+                  [lpszName](HINSTANCE m) { return FindFile(m, lpszName, true); });
 }
 
-const AfxToolBarTemplate* AFXAPI AfxFindToolBarTemplate(HINSTANCE hInst, LPCSTR lpszName)
-{
+const AfxToolBarTemplate* AFXAPI AfxFindToolBarTemplate(HINSTANCE hInst, LPCSTR lpszName) {
     return Lookup(ToolBars(), hInst, lpszName, [lpszName](HINSTANCE m) {
-        return ToolBarOf(FindCompiled<AfxToolBarResource>(m, lpszName, [](const AfxResourceTables* t, const AfxToolBarResource*& f, UINT& n) {
-            if (AFX_TABLES_HAVE(t, toolbarCount)) {
-                f = t->toolbars;
-                n = t->toolbarCount;
-            }
-        }));
+        return ToolBarOf(FindCompiled<AfxToolBarResource>(
+            m, lpszName, [](const AfxResourceTables* t, const AfxToolBarResource*& f, UINT& n) {
+                if (AFX_TABLES_HAVE(t, toolbarCount)) {
+                    f = t->toolbars;
+                    n = t->toolbarCount;
+                }
+            }));
     });
 }
 
-HBITMAP LoadBitmap(HINSTANCE hInstance, LPCSTR lpBitmapName)
-{
+HBITMAP LoadBitmap(HINSTANCE hInstance, LPCSTR lpBitmapName) {
     EnsureApp();
     const std::vector<BYTE>* bytes = AfxFindBitmapResource(hInstance, lpBitmapName);
     if (!bytes || bytes->empty())

@@ -69,13 +69,17 @@ struct AfxToolBarTemplate {
 std::string AfxResourceKey(LPCSTR lpszName);
 
 // Registration in code (a test or a module without a script); the template is copied.
-void AFXAPI AfxRegisterDialogTemplate(HINSTANCE hInst, LPCSTR lpszName, const AfxDialogTemplate& tmpl);
+void AFXAPI AfxRegisterDialogTemplate(HINSTANCE hInst, LPCSTR lpszName,
+                                      const AfxDialogTemplate& tmpl);
 void AFXAPI AfxRegisterMenuTemplate(HINSTANCE hInst, LPCSTR lpszName, const AfxMenuTemplate& tmpl);
-void AFXAPI AfxRegisterAccelerators(HINSTANCE hInst, LPCSTR lpszName, const std::vector<AfxAccelEntry>& table);
+void AFXAPI AfxRegisterAccelerators(HINSTANCE hInst, LPCSTR lpszName,
+                                    const std::vector<AfxAccelEntry>& table);
 // Bitmap and icon files (.bmp, .ico, .png bytes) as the script references them.
-void AFXAPI AfxRegisterBitmapResource(HINSTANCE hInst, LPCSTR lpszName, std::vector<BYTE> fileBytes);
+void AFXAPI AfxRegisterBitmapResource(HINSTANCE hInst, LPCSTR lpszName,
+                                      std::vector<BYTE> fileBytes);
 void AFXAPI AfxRegisterIconResource(HINSTANCE hInst, LPCSTR lpszName, std::vector<BYTE> fileBytes);
-void AFXAPI AfxRegisterToolBarTemplate(HINSTANCE hInst, LPCSTR lpszName, const AfxToolBarTemplate& tmpl);
+void AFXAPI AfxRegisterToolBarTemplate(HINSTANCE hInst, LPCSTR lpszName,
+                                       const AfxToolBarTemplate& tmpl);
 
 // Lookups (null when missing). With a null hInst (or the current resource module's) the current
 // resource module, then the program's.

@@ -72,7 +72,8 @@ void CMmcRecorder::AudioSector(int first, int address,
         const CCdTrack* track = m_disc->TrackAt(int(b));
         if (track && !(track->control & wp::kTrackData) && int(b) < track->End())
             m_disc->RawSectorAsRead(int(b), part);
-        const std::size_t take = std::min<std::size_t>(kRawBlockBytes - skip, kRawBlockBytes - filled);
+        const std::size_t take =
+            std::min<std::size_t>(kRawBlockBytes - skip, kRawBlockBytes - filled);
         std::memcpy(sector.data() + filled, part.data() + skip, take);
         filled += take;
         skip = 0;

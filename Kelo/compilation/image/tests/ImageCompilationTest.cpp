@@ -5,7 +5,6 @@
 #include "Kelo/compilation/image/tests/ImageBuilder.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
 #include "base/WinPFile.h"
-#include "base/WinPFile.h"
 #include "formats/Bytes.h"
 
 #include <gtest/gtest.h>

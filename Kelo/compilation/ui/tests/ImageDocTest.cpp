@@ -12,8 +12,8 @@
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilation/ui/tests/UiTestApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
-#include "formats/Bytes.h"
 #include "base/MemPFile.h"
+#include "formats/Bytes.h"
 
 #include <gtest/gtest.h>
 

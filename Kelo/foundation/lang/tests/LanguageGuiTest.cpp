@@ -214,8 +214,9 @@ TEST_F(LanguageGuiTest, SwitchingToGermanChangesMenuDialogsHelpAndMessages) {
     ASSERT_NE(pForeign, nullptr);
     EXPECT_EQ(pForeign->caption, "Foreign image settings");
     // Also when the module is asked for by its handle, as the application's loaders do.
-    EXPECT_EQ(AfxFindDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_FOREIGN_IMAGE_SETTINGS)),
-              pForeign);
+    EXPECT_EQ(
+        AfxFindDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_FOREIGN_IMAGE_SETTINGS)),
+        pForeign);
     EXPECT_NE(AfxFindAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)), nullptr);
 
     // A dialog made now has the German texts.

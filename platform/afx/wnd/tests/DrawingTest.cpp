@@ -17,8 +17,7 @@ public:
     int drawn = 0;
     int deleted = 0;
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 12; }
-    void DrawItem(LPDRAWITEMSTRUCT dis) override
-    {
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
         ++drawn;
         CDC* dc = CDC::FromHandle(dis->hDC);
         dc->FillSolidRect(&dis->rcItem, static_cast<COLORREF>(dis->itemData));
@@ -37,10 +36,10 @@ public:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_OWNER_LIST, m_list); }
 };
 
-TEST(Drawing, OwnerDrawnListEntriesAreMeasuredAndDrawnByTheControl)
-{
+TEST(Drawing, OwnerDrawnListEntriesAreMeasuredAndDrawnByTheControl) {
     wndtest::RegisterDialog(IDD_OWNER, "Owner", 120, 90,
-                            {{"ListBox", "", IDC_OWNER_LIST, LBS_OWNERDRAWVARIABLE | LBS_NOTIFY | WS_VSCROLL, 0, 0, 100, 80}});
+                            {{"ListBox", "", IDC_OWNER_LIST,
+                              LBS_OWNERDRAWVARIABLE | LBS_NOTIFY | WS_VSCROLL, 0, 0, 100, 80}});
     COwnerDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_OWNER));
     CColourList& list = dlg.m_list;
@@ -74,8 +73,7 @@ TEST(Drawing, OwnerDrawnListEntriesAreMeasuredAndDrawnByTheControl)
     AfxPumpPending();
 }
 
-TEST(Drawing, MonochromeMaskMakesTheTransparentColourShowTheBackground)
-{
+TEST(Drawing, MonochromeMaskMakesTheTransparentColourShowTheBackground) {
     // The picture: blue (the transparent colour) on the left half, yellow on the right.
     CMemDC picture(8, 4, RGB(0, 0, 255));
     picture.FillSolidRect(4, 0, 4, 4, RGB(255, 255, 0));
@@ -132,8 +130,7 @@ TEST(Drawing, MonochromeMaskMakesTheTransparentColourShowTheBackground)
     maskDC.SelectObject(oldMask);
 }
 
-TEST(Drawing, TextShapesAndTheDeviceContextsState)
-{
+TEST(Drawing, TextShapesAndTheDeviceContextsState) {
     CMemDC dc(100, 40, RGB(255, 255, 255));
     // Rectangles leave out their right and bottom edges.
     CPen pen(PS_SOLID, 1, RGB(255, 0, 0));

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcscreen.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 
 namespace {
 
@@ -23,7 +23,7 @@ public:
 };
 IMPLEMENT_DYNCREATE(CTestDoc, CDocument)
 BEGIN_MESSAGE_MAP(CTestDoc, CDocument)
-    ON_COMMAND(ID_DO_THIS, OnDoThis)
+ON_COMMAND(ID_DO_THIS, OnDoThis)
 END_MESSAGE_MAP()
 
 class CColourView : public CView {
@@ -31,13 +31,11 @@ class CColourView : public CView {
 public:
     int initialUpdates = 0;
     int that = 0;
-    void OnInitialUpdate() override
-    {
+    void OnInitialUpdate() override {
         ++initialUpdates;
         CView::OnInitialUpdate();
     }
-    void OnDraw(CDC* pDC) override
-    {
+    void OnDraw(CDC* pDC) override {
         CRect rc;
         GetClientRect(&rc);
         pDC->FillSolidRect(&rc, kViewColour);
@@ -51,16 +49,15 @@ public:
 };
 IMPLEMENT_DYNCREATE(CColourView, CView)
 BEGIN_MESSAGE_MAP(CColourView, CView)
-    ON_COMMAND(ID_DO_THAT, OnDoThat)
-    ON_UPDATE_COMMAND_UI(ID_DO_THAT, OnUpdateDoThat)
+ON_COMMAND(ID_DO_THAT, OnDoThat)
+ON_UPDATE_COMMAND_UI(ID_DO_THAT, OnUpdateDoThat)
 END_MESSAGE_MAP()
 
 class CMainFrame : public CMDIFrameWnd {
 public:
     CStatusBar m_status;
     CToolBar m_tools;
-    int OnCreate(LPCREATESTRUCT lpcs)
-    {
+    int OnCreate(LPCREATESTRUCT lpcs) {
         if (CMDIFrameWnd::OnCreate(lpcs) == -1)
             return -1;
         static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
@@ -73,7 +70,7 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 // A frame that counts the commands of a menu it is given later.
@@ -86,11 +83,10 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CSwapFrame, CFrameWnd)
-    ON_COMMAND(ID_DO_OTHER, OnDoOther)
+ON_COMMAND(ID_DO_OTHER, OnDoOther)
 END_MESSAGE_MAP()
 
-void RegisterSwappedMenu()
-{
+void RegisterSwappedMenu() {
     AfxMenuItem popup{MF_POPUP, 0, "&Other", {}};
     popup.children.push_back(AfxMenuItem{0, ID_DO_OTHER, "Other", {}});
     popup.children.push_back(AfxMenuItem{0, ID_NOBODY, "Nobody's", {}});
@@ -99,15 +95,13 @@ void RegisterSwappedMenu()
     AfxRegisterMenuTemplate(nullptr, MAKEINTRESOURCE(IDR_SWAPPED), t);
 }
 
-void DrainQuit()
-{
+void DrainQuit() {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
         DispatchMessage(&m);
 }
 
-TEST(Frame, DocumentWindowsRouteCommandsAndTheScreenShowsThem)
-{
+TEST(Frame, DocumentWindowsRouteCommandsAndTheScreenShowsThem) {
     CWinApp* app = AfxGetApp();
     auto* frame = new CMainFrame;
     ASSERT_TRUE(frame->LoadFrame(IDR_SCRIPTED));
@@ -119,7 +113,8 @@ TEST(Frame, DocumentWindowsRouteCommandsAndTheScreenShowsThem)
     EXPECT_TRUE(frame->m_status.SetPaneText(0, "Ready"));
     EXPECT_EQ(frame->m_status.GetPaneText(0), "Ready");
 
-    auto* tmpl = new CMultiDocTemplate(IDR_SCRIPTED, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CColourView));
+    auto* tmpl = new CMultiDocTemplate(IDR_SCRIPTED, RUNTIME_CLASS(CTestDoc),
+                                       RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CColourView));
     app->AddDocTemplate(tmpl);
     app->OnFileNew();
     ASSERT_EQ(app->m_pDocManager->GetOpenDocumentCount(), 1);
@@ -167,7 +162,8 @@ TEST(Frame, DocumentWindowsRouteCommandsAndTheScreenShowsThem)
     int viewPixels = 0;
     for (int y = 0; y < img.GetHeight(); y += 2)
         for (int x = 0; x < img.GetWidth(); x += 2)
-            viewPixels += RGB(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)) == kViewColour;
+            viewPixels +=
+                RGB(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)) == kViewColour;
     EXPECT_GT(viewPixels, 200) << "the view's colour is not on the screen";
 
     dlg.DestroyWindow();
@@ -185,8 +181,7 @@ TEST(Frame, DocumentWindowsRouteCommandsAndTheScreenShowsThem)
 // SetMenu puts another bar on a frame and leaves the menu it replaces to the caller, who may
 // destroy it through GetMenu's wrapper. The frame's own menus go with the frame, a menu a CMenu
 // holds stays that CMenu's; the sanitizers see to it that nothing leaks or is freed twice.
-TEST(Frame, SetMenuSwapsTheBarAndLeavesTheOldMenuToTheCaller)
-{
+TEST(Frame, SetMenuSwapsTheBarAndLeavesTheOldMenuToTheCaller) {
     RegisterSwappedMenu();
     CMenu held; // outlives its frame
     for (const bool holdNewMenu : {true, false}) {

@@ -21,8 +21,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CBaseTarget, CWnd)
-    ON_COMMAND(100, OnBaseCommand)
-    ON_COMMAND(101, OnOverridden)
+ON_COMMAND(100, OnBaseCommand)
+ON_COMMAND(101, OnOverridden)
 END_MESSAGE_MAP()
 
 class CTargetWnd : public CBaseTarget {
@@ -33,24 +33,24 @@ public:
     int updates = 0;
     afx_msg void OnOverridden() { log.push_back("derived 101"); }
     afx_msg void OnRange(UINT nID) { rangeId = nID; }
-    afx_msg BOOL OnDeclined(UINT) { log.push_back("declined"); return FALSE; }
+    afx_msg BOOL OnDeclined(UINT) {
+        log.push_back("declined");
+        return FALSE;
+    }
     afx_msg void OnAfterDecline() { log.push_back("after decline"); }
     afx_msg LRESULT OnPing(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w + l); }
     afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) { return static_cast<LRESULT>(w * 2); }
-    afx_msg void OnTimer(UINT_PTR nIDEvent)
-    {
+    afx_msg void OnTimer(UINT_PTR nIDEvent) {
         lastTimer = nIDEvent;
         if (++timerTicks == 3)
             KillTimer(nIDEvent); // from inside its own tick
     }
     afx_msg void OnButton() { log.push_back("clicked"); }
-    afx_msg void OnListNotify(NMHDR* pHdr, LRESULT* pResult)
-    {
+    afx_msg void OnListNotify(NMHDR* pHdr, LRESULT* pResult) {
         log.push_back("notify " + std::to_string(pHdr->idFrom));
         *pResult = 42;
     }
-    afx_msg void OnUpdate(CCmdUI* pCmdUI)
-    {
+    afx_msg void OnUpdate(CCmdUI* pCmdUI) {
         ++updates;
         pCmdUI->Enable(FALSE);
     }
@@ -59,16 +59,16 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CTargetWnd, CBaseTarget)
-    ON_COMMAND(101, OnOverridden)
-    ON_COMMAND_RANGE(200, 209, OnRange)
-    ON_COMMAND_EX(300, OnDeclined)
-    ON_COMMAND(300, OnAfterDecline)
-    ON_MESSAGE(kPingMessage, OnPing)
-    ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
-    ON_WM_TIMER()
-    ON_BN_CLICKED(500, OnButton)
-    ON_NOTIFY(NM_DBLCLK, 600, OnListNotify)
-    ON_UPDATE_COMMAND_UI(700, OnUpdate)
+ON_COMMAND(101, OnOverridden)
+ON_COMMAND_RANGE(200, 209, OnRange)
+ON_COMMAND_EX(300, OnDeclined)
+ON_COMMAND(300, OnAfterDecline)
+ON_MESSAGE(kPingMessage, OnPing)
+ON_REGISTERED_MESSAGE(g_registered, OnRegistered)
+ON_WM_TIMER()
+ON_BN_CLICKED(500, OnButton)
+ON_NOTIFY(NM_DBLCLK, 600, OnListNotify)
+ON_UPDATE_COMMAND_UI(700, OnUpdate)
 END_MESSAGE_MAP()
 
 // A button that takes its own clicks (reflection) before its parent sees them.
@@ -80,17 +80,16 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CSelfButton, CButton)
-    ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
+ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
 END_MESSAGE_MAP()
 
 class MessageMapTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(wnd.CreateEx(0, AFX_WND_CLASS, "target", WS_POPUP | WS_CAPTION, CRect(0, 0, 200, 100), nullptr, 0));
+    void SetUp() override {
+        ASSERT_TRUE(wnd.CreateEx(0, AFX_WND_CLASS, "target", WS_POPUP | WS_CAPTION,
+                                 CRect(0, 0, 200, 100), nullptr, 0));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (wnd.m_hWnd)
             wnd.DestroyWindow();
         AfxPumpPending();
@@ -98,30 +97,29 @@ protected:
     CTargetWnd wnd;
 };
 
-TEST_F(MessageMapTest, CommandsFindTheMostDerivedHandlerAndRanges)
-{
+TEST_F(MessageMapTest, CommandsFindTheMostDerivedHandlerAndRanges) {
     wnd.SendMessage(WM_COMMAND, 100);
     wnd.SendMessage(WM_COMMAND, 101);
     wnd.SendMessage(WM_COMMAND, 205);
     EXPECT_EQ(wnd.rangeId, 205u);
     // An _EX handler that declines lets the next entry take the command.
     wnd.SendMessage(WM_COMMAND, 300);
-    EXPECT_EQ(wnd.log, (std::vector<std::string>{"base 100", "derived 101", "declined", "after decline"}));
+    EXPECT_EQ(wnd.log,
+              (std::vector<std::string>{"base 100", "derived 101", "declined", "after decline"}));
     // A command no map knows is not handled (nothing breaks).
     wnd.SendMessage(WM_COMMAND, 999);
     EXPECT_EQ(wnd.log.size(), 4u);
 }
 
-TEST_F(MessageMapTest, WindowMessagesReturnTheHandlersResult)
-{
+TEST_F(MessageMapTest, WindowMessagesReturnTheHandlersResult) {
     EXPECT_EQ(wnd.SendMessage(kPingMessage, 40, 2), 42);
     EXPECT_EQ(::SendMessage(wnd.m_hWnd, g_registered, 21, 0), 42);
-    EXPECT_EQ(g_registered, RegisterWindowMessage("keloTestREGISTERED")); // names are case-insensitive
+    EXPECT_EQ(g_registered,
+              RegisterWindowMessage("keloTestREGISTERED")); // names are case-insensitive
     EXPECT_GE(g_registered, 0xC000u);
 }
 
-TEST_F(MessageMapTest, PostedMessagesArriveFromTheQueueInOrder)
-{
+TEST_F(MessageMapTest, PostedMessagesArriveFromTheQueueInOrder) {
     wnd.PostMessage(WM_COMMAND, 100);
     wnd.PostMessage(WM_COMMAND, 101);
     EXPECT_TRUE(wnd.log.empty());
@@ -129,8 +127,7 @@ TEST_F(MessageMapTest, PostedMessagesArriveFromTheQueueInOrder)
     EXPECT_EQ(wnd.log, (std::vector<std::string>{"base 100", "derived 101"}));
 }
 
-TEST_F(MessageMapTest, TimersTickUntilKilledFromTheirOwnHandler)
-{
+TEST_F(MessageMapTest, TimersTickUntilKilledFromTheirOwnHandler) {
     ASSERT_EQ(wnd.SetTimer(17, 10), 17u);
     for (int i = 0; i < 100 && wnd.timerTicks < 3; ++i)
         AfxPumpPending(20);
@@ -140,8 +137,7 @@ TEST_F(MessageMapTest, TimersTickUntilKilledFromTheirOwnHandler)
     EXPECT_FALSE(wnd.KillTimer(17)); // already gone
 }
 
-TEST_F(MessageMapTest, ControlNotificationsReachTheParentAndReflectedOnesStayWithTheControl)
-{
+TEST_F(MessageMapTest, ControlNotificationsReachTheParentAndReflectedOnesStayWithTheControl) {
     CButton plain;
     ASSERT_TRUE(plain.Create("Plain", BS_PUSHBUTTON | WS_VISIBLE, CRect(0, 0, 60, 20), &wnd, 500));
     plain.SendMessage(BM_CLICK);
@@ -158,8 +154,7 @@ TEST_F(MessageMapTest, ControlNotificationsReachTheParentAndReflectedOnesStayWit
     EXPECT_EQ(wnd.log.back(), "notify 600");
 }
 
-TEST_F(MessageMapTest, UpdateHandlersDecideTheStateAndCommandsWithoutHandlersAreDisabled)
-{
+TEST_F(MessageMapTest, UpdateHandlersDecideTheStateAndCommandsWithoutHandlersAreDisabled) {
     CCmdUI ui;
     ui.m_nID = 700;
     ui.DoUpdate(&wnd, TRUE);
@@ -177,8 +172,7 @@ TEST_F(MessageMapTest, UpdateHandlersDecideTheStateAndCommandsWithoutHandlersAre
     EXPECT_FALSE(orphan.m_bEnabled);
 }
 
-TEST_F(MessageMapTest, HandlesMapBackToTheirObjectsAndWrappersComeAndGo)
-{
+TEST_F(MessageMapTest, HandlesMapBackToTheirObjectsAndWrappersComeAndGo) {
     EXPECT_EQ(CWnd::FromHandle(wnd.m_hWnd), &wnd);
     CWnd child;
     ASSERT_TRUE(child.Create(AFX_WND_CLASS, "child", WS_VISIBLE, CRect(0, 0, 10, 10), &wnd, 55));

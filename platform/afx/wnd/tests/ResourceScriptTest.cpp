@@ -5,11 +5,11 @@
 
 namespace {
 
-constexpr UINT IDD_SCRIPTED = 400, IDR_SCRIPTED = 401, IDB_STRIP = 402, IDC_NAME = 1000, IDC_LIST = 1001;
+constexpr UINT IDD_SCRIPTED = 400, IDR_SCRIPTED = 401, IDB_STRIP = 402, IDC_NAME = 1000,
+               IDC_LIST = 1001;
 constexpr UINT ID_DO_THIS = 32771, ID_DO_THAT = 32772;
 
-TEST(ResourceScript, DialogTemplateBuildsItsControlsWithTheScriptsIdsAndStyles)
-{
+TEST(ResourceScript, DialogTemplateBuildsItsControlsWithTheScriptsIdsAndStyles) {
     const AfxDialogTemplate* t = AfxFindDialogTemplate(nullptr, MAKEINTRESOURCE(IDD_SCRIPTED));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->caption, "Scripted");
@@ -19,7 +19,8 @@ TEST(ResourceScript, DialogTemplateBuildsItsControlsWithTheScriptsIdsAndStyles)
     EXPECT_EQ(t->items[0].className, "Static");
     EXPECT_EQ(t->items[0].id, IDC_STATIC);
     // The list box's own default LBS_NOTIFY was taken away by NOT.
-    EXPECT_EQ(t->items[2].style & (LBS_NOTIFY | LBS_OWNERDRAWFIXED | WS_BORDER), static_cast<DWORD>(LBS_OWNERDRAWFIXED | WS_BORDER));
+    EXPECT_EQ(t->items[2].style & (LBS_NOTIFY | LBS_OWNERDRAWFIXED | WS_BORDER),
+              static_cast<DWORD>(LBS_OWNERDRAWFIXED | WS_BORDER));
 
     CDialog dlg(IDD_SCRIPTED);
     ASSERT_TRUE(dlg.Create(IDD_SCRIPTED));
@@ -34,8 +35,7 @@ TEST(ResourceScript, DialogTemplateBuildsItsControlsWithTheScriptsIdsAndStyles)
     AfxPumpPending();
 }
 
-TEST(ResourceScript, MenusAcceleratorsToolBarsAndBitmaps)
-{
+TEST(ResourceScript, MenusAcceleratorsToolBarsAndBitmaps) {
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(IDR_SCRIPTED));
     EXPECT_EQ(menu.GetMenuItemCount(), 1u);
@@ -47,11 +47,13 @@ TEST(ResourceScript, MenusAcceleratorsToolBarsAndBitmaps)
     EXPECT_EQ(popup->GetMenuItemCount(), 3u);
     EXPECT_EQ(popup->GetMenuItemID(0), ID_DO_THIS);
     EXPECT_EQ(popup->GetMenuItemID(1), 0u); // the separator
-    EXPECT_EQ(popup->GetMenuState(ID_DO_THAT, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    EXPECT_EQ(popup->GetMenuState(ID_DO_THAT, MF_BYCOMMAND) & MF_GRAYED,
+              static_cast<UINT>(MF_GRAYED));
     EXPECT_EQ(popup->EnableMenuItem(ID_DO_THAT, MF_ENABLED), static_cast<UINT>(MF_GRAYED));
     EXPECT_EQ(popup->GetMenuState(ID_DO_THAT, MF_BYCOMMAND) & MF_GRAYED, 0u);
     EXPECT_EQ(popup->CheckMenuItem(ID_DO_THIS, MF_CHECKED), static_cast<UINT>(MF_UNCHECKED));
-    EXPECT_EQ(popup->GetMenuState(ID_DO_THIS, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(popup->GetMenuState(ID_DO_THIS, MF_BYCOMMAND) & MF_CHECKED,
+              static_cast<UINT>(MF_CHECKED));
     EXPECT_EQ(popup->EnableMenuItem(9999, MF_GRAYED), static_cast<UINT>(-1));
 
     const auto* accel = AfxFindAccelerators(nullptr, MAKEINTRESOURCE(IDR_SCRIPTED));

@@ -9,10 +9,11 @@
 
 namespace {
 
-TEST(Services, MessageBoxesAreAnsweredByTheHookAndRecorded)
-{
+TEST(Services, MessageBoxesAreAnsweredByTheHookAndRecorded) {
     AfxClearMessageBoxLog();
-    AfxSetMessageBoxHook([](const AfxMessageBoxRecord& box) { return (box.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK; });
+    AfxSetMessageBoxHook([](const AfxMessageBoxRecord& box) {
+        return (box.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    });
     EXPECT_EQ(AfxMessageBox("Overwrite?", MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(::MessageBox(nullptr, "Done.", "Kelo", MB_OK), IDOK);
     AfxSetMessageBoxHook(nullptr);
@@ -25,13 +26,13 @@ TEST(Services, MessageBoxesAreAnsweredByTheHookAndRecorded)
     EXPECT_EQ(log[1].caption, "Kelo");
 }
 
-TEST(Services, WinHelpRecordsCommandsAndTheHelpIdLists)
-{
+TEST(Services, WinHelpRecordsCommandsAndTheHelpIdLists) {
     AfxClearHelpLog();
     AfxGetApp()->SetHelpFilePath("/opt/kelo/Kelo.hlp");
     static const DWORD ids[] = {215, 0x200D7, 1188, 1444, 1200, 0, 1300, 1556, 0, 0};
     ::WinHelp(nullptr, "/opt/kelo/Kelo.hlp", HELP_WM_HELP, reinterpret_cast<DWORD_PTR>(ids));
-    ::WinHelp(nullptr, "/opt/kelo/Kelo.hlp", HELP_CONTEXTMENU, reinterpret_cast<DWORD_PTR>(ids + 2));
+    ::WinHelp(nullptr, "/opt/kelo/Kelo.hlp", HELP_CONTEXTMENU,
+              reinterpret_cast<DWORD_PTR>(ids + 2));
     AfxGetApp()->WinHelp(0x20002, HELP_CONTEXT);
     AfxGetApp()->WinHelp(1444, HELP_CONTEXTPOPUP);
     const auto& log = AfxGetHelpLog();
@@ -48,8 +49,7 @@ TEST(Services, WinHelpRecordsCommandsAndTheHelpIdLists)
     EXPECT_TRUE(log[3].helpIds.empty());
 }
 
-TEST(Services, ClipboardCarriesANamedFormatRoundTrip)
-{
+TEST(Services, ClipboardCarriesANamedFormatRoundTrip) {
     const UINT fmt = RegisterClipboardFormat("Kelo Path Tree");
     ASSERT_NE(fmt, 0u);
     EXPECT_EQ(RegisterClipboardFormat("Kelo Path Tree"), fmt);
@@ -84,8 +84,7 @@ TEST(Services, ClipboardCarriesANamedFormatRoundTrip)
 
 // A drop block as another program hands it over: the list is read from the header's offset to
 // the block's end, never from inside the header and never past the block.
-TEST(Services, DroppedFileListIsBoundByItsOffsetAndTheBlock)
-{
+TEST(Services, DroppedFileListIsBoundByItsOffsetAndTheBlock) {
     struct Case {
         const char* what;
         std::vector<unsigned char> block;

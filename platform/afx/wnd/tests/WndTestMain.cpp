@@ -14,8 +14,7 @@ CTestApp theApp;
 
 class WndEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(AfxWinInit());
         AfxEnableHelpViewer(FALSE);
     }
@@ -27,18 +26,21 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new WndEnviro
 
 namespace wndtest {
 
-void RegisterDialog(UINT id, const char* caption, short cx, short cy, std::initializer_list<Item> items, DWORD style)
-{
+void RegisterDialog(UINT id, const char* caption, short cx, short cy,
+                    std::initializer_list<Item> items, DWORD style) {
     AfxDialogTemplate t;
     t.style = style;
     t.cx = cx;
     t.cy = cy;
     t.caption = caption;
     for (const Item& i : items)
-        t.items.push_back(AfxDialogItem{i.cls, i.text, i.id, i.style | WS_CHILD | WS_VISIBLE, 0, i.x, i.y, i.cx, i.cy});
+        t.items.push_back(AfxDialogItem{i.cls, i.text, i.id, i.style | WS_CHILD | WS_VISIBLE, 0,
+                                        i.x, i.y, i.cx, i.cy});
     AfxRegisterDialogTemplate(nullptr, MAKEINTRESOURCE(id), t);
 }
 
-COLORREF PixelAt(CDC& dc, int x, int y) { return dc.GetPixel(x, y); }
+COLORREF PixelAt(CDC& dc, int x, int y) {
+    return dc.GetPixel(x, y);
+}
 
 } // namespace wndtest

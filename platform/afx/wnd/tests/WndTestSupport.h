@@ -19,7 +19,8 @@ struct Item {
 };
 
 // Registers a dialog template under a numeric id for the rest of the run.
-void RegisterDialog(UINT id, const char* caption, short cx, short cy, std::initializer_list<Item> items,
+void RegisterDialog(UINT id, const char* caption, short cx, short cy,
+                    std::initializer_list<Item> items,
                     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
 
 // The colour of a pixel of a memory DC's bitmap.
