@@ -330,6 +330,11 @@ CWinApp* CRecorder::SaveDriveProfile(LPCSTR section) {
 }
 
 CWinApp* CRecorder::LoadDriveProfile(LPCSTR section) {
+    // Nothing of a drive chosen before survives a load: without settings there is no drive.
+    m_strName.Empty();
+    m_strDriver.Empty();
+    m_nHost = 0;
+    m_nTarget = 0;
     CWinApp* app = GetProfileApp();
     if (app == nullptr)
         return nullptr;

@@ -133,6 +133,10 @@ BOOL CProfileStore::WriteString(LPCSTR section, LPCSTR entry, LPCSTR value) {
 }
 
 void CProfileStore::ImportInto(CWinApp& app) const {
+    // The store is the truth for the values it shares: one it lacks is not kept from before.
+    for (int i = 0; i < kSharedProfileValueCount; ++i)
+        app.WriteProfileString(kSharedProfileValues[i].section, kSharedProfileValues[i].entry,
+                               nullptr);
     CKey root(m_strKeyPath, false);
     if (!root.Get())
         return;
