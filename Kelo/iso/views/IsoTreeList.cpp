@@ -1,5 +1,6 @@
 #include "Kelo/iso/views/IsoTreeList.h"
 
+#include "Kelo/iso/IsoAdd.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
@@ -80,16 +81,7 @@ CIsoList* FolderListOfPath(CIsoDoc* doc, const CString& path) {
 CString ExistingFolderPath(CIsoDoc* doc, const CString& path) {
     if (!doc || !doc->GetRoot())
         return "\\";
-    CString found;
-    CIsoListEntry* folder = doc->GetRoot();
-    for (const CString& part : Components(path)) {
-        CIsoListEntry* next = FolderNamed(folder->GetChildren(), part);
-        if (!next)
-            break;
-        found += "\\" + part;
-        folder = next;
-    }
-    return found.IsEmpty() ? CString("\\") : found;
+    return GetExistingPath(*doc, path);
 }
 
 void CIsoFolderRows::AddRootRow() {
