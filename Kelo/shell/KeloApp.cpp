@@ -11,6 +11,7 @@
 #include "Kelo/devices/RecorderDlg.h"
 #include "Kelo/devices/SystemCheckDialogs.h"
 #include "Kelo/devices/SystemChecks.h"
+#include "Kelo/disctools/DlgSelectTrack.h"
 #include "Kelo/foundation/lang/LanguageManager.h"
 #include "Kelo/foundation/ui/DlgScanWait.h"
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
@@ -262,6 +263,8 @@ BOOL CKeloApp::InitInstance() {
     DeleteStaleFiles();
 
     SetImageRecorderLink(&g_recorderLink);
+    // Continuing a disc lets the user pick its track.
+    CIsoDoc::SetTrackChooser(ChooseTrackWithDialog);
     if (!GetBurnImageDocumentMaker())
         SetBurnImageDocumentMaker([] { return std::make_unique<CImageBurnDocument>(); });
     // Choose Recorder is always there: with any number of recorders the user picks one.
@@ -484,6 +487,7 @@ int CKeloApp::ExitInstance() {
     SetMsgFileName("");
     SetVolumeArrivalSink(nullptr);
     SetImageRecorderLink(nullptr);
+    CIsoDoc::SetTrackChooser(nullptr);
     AfxStopShellOpen();
     m_instance.Release();
     return CWinApp::ExitInstance();
@@ -654,6 +658,26 @@ void CKeloApp::LoadSettings() {
 void CKeloApp::SaveSettings() {
     m_settings.Save(m_profile);
     m_profile.ExportFrom(*this, kSharedProfileValues, kSharedProfileValueCount);
+}
+
+CSaveTrackOptions CKeloApp::GetSaveTrackOptions() {
+    CSaveTrackOptions options;
+    options.retries = m_settings.m_nTrackRetries;
+    options.readAudioSub = m_settings.m_bTrackReadAudioSub;
+    options.slowDown = m_settings.m_nTrackSlowDown;
+    options.ignoreReadErr = m_settings.m_bTrackIgnoreReadErr;
+    options.jitterCorrection = m_settings.m_bTrackJitterCorrection;
+    options.readSpeed = m_settings.m_nTrackReadSpeed;
+    return options;
+}
+
+void CKeloApp::SetSaveTrackOptions(const CSaveTrackOptions& options) {
+    m_settings.m_nTrackRetries = options.retries;
+    m_settings.m_bTrackReadAudioSub = options.readAudioSub;
+    m_settings.m_nTrackSlowDown = options.slowDown;
+    m_settings.m_bTrackIgnoreReadErr = options.ignoreReadErr;
+    m_settings.m_bTrackJitterCorrection = options.jitterCorrection;
+    m_settings.m_nTrackReadSpeed = options.readSpeed;
 }
 
 void CKeloApp::GetCacheSettings(CString& folder, DWORD& reserveBytes, BOOL& cacheSmallFiles,

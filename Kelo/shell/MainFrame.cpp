@@ -2,6 +2,7 @@
 
 #include "Kelo/disctools/DlgCDInfo.h"
 #include "Kelo/disctools/DlgSaveTrack.h"
+#include "Kelo/disctools/DlgSelectTrack.h"
 #include "Kelo/disctools/EraseCDRW.h"
 
 #include "Kelo/devices/Recorder.h"
@@ -149,6 +150,8 @@ ON_COMMAND(ID_RECORDER_CD_INFO, OnCDInfo)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_CD_INFO, OnUpdateCDInfo)
 ON_COMMAND(ID_RECORDER_SAVE_TRACK, OnSaveTrack)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_SAVE_TRACK, OnUpdateCDInfo)
+ON_COMMAND(ID_RECORDER_VIEW_TRACK, OnViewTrack)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_VIEW_TRACK, OnUpdateCDInfo)
 ON_COMMAND(ID_RECORDER_ERASE_CDRW, OnEraseCDRW)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_ERASE_CDRW, OnUpdateEraseCDRW)
 END_MESSAGE_MAP()
@@ -450,5 +453,10 @@ void CMainFrame::OnUpdateEraseCDRW(CCmdUI* pCmdUI) {
 
 void CMainFrame::OnSaveTrack() {
     CDlgSaveTrack dialog(nullptr, this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnViewTrack() {
+    CDlgViewTrack dialog(nullptr, this);
     dialog.DoModal();
 }

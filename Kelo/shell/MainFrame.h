@@ -69,6 +69,7 @@ protected:
     afx_msg void OnCDInfo();
     afx_msg void OnUpdateCDInfo(CCmdUI* pCmdUI);
     afx_msg void OnSaveTrack();
+    afx_msg void OnViewTrack();
     afx_msg void OnEraseCDRW();
     afx_msg void OnUpdateEraseCDRW(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
