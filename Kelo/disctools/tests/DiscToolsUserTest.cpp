@@ -561,7 +561,9 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         dialog->m_paths = {CString(target.string().c_str())};
         return IDOK;
     });
-    std::string buttonText, retriesShown;
+    std::string buttonText, retriesShown, samplesShown;
+    std::size_t refusedBoxes = 0;
+    bool stillOpen = false;
     bool partialSeen = false;
     ModalScript script;
     script.Then([&](CWnd* dialog) {
@@ -596,14 +598,41 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         user.Click(options->GetDlgItem(IDC_OPT_IGNORE_ERRORS));
         WaitUntil([&] { return options->IsDlgButtonChecked(IDC_OPT_IGNORE_ERRORS) != 0; });
         SaveScreenshot(options, "save-track-options.png");
+        user.ClickItem(options, IDC_OPT_ADVANCED);
+        Settle();
         user.ClickItem(options, IDOK);
+    });
+    // The prediction needs more samples than coefficients: 25 and 25 are refused, 26 taken.
+    script.Then([&](CWnd* correction) {
+        CString text;
+        correction->GetDlgItemText(IDC_AC_SAMPLES, text);
+        samplesShown = text.Str();
+        TypeInto(correction, IDC_AC_SAMPLES, "25");
+        TypeInto(correction, IDC_AC_COEFFICIENTS, "25");
+        User user;
+        user.ClickItem(correction, IDOK);
+        WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); });
+        Settle();
+        refusedBoxes = AfxGetMessageBoxLog().size();
+        stillOpen = correction->IsWindowVisible() != 0;
+        TypeInto(correction, IDC_AC_SAMPLES, "26");
+        SaveScreenshot(correction, "audio-correction.png");
+        user.ClickItem(correction, IDOK);
     });
     User user;
     user.Press('R', wxMOD_ALT);
     Settle();
     user.Press('S');
     ASSERT_TRUE(script.WaitDone());
-    EXPECT_TRUE(AfxGetMessageBoxLog().empty()) << AfxGetMessageBoxLog()[0].text.Str();
+    CString fewSamples;
+    fewSamples.LoadString(IDS_SAMPLES_TOO_FEW);
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(fewSamples.Str()));
+    EXPECT_EQ(refusedBoxes, 1u);
+    EXPECT_TRUE(stillOpen) << "the refused values closed the dialog";
+    EXPECT_EQ(samplesShown, "100");
+    EXPECT_EQ(GetAudioCorrection().samples, 26);
+    EXPECT_EQ(GetAudioCorrection().coefficients, 25);
 
     EXPECT_EQ(buttonText, "Save as wavefile...");
     EXPECT_EQ(retriesShown, "3");
