@@ -115,8 +115,8 @@ char32_t InPlaceKeyCase(int charset, char32_t key) {
     return charset == 1 || charset == 2 ? key : Upper(key);
 }
 
-bool AcceptInPlaceKey(const InPlaceNameRules& rules, const std::u32string& text, int start,
-                      int end, char32_t key) {
+bool AcceptInPlaceKey(const InPlaceNameRules& rules, const std::u32string& text, int start, int end,
+                      char32_t key) {
     key = InPlaceKeyCase(rules.charset, key);
     if (!InSet(rules.allowed, key))
         return key < 0x20;

@@ -15,8 +15,7 @@ std::string IsoCharacterSet(int charset, bool dCharacters);
 
 // The set of an identifier edit: the character set's d- or a-characters; with d-characters "."
 // and then ";" added when allowed.
-std::string IdentifierCharacters(int charset, bool dCharacters, bool allowDot,
-                                 bool allowSemicolon);
+std::string IdentifierCharacters(int charset, bool dCharacters, bool allowDot, bool allowSemicolon);
 
 // An identifier put into a new character set: capitals for set 0, the umlauts of sets 0 and 1
 // spelled out ("oe", "AE", "ss" ...), every character outside allowed made "_", then shortened
@@ -53,7 +52,7 @@ int InPlaceNameLimit(std::uint16_t kind);
 // [start, end) before the key. Enter and Escape are the edit's own business and not asked
 // about. The extension of an 8 + 3 name is measured before the selection is replaced, so
 // typing over a character of a full extension is refused.
-bool AcceptInPlaceKey(const InPlaceNameRules& rules, const std::u32string& text, int start,
-                      int end, char32_t key);
+bool AcceptInPlaceKey(const InPlaceNameRules& rules, const std::u32string& text, int start, int end,
+                      char32_t key);
 // The key as it is compared and put in: the capital for the ISO 9660 set.
 char32_t InPlaceKeyCase(int charset, char32_t key);

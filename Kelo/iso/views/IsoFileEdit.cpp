@@ -92,9 +92,8 @@ void CIsoFileView::DragEnd(UINT nFlags) {
             if (!record->entries.empty())
                 PostIsoDrop(target, std::move(record));
         }
-    } else if (m_nDragState == 1 && !(nFlags & MK_RBUTTON) && m_nPressPart == 4 &&
-               m_bWasSelected && SelectedEntries().size() <= 1 &&
-               CanRenameEntry(EntryOfRow(GetActiveRow()))) {
+    } else if (m_nDragState == 1 && !(nFlags & MK_RBUTTON) && m_nPressPart == 4 && m_bWasSelected &&
+               SelectedEntries().size() <= 1 && CanRenameEntry(EntryOfRow(GetActiveRow()))) {
         StartRenameTimer();
     }
     m_bDropAllowed = FALSE;

@@ -122,8 +122,7 @@ CWnd* IsoDropTargetAt(CPoint screen) {
 }
 
 int IsoDragMoves(CWnd* target, CIsoDoc* doc) {
-    return target && target->SendMessage(WM_ISODRAGQUERY, 2, reinterpret_cast<LPARAM>(doc)) ? 1
-                                                                                            : 0;
+    return target && target->SendMessage(WM_ISODRAGQUERY, 2, reinterpret_cast<LPARAM>(doc)) ? 1 : 0;
 }
 
 LRESULT AnswerMoveQuestion(CIsoDoc* own, LPARAM asking) {
@@ -260,8 +259,7 @@ void CInPlaceNameEdit::OnKillFocus(CWnd* pNewWnd) {
     Notify();
 }
 
-CRect InPlaceEditRect(CWnd* pane, CFont* font, const CString& name, int left, int top,
-                      int bottom) {
+CRect InPlaceEditRect(CWnd* pane, CFont* font, const CString& name, int left, int top, int bottom) {
     CClientDC dc(pane);
     CFont* old = dc.SelectObject(font);
     const int text = dc.GetTextExtent(name.IsEmpty() ? CString(" ") : name).cx;

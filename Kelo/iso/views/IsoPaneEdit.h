@@ -111,5 +111,4 @@ protected:
 
 // The in-place edit's place over a row: top and bottom of the row, left edge as given, the
 // name's width (at least three "W") plus 15.
-CRect InPlaceEditRect(CWnd* pane, CFont* font, const CString& name, int left, int top,
-                      int bottom);
+CRect InPlaceEditRect(CWnd* pane, CFont* font, const CString& name, int left, int top, int bottom);

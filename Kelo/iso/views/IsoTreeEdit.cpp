@@ -94,8 +94,8 @@ void CIsoTreeView::DragEnd(UINT nFlags) {
             if (!record->entries.empty())
                 PostIsoDrop(target, std::move(record));
         }
-    } else if (m_nDragState == 1 && !(nFlags & MK_RBUTTON) && m_nPressPart == 4 &&
-               m_bWasSelected && GetSelectedCount() <= 1 && CanRenameRow(GetActiveRow())) {
+    } else if (m_nDragState == 1 && !(nFlags & MK_RBUTTON) && m_nPressPart == 4 && m_bWasSelected &&
+               GetSelectedCount() <= 1 && CanRenameRow(GetActiveRow())) {
         StartRenameTimer();
     }
     m_bDropAllowed = FALSE;

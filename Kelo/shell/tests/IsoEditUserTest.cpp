@@ -23,6 +23,7 @@
 
 #include <wx/dnd.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include <fstream>
 #include <string>
@@ -220,7 +221,7 @@ TEST_F(IsoEditUserTest, DragMovesCtrlDragCopiesAndAFolderCannotGoIntoItsOwnSubfo
     Drag(TreeName(tree, docs, 10), TreeName(tree, TreeRow(tree, "\\Docs\\Deep")), 0);
     ASSERT_TRUE(WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); }));
     EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(),
-                 "A directory can't be moved on one of  its subdirectories!");
+              "A directory can't be moved on one of  its subdirectories!");
     EXPECT_TRUE(Has(root, "Docs"));
     EXPECT_TRUE(Has(Child(root, "Docs"), "Deep"));
 
