@@ -388,6 +388,60 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
+TEST_F(IsoEditUserTest, CopyCutPasteAndANewFolderNamedInPlace) {
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoTreeView* tree = Tree(frame);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = Root(frame);
+
+    // Ctrl+C in the list, Ctrl+V on a folder of the tree: a copy there.
+    ClickAt(FileName(files, FileRow(files, "readme.txt")));
+    m_user.Press('C', wxMOD_CONTROL);
+    Settle();
+    ClickAt(TreeName(tree, TreeRow(tree, "\\Empty Folder")));
+    m_user.Press('V', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return Has(Child(root, "Empty Folder"), "readme.txt"); }));
+    EXPECT_TRUE(Has(root, "readme.txt"));
+
+    // Ctrl+X takes the entry away; Ctrl+V in the list puts it into the folder shown.
+    ClickAt(TreeName(tree, 0));
+    ASSERT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\"; }));
+    ClickAt(FileName(files, FileRow(files, "report.txt")));
+    m_user.Press('X', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitUntil([&] { return !Has(root, "report.txt"); }));
+    ClickAt(TreeName(tree, TreeRow(tree, "\\Empty Folder"), 10));
+    ASSERT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\Empty Folder"; }));
+    ClickAt(FileName(files, 0));
+    m_user.Press('V', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return Has(Child(root, "Empty Folder"), "report.txt"); }));
+    EXPECT_GE(FileRow(files, "report.txt"), 0);
+
+    // Edit > Create Folder with the list active: a folder "NEW" whose name is edited at once.
+    // Del clears the edit's selected text (not the entries), Ctrl+X cuts no entry meanwhile.
+    ClickAt(FileName(files, 0, 10));
+    const int before = Child(root, "Empty Folder")->GetSize();
+    Frame()->SendMessage(WM_COMMAND, kIsoCmdCreateFolder, 0);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
+    CInPlaceNameEdit* edit = files->GetRenameEdit();
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
+    EXPECT_EQ(TextOf(edit), "NEW");
+    m_user.Press(WXK_DELETE);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(edit).empty(); }));
+    m_user.Press('X', wxMOD_CONTROL);
+    Settle();
+    EXPECT_EQ(Child(root, "Empty Folder")->GetSize(), before + 1);
+    m_user.Type("fresh");
+    Settle();
+    SaveScreenshot(Frame(), "iso-edit-new-folder.png");
+    m_user.Press(WXK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
+    EXPECT_TRUE(Has(Child(root, "Empty Folder"), "FRESH"))
+        << testing::PrintToString(Names(Child(root, "Empty Folder")));
+    EXPECT_TRUE(WaitUntil([&] { return TreeRow(tree, "\\Empty Folder\\FRESH") >= 0; }));
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
 TEST_F(IsoEditUserTest, FilesDroppedFromTheDesktopAreAdded) {
     CIsoFrame* frame = OpenFixture();
     ASSERT_NE(frame, nullptr);
