@@ -10,6 +10,7 @@
 #include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoNameEdit.h"
 #include "Kelo/iso/views/IsoPaneEdit.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
@@ -440,6 +441,37 @@ TEST_F(IsoEditUserTest, CopyCutPasteAndANewFolderNamedInPlace) {
         << testing::PrintToString(Names(Child(root, "Empty Folder")));
     EXPECT_TRUE(WaitUntil([&] { return TreeRow(tree, "\\Empty Folder\\FRESH") >= 0; }));
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// An identifier edit of a dialog page on the ISO 9660 set: typed lower case comes out in
+// capitals, a hyphen beeps and is dropped; a change of set rewrites the text.
+TEST_F(IsoEditUserTest, AnIdentifierEditKeepsToItsSet) {
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    constexpr UINT kId = 34100;
+    {
+        // The control as a dialog has it: a plain edit with an id, taken over by Setup.
+        CEdit plain;
+        ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 260, 34),
+                                 Files(frame), kId));
+        plain.Detach();
+    }
+    CIsoNameEdit name;
+    ASSERT_TRUE(name.Setup(kId, Files(frame), 32, 0, TRUE, FALSE, FALSE));
+    ClickAt(OnScreen(&name, 20, 10));
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == &name; }));
+    m_user.Type("my-disc");
+    Settle();
+    EXPECT_EQ(TextOf(&name), "MYDISC");
+    EXPECT_EQ(name.Refusals(), 1);
+    EXPECT_TRUE(name.IsModified());
+    SaveScreenshot(Frame(), "iso-edit-identifier.png");
+
+    // From ASCII to ISO 9660: capitals, the blank made "_".
+    name.SetCharset("unused", 2);
+    name.SetCharset("my disc", 0);
+    EXPECT_EQ(TextOf(&name), "MY_DISC");
+    name.DestroyWindow();
 }
 
 TEST_F(IsoEditUserTest, FilesDroppedFromTheDesktopAreAdded) {
