@@ -61,6 +61,7 @@ void CIsoFileView::ResetRows() {
 void CIsoFileView::DragMove(UINT nFlags, CPoint point) {
     const UINT buttons = nFlags & (MK_LBUTTON | MK_RBUTTON);
     if (buttons != MK_LBUTTON && buttons != MK_RBUTTON) {
+        EndDragCursor();
         EndPress();
         m_bDropAllowed = FALSE;
         return;
@@ -72,6 +73,7 @@ void CIsoFileView::DragMove(UINT nFlags, CPoint point) {
         CPoint screen = point;
         ClientToScreen(&screen);
         m_bDropAllowed = IsoDropTargetAt(screen) != nullptr;
+        ShowDragCursor(m_bDropAllowed);
     }
     m_lastPoint = point;
 }
@@ -96,6 +98,7 @@ void CIsoFileView::DragEnd(UINT nFlags) {
                SelectedEntries().size() <= 1 && CanRenameEntry(EntryOfRow(GetActiveRow()))) {
         StartRenameTimer();
     }
+    EndDragCursor();
     m_bDropAllowed = FALSE;
     EndPress();
 }

@@ -53,8 +53,8 @@ END_MESSAGE_MAP()
 void CIsoNameEdit::ChooseSet(int charset, BOOL dCharacters) {
     m_nCharset = charset;
     m_bDCharacters = dCharacters;
-    m_allowed = IdentifierCharacters(charset, dCharacters != FALSE,
-                                     dCharacters && m_bAllowDot, dCharacters && m_bAllowSemicolon);
+    m_allowed = IdentifierCharacters(charset, dCharacters != FALSE, dCharacters && m_bAllowDot,
+                                     dCharacters && m_bAllowSemicolon);
 }
 
 BOOL CIsoNameEdit::Setup(UINT nID, CWnd* pParent, int limit, int charset, BOOL dCharacters,

@@ -121,6 +121,14 @@ CWnd* IsoDropTargetAt(CPoint screen) {
     return still;
 }
 
+void ShowDragCursor(BOOL allowed) {
+    ::SetCursor(::LoadCursor(nullptr, allowed ? IDC_ARROW : IDC_NO));
+}
+
+void EndDragCursor() {
+    ::SetCursor(nullptr);
+}
+
 int IsoDragMoves(CWnd* target, CIsoDoc* doc) {
     return target && target->SendMessage(WM_ISODRAGQUERY, 2, reinterpret_cast<LPARAM>(doc)) ? 1 : 0;
 }

@@ -63,6 +63,7 @@ std::vector<CIsoListEntry*> CIsoTreeView::SelectedEntries() {
 void CIsoTreeView::DragMove(UINT nFlags, CPoint point) {
     const UINT buttons = nFlags & (MK_LBUTTON | MK_RBUTTON);
     if (buttons != MK_LBUTTON && buttons != MK_RBUTTON) {
+        EndDragCursor();
         EndPress();
         m_bDropAllowed = FALSE;
         return;
@@ -74,6 +75,7 @@ void CIsoTreeView::DragMove(UINT nFlags, CPoint point) {
         CPoint screen = point;
         ClientToScreen(&screen);
         m_bDropAllowed = IsoDropTargetAt(screen) != nullptr;
+        ShowDragCursor(m_bDropAllowed);
     }
     m_lastPoint = point;
 }
@@ -98,6 +100,7 @@ void CIsoTreeView::DragEnd(UINT nFlags) {
                GetSelectedCount() <= 1 && CanRenameRow(GetActiveRow())) {
         StartRenameTimer();
     }
+    EndDragCursor();
     m_bDropAllowed = FALSE;
     m_nResizeState = 0;
     EndPress();
