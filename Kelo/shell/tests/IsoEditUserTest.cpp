@@ -389,6 +389,31 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
+// The root row of the tree is the volume: a click on it while it is the current folder renames
+// the volume after the delay, limited to 32 characters.
+TEST_F(IsoEditUserTest, TheRootRowRenamesTheVolumeUpTo32Characters) {
+    DWORD now = 5000;
+    SetClockForTesting([&] { return now; });
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoTreeView* tree = Tree(frame);
+    ASSERT_TRUE(tree->IsRowSelected(0));
+    ClickAt(TreeName(tree, 0));
+    ASSERT_TRUE(tree->IsRenamePending());
+    now += kRenameDelay;
+    ASSERT_TRUE(WaitUntil([&] { return tree->GetRenameEdit() != nullptr; }));
+    CInPlaceNameEdit* edit = tree->GetRenameEdit();
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
+    m_user.Type(std::string(36, 'v'));
+    Settle();
+    EXPECT_EQ(TextOf(edit), std::string(32, 'V'));
+    SaveScreenshot(Frame(), "iso-edit-volume-name.png");
+    m_user.Press(WXK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return tree->GetRenameEdit() == nullptr; }));
+    EXPECT_EQ(frame->GetIsoDoc()->GetRoot()->GetOverride(), CString(std::string(32, 'V').c_str()));
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
 TEST_F(IsoEditUserTest, CopyCutPasteAndANewFolderNamedInPlace) {
     CIsoFrame* frame = OpenFixture();
     ASSERT_NE(frame, nullptr);
