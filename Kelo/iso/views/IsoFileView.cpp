@@ -6,6 +6,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/views/IsoPaneEdit.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/iso/views/IsoViewCommon.h"
@@ -21,7 +22,6 @@
 namespace {
 
 enum { kPicFolder = 0, kPicProgram = 2, kPicDocument = 3, kPicText = 4, kPicMonitor = 5 };
-constexpr int kDragDistance = 4;
 constexpr int kColumnCount = 6;
 
 CString LoadText(UINT id) {
@@ -56,6 +56,27 @@ ON_UPDATE_COMMAND_UI(ID_ISO_INVERT_SELECTION, OnUpdateNeedsRows)
 ON_COMMAND(ID_ISO_OPEN_FOLDER, OnOpenFolder)
 ON_UPDATE_COMMAND_UI(ID_ISO_OPEN_FOLDER, OnUpdateOpenFolder)
 ON_COMMAND(ID_ISO_REFRESH_BROWSER, OnRefresh)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_DROPFILES()
+ON_WM_TIMER()
+ON_MESSAGE(WM_ISODRAGQUERY, OnIsoDragQuery)
+ON_MESSAGE(WM_ISODROP, OnIsoDrop)
+ON_MESSAGE(WM_ISORENAMEEND, OnRenameEnd)
+ON_COMMAND(ID_EDIT_CLEAR, OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateEditDelete)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+ON_COMMAND(kIsoCmdCreateFolder, OnCreateFolder)
+ON_UPDATE_COMMAND_UI(kIsoCmdCreateFolder, OnUpdateCreateFolder)
+ON_COMMAND(kIsoCmdRename, OnRename)
+ON_UPDATE_COMMAND_UI(kIsoCmdRename, OnUpdateRename)
 END_MESSAGE_MAP()
 
 // ---- helpers of the cells ----
@@ -192,6 +213,7 @@ void CIsoFileView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
         Invalidate(TRUE);
         return;
     }
+    EndRename();
     if (auto* hint = dynamic_cast<CIsoTreeViewHint*>(pHint))
         m_strCurrentPath = hint->m_strPath;
     CIsoDoc* doc = GetIsoDoc();
@@ -467,6 +489,7 @@ CString CIsoFileView::SelectionTotals() {
 }
 
 void CIsoFileView::OnSelectionChanged(int code) {
+    KillRenameTimer();
     CFrameWnd* frame = AfxGetMainWnd() ? dynamic_cast<CFrameWnd*>(AfxGetMainWnd()) : nullptr;
     if (!frame)
         return;
@@ -485,6 +508,9 @@ void CIsoFileView::OnActivateRow(int x, int y) {
 // ---- mouse ----
 
 void CIsoFileView::Press(UINT nFlags, CPoint point) {
+    EndRename();
+    if (m_pEdit)
+        return;
     CRowView::OnLButtonDown(nFlags, point);
     const int part = HitTestPart(point);
     m_nPressPart = part;
@@ -499,11 +525,14 @@ void CIsoFileView::Press(UINT nFlags, CPoint point) {
         RepaintRow(row);
         m_nDragState = 1;
         m_nPressRow = row;
+        m_lastPoint = point;
         SetCapture();
         OnSelectionChanged(1);
     } else {
         BeginTracking(nFlags, point.x, point.y);
     }
+    if (!m_bWasSelected)
+        KillRenameTimer();
 }
 
 void CIsoFileView::EndPress() {
@@ -526,30 +555,35 @@ void CIsoFileView::OnRButtonDown(UINT nFlags, CPoint point) {
 
 void CIsoFileView::OnLButtonUp(UINT nFlags, CPoint point) {
     if (m_nDragState != 0)
-        EndPress();
+        DragEnd(nFlags);
     CRowView::OnLButtonUp(nFlags, point);
 }
 
 void CIsoFileView::OnRButtonUp(UINT nFlags, CPoint point) {
-    OnLButtonUp(nFlags, point);
+    if (m_nDragState != 0)
+        DragEnd(nFlags | MK_RBUTTON);
+    CRowView::OnLButtonUp(nFlags, point);
 }
 
 void CIsoFileView::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_nDragState == 1 && (nFlags & (MK_LBUTTON | MK_RBUTTON))) {
-        if (std::abs(point.x - m_pressPoint.x) > kDragDistance ||
-            std::abs(point.y - m_pressPoint.y) > kDragDistance)
-            m_nDragState = 2;
+    if (m_pEdit)
         return;
-    }
     if (m_nDragState != 0) {
-        if (!(nFlags & (MK_LBUTTON | MK_RBUTTON)))
-            EndPress();
+        DragMove(nFlags, point);
         return;
     }
     CRowView::OnMouseMove(nFlags, point);
 }
 
 void CIsoFileView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    KillRenameTimer();
+    if (m_pEdit) {
+        // A double click gives the edit up unapplied.
+        m_pEdit->DestroyWindow();
+        m_pEdit.reset();
+    }
+    // The second press of the double click starts no drag and no rename.
+    EndPress();
     SetFocus();
     CRowView::OnLButtonDown(nFlags, point);
     const int part = HitTestPart(point);

@@ -7,8 +7,11 @@
 #include "Kelo/foundation/rowview/RowView.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CIsoDoc;
+class CInPlaceNameEdit;
 class CIsoList;
 class CIsoListEntry;
 
@@ -49,6 +52,15 @@ public:
     // The status bar's text for the selection: "<KB> KB (<bytes> Bytes) ..." and the counts.
     CString SelectionTotals();
 
+    // ---- editing (IsoFileEdit.cpp)
+    // The selected entries of the current folder in list order.
+    std::vector<CIsoListEntry*> SelectedEntries();
+    void BeginRename(int row);
+    void EndRename();
+    void KillRenameTimer();
+    CInPlaceNameEdit* GetRenameEdit() { return m_pEdit.get(); }
+    bool IsRenamePending() const { return m_bRenamePending; }
+
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
@@ -62,6 +74,26 @@ protected:
     afx_msg void OnOpenFolder();
     afx_msg void OnUpdateOpenFolder(CCmdUI* pCmdUI);
     afx_msg void OnRefresh();
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnIsoDragQuery(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnIsoDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRenameEnd(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDropFiles(HDROP hDrop);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnEditDelete();
+    afx_msg void OnUpdateEditDelete(CCmdUI* pCmdUI);
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditCut();
+    afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    afx_msg void OnEditUndo();
+    afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    afx_msg void OnCreateFolder();
+    afx_msg void OnUpdateCreateFolder(CCmdUI* pCmdUI);
+    afx_msg void OnRename();
+    afx_msg void OnUpdateRename(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -80,6 +112,19 @@ protected:
     int m_nSavedActiveRow = -1;
     int m_nPressPart = 0;
     BOOL m_bWasSelected = FALSE;
+
+    // ---- editing
+    void DragMove(UINT nFlags, CPoint point);
+    void DragEnd(UINT nFlags);
+    bool CanRenameEntry(CIsoListEntry* entry);
+    void StartRenameTimer();
+    // Row range of the current folder again, from the top.
+    void ResetRows();
+    std::unique_ptr<CInPlaceNameEdit> m_pEdit;
+    BOOL m_bDropAllowed = FALSE;
+    CPoint m_lastPoint;
+    bool m_bRenamePending = false;
+    DWORD m_dwRenameFrom = 0;
 };
 
 // Shortens path to the number of characters that fit in width on pDC: "<first folder>/.../<rest>"

@@ -37,4 +37,10 @@
 #define ID_ISO_SORT_BY_SIZE       406
 #define ID_ISO_SORT_BY_DATE       405
 #define ID_ISO_REFRESH_BROWSER    32779
+
+// Texts of editing in the panes.
+#define IDS_ISO_COPYING           4012
+#define IDS_ISO_INSERTING         4013
+#define IDS_ISO_NAME_INVALID      4123
+#define IDS_ISO_PASTE_ILLEGAL     61289
 // clang-format on
