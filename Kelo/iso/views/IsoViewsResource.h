@@ -37,4 +37,8 @@
 #define ID_ISO_SORT_BY_SIZE       406
 #define ID_ISO_SORT_BY_DATE       405
 #define ID_ISO_REFRESH_BROWSER    32779
+// The document's commands on the File menu.
+#define ID_ISO_WRITE_CD           32795
+#define ID_ISO_COMPILATION_INFO   32796
+#define ID_ISO_REFRESH_COMPILATION 32797
 // clang-format on
