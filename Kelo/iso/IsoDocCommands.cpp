@@ -439,8 +439,11 @@ void DrawFolder(CDC* pDC, int x, int y, int height) {
 
 void CIsoDoc::PrintPage(CDC* pDC, CPrintInfo* pInfo) {
     CRect& r = pInfo->m_rectDraw;
-    r.left += 200;
-    r.right -= 200;
+    // A third of an inch each side: 200 units of a 600-dot printer, whatever the device's units.
+    const int dpi = pDC->GetDeviceCaps(LOGPIXELSX);
+    const int margin = dpi > 0 ? dpi / 3 : 200;
+    r.left += margin;
+    r.right -= margin;
     const int h = TextHeight(pDC);
     pDC->SetBkMode(TRANSPARENT);
     pDC->TextOut(r.left, r.top, kPrintHeader, static_cast<int>(std::strlen(kPrintHeader)));
