@@ -409,6 +409,12 @@ private:
     int RefreshSession(BOOL walkStatus, int* removed, int* added, unsigned* replaced);
 };
 
+// The message of a continued compilation's refresh with its three counts.
+void ShowSessionRefreshCounts(int removed, int added, unsigned replaced);
+constexpr char kSessionRefreshComplete[] =
+    "Refresh complete !\n\n%ld files have been removed,\n%ld files have been added\nand %ld "
+    "files have been replaced.";
+
 // The reader road of a continued disc through the ISO file-system reader library: the
 // descriptor texts and the tree of the session at startBlock (the Joliet tree when the document
 // writes Joliet names and the disc has one). Answers 1; throws 90, 91 or 92 as the seam says.

@@ -37,6 +37,18 @@ CIsoDoc::ReplaceOptionsQuestion& ReplaceOptions() {
     return question;
 }
 
+// A text of the program's script; where the script lacks it (a tool or a test with only the
+// model linked), the built-in English text.
+CString LoadText(UINT id, const char* builtIn) {
+    CString text;
+    if (!text.LoadString(id) || text.IsEmpty())
+        text = builtIn;
+    return text;
+}
+
+constexpr char kRefreshComplete[] =
+    "Refresh Complete !\n\n%ld Files have been removed\nand %ld Files have been added.";
+
 void ShowStatus(LPCTSTR text) {
     if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
         frame->SetMessageText(text);
@@ -141,14 +153,18 @@ private:
 };
 
 void ShowSessionCounts(int removed, int added, unsigned replaced) {
-    CString format, message;
-    format.LoadString(IDS_ISO_SESSION_REFRESH_COMPLETE);
-    message.Format(format, static_cast<long>(removed), static_cast<long>(added),
+    CString message;
+    message.Format(LoadText(IDS_ISO_SESSION_REFRESH_COMPLETE, kSessionRefreshComplete),
+                   static_cast<long>(removed), static_cast<long>(added),
                    static_cast<long>(replaced));
     AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace
+
+void ShowSessionRefreshCounts(int removed, int added, unsigned replaced) {
+    ShowSessionCounts(removed, added, replaced);
+}
 
 void CIsoDoc::SetRefreshProgressFactory(RefreshProgressFactory factory) {
     ProgressFactory() = std::move(factory);
@@ -215,14 +231,14 @@ void CIsoDoc::RefreshCompilation(BOOL silent) {
     m_pRefreshProgress.reset();
     if (silent)
         return;
-    CString format, message;
-    format.LoadString(IDS_ISO_REFRESH_COMPLETE);
-    message.Format(format, static_cast<long>(removed), static_cast<long>(added));
+    CString message;
+    message.Format(LoadText(IDS_ISO_REFRESH_COMPLETE, kRefreshComplete), static_cast<long>(removed),
+                   static_cast<long>(added));
     AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
 }
 
 int CIsoDoc::RefreshFolder(CIsoList* folder, int* added, int* removed, BOOL silent) {
-    ShowStatus(IDS_ISO_REFRESH_STATUS);
+    ShowStatus(LoadText(IDS_ISO_REFRESH_STATUS, "Refresh"));
     if (m_nMultiSessionType == kMultiSessionContinue) {
         if (!folder)
             *added = *removed = 0;

@@ -327,11 +327,7 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
     if (removed || added || replaced) {
         ShowStatusText(AFX_IDS_IDLEMESSAGE);
         SetModifiedFlag(TRUE);
-        CString format, message;
-        format.LoadString(IDS_ISO_SESSION_REFRESH_COMPLETE);
-        message.Format(format, static_cast<long>(removed), static_cast<long>(added),
-                       static_cast<long>(replaced));
-        AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+        ShowSessionRefreshCounts(removed, added, replaced);
     }
     ClearUndo();
     ShowStatusText(AFX_IDS_IDLEMESSAGE);

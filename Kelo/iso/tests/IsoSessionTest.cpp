@@ -345,6 +345,28 @@ TEST_F(IsoSessionTest, AFolderTheUserDoesNotConfirmIsNoSource) {
     EXPECT_LT(listed.at("/GONE.TXT;1"), start);
 }
 
+// A compilation reloaded from its information file is compared with the local files once the
+// user confirmed their folder: what changed since the first session is counted and reported.
+TEST_F(IsoSessionTest, AReloadedCompilationReportsWhatChangedSinceTheFirstSession) {
+    CIsoDoc first;
+    WriteFirstSession(first);
+    kelotest::WriteFileText(m_dir / "src" / "keep.txt",
+                            "kept, and grown since the first session\n");
+    fs::remove(m_dir / "src" / "gone.txt");
+    kelotest::WriteFileText(m_dir / "src" / "sub" / "fresh.txt", "new in the folder\n");
+    CIsoDoc next;
+    next.m_bMultiSessionRemove = 1;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1], "Refresh complete !\n\n1 files have been removed,\n1 files have "
+                              "been added\nand 1 files have been replaced.");
+    EXPECT_EQ(Entry(next, "gone.txt"), nullptr);
+    EXPECT_EQ(Entry(next, "keep.txt")->GetDiscBlock(), 0); // written again
+    EXPECT_GE(Entry(next, "sub")->GetChildren()->IndexOfName("fresh.txt"), 0);
+    EXPECT_TRUE(next.IsModified());
+    EXPECT_FALSE(next.CanUndo());
+}
+
 // A continued compilation refreshed against its previous session: by content, each file is
 // compared with its copy on the disc in the recorder, so a file rewritten with the same size and
 // date counts as replaced while the untouched ones keep their data on the disc.

@@ -1,8 +1,8 @@
 // The document commands of an ISO compilation as a person uses them: a saved compilation opened
 // with File > Open, File > Refresh Compilation before and after its source files changed (the
 // question about a missing file answered in its dialog, the counts in the result message), File
-// > Compilation Info, and the compilation's tree printed into a PDF read back with pdftotext.
-// Pictures go to the test artefacts.
+// > Compilation Info, File > Write CD, and the compilation's tree printed into a PDF read back with
+// pdftotext. Pictures go to the test artefacts.
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
@@ -193,6 +193,23 @@ TEST_F(IsoDocCommandsUserTest, CompilationInfoFromTheFileMenuShowsTheSheet) {
     EXPECT_EQ(script.Unexpected(), 0);
     EXPECT_NE(caption.Find("Info"), -1) << caption.Str();
     EXPECT_EQ(frame->GetIsoDoc()->GetDocTemplate(), own);
+}
+
+TEST_F(IsoDocCommandsUserTest, WriteCDFromTheFileMenuOpensTheWriteSheetOfTheCompilation) {
+    CIsoFrame* frame = OpenWithTheMenu(SaveCompilation());
+    ASSERT_NE(frame, nullptr);
+    CString caption;
+    ModalScript script;
+    script.Then([&](CWnd* sheet) {
+        sheet->GetWindowText(caption);
+        SaveScreenshot(sheet, "iso-write-cd.png");
+        m_user.ClickItem(sheet, IDCANCEL);
+    });
+    FileMenu('W');
+    EXPECT_TRUE(script.WaitDone());
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_EQ(caption, CString("Write CD"));
+    EXPECT_FALSE(frame->GetIsoDoc()->IsModified()); // cancelled: nothing written, nothing changed
 }
 
 TEST_F(IsoDocCommandsUserTest, ThePrintedTreeHasItsHeaderLinesAndPageNumbers) {
