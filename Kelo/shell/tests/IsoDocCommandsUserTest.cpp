@@ -3,6 +3,7 @@
 // question about a missing file answered in its dialog, the counts in the result message), File
 // > Compilation Info, File > Write CD, and the compilation's tree printed into a PDF read back with
 // pdftotext. Pictures go to the test artefacts.
+#include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
@@ -79,10 +80,11 @@ protected:
     CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
 
     // A compilation file of the fixture tree's contents with the folder Docs monitored.
-    std::filesystem::path SaveCompilation() {
+    std::filesystem::path SaveCompilation(int boot = 0) {
         CIsoDoc doc;
         doc.m_bAutoDelete = FALSE;
         EXPECT_TRUE(doc.OnNewDocument());
+        doc.m_bBoot = boot;
         EXPECT_GT(doc.AddFolderContentsOf(m_tree.c_str()), 0);
         CIsoList* root = doc.GetRootList();
         root->GetEntry(root->IndexOfName("Docs"))->SetFlags(TRUE, kEntryMonitor);
@@ -177,22 +179,44 @@ TEST_F(IsoDocCommandsUserTest, RefreshCompilationFromTheFileMenuReportsTheChange
     SaveScreenshot(Frame(), "iso-refresh-changed.png");
 }
 
-TEST_F(IsoDocCommandsUserTest, CompilationInfoFromTheFileMenuShowsTheSheet) {
-    CIsoFrame* frame = OpenWithTheMenu(SaveCompilation());
-    ASSERT_NE(frame, nullptr);
-    CDocTemplate* own = frame->GetIsoDoc()->GetDocTemplate();
-    CString caption;
-    ModalScript script;
-    script.Then([&](CWnd* sheet) {
-        sheet->GetWindowText(caption);
-        SaveScreenshot(sheet, "iso-compilation-info.png");
-        m_user.ClickItem(sheet, IDCANCEL);
-    });
-    FileMenu('I');
-    EXPECT_TRUE(script.WaitDone());
-    EXPECT_EQ(script.Unexpected(), 0);
-    EXPECT_NE(caption.Find("Info"), -1) << caption.Str();
-    EXPECT_EQ(frame->GetIsoDoc()->GetDocTemplate(), own);
+TEST_F(IsoDocCommandsUserTest, CompilationInfoFromTheFileMenuShowsTheSheetOfTheCompilationsType) {
+    // A boot compilation saved as a plain one still shows as a boot compilation while the sheet
+    // is open; its window keeps its own template.
+    struct Case {
+        int boot;
+        int shownType;
+        const char* picture;
+    };
+    const Case cases[] = {{0, 3, "iso-compilation-info.png"},
+                          {1, 4, "iso-compilation-info-boot.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        CIsoFrame* frame = OpenWithTheMenu(SaveCompilation(c.boot));
+        ASSERT_NE(frame, nullptr);
+        CIsoDoc* doc = frame->GetIsoDoc();
+        ASSERT_EQ(doc->m_bBoot, c.boot);
+        CDocTemplate* own = doc->GetDocTemplate();
+        CString caption;
+        int type = -1;
+        ModalScript script;
+        script.Then([&](CWnd* sheet) {
+            sheet->GetWindowText(caption);
+            if (auto* newDlog = dynamic_cast<CNewDlog*>(sheet))
+                type = newDlog->GetType();
+            SaveScreenshot(sheet, c.picture);
+            m_user.ClickItem(sheet, IDCANCEL);
+        });
+        FileMenu('I');
+        EXPECT_TRUE(script.WaitDone());
+        EXPECT_EQ(script.Unexpected(), 0);
+        EXPECT_EQ(caption, CString("Info"));
+        EXPECT_EQ(type, c.shownType);
+        EXPECT_EQ(doc->GetDocTemplate(), own);
+        // Closed again without saving: the next case opens a file of the same name.
+        doc->SetModifiedFlag(FALSE);
+        doc->OnCloseDocument();
+        Settle(20);
+    }
 }
 
 TEST_F(IsoDocCommandsUserTest, WriteCDFromTheFileMenuOpensTheWriteSheetOfTheCompilation) {
