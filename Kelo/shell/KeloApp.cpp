@@ -652,7 +652,22 @@ void CKeloApp::LoadSettings() {
     CIsoDocDefaults defaults;
     defaults.joliet = m_settings.m_bJoliet;
     defaults.xa = m_settings.m_bMode2XA;
+    defaults.multiSessionReplace = m_settings.m_bMultisessionReplace;
+    defaults.multiSessionReplaceKind = m_settings.m_nMultisessionReplaceType;
+    defaults.multiSessionRemove = m_settings.m_bMultisessionRemove;
+    defaults.multiSessionAdd = m_settings.m_bMultisessionAdd;
+    defaults.multiSessionAsk = m_settings.m_bMultisessionAsk;
     SetIsoDocDefaults(defaults);
+    // A compilation made from another one's settings leaves them as the new defaults.
+    SetIsoDocDefaultsListener([this](const CIsoDocDefaults& d) {
+        m_settings.m_bJoliet = d.joliet;
+        m_settings.m_nMultisessionType = d.multiSessionType;
+        m_settings.m_bMultisessionReplace = d.multiSessionReplace;
+        m_settings.m_nMultisessionReplaceType = d.multiSessionReplaceKind;
+        m_settings.m_bMultisessionRemove = d.multiSessionRemove;
+        m_settings.m_bMultisessionAdd = d.multiSessionAdd;
+        m_settings.m_bMultisessionAsk = d.multiSessionAsk;
+    });
 }
 
 void CKeloApp::SaveSettings() {

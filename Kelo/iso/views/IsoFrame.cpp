@@ -1,6 +1,8 @@
 #include "Kelo/iso/views/IsoFrame.h"
 
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/ui/IsoDocDialogs.h"
+#include "Kelo/iso/ui/IsoQuestions.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
@@ -28,6 +30,11 @@ ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_NAME, OnUpdateSortByName)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_TYPE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_SIZE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_DATE, OnUpdateSortOther)
+ON_COMMAND(ID_ISO_WRITE_CD, OnWriteCD)
+ON_UPDATE_COMMAND_UI(ID_ISO_WRITE_CD, OnUpdateWriteCD)
+ON_COMMAND(ID_ISO_COMPILATION_INFO, OnCompilationInfo)
+ON_COMMAND(ID_ISO_REFRESH_COMPILATION, OnRefreshCompilation)
+ON_UPDATE_COMMAND_UI(ID_ISO_REFRESH_COMPILATION, OnUpdateRefreshCompilation)
 END_MESSAGE_MAP()
 
 CIsoFrame::CIsoFrame() = default;
@@ -52,6 +59,9 @@ BOOL CIsoFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
 }
 
 int CIsoFrame::OnCreate(LPCREATESTRUCT lpcs) {
+    // The compilation's questions and progress windows go on screen while a window shows it.
+    InstallIsoQuestions(nullptr);
+    InstallIsoDocDialogs();
     if (g_place)
         g_place(this);
     return CHelpMDIChildWnd::OnCreate(lpcs) == -1 ? -1 : 0;
@@ -106,4 +116,35 @@ void CIsoFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
 void CIsoFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
     pCmdUI->SetRadio(FALSE);
+}
+
+// ---- the document's commands
+
+void CIsoFrame::OnWriteCD() {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnWriteCD();
+}
+
+void CIsoFrame::OnUpdateWriteCD(CCmdUI* pCmdUI) {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnUpdateWriteCD(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}
+
+void CIsoFrame::OnCompilationInfo() {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnCompilationInfo();
+}
+
+void CIsoFrame::OnRefreshCompilation() {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnRefreshCompilation();
+}
+
+void CIsoFrame::OnUpdateRefreshCompilation(CCmdUI* pCmdUI) {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnUpdateRefreshCompilation(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
 }

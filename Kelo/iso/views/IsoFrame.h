@@ -35,6 +35,12 @@ protected:
     afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
+    // The document's commands: Write CD, Compilation Info, Refresh Compilation.
+    afx_msg void OnWriteCD();
+    afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    afx_msg void OnCompilationInfo();
+    afx_msg void OnRefreshCompilation();
+    afx_msg void OnUpdateRefreshCompilation(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 protected:

@@ -43,4 +43,8 @@
 #define IDS_ISO_INSERTING         4013
 #define IDS_ISO_NAME_INVALID      4123
 #define IDS_ISO_PASTE_ILLEGAL     61289
+// The document's commands on the File menu.
+#define ID_ISO_WRITE_CD           32795
+#define ID_ISO_COMPILATION_INFO   32796
+#define ID_ISO_REFRESH_COMPILATION 32797
 // clang-format on
