@@ -1,6 +1,7 @@
 #include "Kelo/iso/views/IsoFrame.h"
 
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/pages/IsoPropertyPages.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
@@ -28,6 +29,9 @@ ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_NAME, OnUpdateSortByName)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_TYPE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_SIZE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_DATE, OnUpdateSortOther)
+ON_COMMAND(ID_ISO_WRITE_CD, OnWriteCD)
+ON_UPDATE_COMMAND_UI(ID_ISO_WRITE_CD, OnUpdateWriteCD)
+ON_COMMAND(ID_ISO_COMPILATION_INFO, OnCompilationInfo)
 END_MESSAGE_MAP()
 
 CIsoFrame::CIsoFrame() = default;
@@ -106,4 +110,24 @@ void CIsoFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
 void CIsoFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
     pCmdUI->SetRadio(FALSE);
+}
+
+// ---- the document's commands, reached from the window's menu and tool bar
+
+void CIsoFrame::OnWriteCD() {
+    if (auto* doc = dynamic_cast<CIsoDoc*>(GetActiveDocument()))
+        doc->OnWriteCD();
+}
+
+void CIsoFrame::OnUpdateWriteCD(CCmdUI* pCmdUI) {
+    auto* doc = dynamic_cast<CIsoDoc*>(GetActiveDocument());
+    if (doc)
+        doc->OnUpdateWriteCD(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}
+
+void CIsoFrame::OnCompilationInfo() {
+    if (auto* doc = dynamic_cast<CIsoDoc*>(GetActiveDocument()))
+        ShowIsoCompilationInfo(*doc, this);
 }

@@ -35,6 +35,9 @@ protected:
     afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
+    afx_msg void OnWriteCD();
+    afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    afx_msg void OnCompilationInfo();
     DECLARE_MESSAGE_MAP()
 
 protected:
