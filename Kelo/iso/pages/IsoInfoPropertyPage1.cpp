@@ -39,9 +39,8 @@ CString Sizing(std::uint64_t bytes) {
     return isopages::SizingText(bytes, LoadText(IDS_KB), LoadText(IDS_MB_TEXT));
 }
 
-} // namespace
-
-CString FormatEntryTime(const FILETIME& time) {
+// A file time as the locale's date and time ("date, time"); "" for the zero time.
+CString DateAndTime(const FILETIME& time) {
     const std::int64_t seconds = FileTimeSeconds(time);
     if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0)
         return "";
@@ -54,6 +53,8 @@ CString FormatEntryTime(const FILETIME& time) {
         return "";
     return date + ", " + clock;
 }
+
+} // namespace
 
 CIsoInfoPropertyPage1::CIsoInfoPropertyPage1(CIsoDoc* doc)
     : CNewPropertyPage(IDD_ISO_INFO), m_pDoc(doc) {}
@@ -76,8 +77,8 @@ BOOL CIsoInfoPropertyPage1::OnInitDialog() {
     // summed in 64 bits.
     SetDlgItemText(IDC_INFO_TOTAL_SIZE, Sizing(m_pDoc->GetTotalBytes()));
     SetDlgItemText(IDC_INFO_FILES, FormatFileFolderCount(files, folders));
-    SetDlgItemText(IDC_INFO_CREATED, FormatEntryTime(root->m_ftCreation));
-    SetDlgItemText(IDC_INFO_CHANGED, FormatEntryTime(root->m_ftWrite));
+    SetDlgItemText(IDC_INFO_CREATED, DateAndTime(root->m_ftCreation));
+    SetDlgItemText(IDC_INFO_CHANGED, DateAndTime(root->m_ftWrite));
     SetDlgItemText(IDC_INFO_WRITTEN, LoadText(IDS_ISO_NEVER));
 
     const bool multiSession = m_pDoc->m_bMultiSession != 0;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Kelo/compilation/ui/NewPropertyPage.h"
-#include "platform/win32/Clock.h"
 
 class CIsoDoc;
 
@@ -18,7 +17,3 @@ public:
 private:
     CIsoDoc* m_pDoc = nullptr;
 };
-
-// A file time as the locale's date and time ("date, time"); years before 1601 and the zero time
-// give "".
-CString FormatEntryTime(const FILETIME& time);

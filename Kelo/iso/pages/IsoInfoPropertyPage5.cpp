@@ -1,9 +1,11 @@
 #include "Kelo/iso/pages/IsoInfoPropertyPage5.h"
 
 #include "Kelo/foundation/ui/HelpApp.h"
-#include "Kelo/foundation/ui/LocaleDDX.h"
+#include "Kelo/foundation/ui/LocaleFormat.h"
+#include "Kelo/foundation/ui/UiResource.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/pages/IsoPagesResource.h"
+#include "Kelo/iso/pages/PageRules.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
 IMPLEMENT_DYNCREATE(CIsoInfoPropertyPage5, CNewPropertyPage)
@@ -42,6 +44,38 @@ const DWORD kHelpIds[] = {
 };
 // clang-format on
 
+// The date and time of a volume date. The locale's short date shows two-digit years and no
+// year before 1970; volume dates may lie anywhere from 1900 on, so the page writes the year
+// with four digits and reads dates of every year.
+void ExchangeDateAndTime(CDataExchange* pDX, int dateId, int timeId, time_t& value) {
+    const CLocaleFormat locale;
+    const int order = locale.IsValid() ? locale.GetDateOrder() : 0;
+    const char dateSep = locale.IsValid() ? locale.GetDateSeparator() : '/';
+    const char timeSep = locale.IsValid() ? locale.GetTimeSeparator() : ':';
+    CWnd* page = pDX->m_pDlgWnd;
+    if (!pDX->m_bSaveAndValidate) {
+        page->SetDlgItemText(dateId, isopages::DateText(value, order, dateSep));
+        page->SetDlgItemText(timeId, isopages::TimeText(value, timeSep));
+        return;
+    }
+    CString date;
+    CString clock;
+    page->GetDlgItemText(dateId, date);
+    page->GetDlgItemText(timeId, clock);
+    std::int64_t time = value;
+    if (!isopages::ParseDateText(date, order, &time)) {
+        pDX->PrepareEditCtrl(dateId);
+        AfxMessageBox(IDS_INVALID_DATE);
+        pDX->Fail();
+    }
+    if (!isopages::ParseTimeText(clock, &time)) {
+        pDX->PrepareEditCtrl(timeId);
+        AfxMessageBox(IDS_INVALID_TIME);
+        pDX->Fail();
+    }
+    value = static_cast<time_t>(time);
+}
+
 } // namespace
 
 CIsoInfoPropertyPage5::CIsoInfoPropertyPage5(CIsoDoc* doc)
@@ -66,13 +100,10 @@ BOOL CIsoInfoPropertyPage5::OnInitDialog() {
 
 void CIsoInfoPropertyPage5::DoDataExchange(CDataExchange* pDX) {
     CNewPropertyPage::DoDataExchange(pDX);
-    for (int i = 0; i < kDateCount; ++i) {
-        DDX_LocaleDate(pDX, kVolumeDates[i].date, m_dates[i]);
-        DDX_LocaleTime(pDX, kVolumeDates[i].time, m_dates[i]);
-    }
+    for (int i = 0; i < kDateCount; ++i)
+        ExchangeDateAndTime(pDX, kVolumeDates[i].date, kVolumeDates[i].time, m_dates[i]);
     DDX_Radio(pDX, IDC_DT_FROM_FILE, m_nMode);
-    DDX_LocaleDate(pDX, IDC_DT_FIXED_DATE, m_fixed);
-    DDX_LocaleTime(pDX, IDC_DT_FIXED_TIME, m_fixed);
+    ExchangeDateAndTime(pDX, IDC_DT_FIXED_DATE, IDC_DT_FIXED_TIME, m_fixed);
 }
 
 BOOL CIsoInfoPropertyPage5::OnCommand(WPARAM wParam, LPARAM lParam) {

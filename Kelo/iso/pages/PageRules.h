@@ -33,4 +33,17 @@ bool PartitionFits(std::int64_t lengthBlocks, std::int64_t blockSize);
 // texts.
 CString SizingText(std::uint64_t bytes, const CString& kb, const CString& mb);
 
+// Volume dates of every year: a time value (seconds since 1970, negative before) as the local
+// date with a four-digit year in the locale's order (0 month-day-year, 1 day-month-year,
+// 2 year-month-day) and separator, and as the local time "hh:mm:ss". kNone (-1) is "".
+constexpr std::int64_t kNoTime = -1;
+CString DateText(std::int64_t time, int order, char separator);
+CString TimeText(std::int64_t time, char separator);
+// Reads a date into *time, keeping its time of day (midnight when *time is kNoTime); a year
+// below 100 is 19yy from 70 on, else 20yy. "" gives kNoTime. False for a text that is no date.
+bool ParseDateText(const CString& text, int order, std::int64_t* time);
+// Reads "h:mm[:ss]" into *time, keeping its date; "" and a time without a date change nothing.
+// False for a text that is no time.
+bool ParseTimeText(const CString& text, std::int64_t* time);
+
 } // namespace isopages

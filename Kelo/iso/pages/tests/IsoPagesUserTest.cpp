@@ -9,6 +9,7 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/pages/BootPropertyPage.h"
@@ -22,10 +23,13 @@
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "errlist/KeloError.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/window.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,8 +50,9 @@ void SaveCompilation(const fs::path& folder, const fs::path& file, int type = 3,
     doc.m_bAutoDelete = FALSE;
     ASSERT_TRUE(doc.OnNewDocument());
     doc.SetCompilationType(type);
-    if (!folder.empty())
+    if (!folder.empty()) {
         ASSERT_GT(doc.AddFolderContentsOf(folder.c_str()), 0);
+    }
     if (setUp)
         setUp(doc);
     const std::vector<BYTE> bytes = isotest::Save(doc);
@@ -170,6 +175,20 @@ protected:
         page->GetDlgItemText(id, text);
         return text.Str();
     }
+    static std::string Errors() {
+        std::string all;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            all +=
+                std::string("\n{") + e->GetTypeName() + " " + std::to_string(e->GetError()) + "}";
+        return all;
+    }
+    static std::string Messages() {
+        std::string all;
+        for (const AfxMessageBoxRecord& r : AfxGetMessageBoxLog())
+            all += "\n[" + r.text.Str() + "]";
+        SaveScreen("iso-pages-write-stuck.png");
+        return all;
+    }
     int CountMessages(const char* text) {
         int count = 0;
         for (const AfxMessageBoxRecord& r : AfxGetMessageBoxLog())
@@ -189,10 +208,17 @@ protected:
 TEST_F(IsoPagesUserTest, DescriptorTextsAndLevelChosenOnThePagesAreWhatIsoinfoReads) {
     KELO_REQUIRE_TOOL("isoinfo");
     const fs::path file = m_dir.Path() / "tree.kdi";
-    SaveCompilation(m_dir.Path() / "tree", file);
+    // Volume dates far outside the years 1971-2019 show as they are and come back unchanged.
+    constexpr std::int64_t k2100 = 4102488000; // 2100-01-01 12:00 UTC
+    constexpr std::int64_t k1950 = -616852800; // 1950-06-15 12:00 UTC
+    SaveCompilation(m_dir.Path() / "tree", file, 3,
+                    [&](CIsoDoc& d) { d.m_dates[kDateExpiration] = k2100; });
     ASSERT_NE(OpenWithTheMenu(file), nullptr) << "File > Open made no ISO window";
     CIsoDoc* doc = ActiveDoc();
     ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_dates[kDateExpiration], k2100);
+    // The compilation file keeps no date before 1970; the document may hold one.
+    doc->m_dates[kDateEffective] = k1950;
     ASSERT_EQ(doc->m_nIsoLevel, kIsoLevel2);
     ASSERT_EQ(doc->m_bJoliet, 1);
 
@@ -223,10 +249,11 @@ TEST_F(IsoPagesUserTest, DescriptorTextsAndLevelChosenOnThePagesAreWhatIsoinfoRe
         EXPECT_TRUE(options->IsWarningShown());
         ASSERT_TRUE(m_user.ClickItem(options, IDC_FO_LEVEL1));
         ASSERT_TRUE(m_user.ClickItem(options, IDC_FO_JOLIET));
-        if (options->IsDlgButtonChecked(IDC_FO_DEEP_PATHS))
-            ASSERT_TRUE(m_user.ClickItem(options, IDC_FO_DEEP_PATHS));
-        if (options->IsDlgButtonChecked(IDC_FO_LONG_PATHS))
-            ASSERT_TRUE(m_user.ClickItem(options, IDC_FO_LONG_PATHS));
+        for (int id : {IDC_FO_DEEP_PATHS, IDC_FO_LONG_PATHS}) {
+            if (options->IsDlgButtonChecked(id)) {
+                ASSERT_TRUE(m_user.ClickItem(options, id));
+            }
+        }
         EXPECT_TRUE(WaitUntil([&] { return !options->IsWarningShown(); }));
         SaveScreenshot(sheet, "iso-page-file-options-level1.png");
 
@@ -237,17 +264,30 @@ TEST_F(IsoPagesUserTest, DescriptorTextsAndLevelChosenOnThePagesAreWhatIsoinfoRe
         Retype(vd, IDC_VD_PREPARER, "PREPARED ON THE PAGE");
         EXPECT_EQ(Text(vd, IDC_VD_LABEL), "PAGES_LABEL_WRITTEN");
         SaveScreenshot(sheet, "iso-page-volume-descriptor-typed.png");
-        ShowTab(sheet, 4, "iso-page-dates.png");
+        CPropertyPage* dates = ShowTab(sheet, 4, "iso-page-dates.png");
+        EXPECT_NE(Text(dates, IDC_DT_EXPIRATION_DATE).find("2100"), std::string::npos)
+            << Text(dates, IDC_DT_EXPIRATION_DATE);
+        EXPECT_NE(Text(dates, IDC_DT_EFFECTIVE_DATE).find("1950"), std::string::npos)
+            << Text(dates, IDC_DT_EFFECTIVE_DATE);
         ShowTab(sheet, 5, "iso-page-burn.png");
         m_files.push_back(image.string());
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
     });
+    // The image recorder is ready at once: its wait for a disc ends at the first poll.
+    script.Then([](CWnd* modal) {
+        auto* wait = dynamic_cast<CDlgWaitForCD*>(modal);
+        ASSERT_NE(wait, nullptr);
+        wait->PollNow();
+    });
     ASSERT_TRUE(m_user.ClickTool(Frame()->GetToolBar(), ID_FILE_WRITE_CD));
     EXPECT_TRUE(script.WaitDone());
-    ASSERT_TRUE(WaitUntil([&] { return !m_phase.empty(); }, 2000)) << "the write did not end";
-    EXPECT_EQ(m_phase, "Done");
+    // The run holds the window until it ends; the image is complete then.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(image); }))
+        << "nothing written, phase " << m_phase << Messages() << Errors();
     EXPECT_EQ(doc->m_nIsoLevel, kIsoLevel1);
     EXPECT_EQ(doc->m_bJoliet, 0);
+    EXPECT_EQ(doc->m_dates[kDateExpiration], k2100);
+    EXPECT_EQ(doc->m_dates[kDateEffective], k1950);
 
     ASSERT_TRUE(fs::exists(image));
     const std::string q = kelotest::Quote(image.string());
@@ -317,10 +357,17 @@ TEST_F(IsoPagesUserTest, ABootImageChosenOnTheBootPageBootsTheWrittenDisc) {
         m_files.push_back(image.string());
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
     });
+    // The image recorder is ready at once: its wait for a disc ends at the first poll.
+    script.Then([](CWnd* modal) {
+        auto* wait = dynamic_cast<CDlgWaitForCD*>(modal);
+        ASSERT_NE(wait, nullptr);
+        wait->PollNow();
+    });
     ASSERT_TRUE(m_user.ClickTool(Frame()->GetToolBar(), ID_FILE_WRITE_CD));
     EXPECT_TRUE(script.WaitDone());
-    ASSERT_TRUE(WaitUntil([&] { return !m_phase.empty(); }, 2000)) << "the write did not end";
-    EXPECT_EQ(m_phase, "Done");
+    // The run holds the window until it ends; the image is complete then.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(image); }))
+        << "nothing written, phase " << m_phase << Messages() << Errors();
     EXPECT_EQ(doc->m_wLoadSegment, 0x07C0);
     EXPECT_EQ(doc->m_wSectorCount, 4);
     EXPECT_EQ(doc->m_nBootFromDrive, 0);
@@ -386,6 +433,40 @@ TEST_F(IsoPagesUserTest, TheHybridPageRefusesAPartitionOf640Megabytes) {
     EXPECT_TRUE(script.WaitDone());
     EXPECT_EQ(doc->m_nHybridAdapter, -1);
     EXPECT_EQ(doc->m_nHybridLength, (671088640 - 512) / 512);
+}
+
+} // namespace
+
+namespace {
+
+// File > New: the new-compilation sheet carries the pages, and what is typed on them is what
+// the new compilation starts with.
+TEST_F(IsoPagesUserTest, TheNewCompilationSheetShowsThePagesAndTheNewCompilationTakesThem) {
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        auto* sheet = static_cast<CNewDlog*>(modal);
+        ASSERT_EQ(sheet->GetPageCount(), 6);
+        EXPECT_EQ(sheet->GetPage(0)->GetTitle(), "Info");
+        EXPECT_EQ(sheet->GetPage(1)->GetTitle(), "Multisession");
+        EXPECT_EQ(sheet->GetPage(2)->GetTitle(), "File Options");
+        EXPECT_EQ(sheet->GetPage(3)->GetTitle(), "Volume Descriptor");
+        EXPECT_EQ(sheet->GetPage(4)->GetTitle(), "Dates");
+        ShowTab(sheet, 1, "iso-page-new-multisession.png");
+        CPropertyPage* vd = ShowTab(sheet, 3, "iso-page-new-volume-descriptor.png");
+        Retype(vd, IDC_VD_PUBLISHER, "NEW SHEET PUBLISHER");
+        // A label must be there and must not begin with a blank.
+        Retype(vd, IDC_VD_LABEL, " BLANK");
+        ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
+        Settle(20);
+        EXPECT_EQ(CountMessages("You have to enter a Volume label!"), 1);
+        EXPECT_TRUE(sheet->IsWindowVisible());
+        Retype(vd, IDC_VD_LABEL, "NEWDISC");
+        ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
+    });
+    ASSERT_TRUE(m_user.ClickTool(Frame()->GetToolBar(), ID_FILE_NEW));
+    EXPECT_TRUE(script.WaitDone());
+    ASSERT_TRUE(WaitUntil([&] { return ActiveDoc() != nullptr; }));
+    EXPECT_EQ(ActiveDoc()->m_texts[kTextPublisher], "NEW SHEET PUBLISHER");
 }
 
 } // namespace

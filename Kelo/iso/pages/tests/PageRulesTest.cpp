@@ -114,4 +114,53 @@ TEST(PageRulesTest, SizingTextRoundsUpToKilobytesAndMegabytes) {
         EXPECT_EQ(SizingText(c.bytes, "KB", "MB"), c.text) << c.bytes;
 }
 
+// Volume dates of any year show with their full year and read back to the same second; the
+// locale's short date shows two-digit years and nothing before 1970, so 2100 came back as 2000
+// and 1950 showed as 1970.
+TEST(PageRulesTest, VolumeDatesOfEveryYearShowAndReadBack) {
+    struct Case {
+        std::int64_t time; // noon UTC: the same day in every time zone a test runs in
+        const char* year;
+    };
+    const Case cases[] = {
+        {-616852800, "1950"}, {0 + 43200, "1970"},  {31579200, "1971"},    {1561636800, "2019"},
+        {1577880000, "2020"}, {4102488000, "2100"}, {-2208945600, "1900"},
+    };
+    for (int order : {0, 1, 2}) {
+        for (const Case& c : cases) {
+            const CString date = DateText(c.time, order, '.');
+            const CString time = TimeText(c.time, ':');
+            EXPECT_NE(date.Str().find(c.year), std::string::npos) << date.Str();
+            std::int64_t read = kNoTime;
+            ASSERT_TRUE(ParseDateText(date, order, &read)) << date.Str();
+            ASSERT_TRUE(ParseTimeText(time, &read)) << time.Str();
+            EXPECT_EQ(read, c.time) << date.Str() << " " << time.Str();
+        }
+    }
+}
+
+TEST(PageRulesTest, DateAndTimeTextsThatAreNoneAreRefused) {
+    std::int64_t t = 1561636800;
+    EXPECT_TRUE(ParseDateText("", 1, &t));
+    EXPECT_EQ(t, kNoTime) << "an empty date is no date";
+    EXPECT_TRUE(ParseTimeText("12:00", &t));
+    EXPECT_EQ(t, kNoTime) << "a time without a date stays no date";
+    for (const char* bad :
+         {"31.04.2019", "1.13.2019", "0.1.2019", "1.1", "1.1.2019.5", "x.1.2019", "1.1.12345"}) {
+        std::int64_t u = 1561636800;
+        EXPECT_FALSE(ParseDateText(bad, 1, &u)) << bad;
+        EXPECT_EQ(u, 1561636800) << bad;
+    }
+    for (const char* bad : {"24:00", "12:60", "12", "1:2:3:4", "noon"}) {
+        std::int64_t u = 1561636800;
+        EXPECT_FALSE(ParseTimeText(bad, &u)) << bad;
+    }
+    // Two-digit years: 19yy from 70 on, else 20yy.
+    std::int64_t y = kNoTime;
+    ASSERT_TRUE(ParseDateText("01.01.69", 1, &y));
+    EXPECT_NE(DateText(y, 1, '.').Str().find("2069"), std::string::npos);
+    ASSERT_TRUE(ParseDateText("01.01.70", 1, &y));
+    EXPECT_NE(DateText(y, 1, '.').Str().find("1970"), std::string::npos);
+}
+
 } // namespace
