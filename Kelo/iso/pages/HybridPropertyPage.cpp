@@ -155,9 +155,9 @@ BOOL CHybridPropertyPage::OnInitDialog() {
     CNewPropertyPage::OnInitDialog();
     m_list.SubclassDlgItem(IDC_HY_LIST, this);
     m_list.SetDialog(this);
-    // The note 1616 sits between the headings' ids: the headings are taken in two runs.
-    m_list.SetTabsFromControls(IDC_HY_COL_ADAPTER, IDC_HY_COL_NAME, IDC_HY_LIST);
-    m_list.SetTabsFromControls(IDC_HY_COL_SIZE, IDC_HY_COL_SIZE, IDC_HY_LIST);
+    // Each heading is a group of its own: one column from each.
+    for (int heading : {IDC_HY_COL_ADAPTER, IDC_HY_COL_DEVICE, IDC_HY_COL_NAME, IDC_HY_COL_SIZE})
+        m_list.SetTabsFromControls(heading, heading, IDC_HY_LIST);
     BeginWaitCursor();
     FillList();
     EndWaitCursor();

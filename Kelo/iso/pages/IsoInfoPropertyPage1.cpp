@@ -39,19 +39,18 @@ CString Sizing(std::uint64_t bytes) {
     return isopages::SizingText(bytes, LoadText(IDS_KB), LoadText(IDS_MB_TEXT));
 }
 
-// A file time as the locale's date and time ("date, time"); "" for the zero time.
+// A file time as the local date, with its four-digit year, and time ("date, time"); "" for
+// the zero time. Times of every year show as they are: the value is a 64-bit count of seconds.
 CString DateAndTime(const FILETIME& time) {
-    const std::int64_t seconds = FileTimeSeconds(time);
     if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0)
         return "";
-    // Every year shows as it is: the value is a 64-bit count of seconds.
-    CLocaleFormat locale;
-    CString date;
-    CString clock;
-    if (locale.FormatDate(static_cast<time_t>(seconds), date) != 0 ||
-        locale.FormatTime(static_cast<time_t>(seconds), clock) != 0)
-        return "";
-    return date + ", " + clock;
+    const std::int64_t seconds = FileTimeSeconds(time);
+    const CLocaleFormat locale;
+    const int order = locale.IsValid() ? locale.GetDateOrder() : 0;
+    const char dateSep = locale.IsValid() ? locale.GetDateSeparator() : '/';
+    const char timeSep = locale.IsValid() ? locale.GetTimeSeparator() : ':';
+    return isopages::DateText(seconds, order, dateSep) + ", " +
+           isopages::TimeText(seconds, timeSep);
 }
 
 } // namespace
