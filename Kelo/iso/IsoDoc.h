@@ -134,7 +134,10 @@ public:
     int IsEmpty() override;
     CCDStamp* GetPreviousDiscStamp() override { return m_pPreviousStamp.get(); }
     void CopySettingsFrom(CCompilationDoc* source) override;
-    void AddPropertyPages(CNewDlog*, int) override {}
+    // The compilation's pages of the sheet; the pages' library installs how they are made.
+    void AddPropertyPages(CNewDlog* sheet, int isNew) override;
+    using PropertyPageAdder = std::function<void(CIsoDoc& doc, CNewDlog* sheet, int isNew)>;
+    static void SetPropertyPageAdder(PropertyPageAdder adder);
     int UsesSourceFiles() override { return 1; }
     int NeedsEmptyDisc() override { return 0; }
     int NeedsDiscAtOnce() override { return 0; }
@@ -247,6 +250,25 @@ public:
     WORD m_wFormat = 1;
     int m_nMultiSessionType = kMultiSessionNone;
     int m_bMultiSession = 0;
+    // ---- the settings as the property pages see them; every setter stores only what differs
+    // and answers TRUE when anything changed.
+    // level: 0 = Level 1 (stored 1), 1 = Level 2 (stored 3); a stored level of another value
+    // leaves *level as it is, and a level of another value is not stored.
+    void GetFileOptions(int* level, int* charSet, int* joliet, int* deepPaths, int* longPaths,
+                        int* xa) const;
+    BOOL SetFileOptions(int level, int charSet, int joliet, int deepPaths, int longPaths, int xa);
+    void GetDescriptorTexts(CString texts[kTextCount]) const;
+    BOOL SetDescriptorTexts(const CString texts[kTextCount]);
+    void GetVolumeDates(std::int64_t dates[kDateCount]) const;
+    BOOL SetVolumeDates(const std::int64_t dates[kDateCount]);
+    // radio: 0 date of each file, 1 date of the write, 2 the fixed date (the stored modes 0,
+    // 2, 1). The fixed date is stored without counting as a change.
+    void GetDateMode(int* radio, std::int64_t* fixedDate) const;
+    BOOL SetDateMode(int radio, std::int64_t fixedDate);
+    void GetMultisessionOptions(int* type, int* replace, int* replaceKind, int* removeDeleted,
+                                int* addNew, int* alwaysAsk) const;
+    BOOL SetMultisessionOptions(int type, int replace, int replaceKind, int removeDeleted,
+                                int addNew, int alwaysAsk);
     DWORD m_dwListCount = 0;
     int m_nFolderCounter = 0;
 
@@ -325,26 +347,6 @@ public:
     // goes on with the options as they are.
     using ReplaceOptionsQuestion = std::function<int(CIsoDoc& doc)>;
     static void SetReplaceOptionsQuestion(ReplaceOptionsQuestion question);
-
-    // ---- settings accessors (the property pages and CopySettingsFrom); every setter stores
-    // only what differs and answers TRUE when anything changed.
-    // levelRadio 0 = Level 1, 1 = Level 2; charSet 0-2.
-    void GetFileOptions(int* levelRadio, int* charSet, int* joliet, int* deepPaths, int* longPaths,
-                        int* xa) const;
-    BOOL SetFileOptions(int levelRadio, int charSet, int joliet, int deepPaths, int longPaths,
-                        int xa);
-    void GetDescriptorTexts(CString (&texts)[kTextCount]) const;
-    BOOL SetDescriptorTexts(const CString (&texts)[kTextCount]);
-    void GetVolumeDates(std::int64_t (&dates)[kDateCount]) const;
-    BOOL SetVolumeDates(const std::int64_t (&dates)[kDateCount]);
-    // radio 0 file dates, 1 the date of writing, 2 the fixed date; the fixed date is stored
-    // without counting as a change.
-    void GetDateMode(int* radio, std::int64_t* fixedDate) const;
-    BOOL SetDateMode(int radio, std::int64_t fixedDate);
-    void GetMultisessionOptions(int* type, int* replace, int* replaceKind, int* remove, int* add,
-                                int* ask) const;
-    BOOL SetMultisessionOptions(int type, int replace, int replaceKind, int remove, int add,
-                                int ask);
 
     // ---- printing of the tree (the ISO views call it)
     // One page: the header, the tree's lines of the page and, with a title, the footer with

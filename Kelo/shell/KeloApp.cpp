@@ -17,6 +17,7 @@
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
 #include "Kelo/foundation/ui/UiResource.h"
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/pages/IsoPropertyPages.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/shell/BurnImage.h"
@@ -231,6 +232,15 @@ BOOL CKeloApp::InitInstance() {
         m_dragCursors[i] = LoadCursor(cursors[i]);
 
     RegisterTemplates();
+    // The ISO compilation's pages; the File Options page's Mode 2 / XA choice becomes the
+    // default of new compilations.
+    InstallIsoPropertyPages([this](int xa) {
+        m_settings.m_bMode2XA = xa;
+        CIsoDocDefaults defaults;
+        defaults.joliet = m_settings.m_bJoliet;
+        defaults.xa = xa;
+        SetIsoDocDefaults(defaults);
+    });
 
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {

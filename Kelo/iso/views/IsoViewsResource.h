@@ -27,6 +27,9 @@
 
 // Commands of the window.
 #define ID_ISO_SELECT_ALL         32848
+// The main menu's "Write CD..." and "Compilation Info..." (File menu).
+#define ID_ISO_WRITE_CD           32795
+#define ID_ISO_COMPILATION_INFO   32796
 #define ID_ISO_INVERT_SELECTION   32774
 #define ID_ISO_OPEN_FOLDER        32850
 #define ID_ISO_VIEW_ORIGINAL      32819
