@@ -141,8 +141,7 @@ BOOL COptionsPropertyPage2::OnInitDialog() {
     m_folders.SubclassDlgItem(IDC_CACHE_FOLDERS, this);
     m_drives.SubclassDlgItem(IDC_CACHE_DRIVES, this);
     m_drives.SetDialog(this);
-    m_drives.SetTabsFromControls(IDC_CACHE_DRIVE_HEADER, IDC_CACHE_FREE_HEADER,
-                                 IDC_CACHE_DRIVE_HEADER);
+    m_drives.SetTabsFromControls(IDC_CACHE_DRIVE_HEADER, IDC_CACHE_FREE_HEADER, IDC_CACHE_DRIVES);
 
     if (CKeloApp* app = GetKeloApp()) {
         DWORD reserve = 0, maxFile = 0;
@@ -158,6 +157,8 @@ BOOL COptionsPropertyPage2::OnInitDialog() {
         m_folders.SetPath(m_strPath);
     }
     FillDrives();
+    // The values read above are on the page from the start.
+    UpdateData(FALSE);
     return TRUE;
 }
 

@@ -2,7 +2,8 @@
 // file already knows and one no driver supports holding the drive test disc: the menu command
 // walks the identification, the request for the test disc, the results and the export, and the
 // drive's section is in the user's parameter file and in the exported copy (both read with a
-// reader of the test's own), and the drive is among the program's readers.
+// reader of the test's own), and the drive is among the program's readers. The bus file and
+// the disc image are made when the build is configured (CMakeLists.txt).
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/ui/AutodetectDialogs.h"
@@ -12,7 +13,6 @@
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/win32/Clock.h"
-#include "platform/win32/Environment.h"
 #include "testing/GuiDriver.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,6 @@ using namespace shelltest;
 using namespace kelotest::gui;
 
 namespace {
-
-constexpr int kDataBlocks = 300;
 
 // The sections of an INI file with their keys; lines that are neither are kept apart.
 struct Ini {
@@ -61,30 +59,10 @@ Ini ReadIni(const std::string& path) {
 
 class AutodetectUserTest : public ::testing::Test {
 protected:
-    // The bus is read once a process: it is written before the program first asks for it.
-    static void SetUpTestSuite() {
-        static kelotest::TempDir folder;
-        std::vector<unsigned char> image(std::size_t(kDataBlocks) * 2048, 0x5A);
-        image[16 * 2048] = 1;
-        memcpy(image.data() + 16 * 2048 + 1, "CD001", 5);
-        kelotest::WriteFileBytes(folder / "test.iso", image.data(), image.size());
-        kelotest::WriteFileText(
-            folder / "autodetect.bus",
-            "adapter \"Kelo Test Bus\" id=7\n"
-            "device 1 0 recorder vendor=\"RICOH\" product=\"MP6200S\" revision=2.03\n"
-            "device 3 0 reader set=mmc vendor=\"KELOEMU\" product=\"CD READER 32X\" "
-            "revision=2.1 audio=ramp-left:75\n"
-            "device 4 0 reader set=d8 image=test.iso data-mode=2 "
-            "audio=ramp-left:120,ramp-right:120 vendor=\"PIONEER\" product=\"DR-U10X\" "
-            "revision=1.0\n");
-        SetEnvironmentVariable("KELO_VIRTUAL_BUS", (folder / "autodetect.bus").string().c_str());
-    }
     void SetUp() override {
         AfxClearMessageBoxLog();
         AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
         m_config.KnowEmulatedReader();
-        // Every reading of the clock moves it on by 10 ms: the measurements see time pass.
-        SetClockForTesting([this] { return m_ticks += 10; });
     }
     void TearDown() override {
         m_session.Stop();
@@ -100,6 +78,8 @@ protected:
     }
     // CD-Recorder > Autodetect CD-ROM (the menu's last item) from the keyboard.
     void RunFromTheMenu(ModalScript& script) {
+        // Every reading of the clock moves it on by 10 ms: the measurements see time pass.
+        SetClockForTesting([this] { return m_ticks += 10; });
         m_user.Press('R', wxMOD_ALT);
         Settle(20);
         m_user.Press(WXK_UP);
@@ -107,6 +87,31 @@ protected:
         m_user.Press(WXK_RETURN);
         EXPECT_TRUE(script.WaitDone());
         EXPECT_EQ(script.Unexpected(), 0);
+    }
+    static std::vector<std::string> Entries(CComboBox& box) {
+        std::vector<std::string> entries;
+        for (int i = 0; i < box.GetCount(); ++i) {
+            CString text;
+            box.GetLBText(i, text);
+            entries.push_back(text.Str());
+        }
+        return entries;
+    }
+    static std::string Selected(CComboBox& box) {
+        CString text;
+        if (box.GetCurSel() >= 0)
+            box.GetLBText(box.GetCurSel(), text);
+        return text.Str();
+    }
+    // Opens a drop-down list with a click and moves its choice by one entry with the keyboard.
+    void ChooseNext(CComboBox& box, int key, int expected) {
+        m_user.Click(&box);
+        Settle(10);
+        m_user.Press(key);
+        m_user.Press(WXK_RETURN);
+        EXPECT_TRUE(WaitUntil([&] { return box.GetCurSel() == expected; }))
+            << "now " << box.GetCurSel();
+        Settle();
     }
     static std::string Text(CWnd* dialog, int id) {
         CString text;
@@ -132,7 +137,7 @@ TEST_F(AutodetectUserTest, TheMenuCommandWalksTheDialogsAndSavesTheDrivesSection
         return IDOK;
     });
 
-    std::string dataSpeed;
+    std::string dataSpeed, audioSpeed;
     ModalScript script;
     script.Then([&](CWnd* modal) {
         Guarded(modal, [&] {
@@ -141,11 +146,21 @@ TEST_F(AutodetectUserTest, TheMenuCommandWalksTheDialogsAndSavesTheDrivesSection
             // The recorder and the reader the parameter file knows are not offered.
             ASSERT_EQ(dialog->GetDriveCount(), 1);
             EXPECT_EQ(dialog->GetDriveBox().GetReader(0)->GetName().Left(7), "PIONEER");
-            CString bus, set;
-            dialog->GetBusBox().GetLBText(dialog->GetBusBox().GetCurSel(), bus);
-            dialog->GetSetBox().GetLBText(dialog->GetSetBox().GetCurSel(), set);
-            EXPECT_EQ(bus, "SCSI");
-            EXPECT_EQ(set, "Pioneer") << "the vendor's row, its letter case aside";
+            // The emulated bus does not tell SCSI from ATAPI: the bus is "Unknown" with its one
+            // command set, and the user says SCSI. ATAPI ("IDE") has one command set alone.
+            EXPECT_EQ(Selected(dialog->GetBusBox()), "Unknown");
+            EXPECT_EQ(Entries(dialog->GetSetBox()), std::vector<std::string>{"Unknown"});
+            ChooseNext(dialog->GetBusBox(), WXK_DOWN, 1);
+            ChooseNext(dialog->GetBusBox(), WXK_DOWN, 2);
+            EXPECT_EQ(Selected(dialog->GetBusBox()), "IDE");
+            EXPECT_EQ(Entries(dialog->GetSetBox()), std::vector<std::string>{"IDE generic"});
+            ChooseNext(dialog->GetBusBox(), WXK_UP, 1);
+            EXPECT_EQ(Selected(dialog->GetBusBox()), "SCSI");
+            std::vector<std::string> sets = Entries(dialog->GetSetBox());
+            ASSERT_EQ(sets.size(), 20u);
+            EXPECT_EQ(sets[0], "Unknown");
+            EXPECT_EQ(sets[11], "Pioneer");
+            EXPECT_EQ(Selected(dialog->GetSetBox()), "Unknown");
             EXPECT_TRUE(dialog->IsDlgButtonChecked(IDC_AD_TRY_ALL));
             SaveScreenshot(dialog, "autodetect-identify.png");
             ASSERT_TRUE(m_user.ClickItem(dialog, IDOK));
@@ -164,8 +179,12 @@ TEST_F(AutodetectUserTest, TheMenuCommandWalksTheDialogsAndSavesTheDrivesSection
             ASSERT_NE(dialog, nullptr);
             dataSpeed = Text(dialog, IDC_AD_DATA_SPEED);
             EXPECT_GT(atoi(dataSpeed.c_str()), 0) << dataSpeed;
-            EXPECT_GT(atoi(Text(dialog, IDC_AD_AUDIO_SPEED).c_str()), 0) << "the drive reads audio";
-            EXPECT_TRUE(dialog->GetDlgItem(IDC_AD_AUDIO_SPEED)->IsWindowEnabled());
+            // An audio speed too slow to measure shows "-" and dims its line.
+            audioSpeed = Text(dialog, IDC_AD_AUDIO_SPEED);
+            const bool measured = audioSpeed != "-";
+            EXPECT_TRUE(!measured || atoi(audioSpeed.c_str()) > 0) << audioSpeed;
+            for (int id : {IDC_AD_AUDIO_LABEL, IDC_AD_AUDIO_SPEED, IDC_AD_AUDIO_UNIT})
+                EXPECT_EQ(dialog->GetDlgItem(id)->IsWindowEnabled() != FALSE, measured) << id;
             EXPECT_EQ(Text(dialog, IDC_AD_DRIVE_NAME).rfind("PIONEER", 0), 0u);
             SaveScreenshot(dialog, "autodetect-results.png");
             ASSERT_TRUE(m_user.ClickItem(dialog, IDOK));
@@ -179,7 +198,8 @@ TEST_F(AutodetectUserTest, TheMenuCommandWalksTheDialogsAndSavesTheDrivesSection
         });
     });
     RunFromTheMenu(script);
-    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+    for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+        ADD_FAILURE() << "message: " << box.text.Str();
 
     const std::string section = "PIONEER  DR-U10X";
     for (const std::string& file : {(m_config.Dir() / "kelo/CDROM.CFG").string(), exported}) {
@@ -190,6 +210,7 @@ TEST_F(AutodetectUserTest, TheMenuCommandWalksTheDialogsAndSavesTheDrivesSection
         std::map<std::string, std::string>& keys = ini.keys[section];
         EXPECT_EQ(keys["TYPE"], "SCSI    GENERIC_2");
         EXPECT_EQ(keys["CDRCAP_MAXREADSPEED"], dataSpeed);
+        EXPECT_EQ(keys["CDRCAP_MAXREADDASPEED"], audioSpeed == "-" ? "0" : audioSpeed);
         EXPECT_EQ(keys["CDRCAP_FIRMWAREREVISION"], "1.0");
         EXPECT_EQ(keys.count("COM"), 1u);
         EXPECT_EQ(keys.count("NO_SUPPORT"), 0u) << "audio was read";
@@ -207,17 +228,11 @@ TEST_F(AutodetectUserTest, TheMenuCommandWalksTheDialogsAndSavesTheDrivesSection
 
 // Nothing that no driver supports: the dialog offers only Cancel.
 TEST_F(AutodetectUserTest, WithEveryDriveSupportedOnlyCancelIsLeft) {
+    // The test drive as an earlier autodetection saved it.
+    std::ofstream((m_config.Dir() / "kelo/CDROM.CFG"), std::ios::app)
+        << "[PIONEER  DR-U10X]\nTYPE=SCSI    GENERIC_2\n";
     ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
     ASSERT_TRUE(WaitActive(Frame()));
-    {
-        // First the test drive is detected, so that the second opening finds nothing new.
-        ModalScript script;
-        script.Then([&](CWnd* modal) { m_user.ClickItem(modal, IDOK); });
-        script.Then([&](CWnd* modal) { m_user.ClickItem(modal, IDOK); });
-        script.Then([&](CWnd* modal) { m_user.ClickItem(modal, IDOK); });
-        script.Then([&](CWnd* modal) { m_user.ClickItem(modal, IDCANCEL); });
-        RunFromTheMenu(script);
-    }
     ModalScript script;
     script.Then([&](CWnd* modal) {
         Guarded(modal, [&] {

@@ -43,11 +43,12 @@ protected:
         ASSERT_NE(Frame(), nullptr);
         ASSERT_TRUE(WaitActive(Frame())) << "the main window did not come up";
     }
-    // File > Preferences from the keyboard, the sheet answered by the steps of script.
-    void OpenPreferences(ModalScript& script) {
-        m_user.Press('F', wxMOD_ALT);
+    // File > Preferences from the keyboard (the menu's and the item's keys of the language
+    // shown), the sheet answered by the steps of script.
+    void OpenPreferences(ModalScript& script, int menuKey = 'F', int itemKey = 'F') {
+        m_user.Press(menuKey, wxMOD_ALT);
         Settle(20);
-        m_user.Press('F');
+        m_user.Press(itemKey);
         EXPECT_TRUE(script.WaitDone());
         EXPECT_EQ(script.Unexpected(), 0);
     }
@@ -56,7 +57,7 @@ protected:
         ASSERT_TRUE(m_user.ClickTab(sheet->GetTabControl(), index));
         ASSERT_TRUE(WaitUntil([&] { return sheet->GetActiveIndex() == index; }));
         CPropertyPage* page = sheet->GetPage(index);
-        ASSERT_TRUE(WaitUntil([&] { return page->GetWx()->IsShownOnScreen(); }));
+        ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible() != FALSE; }));
     }
     // Replaces an edit's text as a person does: click, select everything, type.
     void TypeInto(CWnd* dialog, int id, const std::string& text) {
@@ -244,10 +245,10 @@ TEST_F(PreferencesUserTest, TheSpeedTestTimesAReadOfEachDrivesDevice) {
     StartKelo();
     std::vector<VolumeEntry> table(2);
     table[0].letter = 'C';
-    table[0].mountPoint = m_config.Dir().string();
+    table[0].mountPoint = m_config.Dir().Str();
     table[0].device = device.string();
     table[1].letter = 'D';
-    table[1].mountPoint = m_config.Dir().string();
+    table[1].mountPoint = m_config.Dir().Str();
     table[1].device = (m_config.Dir() / "no-such-device").string();
     SetVolumeTableForTesting(table);
     DWORD ticks = 5000;
@@ -314,9 +315,14 @@ TEST_F(PreferencesUserTest, SwitchingLanguageOnItsPageChangesTheMenus) {
                 ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
             });
         });
-        OpenPreferences(script);
+        const bool toGerman = std::string(language) == "German";
+        // Back to English, the menu is the German one: Datei > Einstellungen.
+        if (toGerman)
+            OpenPreferences(script);
+        else
+            OpenPreferences(script, 'D', 'E');
         Settle();
-        EXPECT_EQ(menuTitle(), std::string(language) == "German" ? "&Datei" : "&File");
+        EXPECT_EQ(menuTitle(), toGerman ? "&Datei" : "&File");
     }
     SaveScreenshot(Frame(), "preferences-language-back.png");
 }
