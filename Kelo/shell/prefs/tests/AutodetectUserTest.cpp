@@ -249,4 +249,34 @@ TEST_F(AutodetectUserTest, WithEveryDriveSupportedOnlyCancelIsLeft) {
     RunFromTheMenu(script);
 }
 
+// The progress window shows each step's text as it is reached; a step without a text leaves the
+// last one standing.
+TEST_F(AutodetectUserTest, TheProgressWindowShowsEachStep) {
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(WaitActive(Frame()));
+    CDlgAutodetectProgress progress(Frame());
+    ASSERT_TRUE(progress.Open());
+    struct Case {
+        int step;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kStepWaitReady, "Waiting for the drive to become ready..."},
+        {kStepCdInfo, "Checking CD-Info..."},
+        {kStepDataRead, "Checking data read..."},
+        {kStepDataSpeed, "Checking data read speed..."},
+        {kStepAudioRead, "Checking audio read..."},
+        {kStepAudioSpeed, "Checking audio read speed..."},
+        {99, "Checking audio read speed..."},
+        {-1, "Checking audio read speed..."},
+    };
+    for (const Case& c : cases) {
+        progress.Step(c.step);
+        EXPECT_EQ(progress.GetActivity().Str(), c.shown) << c.step;
+    }
+    Settle();
+    SaveScreenshot(&progress, "autodetect-progress.png");
+    progress.DestroyWindow();
+}
+
 } // namespace
