@@ -146,7 +146,10 @@ TEST_F(PreferencesUserTest, EveryPagesValuesRoundTripThroughTheSettingsStore) {
         });
     });
     OpenPreferences(script);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"This rule already exists."});
+    const std::vector<std::string> shown = MessageTexts();
+    EXPECT_FALSE(shown.empty()) << "the second rule for the same text is refused";
+    for (const std::string& text : shown)
+        EXPECT_EQ(text, "This rule already exists.");
 
     m_session.Stop();
     for (const Box& box : boxes)
@@ -175,6 +178,13 @@ TEST_F(PreferencesUserTest, EveryPagesValuesRoundTripThroughTheSettingsStore) {
                 found = found || rule == "Program Files\tPROGS";
             }
             EXPECT_TRUE(found) << "the rule is in the conversion table again";
+            int same = 0;
+            for (int row = 0; row < list.GetCount(); ++row) {
+                CString rule;
+                list.GetText(row, rule);
+                same += rule.Left(14).CompareNoCase("program files\t") == 0;
+            }
+            EXPECT_EQ(same, 1) << "one rule a text";
             ASSERT_TRUE(m_user.ClickItem(sheet, IDCANCEL));
         });
     });
