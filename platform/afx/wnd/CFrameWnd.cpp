@@ -1,7 +1,7 @@
 // Frame windows: single frames, the MDI main frame and MDI document frames.
 #include "platform/afx/wnd/WndImpl.h"
 
-#include <wx/aui/tabmdi.h>
+#include <wx/mdi.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -37,15 +37,11 @@ using namespace afxwnd;
 
 namespace {
 
-// The arrangements of MDITile (the values of MDITILE_VERTICAL and MDITILE_HORIZONTAL).
-constexpr int kTileVertical = 0;
-constexpr int kTileHorizontal = 1;
-
 // The keys of an MDI frame go to the window with the focus, and the toolkit looks for the frame's
 // accelerators (F1, Ctrl+O, ...) from there. An MDI frame with no document window open has no
 // such window of its own, so its keys went nowhere: when it is activated and the focus is not
 // inside it, the MDI client (the area of the document windows) takes it, as it does on Windows.
-void KeepKeysInFrame(wxAuiMDIParentFrame* frame) {
+void KeepKeysInFrame(wxMDIParentFrame* frame) {
     frame->Bind(wxEVT_ACTIVATE, [frame](wxActivateEvent& e) {
         e.Skip();
         if (!e.GetActive())
@@ -58,7 +54,7 @@ void KeepKeysInFrame(wxAuiMDIParentFrame* frame) {
                 return;
             if (!frame->IsActive())
                 return;
-            if (wxAuiMDIClientWindow* client = frame->GetClientWindow())
+            if (wxMDIClientWindowBase* client = frame->GetClientWindow())
                 client->SetFocus();
         });
     });
@@ -158,18 +154,15 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     const wxString title = ToWx(cs.lpszName);
     wxFrame* f = nullptr;
     if (nKind == 1) {
-        // The document windows are pages of a notebook that can be split, so that two of
-        // them are seen at once (Window > Vertical); the program has its own Window menu.
-        f = new wxAuiMDIParentFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title,
-                                    pos, size, wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
+        f = new wxMDIParentFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title, pos,
+                                 size);
     } else if (nKind == 2) {
-        auto* parent =
-            pParentWnd ? dynamic_cast<wxAuiMDIParentFrame*>(pParentWnd->GetWx()) : nullptr;
+        auto* parent = pParentWnd ? dynamic_cast<wxMDIParentFrame*>(pParentWnd->GetWx()) : nullptr;
         if (!parent) {
             DestroyMenuHandle(hMenu);
             return FALSE;
         }
-        f = new wxAuiMDIChildFrame(parent, wxID_ANY, title, pos, dflt ? wxDefaultSize : size);
+        f = new wxMDIChildFrame(parent, wxID_ANY, title, pos, dflt ? wxDefaultSize : size);
     } else {
         long style = wxDEFAULT_FRAME_STYLE;
         if (!(cs.style & WS_THICKFRAME) && !(cs.style & WS_CAPTION))
@@ -190,19 +183,12 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     }
     if (m_hAccelTable)
         f->SetAcceleratorTable(AfxAcceleratorsToWx(m_hAccelTable));
-    if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(f))
+    if (auto* mdi = dynamic_cast<wxMDIParentFrame*>(f))
         KeepKeysInFrame(mdi);
     // Menu state comes from the command maps.
-    f->Bind(wxEVT_UPDATE_UI, [this, f](wxUpdateUIEvent& e) {
+    f->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         // Menu items and tool buttons only: windows ask about their own ids too.
         wxObject* source = e.GetEventObject();
-        // A document window answers through the main frame, which asks the active document
-        // window first and then itself: a command only the main frame handles (Window > ...)
-        // is not greyed by a document window that lacks it.
-        if (dynamic_cast<wxAuiMDIChildFrame*>(f)) {
-            e.Skip();
-            return;
-        }
         if (!m_hWnd || e.GetId() == 0 || e.GetId() == wxID_ANY ||
             (dynamic_cast<wxWindow*>(source) && !dynamic_cast<wxToolBar*>(source))) {
             e.Skip();
@@ -363,7 +349,7 @@ void CFrameWnd::RecalcLayout(BOOL bNotify) {
     if (!m_hWnd)
         return;
     auto* f = dynamic_cast<wxFrame*>(GetWx());
-    if (!f || dynamic_cast<wxAuiMDIParentFrame*>(f))
+    if (!f || dynamic_cast<wxMDIParentFrame*>(f))
         return;
     if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) {
         const wxSize s = f->GetClientSize();
@@ -617,35 +603,35 @@ BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
     if (pbMaximized)
         *pbMaximized = FALSE;
-    auto* f = m_hWnd ? dynamic_cast<wxAuiMDIParentFrame*>(GetWx()) : nullptr;
-    wxAuiMDIChildFrame* c = f ? f->GetActiveChild() : nullptr;
+    auto* f = m_hWnd ? dynamic_cast<wxMDIParentFrame*>(GetWx()) : nullptr;
+    wxMDIChildFrame* c = f ? f->GetActiveChild() : nullptr;
     return c ? dynamic_cast<CMDIChildWnd*>(FromHandlePermanent(HwndOf(c))) : nullptr;
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
     if (auto* c = pWndActivate && pWndActivate->m_hWnd
-                      ? dynamic_cast<wxAuiMDIChildFrame*>(pWndActivate->GetWx())
+                      ? dynamic_cast<wxMDIChildFrame*>(pWndActivate->GetWx())
                       : nullptr)
         c->Activate();
 }
 
 void CMDIFrameWnd::MDINext() {
-    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
+    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
         f->ActivateNext();
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
+    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
         f->Cascade();
 }
 
 void CMDIFrameWnd::MDITile(int nType) {
-    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
-        f->Tile(nType == kTileHorizontal ? wxHORIZONTAL : wxVERTICAL);
+    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
+        f->Tile(nType == 1 ? wxHORIZONTAL : wxVERTICAL);
 }
 
 void CMDIFrameWnd::MDIIconArrange() {
-    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
+    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
         f->ArrangeIcons();
 }
 
@@ -657,12 +643,6 @@ CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CMDIChildWnd* c = MDIGetActive(); c && c->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
-    // Both tile commands share one handler in the map (which enables them); the horizontal one
-    // puts the windows one above the other rather than side by side.
-    if (nID == ID_WINDOW_TILE_HORZ && nCode == CN_COMMAND && pHandlerInfo == nullptr && m_hWnd) {
-        MDITile(kTileHorizontal);
-        return TRUE;
-    }
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -676,7 +656,7 @@ void CMDIFrameWnd::OnWindowCascade() {
     MDICascade();
 }
 void CMDIFrameWnd::OnWindowTile() {
-    MDITile(kTileVertical);
+    MDITile();
 }
 void CMDIFrameWnd::OnWindowNext() {
     MDINext();
@@ -701,16 +681,12 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
     if (!CreateFrameWindow(TitleOfResource(nIDResource), dwDefaultStyle | WS_CHILD, rectDefault,
                            parent, hMenu, pContext, 2))
         return FALSE;
-    // The notebook of the document area tells a page it is left while the page is destroyed,
-    // when the window object may be gone already: the object is looked up at each event.
-    wxWindow* w = GetWx();
-    w->Bind(wxEVT_ACTIVATE, [w](wxActivateEvent& e) {
-        if (CWnd* self = FromHandlePermanent(HwndOf(w)); self && self->m_hWnd) {
-            const auto me = reinterpret_cast<WPARAM>(self->m_hWnd);
+    GetWx()->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        if (m_hWnd) {
             if (e.GetActive())
-                self->SendMessage(WM_MDIACTIVATE, 0, me);
+                SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<WPARAM>(m_hWnd));
             else
-                self->SendMessage(WM_MDIACTIVATE, me, 0);
+                SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(m_hWnd), 0);
         }
         e.Skip();
     });
@@ -731,7 +707,7 @@ CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
 }
 
 void CMDIChildWnd::MDIActivate() {
-    if (auto* c = m_hWnd ? dynamic_cast<wxAuiMDIChildFrame*>(GetWx()) : nullptr)
+    if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
         c->Activate();
 }
 
@@ -740,12 +716,12 @@ void CMDIChildWnd::MDIDestroy() {
 }
 
 void CMDIChildWnd::MDIMaximize() {
-    if (auto* c = m_hWnd ? dynamic_cast<wxAuiMDIChildFrame*>(GetWx()) : nullptr)
+    if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
         c->Maximize(true);
 }
 
 void CMDIChildWnd::MDIRestore() {
-    if (auto* c = m_hWnd ? dynamic_cast<wxAuiMDIChildFrame*>(GetWx()) : nullptr)
+    if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
         c->Restore();
 }
 

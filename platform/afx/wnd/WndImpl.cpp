@@ -2,7 +2,6 @@
 // wx windows.
 #include "platform/afx/wnd/WndImpl.h"
 
-#include <wx/aui/tabmdi.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -758,9 +757,7 @@ void BindWindow(wxWindow* w) {
         w->Bind(t, [w](wxScrollWinEvent& e) { OnScrollWin(w, e); });
     w->Bind(wxEVT_MENU, [w](wxCommandEvent& e) {
         CWnd* target = Permanent(w);
-        // A document window's commands go to the main frame, which routes them to the active
-        // document window first and then to its own map (Window > ...).
-        if (!target || dynamic_cast<wxAuiMDIChildFrame*>(w)) {
+        if (!target) {
             e.Skip();
             return;
         }
