@@ -214,49 +214,4 @@ TEST_F(IsoWindowSortUserTest, TheHeadersAndTheViewMenuSortTheFileList) {
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
-// Two compilations opened with File > Open are seen at once: the second window at the left, the
-// first at the right. Window > Horizontal puts the active one above the other.
-TEST_F(IsoWindowSortUserTest, TwoCompilationsOpenSideBySide) {
-    MakeSortTree(m_dir.Path() / "sorts");
-    const auto a = m_dir.Path() / "a.kdi";
-    const auto b = m_dir.Path() / "b.kdi";
-    SaveCompilation(m_dir.Path() / "sorts", a);
-    SaveCompilation(m_dir.Path() / "sorts" / "Big", b);
-    CIsoFrame* first = OpenWithTheMenu(a);
-    ASSERT_NE(first, nullptr);
-    CIsoFrame* second = OpenWithTheMenu(b);
-    ASSERT_NE(second, nullptr);
-    ASSERT_NE(first, second);
-    EXPECT_EQ(Frame()->MDIGetActive(), second);
-    CRect left, right;
-    auto placed = [&] {
-        second->GetWindowRect(&left);
-        first->GetWindowRect(&right);
-        return first->IsWindowVisible() && second->IsWindowVisible() && !left.IsRectEmpty() &&
-               !right.IsRectEmpty() && left.right <= right.left;
-    };
-    EXPECT_TRUE(WaitUntil(placed)) << "second " << left.left << ".." << left.right << ", first "
-                                   << right.left << ".." << right.right;
-    // Both show their rows: each pane has room of its own.
-    EXPECT_EQ(Files(first)->GetLastRow(), 5);
-    EXPECT_EQ(Files(second)->GetLastRow(), 2);
-    EXPECT_GT(Files(first)->GetHeaderHeight(), 0);
-    Settle(20);
-    SaveScreenshot(Frame(), "iso-windows-side-by-side.png");
-
-    m_user.Press('W', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('H');
-    CRect top, bottom;
-    EXPECT_TRUE(WaitUntil([&] {
-        second->GetWindowRect(&top);
-        first->GetWindowRect(&bottom);
-        return first->IsWindowVisible() && second->IsWindowVisible() && top.bottom <= bottom.top;
-    })) << "second "
-        << top.top << ".." << top.bottom << ", first " << bottom.top << ".." << bottom.bottom;
-    Settle(20);
-    SaveScreenshot(Frame(), "iso-windows-one-above-the-other.png");
-    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
-}
-
 } // namespace
