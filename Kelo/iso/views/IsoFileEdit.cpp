@@ -261,11 +261,12 @@ void CIsoFileView::OnCreateFolder() {
         tree->SelectFolderPath(ExistingFolderPath(doc, m_strCurrentPath));
     }
     ShowFolder(m_strCurrentPath, nullptr);
-    const int row = list->IndexOfEntry(folder);
+    // Under another order than the name's, the new folder's row is not its list index.
+    const int row = RowOfListIndex(list, list->IndexOfEntry(folder));
     if (row < 0)
         return;
     for (int i = 0; i < list->GetSize(); ++i)
-        list->GetEntry(i)->SetCopyMark(i == row ? 1 : 0);
+        list->GetEntry(i)->SetCopyMark(list->GetEntry(i) == folder ? 1 : 0);
     SetActiveRowIndex(row);
     ShowRow(row);
     InvalidateRows(TRUE);

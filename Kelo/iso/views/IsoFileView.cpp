@@ -192,7 +192,58 @@ CIsoListEntry* CIsoFileView::EntryOfRow(int row) {
     CIsoList* list = GetCurrentList();
     if (!list || row < 0 || row >= list->GetSize())
         return nullptr;
-    return list->GetEntry(row);
+    return list->GetEntry(ListIndexOfRow(list, row));
+}
+
+int CIsoFileView::ListIndexOfRow(CIsoList* list, int row) {
+    if (m_nSortKind == kSortName)
+        return row;
+    const int size = list->GetSize();
+    if (m_pOrderList != list || static_cast<int>(m_order.size()) != size) {
+        m_order.resize(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            m_order[static_cast<size_t>(i)] = i;
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            return list->GetEntry(a)->Compare(list->GetEntry(b), m_nSortKind) < 0;
+        });
+        m_pOrderList = list;
+    }
+    return m_order[static_cast<size_t>(row)];
+}
+
+int CIsoFileView::RowOfListIndex(CIsoList* list, int index) {
+    for (int row = 0; list && index >= 0 && row < list->GetSize(); ++row)
+        if (ListIndexOfRow(list, row) == index)
+            return row;
+    return -1;
+}
+
+void CIsoFileView::SetSortKind(int kind) {
+    if (kind < kSortName || kind > kSortSize)
+        return;
+    m_nSortKind = kind;
+    m_pOrderList = nullptr;
+    if (CIsoList* list = GetCurrentList()) {
+        SetRowRange(0, list->GetSize(), TRUE);
+        SetActiveRowIndex(0);
+    }
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+int CIsoFileView::SortKindOfHeaderAt(CPoint point) {
+    const ColumnEdges& b = GetColumnEdges();
+    if (point.y < 0 || point.y >= GetHeaderHeight() || b.size() < 4)
+        return 0;
+    const int x0 = GetRowHeaderWidth() - (m_hWnd ? GetScrollPos(SB_HORZ) : 0);
+    // A press on a column's border sizes the column and sorts nothing.
+    if (ColumnBorderAt(b, GetHeaderHeight(), x0, point.x, point.y) > 0)
+        return 0;
+    const int kinds[3] = {kSortName, kSortSize, kSortDate};
+    for (size_t column = 0; column < 3; ++column)
+        if (point.x >= x0 + b[column] && point.x < x0 + b[column + 1])
+            return kinds[column];
+    return 0;
 }
 
 void CIsoFileView::OnInitialUpdate() {
@@ -234,11 +285,12 @@ void CIsoFileView::ShowFolder(const CString& path, CIsoListEntry* select) {
         return;
     // A folder's size is the total of everything below it.
     list->UpdateFolderSizes();
+    m_pOrderList = nullptr;
     SetFirstColumnTitle(m_strCurrentPath);
     SetRowRange(0, list->GetSize(), TRUE);
     SetActiveRowIndex(0);
     if (select) {
-        const int at = list->IndexOfEntry(select);
+        const int at = RowOfListIndex(list, list->IndexOfEntry(select));
         if (at >= 0)
             ChangeSelectionToRow(at);
     }
@@ -545,6 +597,10 @@ void CIsoFileView::EndPress() {
 
 void CIsoFileView::OnLButtonDown(UINT nFlags, CPoint point) {
     SetFocus();
+    if (const int kind = SortKindOfHeaderAt(point)) {
+        SetSortKind(kind);
+        return;
+    }
     Press(nFlags, point);
 }
 

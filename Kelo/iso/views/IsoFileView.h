@@ -51,6 +51,14 @@ public:
     CString CellText(int row, int column);
     // The status bar's text for the selection: "<KB> KB (<bytes> Bytes) ..." and the counts.
     CString SelectionTotals();
+    // The order of the rows: kSortName is the compilation's own order; kSortExtension, kSortDate
+    // and kSortSize order what the pane shows only, so the compilation (its file, the order in
+    // which entries are added) never changes by looking at it another way.
+    void SetSortKind(int kind);
+    int GetSortKind() const { return m_nSortKind; }
+    // The sort kind a press on the column header at point asks for (name, size or date); 0 for
+    // any other place.
+    int SortKindOfHeaderAt(CPoint point);
 
     // ---- editing (IsoFileEdit.cpp)
     // The selected entries of the current folder in list order.
@@ -102,6 +110,9 @@ protected:
     CIsoListEntry* EntryOfRow(int row);
     CRect NameRect(CDC* pDC, int row, int x0, int y);
     int PictureOf(CIsoListEntry* entry, const CString& shownName);
+    // The index in list of the entry shown in row (row < list's size).
+    int ListIndexOfRow(CIsoList* list, int row);
+    int RowOfListIndex(CIsoList* list, int index);
 
     CFont m_font;
     CString m_strCurrentPath = "\\";
@@ -125,6 +136,12 @@ protected:
     CPoint m_lastPoint;
     bool m_bRenamePending = false;
     DWORD m_dwRenameFrom = 0;
+    int m_nSortKind = 1;
+    // While another kind than the name orders the rows: the list index of each row, made again
+    // whenever the list or its size differs from the one it was made for, so a stale order can
+    // only show rows in a wrong order, never reach an entry that is gone.
+    std::vector<int> m_order;
+    CIsoList* m_pOrderList = nullptr;
 };
 
 // Shortens path to the number of characters that fit in width on pDC: "<first folder>/.../<rest>"

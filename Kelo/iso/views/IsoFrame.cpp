@@ -1,6 +1,7 @@
 #include "Kelo/iso/views/IsoFrame.h"
 
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoListEntry.h"
 #include "Kelo/iso/ui/IsoDocDialogs.h"
 #include "Kelo/iso/ui/IsoQuestions.h"
 #include "Kelo/iso/views/IsoFileView.h"
@@ -35,6 +36,10 @@ ON_UPDATE_COMMAND_UI(ID_ISO_WRITE_CD, OnUpdateWriteCD)
 ON_COMMAND(ID_ISO_COMPILATION_INFO, OnCompilationInfo)
 ON_COMMAND(ID_ISO_REFRESH_COMPILATION, OnRefreshCompilation)
 ON_UPDATE_COMMAND_UI(ID_ISO_REFRESH_COMPILATION, OnUpdateRefreshCompilation)
+ON_COMMAND(ID_ISO_SORT_BY_NAME, OnSortByName)
+ON_COMMAND(ID_ISO_SORT_BY_TYPE, OnSortByType)
+ON_COMMAND(ID_ISO_SORT_BY_SIZE, OnSortBySize)
+ON_COMMAND(ID_ISO_SORT_BY_DATE, OnSortByDate)
 END_MESSAGE_MAP()
 
 CIsoFrame::CIsoFrame() = default;
@@ -108,14 +113,58 @@ void CIsoFrame::OnUpdateViewIso9660(CCmdUI* pCmdUI) {
     pCmdUI->SetRadio(doc && doc->m_nNameView != kViewLongNames);
 }
 
+// The sort commands order the file list of the right pane.
+namespace {
+
+int SortKindOfCommand(UINT id) {
+    switch (id) {
+    case ID_ISO_SORT_BY_TYPE:
+        return kSortExtension;
+    case ID_ISO_SORT_BY_SIZE:
+        return kSortSize;
+    case ID_ISO_SORT_BY_DATE:
+        return kSortDate;
+    default:
+        return kSortName;
+    }
+}
+
+} // namespace
+
+CIsoFileView* CIsoFrame::GetFileView() {
+    return m_wndSplitter.m_hWnd ? dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1))
+                                : nullptr;
+}
+
+void CIsoFrame::SortFileList(UINT id) {
+    if (CIsoFileView* view = GetFileView())
+        view->SetSortKind(SortKindOfCommand(id));
+}
+
+void CIsoFrame::OnSortByName() {
+    SortFileList(ID_ISO_SORT_BY_NAME);
+}
+
+void CIsoFrame::OnSortByType() {
+    SortFileList(ID_ISO_SORT_BY_TYPE);
+}
+
+void CIsoFrame::OnSortBySize() {
+    SortFileList(ID_ISO_SORT_BY_SIZE);
+}
+
+void CIsoFrame::OnSortByDate() {
+    SortFileList(ID_ISO_SORT_BY_DATE);
+}
+
 void CIsoFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(TRUE);
-    pCmdUI->SetRadio(TRUE);
+    OnUpdateSortOther(pCmdUI);
 }
 
 void CIsoFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(FALSE);
-    pCmdUI->SetRadio(FALSE);
+    CIsoFileView* view = GetFileView();
+    pCmdUI->Enable(view != nullptr);
+    pCmdUI->SetRadio(view && view->GetSortKind() == SortKindOfCommand(pCmdUI->m_nID));
 }
 
 // ---- the document's commands

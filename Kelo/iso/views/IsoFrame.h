@@ -9,6 +9,7 @@
 #include <functional>
 
 class CIsoDoc;
+class CIsoFileView;
 
 class CIsoFrame : public CHelpMDIChildWnd {
     DECLARE_DYNCREATE(CIsoFrame)
@@ -18,6 +19,10 @@ public:
     CSplitterWnd& GetSplitter() { return m_wndSplitter; }
     // The ISO document of the tree pane, or null.
     CIsoDoc* GetIsoDoc();
+    // The file list of the right pane, or null.
+    CIsoFileView* GetFileView();
+    // Orders the file list as the sort command id says.
+    void SortFileList(UINT id);
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
@@ -41,6 +46,10 @@ protected:
     afx_msg void OnCompilationInfo();
     afx_msg void OnRefreshCompilation();
     afx_msg void OnUpdateRefreshCompilation(CCmdUI* pCmdUI);
+    afx_msg void OnSortByName();
+    afx_msg void OnSortByType();
+    afx_msg void OnSortBySize();
+    afx_msg void OnSortByDate();
     DECLARE_MESSAGE_MAP()
 
 protected:
