@@ -35,6 +35,11 @@ protected:
     afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
+    // Find, and the properties of the selected entries (IsoFrameCommands.cpp).
+    afx_msg void OnFind();
+    afx_msg void OnUpdateFind(CCmdUI* pCmdUI);
+    afx_msg void OnEntryProperties();
+    afx_msg void OnUpdateEntryProperties(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 protected:
