@@ -62,6 +62,8 @@ void CIsoFrame::OnFind() {
         [tree, files](const CString& folder, CIsoListEntry* entry) {
             tree->SelectFolderPath(folder);
             files->ShowFolder(folder, entry);
+            // The list keeps a row's selection in its entry: the hit is the one selected row.
+            entry->SetCopyMark(1);
             files->Invalidate(TRUE);
         },
         this);
