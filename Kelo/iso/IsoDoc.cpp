@@ -577,6 +577,15 @@ void CIsoDoc::RecordAdded(CIsoListEntry* entry, CIsoList* list) {
     m_undo.push_back(std::move(record));
 }
 
+void CIsoDoc::RecordChanged(CIsoListEntry* entry) {
+    UndoRecord record;
+    record.entry = entry;
+    record.saved = std::make_unique<CIsoListEntry>(this);
+    record.saved->CopyFrom(*entry);
+    record.kind = 3;
+    m_undo.push_back(std::move(record));
+}
+
 void CIsoDoc::Undo() {
     // Removals went in order; putting them back in reverse restores every index.
     for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) {

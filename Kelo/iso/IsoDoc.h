@@ -182,6 +182,8 @@ public:
     void RemoveEntry(CIsoListEntry* entry, CIsoList* list, int index);
     // Records an addition for Undo (the caller has put entry into list).
     void RecordAdded(CIsoListEntry* entry, CIsoList* list);
+    // Records the fields of an entry before its marks or priority change, for Undo.
+    void RecordChanged(CIsoListEntry* entry);
     void Undo();
     void ClearUndo();
     BOOL CanUndo() const { return !m_undo.empty(); }

@@ -50,6 +50,11 @@ protected:
     afx_msg void OnSortByType();
     afx_msg void OnSortBySize();
     afx_msg void OnSortByDate();
+    // Find, and the properties of the selected entries (IsoFrameCommands.cpp).
+    afx_msg void OnFind();
+    afx_msg void OnUpdateFind(CCmdUI* pCmdUI);
+    afx_msg void OnEntryProperties();
+    afx_msg void OnUpdateEntryProperties(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 protected:

@@ -35,6 +35,7 @@
 #define ID_ISO_VIEW_ORIGINAL      32819
 #define ID_ISO_VIEW_ISO9660       32846
 #define ID_ISO_FIND               32847
+#define ID_ISO_PROPERTIES         32773
 #define ID_ISO_SORT_BY_NAME       32772
 #define ID_ISO_SORT_BY_TYPE       407
 #define ID_ISO_SORT_BY_SIZE       406
