@@ -112,7 +112,7 @@
 #define IDC_HY_ADD_IMAGE            34300
 
 // Texts
-#define IDS_ISO_NEVER               4001
+#define IDS_ISO_NEVER               4001 // its text is in the ISO dialogs' script
 #define IDS_ISO_CALCULATING_SIZE    4028
 #define IDS_ISO_ENTER_LABEL         5024
 #define IDS_ISO_BAD_LOAD_SEGMENT    4067

@@ -4,7 +4,7 @@
 // clang-format off
 #define IDS_PREFERENCES             159   // "Preferences"
 #define IDS_INVALID_CACHE_PATH      4052
-#define IDS_RULE_EXISTS             4003
+#define IDS_RULE_EXISTS             4003 // its text is in the ISO dialogs' script
 #define IDS_SPEED_ERROR             61224 // "Error"
 #define IDC_SHEET_TABS              190
 
