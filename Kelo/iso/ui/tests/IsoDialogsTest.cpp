@@ -305,8 +305,9 @@ TEST_F(IsoDialogsTest, ReplaceFilesIsAskedBeforeAContinuedCompilationIsRefreshed
         });
         const int result = m_doc.RefreshAgainstPreviousSession(TRUE);
         EXPECT_TRUE(script.WaitDone());
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(result, 0) << "a cancelled question refreshes nothing";
+        }
         EXPECT_EQ(m_doc.m_bMultiSessionReplace, ok ? 1 : 0) << (ok ? "OK" : "Cancel");
     }
     CDlgReplaceFilesOptions::SetDefaultsSink(nullptr);
