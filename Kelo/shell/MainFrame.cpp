@@ -367,6 +367,9 @@ void CMainFrame::PlaceChildFrame(CWnd* pChild) {
         const int h = client.Height() - toolbar - status - b;
         other->MoveWindow(u / 2, 0, u - u / 2, h, TRUE);
         pChild->MoveWindow(0, 0, u / 2, h, TRUE);
+        // Where the document area shows its windows as pages, the new one goes beside the
+        // first, at the left, once it is the active page.
+        PostMessage(WM_COMMAND, ID_WINDOW_TILE_VERT);
     } else if (!app->m_rcNextChild.IsRectEmpty()) {
         pChild->MoveWindow(&app->m_rcNextChild, FALSE);
     }

@@ -1,7 +1,7 @@
 // Frame windows: single frames, the MDI main frame and MDI document frames.
 #include "platform/afx/wnd/WndImpl.h"
 
-#include <wx/mdi.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -37,26 +37,57 @@ using namespace afxwnd;
 
 namespace {
 
+// The arrangements of MDITile (the values of MDITILE_VERTICAL and MDITILE_HORIZONTAL).
+constexpr int kTileVertical = 0;
+constexpr int kTileHorizontal = 1;
+
 // The keys of an MDI frame go to the window with the focus, and the toolkit looks for the frame's
-// accelerators (F1, Ctrl+O, ...) from there. An MDI frame with no document window open has no
-// such window of its own, so its keys went nowhere: when it is activated and the focus is not
-// inside it, the MDI client (the area of the document windows) takes it, as it does on Windows.
-void KeepKeysInFrame(wxMDIParentFrame* frame) {
-    frame->Bind(wxEVT_ACTIVATE, [frame](wxActivateEvent& e) {
-        e.Skip();
-        if (!e.GetActive())
+// accelerators (F1, Ctrl+O, ...) from there. The document area is a notebook drawn by the
+// toolkit itself: with no page it takes no focus unless told to, so the empty frame's keys went
+// nowhere, and with pages it hands the focus to its tab strips, where the keys meant for the
+// document window's view were lost. Whenever the frame is active and the focus is nowhere, on
+// the frame, or on the area outside its pages, it goes to the active document window's view, or,
+// with no document window open, to the area itself, as the MDI client holds it on Windows. The
+// frame is activated before the toolkit settles its focus, and the last document window may
+// close while the frame stays active, so the focus is looked at after activation and at idle
+// time.
+bool InDocumentWindow(wxWindow* w) {
+    for (; w != nullptr && !w->IsTopLevel(); w = w->GetParent())
+        if (dynamic_cast<wxAuiMDIChildFrame*>(w))
+            return true;
+    return false;
+}
+
+void KeepKeysInFrame(wxAuiMDIParentFrame* frame) {
+    const auto keysHome = [frame] {
+        wxAuiMDIClientWindow* client = frame->GetClientWindow();
+        if (client == nullptr || !frame->IsActive())
             return;
-        frame->CallAfter([frame] {
-            // The frame itself counts as no focus: the toolkit names it when none of its
-            // windows has the focus.
-            wxWindow* focus = wxWindow::FindFocus();
-            if (focus != nullptr && focus != frame && wxGetTopLevelParent(focus) == frame)
+        // The frame itself counts as no focus: the toolkit names it when none of its windows
+        // has the focus. The tool bar and status bar keep a focus they have.
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus != nullptr && focus != frame) {
+            if (wxGetTopLevelParent(focus) != frame || InDocumentWindow(focus))
                 return;
-            if (!frame->IsActive())
+            if (focus != client && !client->IsDescendant(focus))
                 return;
-            if (wxMDIClientWindowBase* client = frame->GetClientWindow())
-                client->SetFocus();
-        });
+        }
+        if (wxAuiMDIChildFrame* child = frame->GetActiveChild()) {
+            // The window object's own focus handling passes it on to its active view.
+            child->SetFocus();
+            return;
+        }
+        client->SetCanFocus(true);
+        client->SetFocus();
+    };
+    frame->Bind(wxEVT_ACTIVATE, [frame, keysHome](wxActivateEvent& e) {
+        e.Skip();
+        if (e.GetActive())
+            frame->CallAfter(keysHome);
+    });
+    frame->Bind(wxEVT_IDLE, [keysHome](wxIdleEvent& e) {
+        e.Skip();
+        keysHome();
     });
 }
 
@@ -154,15 +185,18 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     const wxString title = ToWx(cs.lpszName);
     wxFrame* f = nullptr;
     if (nKind == 1) {
-        f = new wxMDIParentFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title, pos,
-                                 size);
+        // The document windows are pages of a notebook that can be split, so that two of
+        // them are seen at once (Window > Vertical); the program has its own Window menu.
+        f = new wxAuiMDIParentFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title,
+                                    pos, size, wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
     } else if (nKind == 2) {
-        auto* parent = pParentWnd ? dynamic_cast<wxMDIParentFrame*>(pParentWnd->GetWx()) : nullptr;
+        auto* parent =
+            pParentWnd ? dynamic_cast<wxAuiMDIParentFrame*>(pParentWnd->GetWx()) : nullptr;
         if (!parent) {
             DestroyMenuHandle(hMenu);
             return FALSE;
         }
-        f = new wxMDIChildFrame(parent, wxID_ANY, title, pos, dflt ? wxDefaultSize : size);
+        f = new wxAuiMDIChildFrame(parent, wxID_ANY, title, pos, dflt ? wxDefaultSize : size);
     } else {
         long style = wxDEFAULT_FRAME_STYLE;
         if (!(cs.style & WS_THICKFRAME) && !(cs.style & WS_CAPTION))
@@ -183,12 +217,19 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     }
     if (m_hAccelTable)
         f->SetAcceleratorTable(AfxAcceleratorsToWx(m_hAccelTable));
-    if (auto* mdi = dynamic_cast<wxMDIParentFrame*>(f))
+    if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(f))
         KeepKeysInFrame(mdi);
     // Menu state comes from the command maps.
-    f->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    f->Bind(wxEVT_UPDATE_UI, [this, f](wxUpdateUIEvent& e) {
         // Menu items and tool buttons only: windows ask about their own ids too.
         wxObject* source = e.GetEventObject();
+        // A document window answers through the main frame, which asks the active document
+        // window first and then itself: a command only the main frame handles (Window > ...)
+        // is not greyed by a document window that lacks it.
+        if (dynamic_cast<wxAuiMDIChildFrame*>(f)) {
+            e.Skip();
+            return;
+        }
         if (!m_hWnd || e.GetId() == 0 || e.GetId() == wxID_ANY ||
             (dynamic_cast<wxWindow*>(source) && !dynamic_cast<wxToolBar*>(source))) {
             e.Skip();
@@ -349,7 +390,7 @@ void CFrameWnd::RecalcLayout(BOOL bNotify) {
     if (!m_hWnd)
         return;
     auto* f = dynamic_cast<wxFrame*>(GetWx());
-    if (!f || dynamic_cast<wxMDIParentFrame*>(f))
+    if (!f || dynamic_cast<wxAuiMDIParentFrame*>(f))
         return;
     if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) {
         const wxSize s = f->GetClientSize();
@@ -603,35 +644,35 @@ BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
     if (pbMaximized)
         *pbMaximized = FALSE;
-    auto* f = m_hWnd ? dynamic_cast<wxMDIParentFrame*>(GetWx()) : nullptr;
-    wxMDIChildFrame* c = f ? f->GetActiveChild() : nullptr;
+    auto* f = m_hWnd ? dynamic_cast<wxAuiMDIParentFrame*>(GetWx()) : nullptr;
+    wxAuiMDIChildFrame* c = f ? f->GetActiveChild() : nullptr;
     return c ? dynamic_cast<CMDIChildWnd*>(FromHandlePermanent(HwndOf(c))) : nullptr;
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
     if (auto* c = pWndActivate && pWndActivate->m_hWnd
-                      ? dynamic_cast<wxMDIChildFrame*>(pWndActivate->GetWx())
+                      ? dynamic_cast<wxAuiMDIChildFrame*>(pWndActivate->GetWx())
                       : nullptr)
         c->Activate();
 }
 
 void CMDIFrameWnd::MDINext() {
-    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
+    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
         f->ActivateNext();
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
+    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
         f->Cascade();
 }
 
 void CMDIFrameWnd::MDITile(int nType) {
-    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
-        f->Tile(nType == 1 ? wxHORIZONTAL : wxVERTICAL);
+    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
+        f->Tile(nType == kTileHorizontal ? wxHORIZONTAL : wxVERTICAL);
 }
 
 void CMDIFrameWnd::MDIIconArrange() {
-    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
+    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
         f->ArrangeIcons();
 }
 
@@ -643,6 +684,12 @@ CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CMDIChildWnd* c = MDIGetActive(); c && c->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
+    // Both tile commands share one handler in the map (which enables them); the horizontal one
+    // puts the windows one above the other rather than side by side.
+    if (nID == ID_WINDOW_TILE_HORZ && nCode == CN_COMMAND && pHandlerInfo == nullptr && m_hWnd) {
+        MDITile(kTileHorizontal);
+        return TRUE;
+    }
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -656,7 +703,7 @@ void CMDIFrameWnd::OnWindowCascade() {
     MDICascade();
 }
 void CMDIFrameWnd::OnWindowTile() {
-    MDITile();
+    MDITile(kTileVertical);
 }
 void CMDIFrameWnd::OnWindowNext() {
     MDINext();
@@ -710,7 +757,7 @@ CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
 }
 
 void CMDIChildWnd::MDIActivate() {
-    if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
+    if (auto* c = m_hWnd ? dynamic_cast<wxAuiMDIChildFrame*>(GetWx()) : nullptr)
         c->Activate();
 }
 
@@ -719,12 +766,12 @@ void CMDIChildWnd::MDIDestroy() {
 }
 
 void CMDIChildWnd::MDIMaximize() {
-    if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
+    if (auto* c = m_hWnd ? dynamic_cast<wxAuiMDIChildFrame*>(GetWx()) : nullptr)
         c->Maximize(true);
 }
 
 void CMDIChildWnd::MDIRestore() {
-    if (auto* c = m_hWnd ? dynamic_cast<wxMDIChildFrame*>(GetWx()) : nullptr)
+    if (auto* c = m_hWnd ? dynamic_cast<wxAuiMDIChildFrame*>(GetWx()) : nullptr)
         c->Restore();
 }
 

@@ -7,7 +7,7 @@
 #include "platform/afx/wnd/AccelText.h"
 #include "platform/afx/wnd/WndImpl.h"
 
-#include <wx/mdi.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/menu.h>
 
 #include <cstring>
@@ -157,7 +157,7 @@ static void DestroyRec(MenuRec* r, const CMenu* pCaller) {
             // A frame still shows it: the frame goes without a menu, as it would on Win32. A
             // document window's bar stays with the window, which deletes it.
             CWnd* pWnd = r->wnd;
-            if (dynamic_cast<wxMDIChildFrame*>(pWnd->GetWx())) {
+            if (dynamic_cast<wxAuiMDIChildFrame*>(pWnd->GetWx())) {
                 pWnd->m_pState->hMenu = nullptr;
                 r->wnd = nullptr;
                 r->bar = nullptr;
@@ -653,7 +653,7 @@ CMenu* CWnd::GetMenu() const {
 
 BOOL CWnd::SetMenu(CMenu* pMenu) {
     // Child windows have no menu of their own.
-    if (!m_hWnd || (GetStyle() & WS_CHILD) || dynamic_cast<wxMDIChildFrame*>(GetWx()))
+    if (!m_hWnd || (GetStyle() & WS_CHILD) || dynamic_cast<wxAuiMDIChildFrame*>(GetWx()))
         return FALSE;
     return PutMenuBar(this, pMenu ? pMenu->GetSafeHmenu() : nullptr) ? TRUE : FALSE;
 }

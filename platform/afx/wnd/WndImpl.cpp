@@ -2,6 +2,7 @@
 // wx windows.
 #include "platform/afx/wnd/WndImpl.h"
 
+#include <wx/aui/tabmdi.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -768,7 +769,11 @@ void BindWindow(wxWindow* w) {
         w->Bind(t, [w](wxScrollWinEvent& e) { OnScrollWin(w, e); });
     w->Bind(wxEVT_MENU, [w](wxCommandEvent& e) {
         CWnd* target = Permanent(w);
-        if (!target) {
+        // A document window's commands go to the main frame, which routes them to the active
+        // document window first and then to its own map (Window > ...). They pass the document
+        // area on their way up, which is no command target even where it has a window object.
+        if (!target || dynamic_cast<wxAuiMDIChildFrame*>(w) ||
+            dynamic_cast<wxAuiMDIClientWindow*>(w)) {
             e.Skip();
             return;
         }

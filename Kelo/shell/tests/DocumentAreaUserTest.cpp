@@ -1,0 +1,230 @@
+// The main window's document area as a person meets it: two compilations opened with File > Open
+// are seen at once, the second at the left of the first, and the Window menu arranges them; the
+// keys go to the active document window while one is open and to the main window when none is
+// (F1, Ctrl+O and the menus from the keyboard). Pictures of the arrangements go to the test
+// artefacts.
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoPaneEdit.h"
+#include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ShellResource.h"
+#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "testing/GuiDriver.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/window.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+using namespace kelotest::gui;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(UINT id) {
+    CString s;
+    s.LoadString(id);
+    return s.Str();
+}
+
+class DocumentAreaUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxClearMessageBoxLog();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        AfxSetFileDialogHook([this](CFileDialog* dialog) {
+            ++m_fileDialogs;
+            if (m_nextFile.empty())
+                return IDCANCEL;
+            dialog->m_paths = {CString(m_nextFile.c_str())};
+            m_nextFile.clear();
+            return IDOK;
+        });
+        isotest::MakeFixtureTree(m_dir.Path() / "tree");
+        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+        ASSERT_NE(Frame(), nullptr);
+        ASSERT_TRUE(WaitActive(Frame()));
+    }
+    void TearDown() override {
+        m_session.Stop();
+        AfxSetFileDialogHook(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+    }
+    CMainFrame* Frame() { return theApp.GetMainFrame(); }
+    CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
+
+    // A compilation file of a folder of the fixture tree.
+    fs::path Compilation(const char* folder, const char* name) {
+        CIsoDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        EXPECT_TRUE(doc.OnNewDocument());
+        EXPECT_GT(doc.AddFolderContentsOf((m_dir.Path() / "tree" / folder).c_str()), 0);
+        const std::vector<BYTE> bytes = isotest::Save(doc);
+        const fs::path file = m_dir.Path() / name;
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+    // File > Open from the keyboard, with the file chosen in the dialog.
+    CIsoFrame* OpenWithTheMenu(const fs::path& file) {
+        CIsoFrame* before = ActiveIsoFrame();
+        m_nextFile = file.string();
+        m_user.Press('F', wxMOD_ALT);
+        Settle(20);
+        m_user.Press('O');
+        if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
+            return nullptr;
+        CIsoFrame* frame = ActiveIsoFrame();
+        WaitUntil([&] { return Files(frame) && Files(frame)->IsWindowVisible(); });
+        Settle(20);
+        return frame;
+    }
+    void Menu(char popup, char item) {
+        m_user.Press(popup, wxMOD_ALT);
+        Settle(20);
+        m_user.Press(item);
+        Settle(20);
+    }
+    static CIsoFileView* Files(CIsoFrame* f) {
+        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
+    }
+    // The window with the keyboard focus lies within the document window.
+    static bool HasFocus(CIsoFrame* frame) {
+        wxWindow* focus = wxWindow::FindFocus();
+        wxWindow* w = frame->GetWx();
+        return focus != nullptr && (focus == w || w->IsDescendant(focus));
+    }
+    static std::string Focus() {
+        wxWindow* focus = wxWindow::FindFocus();
+        if (!focus)
+            return "no window";
+        std::string name(wxString(focus->GetClassInfo()->GetClassName()).utf8_str());
+        for (wxWindow* w = focus->GetParent(); w; w = w->GetParent())
+            name +=
+                std::string(" in ") + wxString(w->GetClassInfo()->GetClassName()).utf8_str().data();
+        return name;
+    }
+    bool BoxShown(UINT id) {
+        for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+            if (box.text.Str() == Text(id))
+                return true;
+        return false;
+    }
+    // The main window's own keys: F1 says that help is not installed, Ctrl+O asks for a file,
+    // and Alt+F opens the File menu, whose Open asks again.
+    void ExpectKeysReachTheMainWindow(const char* when) {
+        SCOPED_TRACE(when);
+        const struct {
+            const char* name;
+            std::function<void()> press;
+            std::function<bool()> heard;
+        } keys[] = {
+            {"F1", [&] { m_user.Press(WXK_F1); }, [&] { return BoxShown(IDS_HELP_NOT_INSTALLED); }},
+            {"Ctrl+O", [&] { m_user.Press('O', wxMOD_CONTROL); },
+             [&] { return m_fileDialogs == 1; }},
+            {"Alt+F, O", [&] { Menu('F', 'O'); }, [&] { return m_fileDialogs == 1; }},
+        };
+        for (const auto& key : keys) {
+            ASSERT_TRUE(WaitActive(Frame()));
+            AfxClearMessageBoxLog();
+            m_fileDialogs = 0;
+            key.press();
+            EXPECT_TRUE(WaitUntil(key.heard)) << key.name << " " << when << " was not heard";
+            Settle();
+        }
+    }
+
+    ScopedConfig m_config;
+    kelotest::TempDir m_dir;
+    AppSession m_session;
+    User m_user;
+    std::string m_nextFile;
+    int m_fileDialogs = 0;
+};
+
+// Two compilations opened with File > Open are seen at once: the second window at the left, the
+// first at the right, each pane with room of its own and the keys with the active one. Window >
+// Horizontal puts the active one above the other, Window > Vertical back beside it.
+TEST_F(DocumentAreaUserTest, TwoCompilationsOpenSideBySide) {
+    CIsoFrame* first = OpenWithTheMenu(Compilation(".", "a.kdi"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return HasFocus(first); }))
+        << "the only window has no keys: " << Focus();
+    CIsoFrame* second = OpenWithTheMenu(Compilation("Docs", "b.kdi"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(Frame()->MDIGetActive(), second);
+
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+        // The active (second) window against the first.
+        std::function<bool(const wxRect&, const wxRect&)> placed;
+        const char* picture;
+    } arrangements[] = {
+        {"on opening", [] {},
+         [](const wxRect& s, const wxRect& f) { return s.GetRight() < f.GetLeft(); },
+         "document-area-side-by-side.png"},
+        {"Window > Horizontal", [&] { Menu('W', 'H'); },
+         [](const wxRect& s, const wxRect& f) { return s.GetBottom() < f.GetTop(); },
+         "document-area-one-above-the-other.png"},
+        {"Window > Vertical", [&] { Menu('W', 'V'); },
+         [](const wxRect& s, const wxRect& f) { return s.GetRight() < f.GetLeft(); },
+         "document-area-side-by-side-again.png"},
+    };
+    const wxRect area = ScreenRect(Frame());
+    for (const auto& a : arrangements) {
+        SCOPED_TRACE(a.how);
+        a.ask();
+        wxRect s, f;
+        EXPECT_TRUE(WaitUntil([&] {
+            s = ScreenRect(second);
+            f = ScreenRect(first);
+            return first->IsWindowVisible() && second->IsWindowVisible() && !s.IsEmpty() &&
+                   !f.IsEmpty() && a.placed(s, f);
+        })) << "second "
+            << s.x << "," << s.y << " " << s.width << "x" << s.height << ", first " << f.x << ","
+            << f.y << " " << f.width << "x" << f.height;
+        EXPECT_FALSE(s.Intersects(f));
+        EXPECT_TRUE(area.Contains(s) && area.Contains(f));
+        // Both show their rows and headers: neither is hidden behind the other.
+        EXPECT_EQ(Files(first)->GetLastRow(), 8);
+        EXPECT_EQ(Files(second)->GetLastRow(), 2);
+        EXPECT_TRUE(Files(first)->IsWindowVisible() && Files(second)->IsWindowVisible());
+        EXPECT_GT(Files(first)->GetHeaderHeight(), 0);
+        EXPECT_EQ(Frame()->MDIGetActive(), second);
+        EXPECT_TRUE(WaitUntil([&] { return HasFocus(second); }))
+            << "the keys are elsewhere: " << Focus();
+        Settle(20);
+        SaveScreenshot(Frame(), a.picture);
+    }
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// The main window hears its keys with no document window open: at start and once the last one
+// is closed with File > Close.
+TEST_F(DocumentAreaUserTest, TheKeysReachTheMainWindowWithNoDocumentWindowOpen) {
+    ExpectKeysReachTheMainWindow("at start");
+    CIsoFrame* frame = OpenWithTheMenu(Compilation(".", "a.kdi"));
+    ASSERT_NE(frame, nullptr);
+    CIsoDoc* doc = frame->GetIsoDoc();
+    EXPECT_TRUE(WaitUntil([&] { return HasFocus(frame); })) << Focus();
+    Menu('F', 'C');
+    ASSERT_TRUE(WaitUntil([&] { return !IsOpenDocument(doc) && !Frame()->MDIGetActive(); }));
+    SaveScreenshot(Frame(), "document-area-empty-again.png");
+    ExpectKeysReachTheMainWindow("after the last window closed");
+}
+
+} // namespace
