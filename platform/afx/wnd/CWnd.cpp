@@ -3,6 +3,7 @@
 
 #include <wx/artprov.h>
 #include <wx/mstream.h>
+#include <wx/notebook.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -916,8 +917,38 @@ CWnd* CWnd::ChildWindowFromPoint(POINT point) const {
     return const_cast<CWnd*>(this);
 }
 
+// The deepest shown window under a point of the screen, the later of two siblings first. Each
+// window is judged by where it is on the screen: its position within its parent would put a
+// frame's tool bar, which lies outside the frame's client area, over the top of the document
+// area. Of a notebook only the page on show counts (the others claim to be shown too).
+static wxWindow* ShownWindowAt(wxWindow* w, const wxPoint& pt) {
+    if (!w->IsShown())
+        return nullptr;
+    const wxRect area =
+        w->IsTopLevel() ? w->GetRect() : wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetSize());
+    if (!area.Contains(pt))
+        return nullptr;
+    if (auto* book = dynamic_cast<wxNotebook*>(w)) {
+        if (wxWindow* page = book->GetCurrentPage())
+            if (wxWindow* found = ShownWindowAt(page, pt))
+                return found;
+    }
+    const wxWindowList& children = w->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        wxWindow* child = *it;
+        if (child->IsTopLevel() || dynamic_cast<wxNotebook*>(w))
+            continue;
+        if (wxWindow* found = ShownWindowAt(child, pt))
+            return found;
+    }
+    return w;
+}
+
 CWnd* CWnd::WindowFromPoint(POINT point) {
-    wxWindow* w = wxFindWindowAtPoint(wxPoint(point.x, point.y));
+    const wxPoint pt(point.x, point.y);
+    wxWindow* w = nullptr;
+    for (auto it = wxTopLevelWindows.rbegin(); w == nullptr && it != wxTopLevelWindows.rend(); ++it)
+        w = ShownWindowAt(*it, pt);
     return w ? FromHandle(HwndOf(w)) : nullptr;
 }
 
