@@ -235,9 +235,8 @@ TEST_F(IsoEditUserTest, DragMovesCtrlDragCopiesAndAFolderCannotGoIntoItsOwnSubfo
     EXPECT_TRUE(Has(root, "Docs"));
 }
 
-// Two compilations: the drop protocol between them, with the keys held on the keyboard. The
-// toolkit shows the windows of the MDI area as tabs, so the panes of two compilations are never
-// on screen together: the drag's end is the dragging pane's messages, the key state is real.
+// Two compilations side by side: a file dragged with the mouse from one window's file list and
+// let go over the other's copies it there; with Shift held it moves.
 TEST_F(IsoEditUserTest, BetweenCompilationsADragCopiesAndShiftMoves) {
     CIsoFrame* a = OpenFixture();
     ASSERT_NE(a, nullptr);
@@ -248,41 +247,57 @@ TEST_F(IsoEditUserTest, BetweenCompilationsADragCopiesAndShiftMoves) {
     CIsoDoc* docA = a->GetIsoDoc();
     CIsoDoc* docB = b->GetIsoDoc();
     CIsoTreeView* treeB = Tree(b);
+    CIsoFileView* filesA = Files(a);
+    CIsoFileView* filesB = Files(b);
+    // The second window opened is at the left, the first at the right.
+    ASSERT_TRUE(WaitUntil([&] {
+        return a->IsWindowVisible() && b->IsWindowVisible() &&
+               ScreenRect(b).GetRight() < ScreenRect(a).GetLeft();
+    }));
+    Settle(20);
 
-    auto dropFromA = [&](const char* name) {
-        auto record = std::make_unique<CIsoDropMessage>();
-        record->entries = {docA->GetRootList()->GetEntry(docA->GetRootList()->IndexOfName(name))};
-        record->source = docA;
-        record->point = CPoint(30, treeB->RowToYPos(0) + 4);
-        record->move = IsoDragMoves(treeB, docA);
-        PostIsoDrop(treeB, std::move(record));
+    // Below b's last row: its current folder, the root.
+    auto belowTheRows = [&] {
+        CRect client;
+        filesB->GetClientRect(&client);
+        const int y = filesB->RowToYPos(filesB->GetLastRow()) + 2 * filesB->GetRowHeight();
+        EXPECT_LT(y, client.bottom) << "b's file list has no room below its rows";
+        return OnScreen(filesB, 60, y);
     };
-    // No key: copied.
+    const struct {
+        const char* name;
+        int key;
+        bool staysInA;
+    } drags[] = {{"report.txt", 0, true}, {"readme.txt", WXK_SHIFT, false}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.name);
+        const int row = FileRow(filesA, d.name);
+        ASSERT_GE(row, 0);
+        ClickAt(FileName(filesA, row));
+        Drag(FileName(filesA, row, 12), belowTheRows(), d.key);
+        EXPECT_TRUE(WaitUntil([&] { return Has(docB->GetRootList(), d.name); }))
+            << testing::PrintToString(Names(docB->GetRootList()));
+        EXPECT_EQ(Has(docA->GetRootList(), d.name), d.staysInA);
+        EXPECT_TRUE(WaitUntil([&] { return FileRow(filesB, d.name) >= 0; }))
+            << "b's list does not show it";
+        EXPECT_EQ(FileRow(filesA, d.name) >= 0, d.staysInA) << "a's list is out of step";
+    }
+    SaveScreenshot(Frame(), "iso-edit-dropped-from-another.png");
+    // The keys decide it, not the window: within b nothing held moves, from a it copies.
     EXPECT_EQ(IsoDragMoves(treeB, docA), 0);
     EXPECT_EQ(IsoDragMoves(treeB, docB), 1);
-    dropFromA("report.txt");
-    EXPECT_TRUE(WaitUntil([&] { return Has(docB->GetRootList(), "report.txt"); }));
-    EXPECT_TRUE(Has(docA->GetRootList(), "report.txt"));
-    // Shift held: moved.
-    m_sim.KeyDown(WXK_SHIFT);
-    Settle();
-    EXPECT_EQ(IsoDragMoves(treeB, docA), 1);
-    dropFromA("readme.txt");
-    m_sim.KeyUp(WXK_SHIFT);
-    EXPECT_TRUE(WaitUntil([&] { return Has(docB->GetRootList(), "readme.txt"); }));
-    EXPECT_FALSE(Has(docA->GetRootList(), "readme.txt"));
     // Ctrl held within one compilation: copied.
     m_sim.KeyDown(WXK_CONTROL);
     Settle();
     EXPECT_EQ(IsoDragMoves(treeB, docB), 0);
     m_sim.KeyUp(WXK_CONTROL);
     Settle();
-    SaveScreenshot(Frame(), "iso-edit-dropped-from-another.png");
 
-    // A drop whose source closed before it arrived does nothing: b (the active window) is
-    // closed with File > Close, and a drop of its entry reaches a's tree afterwards.
+    // A drop whose source closed before it arrived does nothing: b, made the active window with
+    // a click, is closed with File > Close, and a drop of its entry reaches a's tree afterwards.
     CIsoListEntry* gone = docB->GetRootList()->GetEntry(0);
-    ASSERT_EQ(ActiveIsoFrame(), b);
+    ClickAt(belowTheRows());
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == b; }));
     m_user.Press('F', wxMOD_ALT);
     Settle(20);
     m_user.Press('C');
