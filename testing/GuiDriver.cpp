@@ -304,6 +304,12 @@ void User::Type(const std::string& text) {
     Settle(2);
 }
 
+void User::ChooseMenuItem(int menuLetter, int itemLetter) {
+    Press(menuLetter, wxMOD_ALT);
+    Settle(20);
+    Press(itemLetter);
+}
+
 // ---- ModalScript ----
 
 ModalScript::ModalScript() {

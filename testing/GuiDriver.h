@@ -82,6 +82,9 @@ public:
     void Press(int key, int modifiers = 0);
     // Types text into the focused window.
     void Type(const std::string& text);
+    // An item of a window's menus from the keyboard: Alt with the menu's letter, then, once the
+    // menu is open, the item's letter.
+    void ChooseMenuItem(int menuLetter, int itemLetter);
 
     // Moves the pointer and lets the toolkit take the motion in, without waiting for more.
     void MoveQuickly(const wxPoint& screen);

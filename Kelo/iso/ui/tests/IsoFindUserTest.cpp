@@ -4,14 +4,13 @@
 // test artefacts.
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/iso/IsoDoc.h"
-#include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/ui/IsoDialogsResource.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "platform/afx/wnd/CComboBox.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -20,7 +19,6 @@
 
 #include <wx/defs.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,61 +27,8 @@ using namespace kelotest::gui;
 
 namespace {
 
-class IsoFindUserTest : public ::testing::Test {
+class IsoFindUserTest : public IsoWindowUserFixture {
 protected:
-    void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        isotest::MakeFixtureTree(m_dir.Path() / "tree");
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_TRUE(WaitActive(theApp.GetMainFrame()));
-    }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CIsoFrame* ActiveIsoFrame() {
-        return dynamic_cast<CIsoFrame*>(theApp.GetMainFrame()->MDIGetActive());
-    }
-    // Saves a compilation of the fixture tree and opens it with File > Open.
-    CIsoFrame* OpenFixture() {
-        const auto file = m_dir.Path() / "tree.kdi";
-        {
-            CIsoDoc doc;
-            doc.m_bAutoDelete = FALSE;
-            if (!doc.OnNewDocument() ||
-                doc.AddFolderContentsOf((m_dir.Path() / "tree").c_str()) <= 0)
-                return nullptr;
-            const std::vector<BYTE> bytes = isotest::Save(doc);
-            std::ofstream(file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size()));
-        }
-        m_nextFile = file.string();
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
-        if (!WaitUntil([&] { return ActiveIsoFrame() != nullptr; }))
-            return nullptr;
-        CIsoFrame* frame = ActiveIsoFrame();
-        WaitUntil([&] { return Tree(frame) && Tree(frame)->IsWindowVisible(); });
-        Settle(20);
-        return frame;
-    }
-    static CIsoTreeView* Tree(CIsoFrame* f) {
-        return dynamic_cast<CIsoTreeView*>(f->GetSplitter().GetPane(0, 0));
-    }
-    static CIsoFileView* Files(CIsoFrame* f) {
-        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
-    }
     // The names of the file list's selected rows.
     static std::vector<std::string> Selected(CIsoFileView* files) {
         std::vector<std::string> names;
@@ -125,12 +70,6 @@ protected:
         m_user.Type(text);
         Settle();
     }
-
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    AppSession m_session;
-    User m_user;
-    std::string m_nextFile;
 };
 
 TEST_F(IsoFindUserTest, FindFindsByNameSizeAndStateSelectsTheHitAndStartsAgainAfterTheLast) {
@@ -193,9 +132,7 @@ TEST_F(IsoFindUserTest, FindFindsByNameSizeAndStateSelectsTheHitAndStartsAgainAf
                       c.presses.back().folder.empty() ? "&Find" : "Find &Next");
             EXPECT_TRUE(m_user.ClickItem(dlg, IDCANCEL));
         });
-        m_user.Press('E', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('F');
+        m_user.ChooseMenuItem('E', 'F');
         ASSERT_TRUE(script.WaitDone());
         size_t expectedBoxes = 0;
         for (size_t i = 0; i < c.presses.size(); ++i) {
@@ -241,9 +178,7 @@ TEST_F(IsoFindUserTest, PropertiesOfSelectedRowsShowTheirCountsAndSizes) {
         SaveScreenshot(dlg, "iso-properties-folder.png");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDCANCEL));
     });
-    m_user.Press('E', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('O');
+    m_user.ChooseMenuItem('E', 'O');
     ASSERT_TRUE(script.WaitDone());
     EXPECT_EQ(caption, "Folder Info");
     // Docs holds Notes.txt (6), notes.TXT1 (11), Deep and Deeper with leaf.bin (70000).
