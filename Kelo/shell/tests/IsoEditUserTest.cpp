@@ -258,15 +258,20 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     EXPECT_EQ(TextOf(edit), "README.TXT");
 
     // The whole name is selected: typing replaces it. Lower case comes out in capitals; a
-    // hyphen is no ISO 9660 name character: it beeps and is not taken.
+    // hyphen is no ISO 9660 name character: it beeps and is not taken. The beep is the one the
+    // X server rings.
+    BellWatch bell;
+    ASSERT_TRUE(bell.Listening());
     m_user.Type("new");
     Settle();
+    EXPECT_EQ(bell.Rings(), 0);
     m_user.Type("-");
-    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return bell.Rings() == 1; })) << bell.Rings();
     m_user.Type("x");
     Settle();
     EXPECT_EQ(TextOf(edit), "NEWX");
     EXPECT_EQ(edit->Refusals(), 1);
+    EXPECT_EQ(bell.Rings(), 1);
     SaveScreenshot(Frame(), "iso-edit-renaming.png");
     m_user.Press(WXK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
