@@ -19,6 +19,7 @@
 
 #include <wx/defs.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,95 @@ TEST_F(IsoFindUserTest, PropertiesOfSelectedRowsShowTheirCountsAndSizes) {
     // Docs holds Notes.txt (6), notes.TXT1 (11), Deep and Deeper with leaf.bin (70000).
     EXPECT_EQ(contents, "3 Files and 2 Folders");
     EXPECT_EQ(size, std::string(FormatSizeKB((2048 + 2048 + 71680) / 1024, 70017).Str()));
+}
+
+// Edit > Properties... as each pane offers it: a folder chosen in the tree, one file of the list,
+// and a file with a folder added by Ctrl+click; each selection gets its own form. The hide mark
+// ticked in the file's form and confirmed with OK reaches the entry.
+TEST_F(IsoFindUserTest, PropertiesOfEachKindOfSelectionShowTheirOwnForms) {
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoTreeView* tree = Tree(frame);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = files->GetCurrentList();
+    ASSERT_NE(root, nullptr);
+    const int readme = root->IndexOfName("readme.txt");
+    const int docs = root->IndexOfName("Docs");
+    ASSERT_GE(readme, 0);
+    ASSERT_GE(docs, 0);
+    int docsInTree = -1;
+    for (int row = 0; row < tree->Rows().GetCount(); ++row)
+        if (tree->Rows().GetRowPath(row) == "\\Docs")
+            docsInTree = row;
+    ASSERT_GE(docsInTree, 0);
+
+    struct Case {
+        const char* how;
+        std::function<void()> choose;
+        const char* caption;
+        const char* name;     // the name line; for several entries their counts
+        const char* contents; // empty: not asked
+        bool tickHide;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"a folder of the tree", [&] { ClickAt(TreeName(tree, docsInTree)); }, "Folder Info",
+         "Docs", "3 Files and 2 Folders", false, "iso-properties-tree-folder.png"},
+        {"a file of the list", [&] { ClickAt(FileName(files, readme)); }, "File - Info",
+         "readme.txt", "", true, "iso-properties-file.png"},
+        {"a file and a folder of the list",
+         [&] {
+             ClickAt(FileName(files, readme));
+             m_user.MoveTo(FileName(files, docs));
+             Settle();
+             m_sim.KeyDown(WXK_CONTROL);
+             m_sim.MouseClick();
+             m_sim.KeyUp(WXK_CONTROL);
+             Settle();
+         },
+         "File/Folder Info", "4 Files and 3 Folders", "4 Files and 3 Folders", false,
+         "iso-properties-file-and-folder.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // The tree's folder leaves the list showing that folder: back to the top.
+        if (files->GetCurrentPath() != "\\") {
+            ClickAt(TreeName(tree, 0));
+            ASSERT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\"; }));
+        }
+        c.choose();
+        std::string caption, name, contents;
+        ModalScript script;
+        script.Then([&](CWnd* dlg) {
+            caption = TextOf(dlg);
+            CString text;
+            dlg->GetDlgItemText(IDC_INFO_NAME, text);
+            name = text.Str();
+            dlg->GetDlgItemText(IDC_INFO_CONTENTS, text);
+            contents = text.Str();
+            SaveScreenshot(dlg, c.picture);
+            if (c.tickHide) {
+                EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_HIDE));
+                EXPECT_TRUE(WaitUntil([&] { return dlg->IsDlgButtonChecked(IDC_INFO_HIDE) != 0; }));
+                EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
+            } else {
+                EXPECT_TRUE(m_user.ClickItem(dlg, IDCANCEL));
+            }
+        });
+        m_user.ChooseMenuItem('E', 'O');
+        ASSERT_TRUE(script.WaitDone());
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(name, c.name);
+        if (*c.contents) {
+            EXPECT_EQ(contents, c.contents);
+        }
+    }
+    EXPECT_TRUE(root->GetEntry(root->IndexOfName("readme.txt"))->GetAttributes() &
+                FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(root->GetEntry(root->IndexOfName("Docs"))->GetAttributes() &
+                 FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(frame->GetIsoDoc()->IsModified());
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
 } // namespace
