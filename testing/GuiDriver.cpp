@@ -11,6 +11,7 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -304,6 +305,12 @@ void User::Type(const std::string& text) {
     Settle(2);
 }
 
+void User::ChooseMenuItem(int menuLetter, int itemLetter) {
+    Press(menuLetter, wxMOD_ALT);
+    Settle(20);
+    Press(itemLetter);
+}
+
 // ---- ModalScript ----
 
 ModalScript::ModalScript() {
@@ -509,6 +516,41 @@ std::string TextOf(const CWnd* window) {
     CString text;
     window->GetWindowText(text);
     return text.Str();
+}
+
+// ---- BellWatch ----
+
+BellWatch::BellWatch() {
+    int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0;
+    Display* display = XkbOpenDisplay(nullptr, &m_eventBase, &error, &major, &minor, nullptr);
+    if (!display)
+        return;
+    if (!XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask)) {
+        XCloseDisplay(display);
+        return;
+    }
+    XSync(display, False);
+    m_display = display;
+}
+
+BellWatch::~BellWatch() {
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+int BellWatch::Rings() {
+    if (!m_display)
+        return 0;
+    // What the program sent has reached the server once this round trip is back.
+    XSync(m_display, False);
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == m_eventBase &&
+            reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify)
+            ++m_rings;
+    }
+    return m_rings;
 }
 
 } // namespace kelotest::gui

@@ -26,6 +26,7 @@
 
 class wxWindow;
 class wxUIActionSimulator;
+struct _XDisplay; // Xlib's Display
 
 namespace kelotest::gui {
 
@@ -82,6 +83,9 @@ public:
     void Press(int key, int modifiers = 0);
     // Types text into the focused window.
     void Type(const std::string& text);
+    // An item of a window's menus from the keyboard: Alt with the menu's letter, then, once the
+    // menu is open, the item's letter.
+    void ChooseMenuItem(int menuLetter, int itemLetter);
 
     // Moves the pointer and lets the toolkit take the motion in, without waiting for more.
     void MoveQuickly(const wxPoint& screen);
@@ -162,5 +166,25 @@ std::filesystem::path SaveScreenshot(const ScreenWindow& window, const std::stri
 
 // The text of a window (a control's label, a dialog's caption).
 std::string TextOf(const CWnd* window);
+
+// The bell as the X server rings it: a beep of the program is heard here only when it reached
+// the server. Counts the rings since the watch began.
+class BellWatch {
+public:
+    BellWatch();
+    ~BellWatch();
+    BellWatch(const BellWatch&) = delete;
+    BellWatch& operator=(const BellWatch&) = delete;
+
+    // False when the server has no keyboard extension to report rings; the count stays 0.
+    bool Listening() const { return m_display != nullptr; }
+    // The rings the server has reported so far (the events waiting are read first).
+    int Rings();
+
+private:
+    _XDisplay* m_display = nullptr;
+    int m_eventBase = 0;
+    int m_rings = 0;
+};
 
 } // namespace kelotest::gui

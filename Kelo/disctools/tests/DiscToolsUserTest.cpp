@@ -85,6 +85,16 @@ protected:
         return path;
     }
 
+    // The disc of a new two-session image (kept as m_image); null, and a failure, when it cannot
+    // be read.
+    std::unique_ptr<aspi::CCdDisc> TwoSessionDisc(bool linked = false) {
+        m_image = MakeTwoSessionImage(linked);
+        std::string error;
+        auto disc = aspi::CCdDisc::FromIsoImage(m_image, {0, kSecondSession}, &error);
+        EXPECT_TRUE(disc) << error;
+        return disc;
+    }
+
     // The emulated recorder of a model the standard driver knows, with that disc inserted.
     void InstallRecorder(std::unique_ptr<aspi::CCdDisc> disc) {
         m_bus = std::make_shared<aspi::CVirtualBus>();
@@ -105,6 +115,7 @@ protected:
 
     kelotest::TempDir m_dir;
     ScopedConfig m_config;
+    std::string m_image;
     AppSession m_session;
     std::shared_ptr<aspi::CVirtualBus> m_bus;
     std::shared_ptr<aspi::CAspiBackend> m_previous;
@@ -150,10 +161,8 @@ std::string Normalised(std::string msf) {
 }
 
 TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
-    std::string image = MakeTwoSessionImage();
-    std::string error;
-    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
-    ASSERT_TRUE(disc) << error;
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
     InstallRecorder(std::move(disc));
     StartKelo();
 
@@ -175,10 +184,7 @@ TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
         SaveScreenshot(dialog, "cd-info.png");
         User().ClickItem(dialog, IDOK);
     });
-    User user;
-    user.Press('R', wxMOD_ALT);
-    Settle();
-    user.Press('I');
+    User().ChooseMenuItem('R', 'I');
     ASSERT_TRUE(script.WaitDone());
 
     EXPECT_EQ(sessions, "2");
@@ -189,7 +195,7 @@ TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
     EXPECT_EQ(tree[1].rfind("Session 01", 0), 0u) << tree[1];
     EXPECT_EQ(tree[3].rfind("Session 02", 0), 0u) << tree[3];
 
-    std::vector<std::string> starts = CdInfoStarts(m_dir.Path(), image, kSecondSession);
+    std::vector<std::string> starts = CdInfoStarts(m_dir.Path(), m_image, kSecondSession);
     ASSERT_EQ(starts.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         const std::string& line = tree[2 + 2 * i];
@@ -201,6 +207,20 @@ TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
         EXPECT_NE(line.find("ISO 9660"), std::string::npos) << line;
         EXPECT_NE(line.find("(mode 1)"), std::string::npos) << line;
     }
+}
+
+// In the Save Track dialog, once it lists `objects` lines of the disc, the user presses End: the
+// last track, numbered `track`, becomes the chosen one.
+void GoToLastTrack(CDlgSaveTrack* save, std::size_t objects, int track) {
+    WaitUntil([&] { return save->GetTree().Objects().size() >= objects; });
+    User().Press(WXK_END);
+    EXPECT_TRUE(WaitUntil([&] {
+        CTreeObject* selected = save->GetTree().GetSelectedObject();
+        return selected && selected->GetType() == kTreeTrack &&
+               static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == track;
+    })) << "track "
+        << track << " was not chosen";
+    Settle();
 }
 
 // Saves the second session's track from the Save Track dialog, reached from the menu, into a
@@ -219,26 +239,15 @@ SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
     });
     ModalScript script;
     script.Then([&](CWnd* dialog) {
-        auto* save = static_cast<CDlgSaveTrack*>(dialog);
-        WaitUntil([&] { return save->GetTree().Objects().size() >= 5; });
-        User user;
         // The first data track is chosen; the user goes to the last one.
-        user.Press(WXK_END);
-        WaitUntil([&] {
-            CTreeObject* selected = save->GetTree().GetSelectedObject();
-            return selected && selected->GetType() == kTreeTrack &&
-                   static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == 2;
-        });
-        Settle();
+        GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 5, 2);
+        User user;
         SaveScreenshot(dialog, "save-track.png");
         user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
         Settle();
         user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
     });
-    User user;
-    user.Press('R', wxMOD_ALT);
-    Settle();
-    user.Press('S');
+    User().ChooseMenuItem('R', 'S');
     EXPECT_TRUE(script.WaitDone());
     SaveOutcome outcome;
     outcome.file = kelotest::ReadFileBytes(target);
@@ -249,11 +258,9 @@ SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
 }
 
 TEST_F(DiscToolsUserTest, SaveTrackWritesTheLaterSessionAsAVolumeOfItsOwn) {
-    std::string image = MakeTwoSessionImage();
-    std::string error;
-    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
-    ASSERT_TRUE(disc) << error;
-    std::uintmax_t trackBytes = std::filesystem::file_size(image) - kSecondSession * 2048ull;
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    std::uintmax_t trackBytes = std::filesystem::file_size(m_image) - kSecondSession * 2048ull;
     InstallRecorder(std::move(disc));
     StartKelo();
 
@@ -283,10 +290,8 @@ TEST_F(DiscToolsUserTest, SaveTrackWritesTheLaterSessionAsAVolumeOfItsOwn) {
 // A session that names the files of the one before cannot become an image: the user is told
 // why, and the file that was there keeps its bytes.
 TEST_F(DiscToolsUserTest, SaveTrackOfALinkedSessionIsRefusedAndKeepsTheOldFile) {
-    std::string image = MakeTwoSessionImage(/*linked=*/true);
-    std::string error;
-    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
-    ASSERT_TRUE(disc) << error;
+    auto disc = TwoSessionDisc(/*linked=*/true);
+    ASSERT_TRUE(disc);
     InstallRecorder(std::move(disc));
     StartKelo();
 
@@ -340,10 +345,7 @@ TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
         SaveScreenshot(dialog, "erase-cdrw.png");
         user.ClickItem(dialog, IDOK);
     });
-    User user;
-    user.Press('R', wxMOD_ALT);
-    Settle();
-    user.Press('W');
+    User().ChooseMenuItem('R', 'W');
     ASSERT_TRUE(script.WaitDone());
     EXPECT_TRUE(fullEnabled);
     EXPECT_TRUE(quickEnabled);
@@ -391,10 +393,8 @@ std::string ListLine(CWnd* display, int index) {
 // text column), then to the MSF address of the block after it; 00:01.74 lies before every track
 // and is refused with the track's block kept.
 TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) {
-    std::string image = MakeTwoSessionImage();
-    std::string error;
-    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
-    ASSERT_TRUE(disc) << error;
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
     InstallRecorder(WithAudioTrack(std::move(disc), kelotest::TestAudio(kAudioBlocks)));
     StartKelo();
 
@@ -541,10 +541,8 @@ Wave ReadWave(const std::vector<unsigned char>& file) {
 // that was there only once complete. soxi judges the header, the samples equal the disc's.
 TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsSaved) {
     KELO_REQUIRE_TOOL("soxi");
-    std::string image = MakeTwoSessionImage();
-    std::string error;
-    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
-    ASSERT_TRUE(disc) << error;
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
     std::vector<unsigned char> pcm = kelotest::TestAudio(kAudioBlocks, 3);
     InstallRecorder(WithAudioTrack(std::move(disc), pcm));
     // Options saved by an earlier run.
@@ -568,15 +566,8 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* save = static_cast<CDlgSaveTrack*>(dialog);
-        WaitUntil([&] { return save->GetTree().Objects().size() >= 6; });
+        GoToLastTrack(save, 6, 3);
         User user;
-        user.Press(WXK_END);
-        WaitUntil([&] {
-            CTreeObject* selected = save->GetTree().GetSelectedObject();
-            return selected && selected->GetType() == kTreeTrack &&
-                   static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == 3;
-        });
-        Settle();
         CString text;
         save->GetDlgItemText(IDC_CDINFO_SAVE_TRACK, text);
         buttonText = text.Str();
@@ -619,10 +610,7 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         SaveScreenshot(correction, "audio-correction.png");
         user.ClickItem(correction, IDOK);
     });
-    User user;
-    user.Press('R', wxMOD_ALT);
-    Settle();
-    user.Press('S');
+    User().ChooseMenuItem('R', 'S');
     ASSERT_TRUE(script.WaitDone());
     CString fewSamples;
     fewSamples.LoadString(IDS_SAMPLES_TOO_FEW);
@@ -721,10 +709,8 @@ TEST_F(DiscToolsUserTest, SelectTrackListsTheTracksAndAnswersTheChosenOne) {
 
 // A pressed disc cannot be continued: Select Track says so and offers nothing to choose.
 TEST_F(DiscToolsUserTest, SelectTrackRefusesADiscThatCannotBeWritten) {
-    std::string image = MakeTwoSessionImage();
-    std::string error;
-    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
-    ASSERT_TRUE(disc) << error;
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
     InstallRecorder(std::move(disc));
     StartKelo();
 

@@ -1,6 +1,7 @@
 #include "Kelo/foundation/rowview/RowView.h"
 
 #include "Kelo/foundation/ui/DrawHelpers.h"
+#include "platform/afx/wnd/GdiExtents.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,6 +9,26 @@
 namespace {
 
 constexpr UINT_PTR kBandTimer = 70;
+
+// The rows are laid out in screen pixels (fonts, columns, pictures); on a printer of finer dots
+// they keep their size on paper: one screen pixel becomes as many dots as the two resolutions
+// give. Answers the page in those units.
+CSize MapPrinterToScreen(CWnd* view, CDC* pDC) {
+    const CSize page(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
+    CClientDC screen(view);
+    const int screenX = screen.GetDeviceCaps(LOGPIXELSX);
+    const int screenY = screen.GetDeviceCaps(LOGPIXELSY);
+    const int printerX = pDC->GetDeviceCaps(LOGPIXELSX);
+    const int printerY = pDC->GetDeviceCaps(LOGPIXELSY);
+    if (screenX <= 0 || screenY <= 0 || printerX <= 0 || printerY <= 0 ||
+        (screenX == printerX && screenY == printerY))
+        return page;
+    pDC->SetMapMode(MM_ANISOTROPIC);
+    SetWindowExtEx(pDC->m_hDC, screenX, screenY, nullptr);
+    SetViewportExtEx(pDC->m_hDC, printerX, printerY, nullptr);
+    return CSize(static_cast<int>(static_cast<long long>(page.cx) * screenX / printerX),
+                 static_cast<int>(static_cast<long long>(page.cy) * screenY / printerY));
+}
 
 } // namespace
 
@@ -698,12 +719,12 @@ BOOL CRowView::OnPreparePrinting(CPrintInfo* pInfo) {
 }
 
 void CRowView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    const CSize page = MapPrinterToScreen(this, pDC);
     UpdateRowSize(pDC);
     m_nFirstPrintRow = 0;
     m_nLastPrintRow = LastIndex();
-    m_nRowsPerPage = m_nPrintRowsWanted > 0
-                         ? m_nPrintRowsWanted
-                         : RowsPerPrintedPage(pDC->GetDeviceCaps(VERTRES), m_geo.rowHeight);
+    m_nRowsPerPage =
+        m_nPrintRowsWanted > 0 ? m_nPrintRowsWanted : RowsPerPrintedPage(page.cy, m_geo.rowHeight);
     pInfo->SetMaxPage(
         static_cast<UINT>(PrintedPageCount(m_nRowsPerPage, m_nFirstPrintRow, m_nLastPrintRow)));
     pInfo->m_nCurPage = 1;
@@ -713,8 +734,9 @@ void CRowView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
 void CRowView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     if (LastIndex() < 0)
         return;
+    const CSize page = MapPrinterToScreen(this, pDC);
     UpdateRowSize(pDC);
-    pDC->IntersectClipRect(0, 0, pDC->GetDeviceCaps(HORZRES), m_nRowsPerPage * m_geo.rowHeight);
+    pDC->IntersectClipRect(0, 0, page.cx, m_nRowsPerPage * m_geo.rowHeight);
     int to = 0;
     RowsOfPrintedPage(m_nRowsPerPage, static_cast<int>(pInfo->m_nCurPage), m_nLastPrintRow,
                       &m_nPageStartRow, &to);

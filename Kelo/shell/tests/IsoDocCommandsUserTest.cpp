@@ -12,7 +12,7 @@
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -53,32 +53,8 @@ private:
     int m_lines;
 };
 
-class IsoDocCommandsUserTest : public ::testing::Test {
+class IsoDocCommandsUserTest : public IsoWindowUserFixture {
 protected:
-    void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        m_tree = m_dir.Path() / "tree";
-        isotest::MakeFixtureTree(m_tree);
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(WaitActive(Frame()));
-    }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CMainFrame* Frame() { return theApp.GetMainFrame(); }
-    CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
-
     // A compilation file of the fixture tree's contents with the folder Docs monitored.
     std::filesystem::path SaveCompilation(int boot = 0) {
         CIsoDoc doc;
@@ -96,27 +72,6 @@ protected:
         return file;
     }
 
-    // A command of the File menu from the keyboard: Alt+F, then the item's letter.
-    void FileMenu(char letter) {
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press(letter);
-    }
-
-    CIsoFrame* OpenWithTheMenu(const std::filesystem::path& file) {
-        m_nextFile = file.string();
-        FileMenu('O');
-        if (!WaitUntil([&] { return ActiveIsoFrame() != nullptr; }))
-            return nullptr;
-        CIsoFrame* frame = ActiveIsoFrame();
-        WaitUntil([&] {
-            auto* tree = dynamic_cast<CIsoTreeView*>(frame->GetSplitter().GetPane(0, 0));
-            return tree && tree->IsWindowVisible();
-        });
-        Settle(20);
-        return frame;
-    }
-
     // The message boxes since the last clear.
     static std::vector<std::string> Messages() {
         std::vector<std::string> texts;
@@ -129,12 +84,7 @@ protected:
                " Files have been removed\nand " + std::to_string(added) + " Files have been added.";
     }
 
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    std::filesystem::path m_tree;
-    AppSession m_session;
-    User m_user;
-    std::string m_nextFile;
+    const std::filesystem::path m_tree = m_dir.Path() / "tree";
 };
 
 TEST_F(IsoDocCommandsUserTest, RefreshCompilationFromTheFileMenuReportsTheChanges) {
@@ -146,7 +96,7 @@ TEST_F(IsoDocCommandsUserTest, RefreshCompilationFromTheFileMenuReportsTheChange
 
     // Nothing changed on disk: the message still comes, with 0 and 0.
     AfxClearMessageBoxLog();
-    FileMenu('R');
+    m_user.ChooseMenuItem('F', 'R');
     ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
     EXPECT_EQ(Messages(), std::vector<std::string>{RefreshMessage(0, 0)});
     EXPECT_EQ(doc->CountEntries(), entries);
@@ -163,7 +113,7 @@ TEST_F(IsoDocCommandsUserTest, RefreshCompilationFromTheFileMenuReportsTheChange
         SaveScreenshot(question, "iso-refresh-missing-file.png");
         m_user.ClickItem(question, IDOK); // "Yes": remove the entry
     });
-    FileMenu('R');
+    m_user.ChooseMenuItem('F', 'R');
     EXPECT_TRUE(script.WaitDone());
     ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
     EXPECT_EQ(Messages(), std::vector<std::string>{RefreshMessage(1, 1)});
@@ -206,7 +156,7 @@ TEST_F(IsoDocCommandsUserTest, CompilationInfoFromTheFileMenuShowsTheSheetOfTheC
             SaveScreenshot(sheet, c.picture);
             m_user.ClickItem(sheet, IDCANCEL);
         });
-        FileMenu('I');
+        m_user.ChooseMenuItem('F', 'I');
         EXPECT_TRUE(script.WaitDone());
         EXPECT_EQ(script.Unexpected(), 0);
         EXPECT_EQ(caption, CString("Info"));
@@ -229,7 +179,7 @@ TEST_F(IsoDocCommandsUserTest, WriteCDFromTheFileMenuOpensTheWriteSheetOfTheComp
         SaveScreenshot(sheet, "iso-write-cd.png");
         m_user.ClickItem(sheet, IDCANCEL);
     });
-    FileMenu('W');
+    m_user.ChooseMenuItem('F', 'W');
     EXPECT_TRUE(script.WaitDone());
     EXPECT_EQ(script.Unexpected(), 0);
     EXPECT_EQ(caption, CString("Write CD"));
@@ -246,15 +196,8 @@ TEST_F(IsoDocCommandsUserTest, ThePrintedTreeHasItsHeaderLinesAndPageNumbers) {
         std::snprintf(name, sizeof name, "entry-%03d.txt", i);
         std::ofstream(folder / "Sub" / name) << std::string(static_cast<size_t>(i) * 100, 'x');
     }
-    CIsoDoc saved;
-    saved.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(saved.OnNewDocument());
-    ASSERT_GT(saved.AddFolderContentsOf(folder.c_str()), 0);
-    const std::vector<BYTE> bytes = isotest::Save(saved);
     const auto file = m_dir.Path() / "hundred.kdi";
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    shelltest::SaveCompilation(folder, file);
     CIsoFrame* frame = OpenWithTheMenu(file);
     ASSERT_NE(frame, nullptr);
     CIsoDoc* doc = frame->GetIsoDoc();

@@ -7,7 +7,6 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
-#include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoNameEdit.h"
@@ -15,7 +14,7 @@
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "platform/win32/Clock.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -35,17 +34,6 @@ using namespace kelotest::gui;
 
 namespace {
 
-void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    CIsoDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnNewDocument());
-    ASSERT_GT(doc.AddFolderContentsOf(folder.c_str()), 0);
-    const std::vector<BYTE> bytes = isotest::Save(doc);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
 // The long names of a folder's entries, in list order.
 std::vector<std::string> Names(CIsoList* list) {
     std::vector<std::string> names;
@@ -63,74 +51,15 @@ CIsoList* Child(CIsoList* list, const char* name) {
     return at >= 0 ? list->GetEntry(at)->GetChildren() : nullptr;
 }
 
-class IsoEditUserTest : public ::testing::Test {
+class IsoEditUserTest : public IsoWindowUserFixture {
 protected:
-    void SetUp() override {
-        AfxClearMessageBoxLog();
-        // A compilation closed after a change is not saved.
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord& box) {
-            return (box.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
-        });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        isotest::MakeFixtureTree(m_dir.Path() / "tree");
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(WaitActive(Frame()));
+    // A compilation closed after a change is not saved.
+    int AnswerMessageBox(const AfxMessageBoxRecord& box) override {
+        return (box.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
     }
     void TearDown() override {
         SetClockForTesting({});
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CMainFrame* Frame() { return theApp.GetMainFrame(); }
-    CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
-
-    CIsoFrame* OpenWithTheMenu(const std::filesystem::path& file) {
-        CIsoFrame* before = ActiveIsoFrame();
-        m_nextFile = file.string();
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
-        if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
-            return nullptr;
-        CIsoFrame* frame = ActiveIsoFrame();
-        WaitUntil([&] { return Tree(frame) && Tree(frame)->IsWindowVisible(); });
-        Settle(20);
-        return frame;
-    }
-    CIsoFrame* OpenFixture() {
-        const auto file = m_dir.Path() / "tree.kdi";
-        SaveCompilation(m_dir.Path() / "tree", file);
-        return OpenWithTheMenu(file);
-    }
-    static CIsoTreeView* Tree(CIsoFrame* f) {
-        return dynamic_cast<CIsoTreeView*>(f->GetSplitter().GetPane(0, 0));
-    }
-    static CIsoFileView* Files(CIsoFrame* f) {
-        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
-    }
-    static wxPoint OnScreen(CWnd* view, int x, int y) {
-        CPoint p(x, y);
-        view->ClientToScreen(&p);
-        return wxPoint(p.x, p.y);
-    }
-    // Points on a row's name; dx moves along it. Two clicks in a row that are to be no double
-    // click land more than the toolkit's double-click distance apart.
-    static wxPoint TreeName(CIsoTreeView* tree, int row, int dx = 0) {
-        const int depth = tree->Rows().GetRow(row)->m_nDepth;
-        return OnScreen(tree, (depth + 1) * 16 + 24 + dx,
-                        tree->RowToYPos(row) + tree->GetRowHeight() / 2);
-    }
-    static wxPoint TreeExpander(CIsoTreeView* tree, int row) {
-        const int depth = tree->Rows().GetRow(row)->m_nDepth;
-        return OnScreen(tree, depth * 16 + 7, tree->RowToYPos(row) + 8);
+        IsoWindowUserFixture::TearDown();
     }
     static int TreeRow(CIsoTreeView* tree, const char* path) {
         for (int i = 0; i < tree->Rows().GetCount(); ++i)
@@ -143,15 +72,6 @@ protected:
             if (files->CellText(i, 1) == name)
                 return i;
         return -1;
-    }
-    static wxPoint FileName(CIsoFileView* files, int row, int dx = 0) {
-        return OnScreen(files, 30 + dx, files->RowToYPos(row) + files->GetRowHeight() / 2);
-    }
-    void ClickAt(const wxPoint& at) {
-        m_user.MoveTo(at);
-        Settle();
-        m_sim.MouseClick();
-        Settle();
     }
     // Presses at from, moves in steps to to and lets go there; a key is pressed once the drag
     // is under way (a press with Ctrl would toggle the row's selection) and held to the end.
@@ -175,13 +95,6 @@ protected:
         Settle();
     }
     static CIsoList* Root(CIsoFrame* frame) { return frame->GetIsoDoc()->GetRootList(); }
-
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    AppSession m_session;
-    User m_user;
-    wxUIActionSimulator m_sim;
-    std::string m_nextFile;
 };
 
 TEST_F(IsoEditUserTest, DragMovesCtrlDragCopiesAndAFolderCannotGoIntoItsOwnSubfolder) {
@@ -298,9 +211,7 @@ TEST_F(IsoEditUserTest, BetweenCompilationsADragCopiesAndShiftMoves) {
     CIsoListEntry* gone = docB->GetRootList()->GetEntry(0);
     ClickAt(belowTheRows());
     ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == b; }));
-    m_user.Press('F', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('C');
+    m_user.ChooseMenuItem('F', 'C');
     ASSERT_TRUE(WaitUntil([&] { return !IsOpenDocument(docB); }));
     ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == a; }));
     const std::vector<std::string> before = Names(docA->GetRootList());
@@ -342,9 +253,7 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     CIsoFileView* files = Files(frame);
     CIsoList* root = Root(frame);
     // ISO 9660 names: every entry may be renamed.
-    m_user.Press('V', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('I');
+    m_user.ChooseMenuItem('V', 'I');
     ASSERT_TRUE(WaitUntil([&] { return frame->GetIsoDoc()->m_nNameView != kViewLongNames; }));
     Settle();
 
@@ -364,15 +273,20 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     EXPECT_EQ(TextOf(edit), "README.TXT");
 
     // The whole name is selected: typing replaces it. Lower case comes out in capitals; a
-    // hyphen is no ISO 9660 name character: it beeps and is not taken.
+    // hyphen is no ISO 9660 name character: it beeps and is not taken. The beep is the one the
+    // X server rings.
+    BellWatch bell;
+    ASSERT_TRUE(bell.Listening());
     m_user.Type("new");
     Settle();
+    EXPECT_EQ(bell.Rings(), 0);
     m_user.Type("-");
-    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return bell.Rings() == 1; })) << bell.Rings();
     m_user.Type("x");
     Settle();
     EXPECT_EQ(TextOf(edit), "NEWX");
     EXPECT_EQ(edit->Refusals(), 1);
+    EXPECT_EQ(bell.Rings(), 1);
     SaveScreenshot(Frame(), "iso-edit-renaming.png");
     m_user.Press(WXK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));

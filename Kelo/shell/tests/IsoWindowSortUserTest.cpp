@@ -4,13 +4,12 @@
 // selected wherever its row moves. Pictures of each order go to the test artefacts.
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoListEntry.h"
-#include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -63,75 +62,13 @@ void MakeSortTree(const fs::path& root) {
     SetDate(root / "Mid", 2020);
 }
 
-class IsoWindowSortUserTest : public ::testing::Test {
+class IsoWindowSortUserTest : public IsoWindowUserFixture {
 protected:
-    void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(WaitActive(Frame()));
-    }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CMainFrame* Frame() { return theApp.GetMainFrame(); }
-    CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
-
-    // A compilation file of the folder's contents.
-    static void SaveCompilation(const fs::path& folder, const fs::path& file) {
-        CIsoDoc doc;
-        doc.m_bAutoDelete = FALSE;
-        ASSERT_TRUE(doc.OnNewDocument());
-        ASSERT_GT(doc.AddFolderContentsOf(folder.c_str()), 0);
-        const std::vector<BYTE> bytes = isotest::Save(doc);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-
-    // File > Open from the keyboard, with the file chosen in the dialog.
-    CIsoFrame* OpenWithTheMenu(const fs::path& file) {
-        CIsoFrame* before = ActiveIsoFrame();
-        m_nextFile = file.string();
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
-        if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
-            return nullptr;
-        CIsoFrame* frame = ActiveIsoFrame();
-        WaitUntil([&] { return Files(frame) && Files(frame)->IsWindowVisible(); });
-        Settle(20);
-        return frame;
-    }
-    static CIsoFileView* Files(CIsoFrame* f) {
-        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
-    }
-    static wxPoint OnScreen(CWnd* view, int x, int y) {
-        CPoint p(x, y);
-        view->ClientToScreen(&p);
-        return wxPoint(p.x, p.y);
-    }
-    void Click(const wxPoint& at) {
-        m_user.MoveTo(at);
-        Settle();
-        m_sim.MouseClick();
-        Settle();
-    }
     // A press in the middle of a column's header (1 name, 2 size, 3 modified).
     void ClickHeader(CIsoFileView* files, int column) {
         const ColumnEdges& b = files->GetColumnEdges();
         const int x = (b[static_cast<size_t>(column - 1)] + b[static_cast<size_t>(column)]) / 2;
-        Click(OnScreen(files, x, files->GetHeaderHeight() / 2));
+        ClickAt(OnScreen(files, x, files->GetHeaderHeight() / 2));
     }
     static std::vector<std::string> Names(CIsoFileView* files) {
         std::vector<std::string> names;
@@ -146,13 +83,6 @@ protected:
                 names.push_back(files->CellText(row, 1).Str());
         return names;
     }
-
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    AppSession m_session;
-    User m_user;
-    wxUIActionSimulator m_sim;
-    std::string m_nextFile;
 };
 
 using Order = std::vector<std::string>;
@@ -171,7 +101,7 @@ TEST_F(IsoWindowSortUserTest, TheHeadersAndTheViewMenuSortTheFileList) {
     EXPECT_EQ(files->CellText(0, 2), FormatGroupedSize(3 * kLargest));
 
     // A selected entry keeps its selection when its row moves.
-    Click(OnScreen(files, 30, files->RowToYPos(2) + files->GetRowHeight() / 2));
+    ClickAt(FileName(files, 2));
     ASSERT_EQ(SelectedNames(files), Order{"a.dat"});
 
     // Each order by the way a person asks for it; folders first in every one. The largest
@@ -192,9 +122,7 @@ TEST_F(IsoWindowSortUserTest, TheHeadersAndTheViewMenuSortTheFileList) {
          {"Mid", "Big", "c.bin", "d.iso", "b.txt", "a.dat"}},
         {"View > By Type",
          [&] {
-             m_user.Press('V', wxMOD_ALT);
-             Settle(20);
-             m_user.Press('Y');
+             m_user.ChooseMenuItem('V', 'Y');
              Settle(20);
          },
          kSortExtension,

@@ -6,13 +6,12 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
-#include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -29,82 +28,8 @@ using namespace kelotest::gui;
 
 namespace {
 
-// Writes a compilation file of the folder's contents.
-void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    CIsoDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnNewDocument());
-    ASSERT_GT(doc.AddFolderContentsOf(folder.c_str()), 0);
-    const std::vector<BYTE> bytes = isotest::Save(doc);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-class IsoWindowUserTest : public ::testing::Test {
+class IsoWindowUserTest : public IsoWindowUserFixture {
 protected:
-    void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        isotest::MakeFixtureTree(m_dir.Path() / "tree");
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(WaitActive(Frame()));
-    }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CMainFrame* Frame() { return theApp.GetMainFrame(); }
-    CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
-
-    // File > Open from the keyboard, with the file chosen in the dialog.
-    CIsoFrame* OpenWithTheMenu(const std::filesystem::path& file) {
-        CIsoFrame* before = ActiveIsoFrame();
-        m_nextFile = file.string();
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
-        if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
-            return nullptr;
-        CIsoFrame* frame = ActiveIsoFrame();
-        WaitUntil([&] { return Tree(frame) && Tree(frame)->IsWindowVisible(); });
-        Settle(20);
-        return frame;
-    }
-    static CIsoTreeView* Tree(CIsoFrame* f) {
-        return dynamic_cast<CIsoTreeView*>(f->GetSplitter().GetPane(0, 0));
-    }
-    static CIsoFileView* Files(CIsoFrame* f) {
-        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
-    }
-    // A point of a view's client area on the screen.
-    static wxPoint OnScreen(CWnd* view, int x, int y) {
-        CPoint p(x, y);
-        view->ClientToScreen(&p);
-        return wxPoint(p.x, p.y);
-    }
-    // The middle of a tree row's name, and of its expander box.
-    static wxPoint TreeName(CIsoTreeView* tree, int row) {
-        const int depth = tree->Rows().GetRow(row)->m_nDepth;
-        return OnScreen(tree, (depth + 1) * 16 + 24,
-                        tree->RowToYPos(row) + tree->GetRowHeight() / 2);
-    }
-    static wxPoint TreeExpander(CIsoTreeView* tree, int row) {
-        const int depth = tree->Rows().GetRow(row)->m_nDepth;
-        return OnScreen(tree, depth * 16 + 7, tree->RowToYPos(row) + 8);
-    }
-    static wxPoint FileName(CIsoFileView* files, int row) {
-        return OnScreen(files, 30, files->RowToYPos(row) + files->GetRowHeight() / 2);
-    }
     // A point right of the names (the attribute column), where a press starts a rubber band.
     static wxPoint FileBlank(CIsoFileView* files, int row) {
         return OnScreen(files, files->GetColumnEdges()[3] + 30,
@@ -127,13 +52,6 @@ protected:
                 rows.push_back(i);
         return rows;
     }
-
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    AppSession m_session;
-    User m_user;
-    wxUIActionSimulator m_sim;
-    std::string m_nextFile;
 };
 
 TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
@@ -233,13 +151,9 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     SaveScreenshot(Frame(), "iso-window-entered-docs.png");
 
     // File > Save, File > Close, File > Open: Docs and Deep are still open.
-    m_user.Press('F', wxMOD_ALT);
+    m_user.ChooseMenuItem('F', 'S');
     Settle(20);
-    m_user.Press('S');
-    Settle(20);
-    m_user.Press('F', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('C');
+    m_user.ChooseMenuItem('F', 'C');
     ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == nullptr; }));
     frame = OpenWithTheMenu(file);
     ASSERT_NE(frame, nullptr);

@@ -1,4 +1,5 @@
 // Device contexts over wx DCs, with the system's drawing rules.
+#include "platform/afx/wnd/GdiExtents.h"
 #include "platform/afx/wnd/GdiImpl.h"
 
 #include "formats/Bytes.h"
@@ -8,6 +9,8 @@
 #include <wx/dcscreen.h>
 #include <wx/graphics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -490,6 +493,21 @@ static void ApplyMapping(DCRec* r) {
         scale = dpi / 1440.0;
         yUp = true;
         break;
+    case MM_ISOTROPIC:
+    case MM_ANISOTROPIC:
+        if (r->winExt.x != 0 && r->winExt.y != 0) {
+            double sx = static_cast<double>(r->vpExt.x) / r->winExt.x;
+            double sy = static_cast<double>(r->vpExt.y) / r->winExt.y;
+            // Isotropic keeps one unit the same length both ways: the smaller scale serves.
+            if (r->mapMode == MM_ISOTROPIC)
+                sx = sy = std::min(std::abs(sx), std::abs(sy));
+            dc->SetUserScale(std::abs(sx), std::abs(sy));
+            dc->SetAxisOrientation(sx >= 0, sy < 0);
+            dc->SetLogicalOrigin(r->winOrg.x, r->winOrg.y);
+            dc->SetDeviceOrigin(r->vpOrg.x, r->vpOrg.y);
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -540,6 +558,29 @@ CPoint CDC::SetWindowOrg(int x, int y) {
 }
 CPoint CDC::GetWindowOrg() const {
     return m_hDC ? CPoint(DC(m_hDC)->winOrg.x, DC(m_hDC)->winOrg.y) : CPoint();
+}
+
+// The extents count only in MM_ISOTROPIC and MM_ANISOTROPIC, as the system's; a zero extent is
+// refused.
+BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+    if (!hdc || x == 0 || y == 0)
+        return FALSE;
+    DCRec* r = DC(hdc);
+    if (lpsz)
+        *lpsz = SIZE{r->winExt.x, r->winExt.y};
+    r->winExt = wxSize(x, y);
+    ApplyMapping(r);
+    return TRUE;
+}
+BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+    if (!hdc || x == 0 || y == 0)
+        return FALSE;
+    DCRec* r = DC(hdc);
+    if (lpsz)
+        *lpsz = SIZE{r->vpExt.x, r->vpExt.y};
+    r->vpExt = wxSize(x, y);
+    ApplyMapping(r);
+    return TRUE;
 }
 
 void CDC::DPtoLP(LPPOINT pts, int n) const {
@@ -1107,7 +1148,7 @@ int CDC::SaveDC() {
         return 0;
     DCRec* r = DC(m_hDC);
     r->saved.push_back({r->pen, r->brush, r->font, r->bitmap, r->text, r->bk, r->bkMode, r->rop2,
-                        r->mapMode, r->align, r->clip, r->vpOrg, r->winOrg});
+                        r->mapMode, r->align, r->clip, r->vpOrg, r->winOrg, r->vpExt, r->winExt});
     return static_cast<int>(r->saved.size());
 }
 
@@ -1134,6 +1175,8 @@ BOOL CDC::RestoreDC(int nSavedDC) {
     r->align = s.align;
     r->vpOrg = s.vpOrg;
     r->winOrg = s.winOrg;
+    r->vpExt = s.vpExt;
+    r->winExt = s.winExt;
     ApplyMapping(r);
     ResetClip(r);
     r->clip = s.clip;

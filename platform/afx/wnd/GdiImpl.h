@@ -38,6 +38,7 @@ struct SavedState {
     UINT align;
     std::optional<wxRect> clip;
     wxPoint vpOrg, winOrg;
+    wxSize vpExt, winExt;
 };
 
 struct DCRec {
@@ -53,6 +54,9 @@ struct DCRec {
     UINT align = 0;
     wxPoint pos;
     wxPoint vpOrg, winOrg;
+    // MM_ISOTROPIC and MM_ANISOTROPIC: a window extent of winExt logical units shows as vpExt
+    // device units.
+    wxSize vpExt{1, 1}, winExt{1, 1};
     std::optional<wxRect> clip;
     std::vector<SavedState> saved;
     CDC* wrapper = nullptr;

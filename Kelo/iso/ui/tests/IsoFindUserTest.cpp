@@ -4,14 +4,13 @@
 // test artefacts.
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/iso/IsoDoc.h"
-#include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/ui/IsoDialogsResource.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "platform/afx/wnd/CComboBox.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -20,7 +19,7 @@
 
 #include <wx/defs.h>
 
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,61 +28,8 @@ using namespace kelotest::gui;
 
 namespace {
 
-class IsoFindUserTest : public ::testing::Test {
+class IsoFindUserTest : public IsoWindowUserFixture {
 protected:
-    void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        isotest::MakeFixtureTree(m_dir.Path() / "tree");
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_TRUE(WaitActive(theApp.GetMainFrame()));
-    }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CIsoFrame* ActiveIsoFrame() {
-        return dynamic_cast<CIsoFrame*>(theApp.GetMainFrame()->MDIGetActive());
-    }
-    // Saves a compilation of the fixture tree and opens it with File > Open.
-    CIsoFrame* OpenFixture() {
-        const auto file = m_dir.Path() / "tree.kdi";
-        {
-            CIsoDoc doc;
-            doc.m_bAutoDelete = FALSE;
-            if (!doc.OnNewDocument() ||
-                doc.AddFolderContentsOf((m_dir.Path() / "tree").c_str()) <= 0)
-                return nullptr;
-            const std::vector<BYTE> bytes = isotest::Save(doc);
-            std::ofstream(file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size()));
-        }
-        m_nextFile = file.string();
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
-        if (!WaitUntil([&] { return ActiveIsoFrame() != nullptr; }))
-            return nullptr;
-        CIsoFrame* frame = ActiveIsoFrame();
-        WaitUntil([&] { return Tree(frame) && Tree(frame)->IsWindowVisible(); });
-        Settle(20);
-        return frame;
-    }
-    static CIsoTreeView* Tree(CIsoFrame* f) {
-        return dynamic_cast<CIsoTreeView*>(f->GetSplitter().GetPane(0, 0));
-    }
-    static CIsoFileView* Files(CIsoFrame* f) {
-        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
-    }
     // The names of the file list's selected rows.
     static std::vector<std::string> Selected(CIsoFileView* files) {
         std::vector<std::string> names;
@@ -125,12 +71,6 @@ protected:
         m_user.Type(text);
         Settle();
     }
-
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    AppSession m_session;
-    User m_user;
-    std::string m_nextFile;
 };
 
 TEST_F(IsoFindUserTest, FindFindsByNameSizeAndStateSelectsTheHitAndStartsAgainAfterTheLast) {
@@ -193,9 +133,7 @@ TEST_F(IsoFindUserTest, FindFindsByNameSizeAndStateSelectsTheHitAndStartsAgainAf
                       c.presses.back().folder.empty() ? "&Find" : "Find &Next");
             EXPECT_TRUE(m_user.ClickItem(dlg, IDCANCEL));
         });
-        m_user.Press('E', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('F');
+        m_user.ChooseMenuItem('E', 'F');
         ASSERT_TRUE(script.WaitDone());
         size_t expectedBoxes = 0;
         for (size_t i = 0; i < c.presses.size(); ++i) {
@@ -241,14 +179,101 @@ TEST_F(IsoFindUserTest, PropertiesOfSelectedRowsShowTheirCountsAndSizes) {
         SaveScreenshot(dlg, "iso-properties-folder.png");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDCANCEL));
     });
-    m_user.Press('E', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('O');
+    m_user.ChooseMenuItem('E', 'O');
     ASSERT_TRUE(script.WaitDone());
     EXPECT_EQ(caption, "Folder Info");
     // Docs holds Notes.txt (6), notes.TXT1 (11), Deep and Deeper with leaf.bin (70000).
     EXPECT_EQ(contents, "3 Files and 2 Folders");
     EXPECT_EQ(size, std::string(FormatSizeKB((2048 + 2048 + 71680) / 1024, 70017).Str()));
+}
+
+// Edit > Properties... as each pane offers it: a folder chosen in the tree, one file of the list,
+// and a file with a folder added by Ctrl+click; each selection gets its own form. The hide mark
+// ticked in the file's form and confirmed with OK reaches the entry.
+TEST_F(IsoFindUserTest, PropertiesOfEachKindOfSelectionShowTheirOwnForms) {
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoTreeView* tree = Tree(frame);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = files->GetCurrentList();
+    ASSERT_NE(root, nullptr);
+    const int readme = root->IndexOfName("readme.txt");
+    const int docs = root->IndexOfName("Docs");
+    ASSERT_GE(readme, 0);
+    ASSERT_GE(docs, 0);
+    int docsInTree = -1;
+    for (int row = 0; row < tree->Rows().GetCount(); ++row)
+        if (tree->Rows().GetRowPath(row) == "\\Docs")
+            docsInTree = row;
+    ASSERT_GE(docsInTree, 0);
+
+    struct Case {
+        const char* how;
+        std::function<void()> choose;
+        const char* caption;
+        const char* name;     // the name line; for several entries their counts
+        const char* contents; // empty: not asked
+        bool tickHide;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"a folder of the tree", [&] { ClickAt(TreeName(tree, docsInTree)); }, "Folder Info",
+         "Docs", "3 Files and 2 Folders", false, "iso-properties-tree-folder.png"},
+        {"a file of the list", [&] { ClickAt(FileName(files, readme)); }, "File - Info",
+         "readme.txt", "", true, "iso-properties-file.png"},
+        {"a file and a folder of the list",
+         [&] {
+             ClickAt(FileName(files, readme));
+             m_user.MoveTo(FileName(files, docs));
+             Settle();
+             m_sim.KeyDown(WXK_CONTROL);
+             m_sim.MouseClick();
+             m_sim.KeyUp(WXK_CONTROL);
+             Settle();
+         },
+         "File/Folder Info", "4 Files and 3 Folders", "4 Files and 3 Folders", false,
+         "iso-properties-file-and-folder.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // The tree's folder leaves the list showing that folder: back to the top.
+        if (files->GetCurrentPath() != "\\") {
+            ClickAt(TreeName(tree, 0));
+            ASSERT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\"; }));
+        }
+        c.choose();
+        std::string caption, name, contents;
+        ModalScript script;
+        script.Then([&](CWnd* dlg) {
+            caption = TextOf(dlg);
+            CString text;
+            dlg->GetDlgItemText(IDC_INFO_NAME, text);
+            name = text.Str();
+            dlg->GetDlgItemText(IDC_INFO_CONTENTS, text);
+            contents = text.Str();
+            SaveScreenshot(dlg, c.picture);
+            if (c.tickHide) {
+                EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_HIDE));
+                EXPECT_TRUE(WaitUntil([&] { return dlg->IsDlgButtonChecked(IDC_INFO_HIDE) != 0; }));
+                EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
+            } else {
+                EXPECT_TRUE(m_user.ClickItem(dlg, IDCANCEL));
+            }
+        });
+        m_user.ChooseMenuItem('E', 'O');
+        ASSERT_TRUE(script.WaitDone());
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(name, c.name);
+        if (*c.contents) {
+            EXPECT_EQ(contents, c.contents);
+        }
+    }
+    EXPECT_TRUE(root->GetEntry(root->IndexOfName("readme.txt"))->GetAttributes() &
+                FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(root->GetEntry(root->IndexOfName("Docs"))->GetAttributes() &
+                 FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(frame->GetIsoDoc()->IsModified());
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
+
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/MainFrame.h"
+
+#include <fstream>
+#include <vector>
+
+using namespace kelotest::gui;
+
+namespace shelltest {
+
+void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    CIsoDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_GT(doc.AddFolderContentsOf(folder.c_str()), 0);
+    const std::vector<BYTE> bytes = isotest::Save(doc);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+void IsoWindowUserFixture::SetUp() {
+    AfxClearMessageBoxLog();
+    AfxSetMessageBoxHook([this](const AfxMessageBoxRecord& box) { return AnswerMessageBox(box); });
+    AfxSetFileDialogHook([this](CFileDialog* dialog) {
+        if (m_nextFile.empty())
+            return IDCANCEL;
+        dialog->m_paths = {CString(m_nextFile.c_str())};
+        m_nextFile.clear();
+        return IDOK;
+    });
+    isotest::MakeFixtureTree(m_dir.Path() / "tree");
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_NE(Frame(), nullptr);
+    ASSERT_TRUE(WaitActive(Frame()));
+}
+
+void IsoWindowUserFixture::TearDown() {
+    m_session.Stop();
+    AfxSetFileDialogHook(nullptr);
+    AfxSetMessageBoxHook(nullptr);
+}
+
+int IsoWindowUserFixture::AnswerMessageBox(const AfxMessageBoxRecord&) {
+    return IDOK;
+}
+
+CMainFrame* IsoWindowUserFixture::Frame() {
+    return theApp.GetMainFrame();
+}
+
+CIsoFrame* IsoWindowUserFixture::ActiveIsoFrame() {
+    return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive());
+}
+
+CIsoFrame* IsoWindowUserFixture::OpenWithTheMenu(const std::filesystem::path& file) {
+    CIsoFrame* before = ActiveIsoFrame();
+    m_nextFile = file.string();
+    m_user.ChooseMenuItem('F', 'O');
+    if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
+        return nullptr;
+    CIsoFrame* frame = ActiveIsoFrame();
+    WaitUntil([&] {
+        return Tree(frame) && Tree(frame)->IsWindowVisible() && Files(frame) &&
+               Files(frame)->IsWindowVisible();
+    });
+    Settle(20);
+    return frame;
+}
+
+CIsoFrame* IsoWindowUserFixture::OpenFixture() {
+    const auto file = m_dir.Path() / "tree.kdi";
+    SaveCompilation(m_dir.Path() / "tree", file);
+    if (::testing::Test::HasFatalFailure())
+        return nullptr;
+    return OpenWithTheMenu(file);
+}
+
+CIsoTreeView* IsoWindowUserFixture::Tree(CIsoFrame* frame) {
+    return dynamic_cast<CIsoTreeView*>(frame->GetSplitter().GetPane(0, 0));
+}
+
+CIsoFileView* IsoWindowUserFixture::Files(CIsoFrame* frame) {
+    return dynamic_cast<CIsoFileView*>(frame->GetSplitter().GetPane(0, 1));
+}
+
+wxPoint IsoWindowUserFixture::OnScreen(CWnd* view, int x, int y) {
+    CPoint p(x, y);
+    view->ClientToScreen(&p);
+    return wxPoint(p.x, p.y);
+}
+
+wxPoint IsoWindowUserFixture::TreeName(CIsoTreeView* tree, int row, int dx) {
+    const int depth = tree->Rows().GetRow(row)->m_nDepth;
+    return OnScreen(tree, (depth + 1) * 16 + 24 + dx,
+                    tree->RowToYPos(row) + tree->GetRowHeight() / 2);
+}
+
+wxPoint IsoWindowUserFixture::TreeExpander(CIsoTreeView* tree, int row) {
+    const int depth = tree->Rows().GetRow(row)->m_nDepth;
+    return OnScreen(tree, depth * 16 + 7, tree->RowToYPos(row) + 8);
+}
+
+wxPoint IsoWindowUserFixture::FileName(CIsoFileView* files, int row, int dx) {
+    return OnScreen(files, 30 + dx, files->RowToYPos(row) + files->GetRowHeight() / 2);
+}
+
+void IsoWindowUserFixture::ClickAt(const wxPoint& at) {
+    m_user.MoveTo(at);
+    Settle();
+    m_sim.MouseClick();
+    Settle();
+}
+
+} // namespace shelltest
