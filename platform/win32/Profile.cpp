@@ -52,6 +52,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// A name or value ends at a zero byte: callers get them as zero-terminated strings, and a list
+// of names that kept the zero would show its rest as one more name.
+std::string TrimToZero(const std::string& s) {
+    return Trim(s.substr(0, s.find('\0')));
+}
+
 Line ParseLine(const std::string& text) {
     Line line;
     line.text = text;
@@ -61,15 +67,16 @@ Line ParseLine(const std::string& text) {
     if (t[0] == '[') {
         auto close = t.find(']');
         line.kind = LineKind::Section;
-        line.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        line.name =
+            TrimToZero(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
         return line;
     }
     auto eq = t.find('=');
     if (eq == std::string::npos)
         return line;
     line.kind = LineKind::Key;
-    line.name = Trim(t.substr(0, eq));
-    line.value = Trim(t.substr(eq + 1));
+    line.name = TrimToZero(t.substr(0, eq));
+    line.value = TrimToZero(t.substr(eq + 1));
     return line;
 }
 

@@ -145,7 +145,9 @@ CImageCompilationBase* CImageTrackItem::GetCompilation() {
 }
 
 int CImageTrackItem::NeedsRelocation(int start) {
-    return !IsDiscAtOnceImage() && start != 0 && IsIsoPrimary() ? 1 : 0;
+    // A blank disc may give the start of track 1's pregap as its first writable block; the
+    // track's data still begin at block 0 there.
+    return !IsDiscAtOnceImage() && start != 0 && start != -kMsfOffset && IsIsoPrimary() ? 1 : 0;
 }
 
 int CImageTrackItem::Seek(int position) {
@@ -466,17 +468,20 @@ bool CImageTrackItem::ApplyPatches(std::uint8_t* window, std::int64_t position,
             return false;
         std::uint8_t* field = window + (it->position - (position - 4));
         KdgMutableBytes bytes(field, 4);
+        // The value is read from the file as it is now, which need not be what the relocation
+        // walked: a moved address that no longer fits in 32 bits fails the read.
         std::uint32_t value = 0;
-        const std::uint32_t delta = static_cast<std::uint32_t>(m_nRelocationDelta);
-        if (it->byteOrder == kLittleEndian) {
-            if (!ReadLE32(bytes, 0, value) || !PutLE32(bytes, 0, value + delta))
-                return false;
-        } else if (it->byteOrder == kBigEndian) {
-            if (!ReadBE32(bytes, 0, value) || !PutBE32(bytes, 0, value + delta))
-                return false;
-        } else {
+        const bool little = it->byteOrder == kLittleEndian;
+        if (!little && it->byteOrder != kBigEndian)
             return false;
-        }
+        if (!(little ? ReadLE32(bytes, 0, value) : ReadBE32(bytes, 0, value)))
+            return false;
+        const std::uint64_t moved = std::uint64_t(value) + std::uint64_t(m_nRelocationDelta);
+        if (m_nRelocationDelta < 0 || moved > UINT32_MAX)
+            return false;
+        if (!(little ? PutLE32(bytes, 0, static_cast<std::uint32_t>(moved))
+                     : PutBE32(bytes, 0, static_cast<std::uint32_t>(moved))))
+            return false;
     }
     return true;
 }

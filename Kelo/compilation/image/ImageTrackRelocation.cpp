@@ -81,6 +81,9 @@ int CImageTrackItem::Relocate(int start) {
     // addresses; such a track cannot be moved.
     if (m_record.mode != TRM_DATA_MODE1)
         return 0;
+    // No file system can be moved to before the disc's first block.
+    if (start < 0)
+        return 0;
     m_nRelocationDelta = start;
     m_nPosition = 0;
     bool done = false;

@@ -96,6 +96,18 @@ TEST_F(ProfileTest, ShortBuffersAreCutAndTerminated) {
     EXPECT_EQ(list[8], '\0');
 }
 
+// A zero byte ends a name: the lists hold one name per section or key line, not one per
+// piece between zeros.
+TEST_F(ProfileTest, ZeroBytesEndNames) {
+    const char text[] = "[A\0B]\r\nx\0y=1\r\nz=a\0b\r\n[C \0D\0E]\r\nk=v\r\n";
+    kelotest::WriteFileBytes(m_file, text, sizeof(text) - 1);
+    EXPECT_EQ(List(nullptr), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(List("A"), (std::vector<std::string>{"x", "z"}));
+    EXPECT_EQ(Read("A", "x"), "1");
+    EXPECT_EQ(Read("A", "z"), "a");
+    EXPECT_EQ(Read("C", "k"), "v");
+}
+
 TEST_F(ProfileTest, MissingFileReadsAsDefault) {
     std::string missing = (m_dir / "none.ini").string();
     char buf[32];

@@ -145,6 +145,45 @@ TEST_F(ImageTrackItemTest, RelocationThatCannotBeDoneFails) {
     }
 }
 
+// The start comes from the recorder, the addresses from the file as it is read at write time:
+// no address may wrap around 32 bits on its way to the disc.
+TEST_F(ImageTrackItemTest, NoRelocatedAddressWraps) {
+    const Bytes plain = ReadCorpus("iso-plain.kdg");
+    Bytes farBoot = ReadCorpus("iso-el-torito.kdg");
+    ASSERT_TRUE(PutLE32(farBoot, kCatalog + 32 + 8, 0xFFFFFF00u)); // the boot image's address
+    struct Case {
+        const char* what;
+        const Bytes& file;
+        int start;
+        int needs;    // NeedsRelocation
+        int relocate; // Relocate
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a blank disc giving track 1's pregap: the data still begin at block 0", plain,
+         -kMsfOffset, 0, 1, true},
+        {"a start before the disc", plain, -256, 1, 0, true},
+        {"a boot image address that passes 32 bits once moved", farBoot, 1000, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage image(c.file);
+        ASSERT_EQ(image.result, 1);
+        CImageTrackItem* track = image.Track(0);
+        EXPECT_EQ(track->NeedsRelocation(c.start), c.needs);
+        EXPECT_EQ(track->Relocate(c.start), c.relocate);
+        int error = 0;
+        const Bytes read = ReadTrack(track, {61440}, &error);
+        if (c.readable) {
+            // Unmoved: nothing is patched.
+            ASSERT_EQ(read.size(), kIsoBytes);
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), c.file.begin()));
+        } else {
+            EXPECT_NE(error, 0) << "a wrapped address was read as good";
+        }
+    }
+}
+
 TEST_F(ImageTrackItemTest, StartZeroAndDiscAtOnceImagesAreNotRelocated) {
     const Bytes file = ReadCorpus("iso-plain.kdg");
     const Bytes original(file.begin(), file.begin() + kIsoBytes);
