@@ -200,7 +200,14 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             e.Skip();
             return;
         }
-        ui.DoUpdate(this, m_bAutoMenuEnable);
+        // The menu bar of an MDI child is its main frame's: the main frame routes the update
+        // (active child, its view and document first, then the main frame and the
+        // application), so that the main frame's own commands stay enabled under a child.
+        CFrameWnd* target = this;
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(this))
+            if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->m_hWnd)
+                target = main;
+        ui.DoUpdate(target, target->m_bAutoMenuEnable);
         e.Enable(ui.m_bEnabled != FALSE);
         if (ui.m_nCheck >= 0)
             CheckUpdatedItem(e, source, ui.m_nCheck != 0);

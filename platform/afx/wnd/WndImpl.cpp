@@ -776,6 +776,11 @@ void BindWindow(wxWindow* w) {
         if (dynamic_cast<CControlBar*>(target))
             if (CWnd* frame = target->GetParent(); frame && frame->m_hWnd)
                 target = frame;
+        // An MDI child shows its main frame's menu bar: the main frame takes the command and
+        // routes it (active child first), so that its own commands work under a child too.
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(target))
+            if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->m_hWnd)
+                target = main;
         ::SendMessage(target->m_hWnd, WM_COMMAND,
                       MAKEWPARAM(static_cast<WORD>(MenuIdFromWx(e.GetId())), 0), 0);
     });
