@@ -3,6 +3,7 @@
 #include "Kelo/compilation/burn/BurnResource.h"
 #include "Kelo/devices/TrackFile.h"
 #include "Kelo/disctools/DiscToolsResource.h"
+#include "Kelo/disctools/SaveTrackFolder.h"
 #include "Kelo/disctools/SaveTrackOptions.h"
 #include "Kelo/disctools/TrackSaver.h"
 #include "base/WinPFile.h"
@@ -126,8 +127,12 @@ void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index) {
     CString title;
     title.LoadString(IDS_SAVE_IMAGE_TITLE);
     dialog.m_ofn.lpstrTitle = title;
+    const CString folder = GetSaveTrackFolder();
+    if (!folder.IsEmpty())
+        dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK)
         return;
+    RememberSaveTrackFolder(dialog.GetPathName());
     AfxGetApp()->BeginWaitCursor();
     CSaveTrackOptions options = GetSaveTrackOptions();
     int code = SaveTrackImageTo(

@@ -1,6 +1,7 @@
 #include "Kelo/disctools/TrackWaveSave.h"
 
 #include "Kelo/disctools/DiscToolsResource.h"
+#include "Kelo/disctools/SaveTrackFolder.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/DiscCopy.h"
@@ -91,8 +92,12 @@ int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent)
     CFileDialog dialog(FALSE, "wav", name,
                        OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXTENSIONDIFFERENT,
                        "Wave Files (*.wav)|*.wav|All Files (*.*)|*.*||", parent);
+    const CString folder = GetSaveTrackFolder();
+    if (!folder.IsEmpty())
+        dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK)
         return 0;
+    RememberSaveTrackFolder(dialog.GetPathName());
     AfxGetApp()->BeginWaitCursor();
     int result = SaveTrackAsWaveTo(driver, index, dialog.GetPathName(), GetSaveTrackOptions(),
                                    GetAudioCorrection(), nullptr);

@@ -801,6 +801,11 @@ CString CKeloApp::GetConversionTablePath() const {
 
 BOOL CKeloApp::LoadConversionTable() {
     const BOOL loaded = m_conversion.Load(GetConversionTablePath());
+    ApplyConversionTable();
+    return loaded;
+}
+
+void CKeloApp::ApplyConversionTable() {
     // The ISO name rules apply the table's pairs.
     CIsoConversionLists lists;
     for (int i = 0;
@@ -813,7 +818,6 @@ BOOL CKeloApp::LoadConversionTable() {
         lists.builtIn.emplace_back(m_conversion.m_builtInTexts[i].Str(),
                                    m_conversion.m_builtInAbbreviations[i].Str());
     SetIsoConversionLists(lists);
-    return loaded;
 }
 BOOL CKeloApp::SaveConversionTable() {
     return m_conversion.Save(GetConversionTablePath());

@@ -104,6 +104,8 @@ public:
     // The character-conversion table beside the program.
     CString GetConversionTablePath() const;
     BOOL LoadConversionTable();
+    // Hands the table's pairs to the ISO name rules.
+    void ApplyConversionTable();
     BOOL SaveConversionTable();
     CConversionTable& GetConversionTable() { return m_conversion; }
 

@@ -9,6 +9,7 @@
 #include "Kelo/devices/ui/AutodetectDialogs.h"
 #include "Kelo/shell/BurnImage.h"
 #include "Kelo/shell/DlgAbout.h"
+#include "Kelo/shell/IsoConversionCommand.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/KeloMultiDocTemplate.h"
 #include "Kelo/shell/ShellResource.h"
@@ -157,6 +158,7 @@ ON_UPDATE_COMMAND_UI(ID_RECORDER_VIEW_TRACK, OnUpdateCDInfo)
 ON_COMMAND(ID_RECORDER_ERASE_CDRW, OnEraseCDRW)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_ERASE_CDRW, OnUpdateEraseCDRW)
 ON_COMMAND(ID_FILE_PREFERENCES, OnPreferences)
+ON_COMMAND(ID_ISO_CONVERSION, OnIsoConversion)
 ON_COMMAND(ID_RECORDER_AUTODETECT, OnAutodetectCDRom)
 END_MESSAGE_MAP()
 
@@ -470,6 +472,10 @@ void CMainFrame::OnViewTrack() {
 
 void CMainFrame::OnPreferences() {
     RunPreferences(this);
+}
+
+void CMainFrame::OnIsoConversion() {
+    RunIsoConversion(this);
 }
 
 void CMainFrame::OnAutodetectCDRom() {

@@ -73,6 +73,7 @@ protected:
     afx_msg void OnEraseCDRW();
     afx_msg void OnUpdateEraseCDRW(CCmdUI* pCmdUI);
     afx_msg void OnPreferences();
+    afx_msg void OnIsoConversion();
     afx_msg void OnAutodetectCDRom();
     DECLARE_MESSAGE_MAP()
 

@@ -13,7 +13,7 @@ const CProfileStore::SharedValue kSharedProfileValues[] = {
     {"Recorder", "Host", false},      {"Recorder", "Target", false},
     {"Recorder", "Speed", false},     {"SourceDrive", "Name", true},
     {"SourceDrive", "Driver", true},  {"SourceDrive", "Host", false},
-    {"SourceDrive", "Target", false},
+    {"SourceDrive", "Target", false}, {"SaveTrackOptions", "LastFolder", true},
 };
 const int kSharedProfileValueCount =
     static_cast<int>(sizeof(kSharedProfileValues) / sizeof(kSharedProfileValues[0]));

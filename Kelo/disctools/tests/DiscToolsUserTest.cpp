@@ -229,11 +229,14 @@ struct SaveOutcome {
     std::vector<unsigned char> file;
     bool partialLeft = false;
     std::vector<std::string> boxes;
+    std::string startedIn; // the folder the file dialog opened in
 };
 
 SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
     kelotest::WriteFileText(target, "an older file of that name\n");
+    SaveOutcome outcome;
     AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        outcome.startedIn = dialog->m_strInitialDir.Str();
         dialog->m_paths = {CString(target.string().c_str())};
         return IDOK;
     });
@@ -249,7 +252,6 @@ SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
     });
     User().ChooseMenuItem('R', 'S');
     EXPECT_TRUE(script.WaitDone());
-    SaveOutcome outcome;
     outcome.file = kelotest::ReadFileBytes(target);
     outcome.partialLeft = std::filesystem::exists(target.string() + ".part");
     for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
@@ -285,6 +287,30 @@ TEST_F(DiscToolsUserTest, SaveTrackWritesTheLaterSessionAsAVolumeOfItsOwn) {
     kelotest::ToolResult diff =
         RunTool("diff -r " + Quote((m_dir / "two").string()) + " " + Quote(out));
     EXPECT_EQ(diff.exitCode, 0) << diff.output;
+}
+
+// Each Save Track starts in the folder of the file saved last, which the settings keep.
+TEST_F(DiscToolsUserTest, SaveTrackStartsInTheFolderChosenLast) {
+    std::string image = MakeTwoSessionImage();
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
+    ASSERT_TRUE(disc) << error;
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    const std::filesystem::path first = m_dir / "first", second = m_dir / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    EXPECT_EQ(SaveSecondTrack(first / "one.kdg").startedIn, "") << "nothing chosen yet";
+    EXPECT_EQ(SaveSecondTrack(second / "two.kdg").startedIn, first.string());
+    // A folder that has gone since is not offered.
+    std::filesystem::remove_all(second);
+    std::filesystem::create_directories(first / "deeper");
+    EXPECT_EQ(SaveSecondTrack(first / "deeper" / "three.kdg").startedIn, "");
+    EXPECT_EQ(SaveSecondTrack(first / "four.kdg").startedIn, (first / "deeper").string());
+    // The settings keep it for the next run of the program.
+    m_session.Stop();
+    EXPECT_EQ(RegText("SaveTrackOptions", "LastFolder"), first.string());
 }
 
 // A session that names the files of the one before cannot become an image: the user is told

@@ -343,6 +343,34 @@ int CLocaleFormat::FormatPicture(time_t time, const CString& picture, char separ
     return 0;
 }
 
+int CLocaleFormat::FormatMoment(std::int64_t seconds, const CString& picture, CString& out) const {
+    // Every second of a 64-bit count is a moment; the years of a 32-bit count are no limit.
+    static_assert(sizeof(time_t) >= sizeof(std::int64_t));
+    if (!m_bValid)
+        return -3;
+    const time_t time = static_cast<time_t>(seconds);
+    struct tm tm = {};
+    if (localtime_r(&time, &tm) == nullptr)
+        return -3;
+    std::string text;
+    try {
+        if (!FormatBrokenDown(picture, tm, text))
+            return -3;
+    } catch (const std::bad_alloc&) {
+        return -5;
+    }
+    out = text;
+    return 0;
+}
+
+int CLocaleFormat::FormatDateAt(std::int64_t seconds, CString& out) const {
+    return FormatMoment(seconds, m_strShortDateFormat, out);
+}
+
+int CLocaleFormat::FormatTimeAt(std::int64_t seconds, CString& out) const {
+    return FormatMoment(seconds, m_strTimeFormat, out);
+}
+
 int CLocaleFormat::FormatTime(time_t time, CString& out) const {
     return FormatPicture(time, m_strTimeFormat, m_cTimeSep, out);
 }

@@ -3,11 +3,13 @@
 // its locale makes a new one.
 //
 // Time values are seconds since 1 January 1970, broken down as local time; -1 is "no time".
+// Moments (the *At formatters) are the same seconds for any year, before 1970 as well.
 #pragma once
 
 #include "Kelo/foundation/ui/LocaleInfo.h"
 #include "platform/afx/CString.h"
 
+#include <cstdint>
 #include <ctime>
 
 class CLocaleFormat {
@@ -31,8 +33,14 @@ public:
     BOOL IsValid() const { return m_bValid; }
 
     // 0; -3 the locale is not valid or formatting failed; -5 no memory.
+    // A negative time other than -1 is unknown: the locale's shape with question marks.
     int FormatTime(time_t time, CString& out) const;
     int FormatDate(time_t time, CString& out) const;
+    // The date and time of a moment of any year (a file's write time): negative seconds are
+    // before 1970, not unknown. 0; -3 the locale is not valid or the moment lies beyond what
+    // the calendar of the system breaks down; -5 no memory.
+    int FormatDateAt(std::int64_t seconds, CString& out) const;
+    int FormatTimeAt(std::int64_t seconds, CString& out) const;
     // 0, or -3 when the locale is not valid.
     int FormatHMS(int h, int m, int s, CString& out) const;
     int FormatMSF(int m, int s, int f, CString& out) const;
@@ -56,6 +64,7 @@ public:
 
 private:
     int FormatPicture(time_t time, const CString& picture, char separator, CString& out) const;
+    int FormatMoment(std::int64_t seconds, const CString& picture, CString& out) const;
 
     BOOL m_bValid = 0;
     char m_cTimeSep = 0;

@@ -23,10 +23,10 @@ CString Insert(UINT id, const CString& argument) {
 CString Describe(CIsoListEntry* entry) {
     CLocaleFormat locale;
     const FILETIME& write = entry->m_ftWrite;
-    const time_t seconds = static_cast<time_t>(FileTimeSeconds(write));
+    const std::int64_t seconds = FileTimeSeconds(write);
     CString date, time;
-    locale.FormatDate(seconds, date);
-    locale.FormatTime(seconds, time);
+    locale.FormatDateAt(seconds, date);
+    locale.FormatTimeAt(seconds, time);
     const std::uint64_t bytes = entry->GetSize64();
     CString kb, all;
     kb.Format("%llu", static_cast<unsigned long long>((bytes + 1023) / 1024));

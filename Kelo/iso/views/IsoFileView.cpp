@@ -88,12 +88,12 @@ CString FormatGroupedSize(std::uint64_t bytes) {
 }
 
 CString FormatEntryTime(const FILETIME& written) {
+    // A file's date is a moment of any year: one before 1970 is a date, not an unknown time.
     const std::int64_t seconds = FileTimeSeconds(written);
-    const time_t t = static_cast<time_t>(seconds);
     CLocaleFormat format;
     CString date, time;
-    format.FormatDate(t, date);
-    format.FormatTime(t, time);
+    format.FormatDateAt(seconds, date);
+    format.FormatTimeAt(seconds, time);
     return date + " " + time;
 }
 

@@ -415,4 +415,8 @@ void RunPreferences(CWnd* pParent) {
         return;
     table.m_bAllowDosCharacters = sheet.m_page3.m_bAllowDosCharacters;
     app->SaveConversionTable();
+    // The rules edited on the abbreviations page name the entries from now on, not only after
+    // the table is next read.
+    app->ApplyConversionTable();
+    UpdateAllDocuments(RUNTIME_CLASS(CIsoDoc), 0, nullptr);
 }

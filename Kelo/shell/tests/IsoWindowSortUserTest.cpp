@@ -2,6 +2,7 @@
 // Modified column headers and View > By Type. Folders come first in every order; sizes past
 // 32 bits and dates before 1970 and after 2038 order as they are; a selected entry stays
 // selected wherever its row moves. Pictures of each order go to the test artefacts.
+#include "Kelo/foundation/ui/LocaleFormat.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoListEntry.h"
 #include "Kelo/iso/views/IsoFileView.h"
@@ -99,6 +100,15 @@ TEST_F(IsoWindowSortUserTest, TheHeadersAndTheViewMenuSortTheFileList) {
     ASSERT_EQ(Names(files), byName);
     // The folder of three largest files holds more than 4 GiB, shown with every digit.
     EXPECT_EQ(files->CellText(0, 2), FormatGroupedSize(3 * kLargest));
+    // Dates before 1970 and after 2038 show as the dates they are (noon of 1 June, UTC).
+    for (const auto& [row, seconds] : {std::pair{2, -144676800LL}, std::pair{4, 2222164800LL}}) {
+        CLocaleFormat locale;
+        CString date, time;
+        ASSERT_EQ(locale.FormatDateAt(seconds, date), 0);
+        ASSERT_EQ(locale.FormatTimeAt(seconds, time), 0);
+        EXPECT_EQ(files->CellText(row, 3), date + " " + time) << Names(files)[row];
+        EXPECT_EQ(files->CellText(row, 3).Find('?'), -1);
+    }
 
     // A selected entry keeps its selection when its row moves.
     ClickAt(FileName(files, 2));

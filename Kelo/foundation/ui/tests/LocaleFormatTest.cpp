@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -245,6 +246,41 @@ TEST_F(LocaleFormatTest, FormatsTimesAndDatesByLocale) {
         EXPECT_EQ(0, format.ParseTime(c.time, back));
         EXPECT_EQ(sample, back);
     }
+}
+
+// File dates are moments of any year: before 1970 (where a time value is negative) and past the
+// 32-bit end in 2038 they show as dates, never as the placeholder or as nothing.
+TEST_F(LocaleFormatTest, FormatsMomentsOfAnyYear) {
+    ScopedThreadLocale locale("de_DE.UTF-8");
+    ASSERT_TRUE(locale.Ok()) << "de_DE.UTF-8 is not installed";
+    CLocaleFormat format;
+    ASSERT_TRUE(format.IsValid());
+    const struct {
+        std::int64_t seconds;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {-2208988800LL, "01.01.1900", "00:00:00"},
+        {-141823800LL, "04.07.1965", "12:30:00"},
+        {-1, "31.12.1969", "23:59:59"}, // the "no time" of a time value
+        {-2, "31.12.1969", "23:59:58"}, // an unknown time of a time value
+        {0, "01.01.1970", "00:00:00"},
+        {2147483648LL, "19.01.2038", "03:14:08"}, // one second past 32 bits
+        {4102444800LL, "01.01.2100", "00:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        CString date("unchanged"), time("unchanged");
+        EXPECT_EQ(0, format.FormatDateAt(c.seconds, date));
+        EXPECT_STREQ(c.date, date);
+        EXPECT_EQ(0, format.FormatTimeAt(c.seconds, time));
+        EXPECT_STREQ(c.time, time);
+    }
+    // A count beyond any calendar year is refused, not wrapped round.
+    CString text("unchanged");
+    EXPECT_EQ(-3, format.FormatDateAt(INT64_MAX, text));
+    EXPECT_EQ(-3, format.FormatTimeAt(INT64_MIN, text));
+    EXPECT_STREQ("unchanged", text);
 }
 
 TEST_F(LocaleFormatTest, FormatsNumbersByLocale) {

@@ -157,7 +157,8 @@ TEST(IsoFileCells, LargeSizesAndDatesOutsideTheUsualYearsAreShown) {
             digits += ch;
     EXPECT_EQ(digits, "5368709120");
     for (std::int64_t seconds :
-         {1577836800LL /* 2020-01-01 */, 2208988800LL /* 2040 */, 3600LL * 24 * 100 /* 1970 */}) {
+         {1577836800LL /* 2020-01-01 */, 2208988800LL /* 2040 */, 3600LL * 24 * 100 /* 1970 */,
+          -1LL /* 1969-12-31 23:59:59 */, -141823800LL /* 1965 */, -2208988800LL /* 1900 */}) {
         const CString text = FormatEntryTime(FileTimeOfSeconds(seconds));
         EXPECT_EQ(text.Find('?'), -1) << text.Str();
         EXPECT_GT(text.GetLength(), 8) << text.Str();

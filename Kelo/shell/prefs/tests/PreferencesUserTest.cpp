@@ -5,6 +5,7 @@
 #include "Kelo/foundation/lang/BitmapListBox.h"
 #include "Kelo/foundation/lang/LanguagePage.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "Kelo/iso/IsoDoc.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/prefs/OptionsSheet.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace shelltest;
@@ -150,6 +153,11 @@ TEST_F(PreferencesUserTest, EveryPagesValuesRoundTripThroughTheSettingsStore) {
     EXPECT_FALSE(shown.empty()) << "the second rule for the same text is refused";
     for (const std::string& text : shown)
         EXPECT_EQ(text, "This rule already exists.");
+    // The ISO name rules take the new rule at once.
+    const auto& applied = GetIsoConversionLists().user;
+    EXPECT_NE(std::find(applied.begin(), applied.end(),
+                        std::pair<std::string, std::string>{"Program Files", "PROGS"}),
+              applied.end());
 
     m_session.Stop();
     for (const Box& box : boxes)

@@ -2,6 +2,7 @@
 // command routing through view and document, and a screenshot of the whole with a dialog on top.
 #include "platform/afx/wnd/tests/WndTestSupport.h"
 
+#include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,62 @@ TEST(Frame, SetMenuSwapsTheBarAndLeavesTheOldMenuToTheCaller) {
     }
     EXPECT_EQ(frame->GetMenu(), nullptr);
     EXPECT_EQ(dynamic_cast<wxFrame*>(frame->GetWx())->GetMenuBar(), nullptr);
+    frame->DestroyWindow();
+    AfxPumpPending();
+}
+
+// Under an MDI child the menu bar is still the main frame's: its items are enabled by, and
+// command, the main frame's map as well as the child's, chosen from the keyboard as a user does.
+constexpr UINT IDR_MDI_MENU = 403, ID_MAIN_RUN = 32775, ID_CHILD_RUN = 32776;
+
+class CCountingMain : public CMDIFrameWnd {
+public:
+    int runs = 0;
+    afx_msg void OnRun() { ++runs; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCountingMain, CMDIFrameWnd)
+ON_COMMAND(ID_MAIN_RUN, OnRun)
+END_MESSAGE_MAP()
+
+class CCountingChild : public CMDIChildWnd {
+public:
+    int runs = 0;
+    afx_msg void OnRun() { ++runs; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCountingChild, CMDIChildWnd)
+ON_COMMAND(ID_CHILD_RUN, OnRun)
+END_MESSAGE_MAP()
+
+TEST(Frame, TheMainFramesMenuCommandsWorkUnderAnMdiChild) {
+    AfxMenuItem popup{MF_POPUP, 0, "&Menu", {}};
+    popup.children.push_back(AfxMenuItem{0, ID_MAIN_RUN, "&Main", {}});
+    popup.children.push_back(AfxMenuItem{0, ID_CHILD_RUN, "&Child", {}});
+    AfxMenuTemplate t;
+    t.items.push_back(popup);
+    AfxRegisterMenuTemplate(nullptr, MAKEINTRESOURCE(IDR_MDI_MENU), t);
+
+    auto* frame = new CCountingMain;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MDI_MENU));
+    frame->MoveWindow(30, 30, 500, 360);
+    frame->ShowWindow(SW_SHOW);
+    auto* child = new CCountingChild;
+    ASSERT_TRUE(child->Create(nullptr, "Child", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                              CFrameWnd::rectDefault, frame));
+    child->MDIActivate();
+    ASSERT_TRUE(kelotest::gui::WaitActive(frame));
+    ASSERT_TRUE(kelotest::gui::WaitUntil([&] { return frame->MDIGetActive() == child; }));
+
+    kelotest::gui::User user;
+    for (const char key : {'M', 'C'}) {
+        user.Press('M', wxMOD_ALT);
+        kelotest::gui::Settle(20);
+        user.Press(key);
+        kelotest::gui::Settle(20);
+    }
+    EXPECT_EQ(frame->runs, 1) << "the main frame's item did not reach it under a child";
+    EXPECT_EQ(child->runs, 1);
     frame->DestroyWindow();
     AfxPumpPending();
 }

@@ -1,0 +1,140 @@
+// The rule table of ISO names reached as a person reaches it: View > ISO-Conversion from the
+// keyboard, a rule typed and inserted with real events, OK. The rule is saved into the table
+// file, and the open ISO window shows its ISO names by it at once.
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/ui/IsoDialogsResource.h"
+#include "Kelo/iso/ui/IsoOptionDialogs.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/shell/ConversionTable.h"
+#include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "testing/GuiDriver.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+using namespace shelltest;
+using namespace kelotest::gui;
+
+namespace {
+
+class IsoConversionUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxClearMessageBoxLog();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        AfxSetFileDialogHook([this](CFileDialog* dialog) {
+            if (m_nextFile.empty())
+                return IDCANCEL;
+            dialog->m_paths = {CString(m_nextFile.c_str())};
+            m_nextFile.clear();
+            return IDOK;
+        });
+        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+        ASSERT_NE(Frame(), nullptr);
+        ASSERT_TRUE(WaitActive(Frame())) << "the main window did not come up";
+        // The table lies beside the help file: here in the test's own folder.
+        theApp.SetHelpFilePath((m_dir.Path() / "Kelo.HLP").string().c_str());
+    }
+    void TearDown() override {
+        m_session.Stop();
+        AfxSetFileDialogHook(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+    }
+    CMainFrame* Frame() { return theApp.GetMainFrame(); }
+
+    // File > Open from the keyboard: the ISO window of a compilation of the folder's files.
+    CIsoFileView* OpenCompilationOf(const std::filesystem::path& folder) {
+        CIsoDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        if (!doc.OnNewDocument() || doc.AddFolderContentsOf(folder.c_str()) <= 0)
+            return nullptr;
+        const std::vector<BYTE> bytes = isotest::Save(doc);
+        m_nextFile = (m_dir.Path() / "names.kdi").string();
+        std::ofstream(m_nextFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        m_user.Press('F', wxMOD_ALT);
+        Settle(20);
+        m_user.Press('O');
+        CIsoFileView* files = nullptr;
+        WaitUntil([&] {
+            auto* frame = dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive());
+            files =
+                frame ? dynamic_cast<CIsoFileView*>(frame->GetSplitter().GetPane(0, 1)) : nullptr;
+            return files && files->IsWindowVisible() && files->GetLastRow() >= 0;
+        });
+        return files;
+    }
+
+    kelotest::TempDir m_dir;
+    ScopedConfig m_config;
+    AppSession m_session;
+    User m_user;
+    std::string m_nextFile;
+};
+
+bool HasUserRule(const std::string& text, const std::string& abbreviation) {
+    const auto& rules = GetIsoConversionLists().user;
+    return std::find(rules.begin(), rules.end(), std::pair{text, abbreviation}) != rules.end();
+}
+
+TEST_F(IsoConversionUserTest, TheViewMenuOpensTheRuleTableAndOkSavesAndAppliesTheRule) {
+    ASSERT_FALSE(HasUserRule("Kelorecord", "Krec"));
+    std::filesystem::create_directories(m_dir.Path() / "names");
+    // The space makes the name one that the rules have to convert.
+    std::ofstream(m_dir.Path() / "names" / "Kelorecord data.txt") << "x";
+    CIsoFileView* files = OpenCompilationOf(m_dir.Path() / "names");
+    ASSERT_NE(files, nullptr) << "File > Open made no ISO window";
+    // View > ISO 9660: the pane shows the names as they go on the disc.
+    m_user.Press('V', wxMOD_ALT);
+    Settle(20);
+    m_user.Press('I');
+    Settle(20);
+    const CString before = files->CellText(0, 1);
+    EXPECT_EQ(before.Find("KREC"), -1) << before.Str();
+
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        EXPECT_NE(dynamic_cast<CDlgIsoConversion*>(dialog), nullptr);
+        for (auto [id, text] :
+             {std::pair{IDC_CONV_TEXT, "Kelorecord"}, std::pair{IDC_CONV_ABBREVIATION, "Krec"}}) {
+            EXPECT_TRUE(m_user.ClickItem(dialog, id));
+            Settle();
+            m_user.Type(text);
+        }
+        Settle();
+        EXPECT_TRUE(m_user.ClickItem(dialog, IDC_CONV_INSERT));
+        Settle();
+        SaveScreenshot(dialog, "iso-conversion-from-menu.png");
+        EXPECT_TRUE(m_user.ClickItem(dialog, IDOK));
+    });
+    m_user.Press('V', wxMOD_ALT);
+    Settle(20);
+    m_user.Press('C');
+    ASSERT_TRUE(script.WaitDone()) << "View > ISO-Conversion showed no dialog";
+
+    EXPECT_TRUE(HasUserRule("Kelorecord", "Krec"));
+    EXPECT_TRUE(WaitUntil([&] { return files->CellText(0, 1).Find("KREC") == 0; }))
+        << before.Str() << " became " << files->CellText(0, 1).Str();
+    Settle();
+    SaveScreenshot(Frame(), "iso-conversion-applied.png");
+    CConversionTable saved;
+    ASSERT_TRUE(saved.Load((m_dir.Path() / "Kelo.CNV").string().c_str()));
+    bool found = false;
+    for (int i = 0; i < saved.m_texts.GetSize() && i < saved.m_abbreviations.GetSize(); ++i)
+        found = found || (saved.m_texts[i] == "Kelorecord" && saved.m_abbreviations[i] == "Krec");
+    EXPECT_TRUE(found) << "the rule is not in the saved table";
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+} // namespace
