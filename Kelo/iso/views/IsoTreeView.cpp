@@ -53,6 +53,8 @@ ON_COMMAND(kIsoCmdCreateFolder, OnCreateFolder)
 ON_UPDATE_COMMAND_UI(kIsoCmdCreateFolder, OnUpdateCreateFolder)
 ON_COMMAND(kIsoCmdRename, OnRename)
 ON_UPDATE_COMMAND_UI(kIsoCmdRename, OnUpdateRename)
+ON_COMMAND(ID_ISO_ADD_FILE, OnAddFile)
+ON_COMMAND(ID_ISO_HELP, OnPaneHelp)
 END_MESSAGE_MAP()
 
 CIsoTreeView::CIsoTreeView() {
@@ -411,9 +413,13 @@ void CIsoTreeView::OnLButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CIsoTreeView::OnRButtonUp(UINT nFlags, CPoint point) {
+    // A drag that ends in a drop opens no menu.
+    const bool dropped = m_nDragState == 2 && m_bDropAllowed;
     if (m_nDragState != 0)
         DragEnd(nFlags | MK_RBUTTON);
     CRowView::OnLButtonUp(nFlags, point);
+    if (!dropped)
+        ShowPaneMenu(point);
 }
 
 void CIsoTreeView::OnMouseMove(UINT nFlags, CPoint point) {

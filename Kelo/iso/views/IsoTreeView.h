@@ -91,6 +91,10 @@ protected:
     afx_msg void OnUpdateCreateFolder(CCmdUI* pCmdUI);
     afx_msg void OnRename();
     afx_msg void OnUpdateRename(CCmdUI* pCmdUI);
+    // The context menu and the commands only it offers (IsoPaneMenu.cpp).
+    afx_msg void OnAddFile();
+    afx_msg void OnPaneHelp();
+    void ShowPaneMenu(CPoint point);
     DECLARE_MESSAGE_MAP()
 
 protected:
