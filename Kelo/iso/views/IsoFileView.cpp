@@ -77,6 +77,7 @@ ON_COMMAND(kIsoCmdCreateFolder, OnCreateFolder)
 ON_UPDATE_COMMAND_UI(kIsoCmdCreateFolder, OnUpdateCreateFolder)
 ON_COMMAND(kIsoCmdRename, OnRename)
 ON_UPDATE_COMMAND_UI(kIsoCmdRename, OnUpdateRename)
+ON_WM_SETCURSOR()
 ON_COMMAND(ID_ISO_ADD_FILE, OnAddFile)
 ON_COMMAND(ID_ISO_HELP, OnPaneHelp)
 END_MESSAGE_MAP()
@@ -591,6 +592,7 @@ void CIsoFileView::Press(UINT nFlags, CPoint point) {
 
 void CIsoFileView::EndPress() {
     m_nDragState = 0;
+    m_nDragCursor = 0;
     m_nPressRow = -1;
     m_nSavedActiveRow = GetActiveRow();
     if (CWnd::GetCapture() == this)

@@ -53,6 +53,7 @@ ON_COMMAND(kIsoCmdCreateFolder, OnCreateFolder)
 ON_UPDATE_COMMAND_UI(kIsoCmdCreateFolder, OnUpdateCreateFolder)
 ON_COMMAND(kIsoCmdRename, OnRename)
 ON_UPDATE_COMMAND_UI(kIsoCmdRename, OnUpdateRename)
+ON_WM_SETCURSOR()
 ON_COMMAND(ID_ISO_ADD_FILE, OnAddFile)
 ON_COMMAND(ID_ISO_HELP, OnPaneHelp)
 END_MESSAGE_MAP()
@@ -390,6 +391,7 @@ void CIsoTreeView::Press(UINT nFlags, CPoint point) {
 
 void CIsoTreeView::EndPress() {
     m_nDragState = 0;
+    m_nDragCursor = 0;
     m_nPressRow = -1;
     m_nSavedActiveRow = GetActiveRow();
     if (CWnd::GetCapture() == this)
