@@ -218,3 +218,24 @@ TEST_F(IsoPaneMenuUserTest, ARightClickInTheTreeMakesTheFolderCurrentAndCreateFo
     EXPECT_TRUE(WaitUntil([&] { return Has(Child(root, "Docs"), "FRESHER"); }))
         << testing::PrintToString(Names(Child(root, "Docs")));
 }
+
+TEST_F(IsoPaneMenuUserTest, TheMenuKeyOpensTheMenuOfTheSelectedRow) {
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = frame->GetIsoDoc()->GetRootList();
+    ClickAt(FileName(files, FileRow(files, "report.txt")));
+    PopupMenuScript menus(Frame());
+    Texts shown;
+    menus.Then([&](wxMenu* menu) {
+        shown = ShownTexts(menu);
+        SaveScreen("iso-menu-key.png");
+        PressInMenu(WXK_ESCAPE);
+    });
+    const std::vector<std::string> before = Names(root);
+    m_user.Press(WXK_MENU);
+    ASSERT_TRUE(menus.WaitDone());
+    EXPECT_EQ(shown, kWithSelection);
+    EXPECT_EQ(SelectedNames(files), Texts{"report.txt"});
+    EXPECT_EQ(Names(root), before);
+}
