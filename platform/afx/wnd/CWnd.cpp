@@ -1643,7 +1643,8 @@ short GetAsyncKeyState(int vKey) {
 // A cursor of the resources (a .cur file of the script, hot spot included); null when there is
 // none or it cannot be read.
 static HCURSOR LoadCursorResource(HINSTANCE hInstance, LPCSTR lpCursorName) {
-    static std::map<std::string, HCURSOR> cache;
+    // Loaded cursors are shared for the whole run, as the system's are.
+    static auto& cache = *new std::map<std::string, HCURSOR>;
     const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(hInstance)) + "/" +
                             AfxResourceKey(lpCursorName);
     if (auto it = cache.find(key); it != cache.end())
