@@ -11,6 +11,9 @@
 
 #include <vector>
 
+// The menu resource whose first pop-up every row view's context menu is cut from.
+constexpr UINT kRowViewMenu = 32;
+
 class CRowView : public CView {
     DECLARE_DYNAMIC(CRowView)
 public:
@@ -30,6 +33,13 @@ public:
     virtual void OnDrawHeader(CDC* pDC, int x);
     // Strips menu to the commands of ids (zero-ended); the items left, 0 when none.
     virtual int FilterMenu(CMenu* pMenu, const UINT* ids);
+    // The pop-up of the program's shared context menu (menu resource kRowViewMenu) at the
+    // client point (x, y), stripped to idsWithSelection when rows are selected and else to
+    // idsWithoutSelection (both zero-ended), defaultId (0: none) shown as the default. The
+    // chosen command goes to the main window as a menu command would. 0 when the menu resource
+    // is missing.
+    int ShowContextMenu(int x, int y, const UINT* idsWithSelection, const UINT* idsWithoutSelection,
+                        UINT defaultId);
     virtual int GetActiveRow();
     virtual void ChangeSelectionNextRow(BOOL next);
     virtual void ChangeSelectionToRow(int row);
@@ -109,6 +119,7 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 protected:

@@ -25,6 +25,8 @@ public:
     CIsoList* GetCurrentList();
     const CString& GetCurrentPath() const { return m_strCurrentPath; }
     int GetDragState() const { return m_nDragState; }
+    // The drag cursor the pane shows (IDC_ISO_DRAG_*), 0 while it shows none.
+    UINT GetDragCursorId() const { return m_nDragCursor; }
 
     // ---- row view
     void OnInitialUpdate() override;
@@ -102,6 +104,12 @@ protected:
     afx_msg void OnUpdateCreateFolder(CCmdUI* pCmdUI);
     afx_msg void OnRename();
     afx_msg void OnUpdateRename(CCmdUI* pCmdUI);
+    // The context menu and the commands only it offers (IsoPaneMenu.cpp).
+    afx_msg void OnAddFile();
+    afx_msg void OnPaneHelp();
+    void ShowPaneMenu(CPoint point);
+    // The drag's cursor (IsoDragCursors.cpp).
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -135,6 +143,7 @@ protected:
     BOOL m_bDropAllowed = FALSE;
     CPoint m_lastPoint;
     bool m_bRenamePending = false;
+    UINT m_nDragCursor = 0;
     DWORD m_dwRenameFrom = 0;
     int m_nSortKind = 1;
     // While another kind than the name orders the rows: the list index of each row, made again

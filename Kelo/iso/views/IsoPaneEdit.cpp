@@ -137,10 +137,6 @@ CWnd* IsoDropTargetAt(CPoint screen) {
     return still;
 }
 
-void ShowDragCursor(BOOL allowed) {
-    ::SetCursor(::LoadCursor(nullptr, allowed ? IDC_ARROW : IDC_NO));
-}
-
 void EndDragCursor() {
     ::SetCursor(nullptr);
 }

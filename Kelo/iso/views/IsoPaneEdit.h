@@ -59,9 +59,7 @@ bool IsOpenDocument(CDocument* doc);
 // The drop-allowed test of the dragging pane: asks the window under the screen point whether
 // it takes drops (WM_ISODRAGQUERY 1); null when it does not.
 CWnd* IsoDropTargetAt(CPoint screen);
-// The pointer while dragging: refused over a window that takes no drops; back to normal when
-// the drag ends.
-void ShowDragCursor(BOOL allowed);
+// The pointer back to normal when a drag ends (IsoDragCursors.h shows the drag's cursors).
 void EndDragCursor();
 // The answer of target to the move question for the dragging pane's document.
 int IsoDragMoves(CWnd* target, CIsoDoc* doc);

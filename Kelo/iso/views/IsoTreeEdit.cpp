@@ -75,7 +75,8 @@ void CIsoTreeView::DragMove(UINT nFlags, CPoint point) {
         CPoint screen = point;
         ClientToScreen(&screen);
         m_bDropAllowed = IsoDropTargetAt(screen) != nullptr;
-        ShowDragCursor(m_bDropAllowed);
+        SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd),
+                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     }
     m_lastPoint = point;
 }

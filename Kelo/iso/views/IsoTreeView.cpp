@@ -53,6 +53,9 @@ ON_COMMAND(kIsoCmdCreateFolder, OnCreateFolder)
 ON_UPDATE_COMMAND_UI(kIsoCmdCreateFolder, OnUpdateCreateFolder)
 ON_COMMAND(kIsoCmdRename, OnRename)
 ON_UPDATE_COMMAND_UI(kIsoCmdRename, OnUpdateRename)
+ON_WM_SETCURSOR()
+ON_COMMAND(ID_ISO_ADD_FILE, OnAddFile)
+ON_COMMAND(ID_ISO_HELP, OnPaneHelp)
 END_MESSAGE_MAP()
 
 CIsoTreeView::CIsoTreeView() {
@@ -388,6 +391,7 @@ void CIsoTreeView::Press(UINT nFlags, CPoint point) {
 
 void CIsoTreeView::EndPress() {
     m_nDragState = 0;
+    m_nDragCursor = 0;
     m_nPressRow = -1;
     m_nSavedActiveRow = GetActiveRow();
     if (CWnd::GetCapture() == this)
@@ -411,9 +415,13 @@ void CIsoTreeView::OnLButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CIsoTreeView::OnRButtonUp(UINT nFlags, CPoint point) {
+    // A drag that ends in a drop opens no menu.
+    const bool dropped = m_nDragState == 2 && m_bDropAllowed;
     if (m_nDragState != 0)
         DragEnd(nFlags | MK_RBUTTON);
     CRowView::OnLButtonUp(nFlags, point);
+    if (!dropped)
+        ShowPaneMenu(point);
 }
 
 void CIsoTreeView::OnMouseMove(UINT nFlags, CPoint point) {

@@ -51,4 +51,19 @@
 #define ID_ISO_WRITE_CD           32795
 #define ID_ISO_COMPILATION_INFO   32796
 #define ID_ISO_REFRESH_COMPILATION 32797
+
+// The context menu of the panes and the commands only it names.
+#define IDR_ISO_CONTEXT_MENU      32
+#define ID_ISO_CREATE_FOLDER      32780
+#define ID_ISO_ADD_FILE           32806
+#define ID_ISO_SORT_BY_POSITION   32811
+#define ID_ISO_RENAME             32849
+#define ID_ISO_HELP               32853
+
+// The cursors of a drag between panes and windows.
+#define IDC_ISO_DRAG_REFUSED      147
+#define IDC_ISO_DRAG_COPY_ONE     148
+#define IDC_ISO_DRAG_COPY_MANY    146
+#define IDC_ISO_DRAG_MOVE_ONE     308
+#define IDC_ISO_DRAG_MOVE_MANY    307
 // clang-format on

@@ -91,23 +91,32 @@ HMENU HandleOfPopup(wxMenu* m) {
     return h;
 }
 
-// Forgets the handles of a bar's pop-ups before their wx menus go; a pop-up that a CMenu holds
-// keeps its record, empty.
-static void DropPopupHandles(MenuRec* r) {
-    for (auto& [title, m] : r->tops) {
-        auto it = PopupHandles().find(m);
-        if (it == PopupHandles().end())
-            continue;
-        if (MenuRec* sub = MenuOf(it->second); sub && sub != r) {
-            if (sub->owner) {
-                sub->menu = nullptr;
-                sub->owned = false;
-            } else {
-                FreeRec(sub);
-            }
+// Forgets the handle of a pop-up, and of the pop-ups within it, before their wx menus go; a
+// pop-up that a CMenu holds keeps its record, empty.
+static void DropPopupHandle(wxMenu* m, MenuRec* bar) {
+    if (!m)
+        return;
+    for (wxMenuItem* item : m->GetMenuItems())
+        if (item->IsSubMenu())
+            DropPopupHandle(item->GetSubMenu(), bar);
+    auto it = PopupHandles().find(m);
+    if (it == PopupHandles().end())
+        return;
+    if (MenuRec* sub = MenuOf(it->second); sub && sub != bar) {
+        if (sub->owner) {
+            sub->menu = nullptr;
+            sub->owned = false;
+        } else {
+            FreeRec(sub);
         }
-        PopupHandles().erase(it);
     }
+    PopupHandles().erase(it);
+}
+
+// Forgets the handles of a bar's pop-ups before their wx menus go.
+static void DropPopupHandles(MenuRec* r) {
+    for (auto& [title, m] : r->tops)
+        DropPopupHandle(m, r);
 }
 
 static wxFrame* FrameOf(CWnd* pWnd) {
@@ -176,8 +185,12 @@ static void DestroyRec(MenuRec* r, const CMenu* pCaller) {
         auto it = PopupHandles().find(r->menu);
         if (it != PopupHandles().end() && it->second == reinterpret_cast<HMENU>(r))
             PopupHandles().erase(it);
-        if (r->owned)
+        if (r->owned) {
+            for (wxMenuItem* item : r->menu->GetMenuItems())
+                if (item->IsSubMenu())
+                    DropPopupHandle(item->GetSubMenu(), r);
             delete r->menu;
+        }
     }
     FreeRec(r, pCaller);
 }
@@ -466,6 +479,8 @@ BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) {
     if (!it)
         return FALSE;
     GivenTexts().erase(it);
+    if (it->IsSubMenu())
+        DropPopupHandle(it->GetSubMenu(), r);
     it->GetMenu()->Remove(it);
     delete it;
     return TRUE;

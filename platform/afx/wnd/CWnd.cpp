@@ -2,6 +2,8 @@
 #include "platform/afx/wnd/GdiImpl.h"
 
 #include <wx/artprov.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/notebook.h>
 #include <wx/utils.h>
@@ -1669,9 +1671,44 @@ short GetAsyncKeyState(int vKey) {
 
 // ---- cursors and icons ----
 
+// A cursor of the resources (a .cur file of the script, hot spot included); null when there is
+// none or it cannot be read.
+static HCURSOR LoadCursorResource(HINSTANCE hInstance, LPCSTR lpCursorName) {
+    // Loaded cursors are shared for the whole run, as the system's are.
+    static auto& cache = *new std::map<std::string, HCURSOR>;
+    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(hInstance)) + "/" +
+                            AfxResourceKey(lpCursorName);
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    const std::vector<BYTE>* bytes = AfxFindIconResource(hInstance, lpCursorName);
+    if (!bytes || bytes->empty())
+        return nullptr;
+    wxImage img;
+    {
+        wxLogNull quiet;
+        wxMemoryInputStream in(bytes->data(), bytes->size());
+        if (!img.LoadFile(in, wxBITMAP_TYPE_CUR)) {
+            wxMemoryInputStream again(bytes->data(), bytes->size());
+            if (!img.LoadFile(again, wxBITMAP_TYPE_ANY))
+                return nullptr;
+        }
+    }
+    wxCursor cursor(img);
+    if (!cursor.IsOk())
+        return nullptr;
+    HCURSOR h = afxgdi::NewCursor(cursor);
+    cache[key] = h;
+    return h;
+}
+
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName) {
-    (void)hInstance;
     EnsureApp();
+    // The system's cursors have ids from 32512 up; anything else is the program's own.
+    const bool system =
+        IS_INTRESOURCE(lpCursorName) && reinterpret_cast<std::uintptr_t>(lpCursorName) >= 32512;
+    if (!system)
+        if (HCURSOR own = LoadCursorResource(hInstance, lpCursorName))
+            return own;
     wxStockCursor id = wxCURSOR_ARROW;
     if (IS_INTRESOURCE(lpCursorName)) {
         switch (static_cast<int>(reinterpret_cast<std::uintptr_t>(lpCursorName))) {

@@ -1,0 +1,105 @@
+// The context menus of the two panes of an ISO compilation window and the commands only they
+// offer (Add File, Help).
+#include "Kelo/iso/IsoAdd.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoPaneEdit.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/iso/views/IsoViewCommon.h"
+#include "Kelo/iso/views/IsoViewsResource.h"
+
+#include <vector>
+
+namespace {
+
+// The help topic of the compilation window; the command asks for its contents.
+constexpr DWORD_PTR kIsoWindowHelpTopic = 0x20003;
+constexpr UINT kHelpContents = 8;
+
+// What a right click offers with rows selected and without, in the menu's own order (the menu
+// resource decides the order; these lists decide what stays).
+const UINT kTreeWithSelection[] = {ID_EDIT_CUT,
+                                   ID_EDIT_COPY,
+                                   ID_EDIT_PASTE,
+                                   ID_ISO_RENAME,
+                                   ID_EDIT_CLEAR,
+                                   ID_ISO_SELECT_ALL,
+                                   ID_ISO_INVERT_SELECTION,
+                                   ID_ISO_PROPERTIES,
+                                   ID_ISO_ADD_FILE,
+                                   ID_ISO_CREATE_FOLDER,
+                                   ID_ISO_FIND,
+                                   ID_ISO_VIEW_ORIGINAL,
+                                   ID_ISO_VIEW_ISO9660,
+                                   ID_ISO_HELP,
+                                   0};
+const UINT kWithoutSelection[] = {ID_ISO_COMPILATION_INFO,
+                                  ID_EDIT_PASTE,
+                                  ID_ISO_SELECT_ALL,
+                                  ID_ISO_ADD_FILE,
+                                  ID_ISO_CREATE_FOLDER,
+                                  ID_ISO_FIND,
+                                  ID_ISO_VIEW_ORIGINAL,
+                                  ID_ISO_VIEW_ISO9660,
+                                  ID_ISO_HELP,
+                                  0};
+
+void ShowIsoHelp() {
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(kIsoWindowHelpTopic, kHelpContents);
+}
+
+} // namespace
+
+// ---- folder tree ----
+
+void CIsoTreeView::ShowPaneMenu(CPoint point) {
+    ShowContextMenu(point.x, point.y, kTreeWithSelection, kWithoutSelection, ID_ISO_OPEN_FOLDER);
+}
+
+void CIsoTreeView::OnAddFile() {
+    CIsoDoc* doc = GetIsoDoc();
+    if (!doc || !m_rows.GetRow(GetActiveRow()))
+        return;
+    const CString path = m_rows.GetRowPath(GetActiveRow());
+    if (AddFilesDialog(*doc, path))
+        SelectFolderPath(ExistingFolderPath(doc, path));
+}
+
+void CIsoTreeView::OnPaneHelp() {
+    ShowIsoHelp();
+}
+
+// ---- file list ----
+
+void CIsoFileView::ShowPaneMenu(CPoint point) {
+    // Open leads the menu, and is its default, when the one selected entry is a folder.
+    std::vector<UINT> withSelection;
+    const std::vector<CIsoListEntry*> selected = SelectedEntries();
+    if (selected.size() == 1 && selected.front()->IsFolder())
+        withSelection.push_back(ID_ISO_OPEN_FOLDER);
+    for (const UINT* id = kTreeWithSelection; *id; ++id)
+        withSelection.push_back(*id);
+    withSelection.push_back(0);
+    ShowContextMenu(point.x, point.y, withSelection.data(), kWithoutSelection, ID_ISO_OPEN_FOLDER);
+}
+
+void CIsoFileView::OnAddFile() {
+    CIsoDoc* doc = GetIsoDoc();
+    if (!doc)
+        return;
+    const CString path = m_strCurrentPath;
+    if (!AddFilesDialog(*doc, path))
+        return;
+    const CString shown = ExistingFolderPath(doc, path);
+    if (auto* tree = dynamic_cast<CIsoTreeView*>(SiblingPane(this, 0)))
+        tree->SelectFolderPath(shown);
+    ShowFolder(shown, nullptr);
+    Invalidate(TRUE);
+}
+
+void CIsoFileView::OnPaneHelp() {
+    ShowIsoHelp();
+}

@@ -1,0 +1,112 @@
+// The ISO window reached as a person reaches it (the program started in the test process, a
+// compilation opened through File > Open), for the tests of the panes' context menus and drag
+// cursors; and the pop-up menus the program shows, met from inside their own loop.
+#pragma once
+
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "testing/GuiDriver.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace isopanetest {
+
+// One item of a pop-up as the toolkit shows it: its command (0 for a separator, -1 for a
+// sub-menu), its text without the mnemonic marks, and whether it can be chosen.
+struct ShownItem {
+    int id = 0;
+    std::string text;
+    bool enabled = true;
+};
+std::vector<ShownItem> ShownItems(wxMenu* menu);
+// The texts of the items, separators as "-".
+std::vector<std::string> ShownTexts(wxMenu* menu);
+const ShownItem* FindShown(const std::vector<ShownItem>& items, const std::string& text);
+
+// The pop-up menus the program shows, answered in turn from inside the menu's own loop once the
+// menu is on screen. A step looks at the menu and chooses with the keyboard as a person does
+// (ChooseByKeys), or closes it (Escape).
+class PopupMenuScript {
+public:
+    using Step = std::function<void(wxMenu* menu)>;
+    explicit PopupMenuScript(CWnd* owner);
+    ~PopupMenuScript();
+    PopupMenuScript(const PopupMenuScript&) = delete;
+    PopupMenuScript& operator=(const PopupMenuScript&) = delete;
+
+    PopupMenuScript& Then(Step step);
+    // Waits until every step has been taken and its menu has closed.
+    bool WaitDone(int rounds = kelotest::gui::kRounds);
+
+private:
+    void OnOpen(wxMenuEvent& e);
+    void OnClose(wxMenuEvent& e);
+    void OnTick(wxTimerEvent& e);
+
+    wxWindow* m_owner;
+    wxTimer m_timer;
+    std::deque<Step> m_steps;
+    wxMenu* m_open = nullptr;
+    int m_ticksOpen = 0;
+    bool m_closed = true;
+};
+
+// Chooses the item with that text by the keys: down to it (the toolkit skips separators and
+// greyed items) and Enter.
+void ChooseByKeys(wxMenu* menu, const std::string& text);
+// A key pressed inside a menu's loop.
+void PressInMenu(int key);
+
+void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file);
+std::vector<std::string> Names(CIsoList* list);
+bool Has(CIsoList* list, const char* name);
+CIsoList* Child(CIsoList* list, const char* name);
+
+class IsoPaneUserTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CMainFrame* Frame();
+    CIsoFrame* ActiveIsoFrame();
+    CIsoFrame* OpenWithTheMenu(const std::filesystem::path& file);
+    CIsoFrame* OpenFixture();
+    static CIsoTreeView* Tree(CIsoFrame* f);
+    static CIsoFileView* Files(CIsoFrame* f);
+    static wxPoint OnScreen(CWnd* view, int x, int y);
+    static wxPoint TreeName(CIsoTreeView* tree, int row, int dx = 0);
+    static int TreeRow(CIsoTreeView* tree, const char* path);
+    static int FileRow(CIsoFileView* files, const char* name);
+    static wxPoint FileName(CIsoFileView* files, int row, int dx = 0);
+    void ClickAt(const wxPoint& at, int modifiersHeld = 0);
+    // A click of the right button; the menu it opens is met by a PopupMenuScript.
+    void RightClickAt(const wxPoint& at);
+
+    kelotest::TempDir m_dir;
+    shelltest::ScopedConfig m_config;
+    shelltest::AppSession m_session;
+    kelotest::gui::User m_user;
+    wxUIActionSimulator m_sim;
+    std::string m_nextFile;
+};
+
+} // namespace isopanetest
