@@ -6,6 +6,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/views/IsoFileDrop.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/iso/views/IsoViewCommon.h"
@@ -56,6 +57,8 @@ ON_UPDATE_COMMAND_UI(ID_ISO_INVERT_SELECTION, OnUpdateNeedsRows)
 ON_COMMAND(ID_ISO_OPEN_FOLDER, OnOpenFolder)
 ON_UPDATE_COMMAND_UI(ID_ISO_OPEN_FOLDER, OnUpdateOpenFolder)
 ON_COMMAND(ID_ISO_REFRESH_BROWSER, OnRefresh)
+ON_MESSAGE(WM_ISODRAGQUERY, OnIsoDragQuery)
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 // ---- helpers of the cells ----
@@ -183,6 +186,7 @@ void CIsoFileView::OnInitialUpdate() {
         AddColumn(65, IDS_ISO_COL_PRIORITY, 0);
         AddColumn(200, IDS_ISO_COL_ORIGIN, 0);
     }
+    DragAcceptFiles(TRUE);
     CRowView::OnInitialUpdate();
 }
 

@@ -62,6 +62,9 @@ protected:
     afx_msg void OnOpenFolder();
     afx_msg void OnUpdateOpenFolder(CCmdUI* pCmdUI);
     afx_msg void OnRefresh();
+    // Files dropped from the file browser or the desktop (IsoFileDrop.cpp).
+    afx_msg LRESULT OnIsoDragQuery(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDropFiles(HDROP hDropInfo);
     DECLARE_MESSAGE_MAP()
 
 protected:

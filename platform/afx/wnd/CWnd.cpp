@@ -591,8 +591,13 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
 }
 
 void CWnd::DragAcceptFiles(BOOL bAccept) {
-    if (m_hWnd)
-        GetWx()->DragAcceptFiles(bAccept != FALSE);
+    if (!m_hWnd)
+        return;
+    GetWx()->DragAcceptFiles(bAccept != FALSE);
+    // The style is how a dragging window tells that this one takes dropped files.
+    if (m_pState)
+        m_pState->exStyle = bAccept ? (m_pState->exStyle | WS_EX_ACCEPTFILES)
+                                    : (m_pState->exStyle & ~WS_EX_ACCEPTFILES);
 }
 
 void CWnd::SetRedraw(BOOL bRedraw) {
