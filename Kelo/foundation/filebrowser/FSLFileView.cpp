@@ -81,7 +81,13 @@ void CFSLFileView::ShowFolder(const char* path) {
     if (path)
         m_strCurrentFolder = path;
     SetStatus(IDS_FSL_INSERTING);
-    const bool read = ReadFolder(m_strCurrentFolder.Str(), m_list);
+    // No folder yet (before the tree has chosen one): nothing to read, and never the process's
+    // current folder.
+    bool read = true;
+    if (m_strCurrentFolder.IsEmpty())
+        m_list.RemoveAll();
+    else
+        read = ReadFolder(m_strCurrentFolder.Str(), m_list);
     SetStatus(read ? AFX_IDS_IDLEMESSAGE : IDS_FSL_ACCESS_FAILURE);
     SetFirstColumnTitle(m_strCurrentFolder);
     SetRowRange(0, m_list.GetSize(), TRUE);

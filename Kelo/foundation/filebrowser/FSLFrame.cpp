@@ -8,6 +8,8 @@ namespace {
 
 CFSLFrame::PlacementHook g_place;
 CFSLFrame::PlacementHook g_remember;
+// The document template of the browser ("File Browser\n...").
+constexpr UINT kBrowserTemplateId = 11;
 
 } // namespace
 
@@ -85,7 +87,15 @@ BOOL CFSLFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
 int CFSLFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (g_place)
         g_place(this);
-    return CHelpMDIChildWnd::OnCreate(lpcs) == -1 ? -1 : 0;
+    if (CHelpMDIChildWnd::OnCreate(lpcs) == -1)
+        return -1;
+    // The title is the window kind's name, the first part of the template's string.
+    CString kind;
+    if (kind.LoadString(kBrowserTemplateId)) {
+        const std::string text = kind.Str();
+        SetWindowText(text.substr(0, text.find('\n')).c_str());
+    }
+    return 0;
 }
 
 void CFSLFrame::OnDestroy() {

@@ -88,7 +88,7 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
         {ID_RECORDER_SAVE_TRACK, TRUE},
         {ID_RECORDER_ERASE_CDRW, TRUE}, // and offers both erase methods
         {ID_RECORDER_AUTODETECT, FALSE},
-        {ID_VIEW_NEW_FILE_BROWSER, FALSE},
+        {ID_VIEW_NEW_FILE_BROWSER, TRUE},
         {ID_FILE_WRITE_CD, FALSE},
         {ID_EDIT_COPY, FALSE},
     };

@@ -200,7 +200,13 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             e.Skip();
             return;
         }
-        ui.DoUpdate(this, m_bAutoMenuEnable);
+        // The active child's menu is the program's whole menu: its items ask the main frame,
+        // which asks the child first, as a command chosen from it goes.
+        CCmdTarget* target = this;
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(this))
+            if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->MDIGetActive() == child)
+                target = main;
+        ui.DoUpdate(target, m_bAutoMenuEnable);
         e.Enable(ui.m_bEnabled != FALSE);
         if (ui.m_nCheck >= 0)
             CheckUpdatedItem(e, source, ui.m_nCheck != 0);
@@ -644,6 +650,17 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     if (CMDIChildWnd* c = MDIGetActive(); c && c->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CMDIFrameWnd::IsOverChildTabs(POINT screen) const {
+    auto* parent = m_hWnd ? dynamic_cast<wxMDIParentFrame*>(GetWx()) : nullptr;
+    wxWindow* client = parent ? parent->GetClientWindow() : nullptr;
+    if (!client || !client->GetScreenRect().Contains(screen.x, screen.y))
+        return FALSE;
+    CMDIChildWnd* active = MDIGetActive();
+    if (!active || !active->m_hWnd)
+        return TRUE;
+    return active->GetWx()->GetScreenRect().Contains(screen.x, screen.y) ? FALSE : TRUE;
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
