@@ -23,7 +23,6 @@ HGLOBAL BuildDropBlock(const std::vector<std::string>& paths, POINT point, BOOL 
 
 void CBrowserDrag::Press(CWnd* pane, CPoint point, BOOL rightButton) {
     m_nState = 1;
-    m_bOverTabs = FALSE;
     m_pressPoint = point;
     m_bRightButton = rightButton;
     m_bDropAllowed = FALSE;
@@ -50,12 +49,7 @@ bool CBrowserDrag::Move(CWnd* pane, UINT flags, CPoint point) {
     CWnd* under = CWnd::WindowFromPoint(screen);
     m_hTarget = under ? under->GetSafeHwnd() : nullptr;
     m_bDropAllowed = FALSE;
-    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
-    const BOOL overTabs = main && main->IsOverChildTabs(screen);
-    if (overTabs && !m_bOverTabs)
-        main->MDINext();
-    m_bOverTabs = overTabs;
-    if (under && under != pane && !overTabs) {
+    if (under && under != pane) {
         POINT asked = screen;
         const LRESULT answer =
             under->SendMessage(WM_ISODRAGQUERY, 1, reinterpret_cast<LPARAM>(&asked));

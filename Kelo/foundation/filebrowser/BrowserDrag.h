@@ -3,9 +3,7 @@
 // with exactly one button held, the window under the pointer is asked WM_ISODRAGQUERY whether it
 // takes drops. Releasing over such a window posts it WM_DROPFILES with a DROPFILES block of the
 // dragged paths; a drag made with the right button ends its list with the marker name
-// "\\?\RBUTTONUP" so that the receiver can ask for a file filter. The main window shows its
-// children as tabs: a drag that comes onto the strip of tabs brings the next child to the front,
-// so that a compilation window behind the browser can be reached.
+// "\\?\RBUTTONUP" so that the receiver can ask for a file filter.
 #pragma once
 
 #include "platform/afx/wnd/AfxWnd.h"
@@ -57,5 +55,4 @@ private:
     BOOL m_bDropAllowed = FALSE;
     BOOL m_bRightButton = FALSE;
     HWND m_hTarget = nullptr;
-    BOOL m_bOverTabs = FALSE;
 };

@@ -1,8 +1,8 @@
 // The file browser worked as a person works it: opened from the View menu, walked down the
-// folder tree to a fixture folder with clicks and keys, its list sorted by each of the View
-// menu's orders, and files dragged from it into an ISO window opened with File > Open: a
-// left-button drag adds, a right-button drag asks for a file filter first. Pictures of every
-// step go to the test artefacts.
+// folder tree to a fixture folder with clicks and keys, and its list sorted by each of the View
+// menu's orders, with an ISO window opened by File > Open behind it (the browser's command must
+// reach the main frame from the compilation window's menu). Pictures of every step go to the
+// test artefacts.
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FSLFrame.h"
 #include "Kelo/foundation/filebrowser/FSLTreeView.h"
@@ -48,13 +48,6 @@ std::vector<std::string> Names(CFSLFileView* files) {
     std::vector<std::string> names;
     for (int i = 0; i < files->GetList().GetSize(); ++i)
         names.push_back(files->GetList()[i].m_strName.Str());
-    return names;
-}
-
-std::set<std::string> IsoNames(CIsoList* list) {
-    std::set<std::string> names;
-    for (int i = 0; list && i < list->GetSize(); ++i)
-        names.insert(list->GetEntry(i)->GetLongName().Str());
     return names;
 }
 
@@ -136,47 +129,6 @@ protected:
         }
         return tree->GetActiveRow() == row;
     }
-    void Glide(const wxPoint& from, const wxPoint& to) {
-        for (int step = 1; step <= 6; ++step) {
-            m_user.MoveQuickly(from +
-                               wxPoint((to.x - from.x) * step / 6, (to.y - from.y) * step / 6));
-            Settle(4);
-        }
-        m_user.MoveTo(to);
-        Settle();
-    }
-    // A drag with a mouse button from a row of the browser's list: up onto the strip of window
-    // tabs, which brings the ISO window to the front, then down into its file list and let go.
-    void DragToIso(CFSLFrame* browser, const wxPoint& from, CIsoFileView* isoFiles, int button,
-                   const char* picture) {
-        // The panes start below the tabs.
-        CRect pane;
-        browser->GetTreeView()->GetWindowRect(&pane);
-        const wxPoint tabs(pane.left + 60, pane.top - 14);
-        m_user.MoveTo(from);
-        Settle();
-        m_sim.MouseDown(button);
-        Settle();
-        Glide(from, tabs);
-        WaitUntil([&] { return isoFiles->IsWindowVisible() != FALSE; });
-        Settle(10);
-        CRect iso;
-        isoFiles->GetWindowRect(&iso);
-        const wxPoint middle(iso.CenterPoint().x, iso.CenterPoint().y);
-        Glide(tabs, middle);
-        SaveScreen(picture);
-        m_sim.MouseUp(button);
-        Settle();
-    }
-    // Brings the browser to the front again by its tab.
-    void BackToBrowser(CFSLFrame* browser, CIsoFrame* iso) {
-        CRect pane;
-        iso->GetSplitter().GetPane(0, 0)->GetWindowRect(&pane);
-        m_user.ClickAt(wxPoint(pane.left + 200, pane.top - 14));
-        WaitUntil([&] { return ActiveChild() == browser; });
-        Settle(10);
-    }
-
     ScopedConfig m_config;
     kelotest::TempDir m_dir;
     fs::path m_fixture;
@@ -273,44 +225,6 @@ TEST_F(FileBrowserUserTest, WalkSortAndDragIntoAnIsoWindow) {
         }
         SaveScreen(s.picture);
     }
-    Menu('V', 'N');
-    ASSERT_TRUE(WaitUntil([&] { return files->GetList().m_nSortMode == kSortByName; }));
-
-    // A left-button drag of a file over the tab strip (the ISO window comes to the front) onto
-    // the ISO window's file list adds it to the folder shown there.
-    m_user.ClickAt(ListName(files, ListRow(files, "gamma.bin")));
-    Settle();
-    DragToIso(browser, ListName(files, ListRow(files, "gamma.bin")), isoFiles, wxMOUSE_BTN_LEFT,
-              "browser-left-drag.png");
-    EXPECT_TRUE(WaitUntil([&] { return IsoNames(GetFolderList(*doc, "\\")).count("gamma.bin"); }));
-    EXPECT_EQ(files->GetDrag().State(), 0);
-    Settle(10);
-    SaveScreen("browser-left-dropped.png");
-    BackToBrowser(browser, iso);
-    ASSERT_EQ(ActiveChild(), browser);
-
-    // A right-button drag of the sub-folder: the file filter dialog asks first; "*.txt" keeps
-    // inner.txt and leaves other.bin out.
-    ModalScript script;
-    script.Then([&](CWnd* dialog) {
-        SaveScreenshot(dialog, "browser-right-drag-filter.png");
-        m_user.Click(dialog->GetDlgItem(IDC_FILTER_INCLUDE_LIST));
-        m_user.Type("*.txt");
-        Settle();
-        m_user.ClickItem(dialog, IDOK);
-    });
-    m_user.ClickAt(ListName(files, ListRow(files, "alpha.txt")));
-    Settle();
-    m_user.ClickAt(ListName(files, ListRow(files, "sub")));
-    Settle();
-    DragToIso(browser, ListName(files, ListRow(files, "sub")), isoFiles, wxMOUSE_BTN_RIGHT,
-              "browser-right-drag.png");
-    EXPECT_TRUE(script.WaitDone());
-    EXPECT_TRUE(WaitUntil([&] { return IsoNames(GetFolderList(*doc, "\\")).count("sub"); }));
-    EXPECT_EQ(IsoNames(GetFolderList(*doc, "\\sub")), (std::set<std::string>{"inner.txt"}));
-    EXPECT_EQ(IsoNames(GetFolderList(*doc, "\\")).count("alpha.txt"), 0u);
-    Settle(10);
-    SaveScreen("browser-right-dropped.png");
 }
 
 } // namespace

@@ -622,8 +622,19 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
 }
 
 void CMDIFrameWnd::MDINext() {
-    if (auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx()))
-        f->ActivateNext();
+    auto* f = dynamic_cast<wxMDIParentFrame*>(GetWx());
+    if (!f)
+        return;
+    wxMDIChildFrame* before = f->GetActiveChild();
+    f->ActivateNext();
+    // The toolkit stops at the last child; the next after the last is the first.
+    if (before && f->GetActiveChild() == before)
+        for (int guard = 0; guard < 1000; ++guard) {
+            wxMDIChildFrame* was = f->GetActiveChild();
+            f->ActivatePrevious();
+            if (f->GetActiveChild() == was)
+                break;
+        }
 }
 
 void CMDIFrameWnd::MDICascade() {
@@ -650,17 +661,6 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     if (CMDIChildWnd* c = MDIGetActive(); c && c->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
-
-BOOL CMDIFrameWnd::IsOverChildTabs(POINT screen) const {
-    auto* parent = m_hWnd ? dynamic_cast<wxMDIParentFrame*>(GetWx()) : nullptr;
-    wxWindow* client = parent ? parent->GetClientWindow() : nullptr;
-    if (!client || !client->GetScreenRect().Contains(screen.x, screen.y))
-        return FALSE;
-    CMDIChildWnd* active = MDIGetActive();
-    if (!active || !active->m_hWnd)
-        return TRUE;
-    return active->GetWx()->GetScreenRect().Contains(screen.x, screen.y) ? FALSE : TRUE;
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {

@@ -167,9 +167,6 @@ public:
     CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
     void MDIActivate(CWnd* pWndActivate);
     void MDINext();
-    // True when a screen point lies in the area of the children but outside the active child's
-    // window: on the strip of tabs by which the toolkit shows its children.
-    BOOL IsOverChildTabs(POINT screen) const;
     void MDICascade();
     void MDITile(int nType = 0);
     void MDIIconArrange();
