@@ -1,7 +1,6 @@
 // The file browser worked as a person works it: opened from the View menu, walked down the
 // folder tree to a fixture folder with clicks and keys, and its list sorted by each of the View
-// menu's orders, with an ISO window opened by File > Open behind it (the browser's command must
-// reach the main frame from the compilation window's menu). Pictures of every step go to the
+// menu's orders. Pictures of every step go to the
 // test artefacts.
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FSLFrame.h"
@@ -139,16 +138,6 @@ protected:
 };
 
 TEST_F(FileBrowserUserTest, WalkSortAndDragIntoAnIsoWindow) {
-    // The ISO window, by File > Open.
-    m_nextFile = (m_dir.Path() / "tree.kdi").string();
-    Menu('F', 'O');
-    ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CIsoFrame*>(ActiveChild()) != nullptr; }));
-    auto* iso = dynamic_cast<CIsoFrame*>(ActiveChild());
-    auto* isoFiles = dynamic_cast<CIsoFileView*>(iso->GetSplitter().GetPane(0, 1));
-    ASSERT_NE(isoFiles, nullptr);
-    CIsoDoc* doc = iso->GetIsoDoc();
-    ASSERT_NE(doc, nullptr);
-
     // View > New File Browser.
     Menu('V', 'F');
     ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CFSLFrame*>(ActiveChild()) != nullptr; }));

@@ -200,13 +200,7 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             e.Skip();
             return;
         }
-        // The active child's menu is the program's whole menu: its items ask the main frame,
-        // which asks the child first, as a command chosen from it goes.
-        CCmdTarget* target = this;
-        if (auto* child = dynamic_cast<CMDIChildWnd*>(this))
-            if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->MDIGetActive() == child)
-                target = main;
-        ui.DoUpdate(target, m_bAutoMenuEnable);
+        ui.DoUpdate(this, m_bAutoMenuEnable);
         e.Enable(ui.m_bEnabled != FALSE);
         if (ui.m_nCheck >= 0)
             CheckUpdatedItem(e, source, ui.m_nCheck != 0);

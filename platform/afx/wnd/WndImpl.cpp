@@ -2,8 +2,6 @@
 // wx windows.
 #include "platform/afx/wnd/WndImpl.h"
 
-#include "platform/afx/wnd/CFrameWnd.h"
-
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -767,11 +765,6 @@ void BindWindow(wxWindow* w) {
         if (dynamic_cast<CControlBar*>(target))
             if (CWnd* frame = target->GetParent(); frame && frame->m_hWnd)
                 target = frame;
-        // A command from the active child's menu goes to the main frame, which gives it to the
-        // child first and takes it itself when the child has no handler.
-        if (auto* child = dynamic_cast<CMDIChildWnd*>(target))
-            if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->MDIGetActive() == child)
-                target = main;
         ::SendMessage(target->m_hWnd, WM_COMMAND,
                       MAKEWPARAM(static_cast<WORD>(MenuIdFromWx(e.GetId())), 0), 0);
     });
