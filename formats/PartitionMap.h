@@ -81,10 +81,16 @@ inline void PutText(unsigned char* field, const char* text) {
     std::memcpy(field, text, strnlen(text, kNameBytes));
 }
 
-// False, the field left alone, when it does not lie in the block.
+// False, the field left alone, when it does not lie in the block or would pass 32 bits.
+[[nodiscard]] inline bool CanAddToField(const unsigned char* block, std::size_t at,
+                                        std::uint32_t delta) {
+    std::uint32_t value = 0;
+    return ReadBE32(BlockBytes(block), at, value) && value <= 0xFFFFFFFFu - delta;
+}
 [[nodiscard]] inline bool AddToField(unsigned char* block, std::size_t at, std::uint32_t delta) {
     std::uint32_t value = 0;
-    return ReadBE32(BlockBytes(block), at, value) && PutBE32(BlockBytes(block), at, value + delta);
+    return CanAddToField(block, at, delta) && ReadBE32(BlockBytes(block), at, value) &&
+           PutBE32(BlockBytes(block), at, value + delta);
 }
 
 // A 32-bit field of a block; 0 when it does not lie in the block.
@@ -148,6 +154,19 @@ inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char*
     partitionmapdetail::PutText(entry + apm::kPmName, name);
     partitionmapdetail::PutText(entry + apm::kPmType, type);
 
+    // A map read from a disk may hold counts at the top of their range: a field that cannot
+    // grow by one refuses the entry before anything changes, rather than wrap to block 0.
+    if (held > 1 && (!partitionmapdetail::CanAddToField(Block(1), apm::kPmDataBlocks, 1) ||
+                     !partitionmapdetail::CanAddToField(Block(1), apm::kPmBlocks, 1)))
+        return nullptr;
+    for (size_t i = 1; i < held; ++i) {
+        const unsigned char* existing = Block(i);
+        const bool moves = partitionmapdetail::Field32(existing, apm::kPmMapBlocks) <
+                           partitionmapdetail::Field32(existing, apm::kPmStart);
+        if ((moves && !partitionmapdetail::CanAddToField(existing, apm::kPmStart, 1)) ||
+            !partitionmapdetail::CanAddToField(existing, apm::kPmMapBlocks, 1))
+            return nullptr;
+    }
     // Every field lies inside its block; should one not, the map stops growing here.
     if (held > 1 && (!partitionmapdetail::AddToField(Block(1), apm::kPmDataBlocks, 1) ||
                      !partitionmapdetail::AddToField(Block(1), apm::kPmBlocks, 1)))
@@ -170,6 +189,9 @@ inline unsigned char* PartitionMap::AddPartitionAt(const char* name, const char*
 inline unsigned char* PartitionMap::AddPartition(const char* name, const char* type,
                                                  unsigned blockCount) {
     const std::uint32_t firstFree = partitionmapdetail::Field32(Block(0), apm::kDdBlockCount);
+    // A descriptor read from a disk that says the disk is full leaves no block behind it.
+    if (firstFree == 0xFFFFFFFFu)
+        return nullptr;
     return AddPartitionAt(name, type, blockCount, firstFree + 1);
 }
 

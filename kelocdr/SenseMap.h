@@ -7,7 +7,7 @@
 
 class CDiscInfo;
 class CSessionInfo;
-class CScsiCmd;
+struct CScsiCmd;
 
 // One row of a library's sense table; the table ends with the row {0, -1}.
 struct SENSEMAPENTRY {

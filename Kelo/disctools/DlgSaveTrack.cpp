@@ -3,7 +3,11 @@
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/disctools/DiscToolsResource.h"
+#include "Kelo/disctools/DlgSaveTrackOptions.h"
 #include "Kelo/disctools/TrackImageSave.h"
+#include "Kelo/disctools/TrackWaveSave.h"
+#include "errlist/KeloError.h"
+#include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 #include "platform/afx/wnd/CWinApp.h"
@@ -13,6 +17,7 @@
 BEGIN_MESSAGE_MAP(CDlgSaveTrack, CDlgCDInfo)
 ON_NOTIFY(TVN_SELCHANGED, IDC_CDINFO_TREE, OnSelChanged)
 ON_BN_CLICKED(IDC_CDINFO_SAVE_TRACK, OnSaveTrack)
+ON_BN_CLICKED(IDC_SAVE_TRACK_OPTIONS, OnOptions)
 END_MESSAGE_MAP()
 
 const UINT kInformationControls[19] = {IDC_CDINFO_DISC_TYPE_LABEL,
@@ -52,17 +57,36 @@ BOOL CDlgSaveTrack::OnInitDialog() {
     for (UINT id : kInformationControls)
         if (CWnd* w = GetDlgItem(id))
             w->MoveWindow(-100, -100, 10, 10);
-    // The read options of a save are not offered yet: the image save reads with two retries.
-    if (CWnd* options = GetDlgItem(IDC_SAVE_TRACK_OPTIONS))
-        options->EnableWindow(FALSE);
+    // A saved speed above what this drive reads comes down to its maximum.
+    if (CDRDriver* driver = GetDriver()) {
+        CKeloError* mark = CKeloError::GetLast();
+        CAPVALUE most = 0;
+        bool known = driver->GetCapability(CDRCAP_MAXREADSPEED, &most) == 0;
+        if (!known) {
+            most = 3000;
+            known = driver->GetCapability(CDRCAP_NEXTSPEED, &most) == 0;
+        }
+        CKeloError::RollbackTo(mark);
+        CSaveTrackOptions options = GetSaveTrackOptions();
+        if (known && most > 0 && options.readSpeed > most) {
+            options.readSpeed = int(most);
+            SetSaveTrackOptions(options);
+        }
+    }
     return TRUE;
 }
 
 void CDlgSaveTrack::OnItemAdded(CTreeObject* object) {
-    // Audio tracks go to WAV files through the copy engine, which this dialog does not drive
-    // yet: only data tracks are offered.
-    bool track = object->GetType() == kTreeTrack && m_flags.selectAfterFill;
-    object->SetSelectable(track && !static_cast<CCDTrackItem*>(object)->IsAudio());
+    bool selectable = object->GetType() == kTreeTrack && m_flags.selectAfterFill;
+    // Audio goes to a WAV file only from a drive that reads audio.
+    if (selectable && static_cast<CCDTrackItem*>(object)->IsAudio()) {
+        CDRDriver* driver = GetDriver();
+        CAPVALUE wave = 0;
+        CKeloError* mark = CKeloError::GetLast();
+        selectable = driver && driver->GetCapability(CDRCAP_CAN_READ_WAVE, &wave) == 0 && wave;
+        CKeloError::RollbackTo(mark);
+    }
+    object->SetSelectable(selectable);
 }
 
 void CDlgSaveTrack::OnSelChanged(NMHDR*, LRESULT* pResult) {
@@ -72,7 +96,9 @@ void CDlgSaveTrack::OnSelChanged(NMHDR*, LRESULT* pResult) {
         save->EnableWindow(selectable);
         if (selectable) {
             CString text;
-            text.LoadString(IDS_SAVE_AS_IMAGE);
+            bool audio =
+                object->GetType() == kTreeTrack && static_cast<CCDTrackItem*>(object)->IsAudio();
+            text.LoadString(audio ? IDS_SAVE_AS_WAVE : IDS_SAVE_AS_IMAGE);
             save->SetWindowText(text);
         }
     }
@@ -90,8 +116,16 @@ void CDlgSaveTrack::OnSaveTrack() {
         AfxMessageBox(IDS_NO_CDRFS, MB_OK | MB_ICONSTOP);
         return;
     }
-    if (kind == kContentUnknown || kind == kContentAudio || kind == kContentDirectCd ||
-        kind == kContentPacketCd)
+    if (kind == kContentAudio) {
+        CDRDriver* driver = GetDriver();
+        if (!driver)
+            return;
+        SuspendDriveMonitoring(GetDrive());
+        SaveTrackAsWave(driver, track->GetTrackIndex(), track->GetTrackNumber(), this);
+        ResumeDriveMonitoring(GetDrive());
+        return;
+    }
+    if (kind == kContentUnknown || kind == kContentDirectCd || kind == kContentPacketCd)
         return;
     if (kind == kContentData) {
         if (track->GetMode() != kModeData1) {
@@ -113,4 +147,9 @@ void CDlgSaveTrack::OnSaveTrack() {
     if (info)
         SaveTrackImage(driver, info.get(), track->GetTrackIndex());
     ResumeDriveMonitoring(GetDrive());
+}
+
+void CDlgSaveTrack::OnOptions() {
+    CDlgSaveTrackOptions dialog(GetDriver(), m_tree.GetSelectedObject(), this);
+    dialog.DoModal();
 }

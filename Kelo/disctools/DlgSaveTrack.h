@@ -1,5 +1,5 @@
 // "Save Track" (dialog 261): the CD-Info dialog with its information hidden, in which the user
-// picks a data track and saves it as a disc image file.
+// picks a track and saves it: a data track as a disc image file, an audio track as a WAV file.
 #pragma once
 
 #include "Kelo/disctools/DlgCDInfo.h"
@@ -17,6 +17,7 @@ public:
 protected:
     afx_msg void OnSelChanged(NMHDR* pNotify, LRESULT* pResult);
     afx_msg void OnSaveTrack();
+    afx_msg void OnOptions();
     DECLARE_MESSAGE_MAP()
 };
 

@@ -3,6 +3,7 @@
 #include "Kelo/compilation/burn/BurnResource.h"
 #include "Kelo/devices/TrackFile.h"
 #include "Kelo/disctools/DiscToolsResource.h"
+#include "Kelo/disctools/SaveTrackOptions.h"
 #include "Kelo/disctools/TrackSaver.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
@@ -128,9 +129,10 @@ void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index) {
     if (dialog.DoModal() != IDOK)
         return;
     AfxGetApp()->BeginWaitCursor();
-    int code = SaveTrackImageTo(driver, info, index, dialog.GetPathName(), 2, 0, [] {
-        return AfxMessageBox(IDS_NO_TRACK_END, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-    });
+    CSaveTrackOptions options = GetSaveTrackOptions();
+    int code = SaveTrackImageTo(
+        driver, info, index, dialog.GetPathName(), options.retries, options.ignoreReadErr,
+        [] { return AfxMessageBox(IDS_NO_TRACK_END, MB_YESNO | MB_ICONEXCLAMATION) == IDYES; });
     AfxGetApp()->EndWaitCursor();
     if (code == 0)
         return;

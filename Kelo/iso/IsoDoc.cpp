@@ -149,6 +149,21 @@ void SetIsoDocDefaults(const CIsoDocDefaults& defaults) {
     Defaults() = defaults;
 }
 
+const CIsoDocDefaults& GetIsoDocDefaults() {
+    return Defaults();
+}
+
+namespace {
+std::function<void(const CIsoDocDefaults&)>& DefaultsListener() {
+    static std::function<void(const CIsoDocDefaults&)> listener;
+    return listener;
+}
+} // namespace
+
+void SetIsoDocDefaultsListener(std::function<void(const CIsoDocDefaults&)> listener) {
+    DefaultsListener() = std::move(listener);
+}
+
 void CIsoDoc::SetArchiveBitClearer(ArchiveBitClearer clearer) {
     ArchiveClearer() = clearer ? std::move(clearer) : ArchiveBitClearer(ClearArchiveAttribute);
 }
@@ -174,6 +189,13 @@ CIsoDoc::CIsoDoc()
     if (m_nMultiSessionType < 0 || m_nMultiSessionType > 2)
         m_nMultiSessionType = kMultiSessionContinue;
     m_bMultiSession = m_nMultiSessionType != kMultiSessionNone;
+    m_bMultiSessionReplace = Defaults().multiSessionReplace;
+    m_nMultiSessionReplaceKind = Defaults().multiSessionReplaceKind;
+    if (m_nMultiSessionReplaceKind < 0 || m_nMultiSessionReplaceKind > 3)
+        m_nMultiSessionReplaceKind = 1;
+    m_bMultiSessionRemove = Defaults().multiSessionRemove;
+    m_bMultiSessionAdd = Defaults().multiSessionAdd;
+    m_bMultiSessionAsk = Defaults().multiSessionAsk;
     m_burnSettings.m_bFinalize = 0;
     m_burnSettings.m_bCacheSmallFiles = 1;
     m_burnSettings.m_nSmallFileLimit = 0x8000;
@@ -239,15 +261,65 @@ void CIsoDoc::CopySettingsFrom(CCompilationDoc* source) {
     m_burnSettings = source->GetBurnSettings();
     if (!other)
         return;
-    for (int i = 0; i < kTextCount; ++i)
-        m_texts[i] = other->m_texts[i];
+    m_pRoot->SetLongName(other->m_pRoot->GetLongName());
+    m_pRoot->SetOverride(other->m_pRoot->GetLongName());
+
+    int level = 0, charSet = 0, joliet = 0, deep = 0, longPaths = 0, xa = 0;
+    other->GetFileOptions(&level, &charSet, &joliet, &deep, &longPaths, &xa);
+    SetFileOptions(level, charSet, joliet, deep, longPaths, xa);
+    // A stored level other than 1 or 3 leaves the radio alone: the level itself comes along.
     m_nIsoLevel = other->m_nIsoLevel;
-    m_nCharSet = other->m_nCharSet;
-    m_bJoliet = other->m_bJoliet;
-    m_bDeepPaths = other->m_bDeepPaths;
-    m_bLongPaths = other->m_bLongPaths;
-    m_bXA = other->m_bXA;
-    m_nFileDateMode = other->m_nFileDateMode;
+    CString texts[kTextCount];
+    other->GetDescriptorTexts(texts);
+    SetDescriptorTexts(texts);
+    std::int64_t dates[kDateCount];
+    other->GetVolumeDates(dates);
+    SetVolumeDates(dates);
+    int radio = 0;
+    std::int64_t fixed = 0;
+    other->GetDateMode(&radio, &fixed);
+    SetDateMode(radio, fixed);
+    int type = 0, replace = 0, kind = 0, remove = 0, add = 0, ask = 0;
+    other->GetMultisessionOptions(&type, &replace, &kind, &remove, &add, &ask);
+    SetMultisessionOptions(type, replace, kind, remove, add, ask);
+
+    // The choices become the defaults of the next compilation; an embedded document keeps the
+    // application's multisession defaults.
+    CIsoDocDefaults defaults = Defaults();
+    defaults.joliet = other->m_bJoliet;
+    if (!m_pParentDoc) {
+        defaults.multiSessionType = type;
+        defaults.multiSessionReplace = replace;
+        defaults.multiSessionRemove = remove;
+        defaults.multiSessionAdd = add;
+        defaults.multiSessionReplaceKind = kind;
+        defaults.multiSessionAsk = ask;
+    }
+    // A new document takes its multisession type from the recorder's state, not from here.
+    const int ownType = Defaults().multiSessionType;
+    Defaults() = defaults;
+    Defaults().multiSessionType = ownType;
+    if (DefaultsListener())
+        DefaultsListener()(defaults);
+
+    m_bBoot = other->m_bBoot;
+    m_nBootFromDrive = other->m_nBootFromDrive;
+    m_nBootDrive = other->m_nBootDrive;
+    m_strBootImage = other->m_strBootImage;
+    m_wLoadSegment = other->m_wLoadSegment;
+    m_wSectorCount = other->m_wSectorCount;
+    m_nBootMedia = other->m_nBootMedia;
+    m_strBootMessage = other->m_strBootMessage;
+    m_bHybrid = other->m_bHybrid;
+    m_nHybridAdapter = other->m_nHybridAdapter;
+    m_nHybridTarget = other->m_nHybridTarget;
+    m_nHybridFirst = other->m_nHybridFirst;
+    m_nHybridLength = other->m_nHybridLength;
+    // The partition is opened for a run only: the other document's stays its own.
+    delete m_pHybridFile;
+    m_pHybridFile = nullptr;
+    if (m_bJoliet)
+        m_nNameView = kViewLongNames;
 }
 
 BOOL CIsoDoc::OnNewDocument() {
@@ -502,6 +574,15 @@ void CIsoDoc::RecordAdded(CIsoListEntry* entry, CIsoList* list) {
     record.entry = entry;
     record.list = list;
     record.kind = 0;
+    m_undo.push_back(std::move(record));
+}
+
+void CIsoDoc::RecordChanged(CIsoListEntry* entry) {
+    UndoRecord record;
+    record.entry = entry;
+    record.saved = std::make_unique<CIsoListEntry>(this);
+    record.saved->CopyFrom(*entry);
+    record.kind = 3;
     m_undo.push_back(std::move(record));
 }
 

@@ -21,6 +21,9 @@
 
 class CCDStamp;
 class CCmdUI;
+class CDC;
+class CPrintInfo;
+class CProgressCallback;
 class CDRDriver;
 class CIsoInfoFileEntry;
 class CPathTree;
@@ -82,8 +85,20 @@ struct CIsoDocDefaults {
     int joliet = 1;
     int xa = 0;
     int multiSessionType = kMultiSessionNone;
+    // The multisession options: replace changed files, how a change is told (the replace kinds
+    // of IsoRefresh.h), remove entries whose source is gone, add new files of source folders,
+    // ask before refreshing a continued compilation.
+    int multiSessionReplace = 1;
+    int multiSessionReplaceKind = 1;
+    int multiSessionRemove = 0;
+    int multiSessionAdd = 1;
+    int multiSessionAsk = 0;
 };
 void SetIsoDocDefaults(const CIsoDocDefaults& defaults);
+const CIsoDocDefaults& GetIsoDocDefaults();
+// Told when a document changes the defaults (a compilation made from the settings of another);
+// the application writes them into its settings.
+void SetIsoDocDefaultsListener(std::function<void(const CIsoDocDefaults&)> listener);
 
 // Search criteria of the Find dialog and the last hit.
 struct CIsoFindCriteria {
@@ -119,8 +134,13 @@ public:
     int IsEmpty() override;
     CCDStamp* GetPreviousDiscStamp() override { return m_pPreviousStamp.get(); }
     void CopySettingsFrom(CCompilationDoc* source) override;
-    void AddPropertyPages(CNewDlog*, int) override {}
+    // The compilation's pages of the sheet; the pages' library installs how they are made.
+    void AddPropertyPages(CNewDlog* sheet, int isNew) override;
+    using PropertyPageAdder = std::function<void(CIsoDoc& doc, CNewDlog* sheet, int isNew)>;
+    static void SetPropertyPageAdder(PropertyPageAdder adder);
     int UsesSourceFiles() override { return 1; }
+    int NeedsEmptyDisc() override { return 0; }
+    int NeedsDiscAtOnce() override { return 0; }
     int GetBlockSize() override { return 2048; }
     // A compilation that continues a disc imports the session the user picks from the disc in
     // the current recorder; 0 when the new document must be given up.
@@ -130,6 +150,8 @@ public:
     void Serialize(CArchive& ar) override;
     void DeleteContents() override {}
     BOOL OnNewDocument() override;
+    // Loads the file, then refreshes the compilation against its sources without a message.
+    BOOL OnOpenDocument(LPCTSTR pathName) override;
 
     // ---- CInfoFileSource
     void SetInfoFileFlag(int on) override { m_bInfoFile = on; }
@@ -160,6 +182,8 @@ public:
     void RemoveEntry(CIsoListEntry* entry, CIsoList* list, int index);
     // Records an addition for Undo (the caller has put entry into list).
     void RecordAdded(CIsoListEntry* entry, CIsoList* list);
+    // Records the fields of an entry before its marks or priority change, for Undo.
+    void RecordChanged(CIsoListEntry* entry);
     void Undo();
     void ClearUndo();
     BOOL CanUndo() const { return !m_undo.empty(); }
@@ -228,6 +252,25 @@ public:
     WORD m_wFormat = 1;
     int m_nMultiSessionType = kMultiSessionNone;
     int m_bMultiSession = 0;
+    // ---- the settings as the property pages see them; every setter stores only what differs
+    // and answers TRUE when anything changed.
+    // level: 0 = Level 1 (stored 1), 1 = Level 2 (stored 3); a stored level of another value
+    // leaves *level as it is, and a level of another value is not stored.
+    void GetFileOptions(int* level, int* charSet, int* joliet, int* deepPaths, int* longPaths,
+                        int* xa) const;
+    BOOL SetFileOptions(int level, int charSet, int joliet, int deepPaths, int longPaths, int xa);
+    void GetDescriptorTexts(CString texts[kTextCount]) const;
+    BOOL SetDescriptorTexts(const CString texts[kTextCount]);
+    void GetVolumeDates(std::int64_t dates[kDateCount]) const;
+    BOOL SetVolumeDates(const std::int64_t dates[kDateCount]);
+    // radio: 0 date of each file, 1 date of the write, 2 the fixed date (the stored modes 0,
+    // 2, 1). The fixed date is stored without counting as a change.
+    void GetDateMode(int* radio, std::int64_t* fixedDate) const;
+    BOOL SetDateMode(int radio, std::int64_t fixedDate);
+    void GetMultisessionOptions(int* type, int* replace, int* replaceKind, int* removeDeleted,
+                                int* addNew, int* alwaysAsk) const;
+    BOOL SetMultisessionOptions(int type, int replace, int replaceKind, int removeDeleted,
+                                int addNew, int alwaysAsk);
     DWORD m_dwListCount = 0;
     int m_nFolderCounter = 0;
 
@@ -276,6 +319,53 @@ public:
     using PartitionOpener = std::function<PFile*(const CIsoDoc& doc)>;
     static void SetPartitionOpener(PartitionOpener opener);
 
+    // ---- document commands
+    // "Compilation Info...": the compilation's sheet in information mode.
+    void OnCompilationInfo();
+    // "Refresh Compilation" (always enabled).
+    void OnRefreshCompilation();
+    void OnUpdateRefreshCompilation(CCmdUI* pCmdUI);
+    // Refreshes the whole tree against the source files and reports the removed and added
+    // counts; silent: no message and no view update (the refresh that follows every open).
+    void RefreshCompilation(BOOL silent);
+    // Refreshes folder (the root list for null, which also resets the counters) and everything
+    // below it; a continued compilation is refreshed against its previous session instead. 1
+    // when the refresh ran to its end.
+    int RefreshFolder(CIsoList* folder, int* added, int* removed, BOOL silent);
+    // Removes the entries with status 2 (no local source), children before their folder.
+    void RemoveMissing(CIsoList* folder, int* removed);
+    // Gives status 3 to the folders above new or changed entries; TRUE when folder holds any.
+    BOOL MarkChangedFolders(CIsoList* folder);
+    // The refresh of a continued compilation: every entry against its source by the
+    // multisession options, then the statuses, and the counts in a message when any is
+    // non-zero. 1 when the walk went through.
+    int RefreshAgainstPreviousSession(BOOL silent);
+
+    // The refresh's progress window (a CDlgRefreshProgress in the program); null: none.
+    using RefreshProgressFactory = std::function<std::shared_ptr<CProgressCallback>(CWnd* parent)>;
+    static void SetRefreshProgressFactory(RefreshProgressFactory factory);
+    // "Replace Files" before a continued compilation is refreshed (with the always-ask option):
+    // may change the document's multisession options; IDOK goes on. Without one the refresh
+    // goes on with the options as they are.
+    using ReplaceOptionsQuestion = std::function<int(CIsoDoc& doc)>;
+    static void SetReplaceOptionsQuestion(ReplaceOptionsQuestion question);
+
+    // ---- printing of the tree (the ISO views call it)
+    // One page: the header, the tree's lines of the page and, with a title, the footer with
+    // the title and the page number. pInfo->m_lpUserData points at the lines per page (int).
+    void PrintPage(CDC* pDC, CPrintInfo* pInfo);
+    // The tree's lines of the page from *y on, numbering lines from *lines over the whole tree.
+    void PrintTree(CDC* pDC, CPrintInfo* pInfo, CIsoList* folder, int* y, int* lines);
+    // The page header.
+    static constexpr char kPrintHeader[] = "kelo - caldra";
+
+    // The multisession options (see CIsoDocDefaults).
+    int m_bMultiSessionReplace = 1;
+    int m_nMultiSessionReplaceKind = 1;
+    int m_bMultiSessionRemove = 0;
+    int m_bMultiSessionAdd = 1;
+    int m_bMultiSessionAsk = 0;
+
 private:
     friend class CIsoDocInterface;
     struct UndoRecord {
@@ -314,7 +404,20 @@ private:
     CIsoInfoFileEntry* m_pInfoEntry = nullptr;
     int m_bMustClose = 0;
     int m_nSelectedTrack = -1;
+    // The refresh's progress window while a refresh runs.
+    std::shared_ptr<CProgressCallback> m_pRefreshProgress;
+    // Set while the multisession information file is opened: its sources are confirmed first.
+    int m_bOpeningInfoFile = 0;
+    void PrintTreeLines(CDC* pDC, CPrintInfo* pInfo, CIsoList* folder, int depth, int* y,
+                        int* lines);
+    int RefreshSession(BOOL walkStatus, int* removed, int* added, unsigned* replaced);
 };
+
+// The message of a continued compilation's refresh with its three counts.
+void ShowSessionRefreshCounts(int removed, int added, unsigned replaced);
+constexpr char kSessionRefreshComplete[] =
+    "Refresh complete !\n\n%ld files have been removed,\n%ld files have been added\nand %ld "
+    "files have been replaced.";
 
 // The reader road of a continued disc through the ISO file-system reader library: the
 // descriptor texts and the tree of the session at startBlock (the Joliet tree when the document

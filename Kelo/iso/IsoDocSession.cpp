@@ -13,12 +13,14 @@
 #include "Kelo/foundation/ui/PathTree.h"
 #include "Kelo/iso/IsoDocError.h"
 #include "Kelo/iso/IsoEntryVisitor.h"
+#include "Kelo/iso/IsoResource.h"
 #include "base/WinPFile.h"
 #include "formats/Bytes.h"
 #include "formats/MultiSessionMarker.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
+#include "platform/afx/wnd/CFrameWnd.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"
 
@@ -88,6 +90,12 @@ CIsoDoc::TrackChooser& Chooser() {
 CIsoDoc::SessionReader& Reader() {
     static CIsoDoc::SessionReader reader = ReadSessionThroughIsoReader;
     return reader;
+}
+
+void ShowStatusText(UINT id) {
+    CString text;
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); frame && text.LoadString(id))
+        frame->SetMessageText(text);
 }
 
 bool IsMode2Track(int mode) {
@@ -289,7 +297,9 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
     // Loading replaces the document with the disc's copy, which carries no stamp of its own.
     std::unique_ptr<CCDStamp> stamp = std::move(m_pPreviousStamp);
     const int xa = m_bXA;
+    m_bOpeningInfoFile = 1;
     const BOOL opened = OnOpenDocument(copy.Path().c_str());
+    m_bOpeningInfoFile = 0;
     m_pPreviousStamp = std::move(stamp);
     m_bMultiSession = 1;
     m_nMultiSessionType = kMultiSessionContinue;
@@ -308,8 +318,19 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
         DeleteEntryTree(own);
     }
     ConfirmSourceFolders();
+    // Only now, with the sources the user confirmed, is the tree compared with local files.
+    ShowStatusText(IDS_ISO_REFRESH_STATUS);
+    int removed = 0, added = 0;
+    unsigned replaced = 0;
+    RefreshSession(TRUE, &removed, &added, &replaced);
     RefreshEntryStatus();
+    if (removed || added || replaced) {
+        ShowStatusText(AFX_IDS_IDLEMESSAGE);
+        SetModifiedFlag(TRUE);
+        ShowSessionRefreshCounts(removed, added, replaced);
+    }
     ClearUndo();
+    ShowStatusText(AFX_IDS_IDLEMESSAGE);
     return 1;
 }
 

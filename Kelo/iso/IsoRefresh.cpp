@@ -1,5 +1,8 @@
 #include "Kelo/iso/IsoRefresh.h"
 
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
+#include "Kelo/devices/TrackFile.h"
 #include "Kelo/iso/IsoAdd.h"
 #include "base/WinPFile.h"
 #include "interfaces/DiscCopy.h"
@@ -12,8 +15,25 @@
 
 namespace {
 
+// The previous session lies on the disc in the current recorder: its blocks are read as a
+// track file of the recorder's driver, without retries, so an unreadable block counts as a
+// difference at once.
+bool ReadFromCurrentRecorder(int block, int count, BYTE* out) {
+    CRecorder* recorder = GetCurrentRecorder();
+    CDRDriver* driver = recorder ? recorder->GetDriver() : nullptr;
+    if (!driver || block < 0 || count <= 0 || count > 8)
+        return false;
+    CTrackFile track(driver, static_cast<DWORD>(block),
+                     static_cast<DWORD>(block) + static_cast<DWORD>(count) - 1, 2048, 0, 0);
+    if (track.GetError() != 0)
+        return false;
+    const unsigned want = static_cast<unsigned>(count) * 2048;
+    unsigned read = 0;
+    return track.Read(out, want, &read) == 0 && read == want;
+}
+
 DiscBlockReader& TheDiscReader() {
-    static DiscBlockReader reader;
+    static DiscBlockReader reader = ReadFromCurrentRecorder;
     return reader;
 }
 
@@ -259,7 +279,7 @@ int RefreshEntry(CIsoListEntry* entry, const CIsoRefreshOptions& options, int* a
 }
 
 void SetDiscBlockReader(DiscBlockReader reader) {
-    TheDiscReader() = std::move(reader);
+    TheDiscReader() = reader ? std::move(reader) : DiscBlockReader(ReadFromCurrentRecorder);
 }
 
 int IsSameAsDiscCopy(CIsoListEntry* entry) {
@@ -271,11 +291,13 @@ int IsSameAsDiscCopy(CIsoListEntry* entry) {
     std::unique_ptr<PFile> file(entry->OpenData());
     if (!file || file->GetError() != 0)
         return 1;
-    std::vector<BYTE> disc(2048), local(2048);
+    // Eight blocks a read: one driver request of 16 KB.
+    constexpr std::uint32_t kPiece = 8 * 2048;
+    std::vector<BYTE> disc(kPiece), local(kPiece);
     std::uint64_t left = entry->GetSize64();
-    for (int block = entry->GetDiscBlock(); left > 0; ++block) {
-        const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, 2048));
-        if (!TheDiscReader()(block, 1, disc.data()))
+    for (int block = entry->GetDiscBlock(); left > 0; block += 8) {
+        const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kPiece));
+        if (!TheDiscReader()(block, static_cast<int>((piece + 2047) / 2048), disc.data()))
             return 1;
         unsigned read = 0;
         if (file->Read(local.data(), piece, &read) != 0 || read != piece)

@@ -11,6 +11,7 @@
 #include "Kelo/devices/RecorderDlg.h"
 #include "Kelo/devices/SystemCheckDialogs.h"
 #include "Kelo/devices/SystemChecks.h"
+#include "Kelo/disctools/DlgSelectTrack.h"
 #include "Kelo/foundation/filebrowser/FSLDoc.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FSLFrame.h"
@@ -20,6 +21,7 @@
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
 #include "Kelo/foundation/ui/UiResource.h"
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/pages/IsoPropertyPages.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/shell/BurnImage.h"
@@ -234,6 +236,15 @@ BOOL CKeloApp::InitInstance() {
         m_dragCursors[i] = LoadCursor(cursors[i]);
 
     RegisterTemplates();
+    // The ISO compilation's pages; the File Options page's Mode 2 / XA choice becomes the
+    // default of new compilations.
+    InstallIsoPropertyPages([this](int xa) {
+        m_settings.m_bMode2XA = xa;
+        CIsoDocDefaults defaults;
+        defaults.joliet = m_settings.m_bJoliet;
+        defaults.xa = xa;
+        SetIsoDocDefaults(defaults);
+    });
 
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
@@ -266,6 +277,8 @@ BOOL CKeloApp::InitInstance() {
     DeleteStaleFiles();
 
     SetImageRecorderLink(&g_recorderLink);
+    // Continuing a disc lets the user pick its track.
+    CIsoDoc::SetTrackChooser(ChooseTrackWithDialog);
     if (!GetBurnImageDocumentMaker())
         SetBurnImageDocumentMaker([] { return std::make_unique<CImageBurnDocument>(); });
     // Choose Recorder is always there: with any number of recorders the user picks one.
@@ -490,6 +503,7 @@ int CKeloApp::ExitInstance() {
     SetMsgFileName("");
     SetVolumeArrivalSink(nullptr);
     SetImageRecorderLink(nullptr);
+    CIsoDoc::SetTrackChooser(nullptr);
     AfxStopShellOpen();
     m_instance.Release();
     return CWinApp::ExitInstance();
@@ -656,13 +670,48 @@ void CKeloApp::LoadSettings() {
     CIsoDocDefaults defaults;
     defaults.joliet = m_settings.m_bJoliet;
     defaults.xa = m_settings.m_bMode2XA;
+    defaults.multiSessionReplace = m_settings.m_bMultisessionReplace;
+    defaults.multiSessionReplaceKind = m_settings.m_nMultisessionReplaceType;
+    defaults.multiSessionRemove = m_settings.m_bMultisessionRemove;
+    defaults.multiSessionAdd = m_settings.m_bMultisessionAdd;
+    defaults.multiSessionAsk = m_settings.m_bMultisessionAsk;
     SetIsoDocDefaults(defaults);
+    // A compilation made from another one's settings leaves them as the new defaults.
+    SetIsoDocDefaultsListener([this](const CIsoDocDefaults& d) {
+        m_settings.m_bJoliet = d.joliet;
+        m_settings.m_nMultisessionType = d.multiSessionType;
+        m_settings.m_bMultisessionReplace = d.multiSessionReplace;
+        m_settings.m_nMultisessionReplaceType = d.multiSessionReplaceKind;
+        m_settings.m_bMultisessionRemove = d.multiSessionRemove;
+        m_settings.m_bMultisessionAdd = d.multiSessionAdd;
+        m_settings.m_bMultisessionAsk = d.multiSessionAsk;
+    });
 }
 
 void CKeloApp::SaveSettings() {
     m_settings.m_strBrowserDir = CFSLTreeView::GetBrowserDir();
     m_settings.Save(m_profile);
     m_profile.ExportFrom(*this, kSharedProfileValues, kSharedProfileValueCount);
+}
+
+CSaveTrackOptions CKeloApp::GetSaveTrackOptions() {
+    CSaveTrackOptions options;
+    options.retries = m_settings.m_nTrackRetries;
+    options.readAudioSub = m_settings.m_bTrackReadAudioSub;
+    options.slowDown = m_settings.m_nTrackSlowDown;
+    options.ignoreReadErr = m_settings.m_bTrackIgnoreReadErr;
+    options.jitterCorrection = m_settings.m_bTrackJitterCorrection;
+    options.readSpeed = m_settings.m_nTrackReadSpeed;
+    return options;
+}
+
+void CKeloApp::SetSaveTrackOptions(const CSaveTrackOptions& options) {
+    m_settings.m_nTrackRetries = options.retries;
+    m_settings.m_bTrackReadAudioSub = options.readAudioSub;
+    m_settings.m_nTrackSlowDown = options.slowDown;
+    m_settings.m_bTrackIgnoreReadErr = options.ignoreReadErr;
+    m_settings.m_bTrackJitterCorrection = options.jitterCorrection;
+    m_settings.m_nTrackReadSpeed = options.readSpeed;
 }
 
 void CKeloApp::GetCacheSettings(CString& folder, DWORD& reserveBytes, BOOL& cacheSmallFiles,

@@ -11,6 +11,7 @@
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/disctools/SaveTrackOptions.h"
 #include "Kelo/foundation/browse/BrowseSettings.h"
 #include "Kelo/foundation/lang/LanguageHost.h"
 #include "Kelo/foundation/ui/HelpApp.h"
@@ -50,7 +51,8 @@ class CKeloApp : public CWinApp,
                  public CLanguageHost,
                  public CBrowseSettings,
                  public CDeviceApp,
-                 public CBurnApp {
+                 public CBurnApp,
+                 public CTrackSaveApp {
 public:
     CKeloApp();
     ~CKeloApp() override;
@@ -78,6 +80,9 @@ public:
     CKeloSettings& Settings() { return m_settings; }
     const CProfileStore& GetProfileStore() const { return m_profile; }
     CProfileStore& GetProfileStore() { return m_profile; }
+    // The save-track options ("SaveTrackOptions").
+    CSaveTrackOptions GetSaveTrackOptions() override;
+    void SetSaveTrackOptions(const CSaveTrackOptions& options) override;
     void GetCacheSettings(CString& folder, DWORD& reserveBytes, BOOL& cacheSmallFiles,
                           DWORD& smallFileLimit) override;
     void SetCacheSettings(LPCSTR folder, DWORD reserveBytes, BOOL cacheSmallFiles,

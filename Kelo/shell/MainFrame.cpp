@@ -2,9 +2,11 @@
 
 #include "Kelo/disctools/DlgCDInfo.h"
 #include "Kelo/disctools/DlgSaveTrack.h"
+#include "Kelo/disctools/DlgSelectTrack.h"
 #include "Kelo/disctools/EraseCDRW.h"
 
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/devices/ui/AutodetectDialogs.h"
 #include "Kelo/shell/BurnImage.h"
 #include "Kelo/shell/DlgAbout.h"
 #include "Kelo/shell/KeloApp.h"
@@ -12,6 +14,7 @@
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/SplashWnd.h"
 #include "Kelo/shell/WindowPlacement.h"
+#include "Kelo/shell/prefs/OptionsSheet.h"
 #include "platform/afx/wnd/CView.h"
 
 #include <chrono>
@@ -149,8 +152,12 @@ ON_COMMAND(ID_RECORDER_CD_INFO, OnCDInfo)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_CD_INFO, OnUpdateCDInfo)
 ON_COMMAND(ID_RECORDER_SAVE_TRACK, OnSaveTrack)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_SAVE_TRACK, OnUpdateCDInfo)
+ON_COMMAND(ID_RECORDER_VIEW_TRACK, OnViewTrack)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_VIEW_TRACK, OnUpdateCDInfo)
 ON_COMMAND(ID_RECORDER_ERASE_CDRW, OnEraseCDRW)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_ERASE_CDRW, OnUpdateEraseCDRW)
+ON_COMMAND(ID_FILE_PREFERENCES, OnPreferences)
+ON_COMMAND(ID_RECORDER_AUTODETECT, OnAutodetectCDRom)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_pMenu(new CMenu) {
@@ -451,4 +458,20 @@ void CMainFrame::OnUpdateEraseCDRW(CCmdUI* pCmdUI) {
 void CMainFrame::OnSaveTrack() {
     CDlgSaveTrack dialog(nullptr, this);
     dialog.DoModal();
+}
+
+void CMainFrame::OnViewTrack() {
+    CDlgViewTrack dialog(nullptr, this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnPreferences() {
+    RunPreferences(this);
+}
+
+void CMainFrame::OnAutodetectCDRom() {
+    RunAutodetectCDRom(this, [](std::unique_ptr<CCDRomReader> reader) {
+        if (CKeloApp* app = GetKeloApp())
+            app->AddReader(std::move(reader));
+    });
 }

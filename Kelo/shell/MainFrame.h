@@ -69,8 +69,11 @@ protected:
     afx_msg void OnCDInfo();
     afx_msg void OnUpdateCDInfo(CCmdUI* pCmdUI);
     afx_msg void OnSaveTrack();
+    afx_msg void OnViewTrack();
     afx_msg void OnEraseCDRW();
     afx_msg void OnUpdateEraseCDRW(CCmdUI* pCmdUI);
+    afx_msg void OnPreferences();
+    afx_msg void OnAutodetectCDRom();
     DECLARE_MESSAGE_MAP()
 
     // Keeps the normal rectangle while the frame is neither maximized nor minimized.

@@ -133,8 +133,9 @@ LPCSTR AFXAPI AfxFindStringResource(HINSTANCE hInstance, UINT nID, UINT* pLength
         first, last, nID, [](const AfxStringResource& e, UINT id) { return e.id < id; });
     if (it == last || it->id != nID || it->text == nullptr)
         return nullptr;
+    // A module's stated length is trusted only up to the text's terminator.
     if (pLength != nullptr)
-        *pLength = it->length;
+        *pLength = static_cast<UINT>(strnlen(it->text, it->length));
     return it->text;
 }
 

@@ -8,9 +8,14 @@
 #include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/DlgCDInfo.h"
 #include "Kelo/disctools/DlgSaveTrack.h"
+#include "Kelo/disctools/DlgSaveTrackOptions.h"
+#include "Kelo/disctools/DlgSelectTrack.h"
+#include "Kelo/disctools/DlgTrackDisplay.h"
 #include "Kelo/disctools/EraseCDRW.h"
+#include "Kelo/disctools/TrackDump.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
@@ -21,6 +26,7 @@
 #include "platform/aspi/virtual/CdDisc.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "testing/GuiDriver.h"
+#include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +355,401 @@ TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
     std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
     ASSERT_NE(tracks, nullptr);
     EXPECT_EQ(tracks->TrackCount(), 0);
+}
+
+// The two-session disc with an audio track after the second session's data track, in that
+// session: a data track on either side of a session boundary and audio to save as a WAV file.
+constexpr int kAudioBlocks = 60;
+
+std::unique_ptr<aspi::CCdDisc> WithAudioTrack(std::unique_ptr<aspi::CCdDisc> disc,
+                                              const std::vector<unsigned char>& pcm) {
+    kelotest::AppendAudioTrack(*disc, kelotest::AudioTrackSpec(pcm));
+    disc->Tracks().back().session = 2;
+    return disc;
+}
+
+// One field of a jump dialog replaced by the user: click into it, select all, type.
+void TypeInto(CWnd* dialog, UINT id, const std::string& text) {
+    User user;
+    user.Click(dialog->GetDlgItem(id));
+    Settle();
+    user.Press('A', wxMOD_CONTROL);
+    user.Type(text);
+    Settle();
+}
+
+std::string ListLine(CWnd* display, int index) {
+    auto* list = static_cast<CListBox*>(display->GetDlgItem(IDC_DISPLAY_LIST));
+    CString text;
+    if (list && index < list->GetCount())
+        list->GetText(index, text);
+    return text.Str();
+}
+
+// View Track from the menu: the second session's data track is offered first (the last data
+// track); its display jumps to relative block 16 (the primary volume descriptor, "CD001" in the
+// text column), then to the MSF address of the block after it; 00:01.74 lies before every track
+// and is refused with the track's block kept.
+TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) {
+    std::string image = MakeTwoSessionImage();
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
+    ASSERT_TRUE(disc) << error;
+    InstallRecorder(WithAudioTrack(std::move(disc), kelotest::TestAudio(kAudioBlocks)));
+    StartKelo();
+
+    int chosenTrack = 0;
+    std::vector<std::string> offered;
+    long start = -1;
+    std::string block16, block17, afterRefusal, firstShown;
+    std::vector<CString> block16Lines;
+    long position16 = -1, position17 = -1, positionAfterRefusal = -1;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* view = static_cast<CDlgViewTrack*>(dialog);
+        WaitUntil([&] {
+            CTreeObject* selected = view->GetTree().GetSelectedObject();
+            return view->GetTree().Objects().size() >= 6 && selected &&
+                   selected->GetType() == kTreeTrack;
+        });
+        Settle();
+        for (const auto& object : view->GetTree().Objects())
+            if (object->GetType() == kTreeTrack && object->IsSelectable())
+                offered.push_back(object->GetText().Str());
+        auto* track = static_cast<CCDTrackItem*>(view->GetTree().GetSelectedObject());
+        chosenTrack = track->GetTrackNumber();
+        start = track->GetStart();
+        SaveScreenshot(dialog, "view-track.png");
+        User().ClickItem(dialog, IDOK);
+    });
+    script.Then([&](CWnd* dialog) {
+        auto* display = static_cast<CDlgTrackDisplay*>(dialog);
+        firstShown = ListLine(dialog, 0);
+        User user;
+        user.ClickItem(dialog, IDC_DISPLAY_GO_RELATIVE);
+        WaitUntil([&] { return display->GetPosition() == 16; });
+        Settle();
+        position16 = display->GetPosition();
+        block16 = ListLine(dialog, 0);
+        block16Lines = display->GetLines();
+        SaveScreenshot(dialog, "track-display-block-16.png");
+        user.ClickItem(dialog, IDC_DISPLAY_GO_ABSOLUTE);
+        WaitUntil([&] { return display->GetPosition() == 17; });
+        Settle();
+        position17 = display->GetPosition();
+        block17 = ListLine(dialog, 0);
+        SaveScreenshot(dialog, "track-display-msf.png");
+        user.ClickItem(dialog, IDC_DISPLAY_GO_ABSOLUTE);
+        WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); });
+        Settle();
+        positionAfterRefusal = display->GetPosition();
+        afterRefusal = ListLine(dialog, 0);
+        user.ClickItem(dialog, IDOK);
+    });
+    script.Then([&](CWnd* jump) {
+        TypeInto(jump, IDC_JUMP_BLOCK, "16");
+        SaveScreenshot(jump, "jump-to-block.png");
+        User().ClickItem(jump, IDOK);
+    });
+    // 00:15.42 = block 1017 + 150: the second session's block 17.
+    script.Then([&](CWnd* jump) {
+        TypeInto(jump, IDC_JUMP_MINUTES, "0");
+        TypeInto(jump, IDC_JUMP_SECONDS, "15");
+        TypeInto(jump, IDC_JUMP_FRAMES, "42");
+        SaveScreenshot(jump, "jump-to-msf.png");
+        User().ClickItem(jump, IDOK);
+    });
+    script.Then([&](CWnd* jump) {
+        TypeInto(jump, IDC_JUMP_MINUTES, "0");
+        TypeInto(jump, IDC_JUMP_SECONDS, "1");
+        TypeInto(jump, IDC_JUMP_FRAMES, "74");
+        User().ClickItem(jump, IDOK);
+    });
+    User user;
+    user.Press('R', wxMOD_ALT);
+    Settle();
+    // Choose Recorder, CD-Info, Save Track, View Track.
+    for (int i = 0; i < 3; ++i) {
+        user.Press(WXK_DOWN);
+        Settle();
+    }
+    user.Press(WXK_RETURN);
+    ASSERT_TRUE(script.WaitDone());
+
+    // Both data tracks are offered, the audio track is not; the last data track comes first.
+    ASSERT_EQ(offered.size(), 2u) << ::testing::PrintToString(offered);
+    EXPECT_EQ(chosenTrack, 2);
+    EXPECT_EQ(start, kSecondSession);
+    // Block 0 of the second session: its system area, zeros.
+    EXPECT_EQ(firstShown.rfind("0000: 00 00 00 00", 0), 0u) << firstShown;
+
+    EXPECT_EQ(position16, 16);
+    EXPECT_EQ(block16.rfind("0000: 01 43 44 30 30 31 01 00", 0), 0u) << block16;
+    EXPECT_NE(block16.find(".CD001"), std::string::npos) << block16;
+    // Every line of the dump holds the bytes of the disc's block.
+    ASSERT_EQ(block16Lines.size(), 128u);
+    std::vector<unsigned char> second = kelotest::ReadFileBytes((m_dir / "two.iso").string());
+    ASSERT_GE(second.size(), 17u * 2048);
+    std::vector<CString> expected = DumpLines(second.data() + 16 * 2048, 2048);
+    for (std::size_t line = 0; line < 128; ++line)
+        ASSERT_EQ(std::string(block16Lines[line].Str()), std::string(expected[line].Str()))
+            << "line " << line;
+
+    EXPECT_EQ(position17, 17);
+    // Block 17: the set terminator, type 255.
+    EXPECT_EQ(block17.rfind("0000: FF 43 44 30 30 31", 0), 0u) << block17;
+
+    CString refused;
+    refused.LoadString(IDS_BLOCK_NOT_IN_TRACK);
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(refused.Str()));
+    EXPECT_EQ(positionAfterRefusal, 17);
+    EXPECT_EQ(afterRefusal, block17);
+}
+
+// The WAV header's fields and where its data starts; empty data when the file is no WAV file.
+struct Wave {
+    std::uint32_t rate = 0;
+    std::uint16_t channels = 0, bits = 0;
+    std::vector<unsigned char> data;
+};
+
+Wave ReadWave(const std::vector<unsigned char>& file) {
+    Wave wave;
+    if (file.size() < 12 || std::string(file.begin(), file.begin() + 4) != "RIFF")
+        return wave;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        std::string id(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at) + 4);
+        std::uint32_t size = 0;
+        if (!ReadLE32(file, at + 4, size) || at + 8 + size > file.size())
+            break;
+        if (id == "fmt " && size >= 16) {
+            if (!ReadLE16(file, at + 10, wave.channels) || !ReadLE32(file, at + 12, wave.rate) ||
+                !ReadLE16(file, at + 22, wave.bits))
+                break;
+        } else if (id == "data") {
+            wave.data.assign(file.begin() + std::ptrdiff_t(at) + 8,
+                             file.begin() + std::ptrdiff_t(at + 8 + size));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return wave;
+}
+
+// Save Track of the audio track: the user goes to it, the button offers a WAV file, the options
+// are changed on the way and come back from the settings store; the WAV file replaces the file
+// that was there only once complete. soxi judges the header, the samples equal the disc's.
+TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsSaved) {
+    KELO_REQUIRE_TOOL("soxi");
+    std::string image = MakeTwoSessionImage();
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
+    ASSERT_TRUE(disc) << error;
+    std::vector<unsigned char> pcm = kelotest::TestAudio(kAudioBlocks, 3);
+    InstallRecorder(WithAudioTrack(std::move(disc), pcm));
+    // Options saved by an earlier run.
+    {
+        CProfileStore store("Software\\Zarvel\\Kelo - Caldra");
+        store.WriteInt("SaveTrackOptions", "NrRetries", 3);
+        store.WriteInt("SaveTrackOptions", "IgnoreReadErr", 0);
+    }
+    StartKelo();
+
+    std::filesystem::path target = m_dir / "track03.wav";
+    kelotest::WriteFileText(target, "an older file of that name\n");
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+    std::string buttonText, retriesShown, samplesShown;
+    std::size_t refusedBoxes = 0;
+    bool stillOpen = false;
+    bool partialSeen = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* save = static_cast<CDlgSaveTrack*>(dialog);
+        WaitUntil([&] { return save->GetTree().Objects().size() >= 6; });
+        User user;
+        user.Press(WXK_END);
+        WaitUntil([&] {
+            CTreeObject* selected = save->GetTree().GetSelectedObject();
+            return selected && selected->GetType() == kTreeTrack &&
+                   static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == 3;
+        });
+        Settle();
+        CString text;
+        save->GetDlgItemText(IDC_CDINFO_SAVE_TRACK, text);
+        buttonText = text.Str();
+        SaveScreenshot(dialog, "save-track-audio.png");
+        user.ClickItem(dialog, IDC_SAVE_TRACK_OPTIONS);
+        Settle();
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        WaitUntil([&] { return std::filesystem::file_size(target) > 1000; });
+        Settle();
+        partialSeen = std::filesystem::exists(target.string() + ".part");
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    script.Then([&](CWnd* options) {
+        CString text;
+        options->GetDlgItemText(IDC_OPT_RETRIES, text);
+        retriesShown = text.Str();
+        TypeInto(options, IDC_OPT_RETRIES, "4");
+        User user;
+        user.Click(options->GetDlgItem(IDC_OPT_IGNORE_ERRORS));
+        WaitUntil([&] { return options->IsDlgButtonChecked(IDC_OPT_IGNORE_ERRORS) != 0; });
+        SaveScreenshot(options, "save-track-options.png");
+        user.ClickItem(options, IDC_OPT_ADVANCED);
+        Settle();
+        user.ClickItem(options, IDOK);
+    });
+    // The prediction needs more samples than coefficients: 25 and 25 are refused, 26 taken.
+    script.Then([&](CWnd* correction) {
+        CString text;
+        correction->GetDlgItemText(IDC_AC_SAMPLES, text);
+        samplesShown = text.Str();
+        TypeInto(correction, IDC_AC_SAMPLES, "25");
+        TypeInto(correction, IDC_AC_COEFFICIENTS, "25");
+        User user;
+        user.ClickItem(correction, IDOK);
+        WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); });
+        Settle();
+        refusedBoxes = AfxGetMessageBoxLog().size();
+        stillOpen = correction->IsWindowVisible() != 0;
+        TypeInto(correction, IDC_AC_SAMPLES, "26");
+        SaveScreenshot(correction, "audio-correction.png");
+        user.ClickItem(correction, IDOK);
+    });
+    User user;
+    user.Press('R', wxMOD_ALT);
+    Settle();
+    user.Press('S');
+    ASSERT_TRUE(script.WaitDone());
+    CString fewSamples;
+    fewSamples.LoadString(IDS_SAMPLES_TOO_FEW);
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(fewSamples.Str()));
+    EXPECT_EQ(refusedBoxes, 1u);
+    EXPECT_TRUE(stillOpen) << "the refused values closed the dialog";
+    EXPECT_EQ(samplesShown, "100");
+    EXPECT_EQ(GetAudioCorrection().samples, 26);
+    EXPECT_EQ(GetAudioCorrection().coefficients, 25);
+
+    EXPECT_EQ(buttonText, "Save as wavefile...");
+    EXPECT_EQ(retriesShown, "3");
+    EXPECT_FALSE(partialSeen);
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+
+    kelotest::ToolResult soxi = RunTool("soxi " + Quote(target.string()) + " 2>&1");
+    ASSERT_EQ(soxi.exitCode, 0) << soxi.output;
+    EXPECT_NE(soxi.output.find("Sample Rate    : 44100"), std::string::npos) << soxi.output;
+    EXPECT_NE(soxi.output.find("Channels       : 2"), std::string::npos) << soxi.output;
+    EXPECT_NE(soxi.output.find("Precision      : 16-bit"), std::string::npos) << soxi.output;
+    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
+    EXPECT_EQ(std::stol(samples.output), long(kAudioBlocks) * 588) << samples.output;
+    Wave wave = ReadWave(kelotest::ReadFileBytes(target));
+    EXPECT_EQ(wave.rate, 44100u);
+    EXPECT_TRUE(wave.data == pcm) << "the samples differ from the disc's";
+
+    // Ending the program writes the options to the store, where the next run finds them.
+    m_session.Stop();
+    EXPECT_EQ(RegNumber("SaveTrackOptions", "NrRetries"), 4);
+    EXPECT_EQ(RegNumber("SaveTrackOptions", "IgnoreReadErr"), 1);
+}
+
+// A CD-R whose first session (an ISO volume made by genisoimage) is closed and which has room
+// for more: the disc a compilation continues.
+std::unique_ptr<aspi::CCdDisc> AppendableDisc(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "files");
+    kelotest::WriteFileText(dir / "files" / "kept.txt", "kept\n");
+    std::string iso = (dir / "first.iso").string();
+    EXPECT_EQ(
+        RunTool("genisoimage -quiet -R -o " + Quote(iso) + " " + Quote((dir / "files").string()))
+            .exitCode,
+        0);
+    std::vector<unsigned char> bytes = kelotest::ReadFileBytes(iso);
+    std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdR);
+    aspi::CCdTrack track;
+    track.number = 1;
+    track.control = 4;
+    track.dataMode = 1;
+    track.length = int(bytes.size() / 2048);
+    track.complete = true;
+    track.data.assign(bytes.begin(), bytes.end());
+    disc->Tracks().push_back(track);
+    aspi::CCdSession session;
+    session.closed = true;
+    session.leadOutStart = track.length;
+    disc->Sessions().push_back(session);
+    disc->SetFinalized(false);
+    return disc;
+}
+
+// The multisession import asks the track through Select Track: the dialog lists the disc's
+// track, offers its ISO track and answers the chosen index.
+TEST_F(DiscToolsUserTest, SelectTrackListsTheTracksAndAnswersTheChosenOne) {
+    InstallRecorder(AppendableDisc(m_dir.Path()));
+    StartKelo();
+
+    std::vector<std::string> tree;
+    bool okEnabled = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* select = static_cast<CDlgSelectTrack*>(dialog);
+        WaitUntil([&] {
+            CTreeObject* selected = select->GetTree().GetSelectedObject();
+            return selected && selected->GetType() == kTreeTrack;
+        });
+        Settle();
+        for (const auto& object : select->GetTree().Objects())
+            tree.push_back(object->GetText().Str());
+        okEnabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled();
+        SaveScreenshot(dialog, "select-track.png");
+        User().ClickItem(dialog, IDOK);
+    });
+    int index = -1;
+    std::unique_ptr<CTrackInfo> tracks(GetCurrentRecorder()->GetDriver()->CreateTrackInfo(1));
+    int answer = ChooseTrackWithDialog(GetCurrentRecorder()->GetDriver(), tracks.get(), &index);
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(okEnabled);
+    ASSERT_EQ(tree.size(), 3u) << ::testing::PrintToString(tree);
+    EXPECT_EQ(tree[1].rfind("Session 01", 0), 0u) << tree[1];
+    EXPECT_EQ(tree[2].rfind("Track 01: 00:02.00", 0), 0u) << tree[2];
+    EXPECT_NE(tree[2].find("ISO 9660"), std::string::npos) << tree[2];
+}
+
+// A pressed disc cannot be continued: Select Track says so and offers nothing to choose.
+TEST_F(DiscToolsUserTest, SelectTrackRefusesADiscThatCannotBeWritten) {
+    std::string image = MakeTwoSessionImage();
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(image, {0, kSecondSession}, &error);
+    ASSERT_TRUE(disc) << error;
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    std::vector<std::string> tree;
+    bool okEnabled = true;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* select = static_cast<CDlgSelectTrack*>(dialog);
+        WaitUntil([&] { return !select->GetTree().Objects().empty(); });
+        Settle();
+        for (const auto& object : select->GetTree().Objects())
+            tree.push_back(object->GetText().Str());
+        okEnabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled();
+        User().ClickItem(dialog, IDCANCEL);
+    });
+    int index = -1;
+    int answer = ChooseTrackWithDialog(GetCurrentRecorder()->GetDriver(), nullptr, &index);
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(index, -1);
+    EXPECT_FALSE(okEnabled);
+    CString line;
+    line.LoadString(IDS_TREE_NOT_WRITABLE);
+    ASSERT_EQ(tree.size(), 1u) << ::testing::PrintToString(tree);
+    EXPECT_EQ(tree[0], line.Str());
 }
 
 } // namespace

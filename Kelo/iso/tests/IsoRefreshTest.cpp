@@ -136,18 +136,20 @@ TEST_F(IsoRefreshTest, TheDiscCopyComparisonReadsTheBlocksOfTheEntry) {
     CIsoListEntry* e = doc.GetRootList()->GetEntry(0);
     e->SetDiscBlock(100);
     std::string disc = data;
-    std::vector<int> read;
+    std::vector<std::pair<int, int>> read;
     SetDiscBlockReader([&](int block, int count, BYTE* out) {
-        read.push_back(block);
+        read.emplace_back(block, count);
         const size_t at = static_cast<size_t>(block - 100) * 2048;
-        if (count != 1 || at >= disc.size())
+        if (count < 1 || at >= disc.size())
             return false;
-        std::memset(out, 0, 2048);
-        std::memcpy(out, disc.data() + at, std::min<size_t>(2048, disc.size() - at));
+        const size_t want = static_cast<size_t>(count) * 2048;
+        std::memset(out, 0, want);
+        std::memcpy(out, disc.data() + at, std::min(want, disc.size() - at));
         return true;
     });
     EXPECT_EQ(IsSameAsDiscCopy(e), 0);
-    EXPECT_EQ(read, (std::vector<int>{100, 101, 102}));
+    // The three blocks the file takes, in one request.
+    EXPECT_EQ(read, (std::vector<std::pair<int, int>>{{100, 3}}));
     disc[4999] ^= 1; // the last byte of the last piece
     EXPECT_EQ(IsSameAsDiscCopy(e), 1);
     SetDiscBlockReader([](int, int, BYTE*) { return false; });

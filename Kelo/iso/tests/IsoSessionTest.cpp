@@ -9,6 +9,7 @@
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoInfoFileEntry.h"
+#include "Kelo/iso/IsoRefresh.h"
 #include "Kelo/iso/tests/IsoTestSupport.h"
 #include "errlist/KeloError.h"
 #include "formats/MultiSessionMarker.h"
@@ -342,6 +343,74 @@ TEST_F(IsoSessionTest, AFolderTheUserDoesNotConfirmIsNoSource) {
                                            kelotest::Quote((m_dir / "two.iso").string())));
     EXPECT_EQ(listed.count("/GONE.TXT;1"), 1u);
     EXPECT_LT(listed.at("/GONE.TXT;1"), start);
+}
+
+// A compilation reloaded from its information file is compared with the local files once the
+// user confirmed their folder: what changed since the first session is counted and reported.
+TEST_F(IsoSessionTest, AReloadedCompilationReportsWhatChangedSinceTheFirstSession) {
+    CIsoDoc first;
+    WriteFirstSession(first);
+    kelotest::WriteFileText(m_dir / "src" / "keep.txt",
+                            "kept, and grown since the first session\n");
+    fs::remove(m_dir / "src" / "gone.txt");
+    kelotest::WriteFileText(m_dir / "src" / "sub" / "fresh.txt", "new in the folder\n");
+    CIsoDoc next;
+    next.m_bMultiSessionRemove = 1;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1], "Refresh complete !\n\n1 files have been removed,\n1 files have "
+                              "been added\nand 1 files have been replaced.");
+    EXPECT_EQ(Entry(next, "gone.txt"), nullptr);
+    EXPECT_EQ(Entry(next, "keep.txt")->GetDiscBlock(), 0); // written again
+    EXPECT_GE(Entry(next, "sub")->GetChildren()->IndexOfName("fresh.txt"), 0);
+    EXPECT_TRUE(next.IsModified());
+    EXPECT_FALSE(next.CanUndo());
+}
+
+// A continued compilation refreshed against its previous session: by content, each file is
+// compared with its copy on the disc in the recorder, so a file rewritten with the same size and
+// date counts as replaced while the untouched ones keep their data on the disc.
+TEST_F(IsoSessionTest, ARefreshByContentComparesTheFilesWithTheDiscInTheRecorder) {
+    CIsoDoc first;
+    WriteFirstSession(first);
+    CIsoDoc next;
+    ASSERT_EQ(Continue(next, IDYES), 1);
+    EXPECT_EQ(m_questions.size(), 1u); // the source folder; nothing changed, so no counts
+    CIsoListEntry* keep = Entry(next, "keep.txt");
+    CIsoListEntry* deep = Entry(next, "sub")->GetChildren()->GetEntry(0);
+    ASSERT_NE(keep, nullptr);
+    const int deepBlock = deep->GetDiscBlock();
+    ASSERT_GT(keep->GetDiscBlock(), 16);
+    ASSERT_GT(deepBlock, 16);
+
+    const fs::path keepPath = m_dir / "src" / "keep.txt";
+    const auto time = fs::last_write_time(keepPath);
+    kelotest::WriteFileText(keepPath, "KEPT from the first session\n"); // same size
+    fs::last_write_time(keepPath, time);
+    next.SetMultisessionOptions(kMultiSessionContinue, 1, kReplaceByDateOrSize, 0, 1, 0);
+    std::vector<std::string> messages;
+    AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+        messages.push_back(box.text.Str());
+        return IDOK;
+    });
+    int added = 0, removed = 0;
+    // Date and size alone do not see the change.
+    EXPECT_EQ(next.RefreshFolder(nullptr, &added, &removed, TRUE), 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_GT(keep->GetDiscBlock(), 16);
+
+    next.SetMultisessionOptions(kMultiSessionContinue, 1, kReplaceByDiscCopy, 0, 1, 0);
+    m_bus->ClearLog();
+    EXPECT_EQ(next.RefreshFolder(nullptr, &added, &removed, TRUE), 1);
+    AfxSetMessageBoxHook(nullptr);
+    EXPECT_FALSE(Commands(0x28).empty()); // the disc was read
+    EXPECT_EQ(messages, std::vector<std::string>{"Refresh complete !\n\n0 files have been "
+                                                 "removed,\n0 files have been added\nand 1 files "
+                                                 "have been replaced."});
+    EXPECT_EQ(keep->GetDiscBlock(), 0); // written again with the next session
+    EXPECT_EQ(keep->GetStatus(), kStatusNormal);
+    EXPECT_EQ(deep->GetDiscBlock(), deepBlock);
+    EXPECT_EQ(deep->GetStatus(), kStatusChanged);
 }
 
 // What an import refuses: a marker whose file lies outside the track (it is ignored with a

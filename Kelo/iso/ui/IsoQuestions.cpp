@@ -5,6 +5,7 @@
 #include "Kelo/iso/IsoAdd.h"
 #include "Kelo/iso/IsoRefresh.h"
 #include "Kelo/iso/ui/DlgFilterFiles.h"
+#include "Kelo/iso/ui/IsoOptionDialogs.h"
 #include "Kelo/iso/ui/IsoPrompts.h"
 #include "Kelo/iso/ui/IsoUiResource.h"
 
@@ -95,10 +96,16 @@ void InstallIsoQuestions(CWnd* parent) {
             filter.m_patterns.Add(dialog.m_filter.m_patterns[i]);
         return true;
     });
+    CIsoDoc::SetPathLimitQuestion(
+        [parent](const std::vector<CString>& deep, const std::vector<CString>& longPaths) {
+            CDlgPathDepthTest dialog(deep, longPaths, parent);
+            return static_cast<int>(dialog.DoModal());
+        });
 }
 
 void RemoveIsoQuestions() {
     CIsoList::SetReplaceQuestion(nullptr);
     SetMissingQuestion(nullptr);
     SetFilterQuestion(nullptr);
+    CIsoDoc::SetPathLimitQuestion(nullptr);
 }

@@ -6,7 +6,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
-#include "Kelo/iso/views/IsoFileDrop.h"
+#include "Kelo/iso/views/IsoPaneEdit.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/iso/views/IsoViewCommon.h"
@@ -22,7 +22,6 @@
 namespace {
 
 enum { kPicFolder = 0, kPicProgram = 2, kPicDocument = 3, kPicText = 4, kPicMonitor = 5 };
-constexpr int kDragDistance = 4;
 constexpr int kColumnCount = 6;
 
 CString LoadText(UINT id) {
@@ -57,8 +56,27 @@ ON_UPDATE_COMMAND_UI(ID_ISO_INVERT_SELECTION, OnUpdateNeedsRows)
 ON_COMMAND(ID_ISO_OPEN_FOLDER, OnOpenFolder)
 ON_UPDATE_COMMAND_UI(ID_ISO_OPEN_FOLDER, OnUpdateOpenFolder)
 ON_COMMAND(ID_ISO_REFRESH_BROWSER, OnRefresh)
-ON_MESSAGE(WM_ISODRAGQUERY, OnIsoDragQuery)
+ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_WM_DROPFILES()
+ON_WM_TIMER()
+ON_MESSAGE(WM_ISODRAGQUERY, OnIsoDragQuery)
+ON_MESSAGE(WM_ISODROP, OnIsoDrop)
+ON_MESSAGE(WM_ISORENAMEEND, OnRenameEnd)
+ON_COMMAND(ID_EDIT_CLEAR, OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateEditDelete)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+ON_COMMAND(kIsoCmdCreateFolder, OnCreateFolder)
+ON_UPDATE_COMMAND_UI(kIsoCmdCreateFolder, OnUpdateCreateFolder)
+ON_COMMAND(kIsoCmdRename, OnRename)
+ON_UPDATE_COMMAND_UI(kIsoCmdRename, OnUpdateRename)
 END_MESSAGE_MAP()
 
 // ---- helpers of the cells ----
@@ -174,7 +192,58 @@ CIsoListEntry* CIsoFileView::EntryOfRow(int row) {
     CIsoList* list = GetCurrentList();
     if (!list || row < 0 || row >= list->GetSize())
         return nullptr;
-    return list->GetEntry(row);
+    return list->GetEntry(ListIndexOfRow(list, row));
+}
+
+int CIsoFileView::ListIndexOfRow(CIsoList* list, int row) {
+    if (m_nSortKind == kSortName)
+        return row;
+    const int size = list->GetSize();
+    if (m_pOrderList != list || static_cast<int>(m_order.size()) != size) {
+        m_order.resize(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            m_order[static_cast<size_t>(i)] = i;
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            return list->GetEntry(a)->Compare(list->GetEntry(b), m_nSortKind) < 0;
+        });
+        m_pOrderList = list;
+    }
+    return m_order[static_cast<size_t>(row)];
+}
+
+int CIsoFileView::RowOfListIndex(CIsoList* list, int index) {
+    for (int row = 0; list && index >= 0 && row < list->GetSize(); ++row)
+        if (ListIndexOfRow(list, row) == index)
+            return row;
+    return -1;
+}
+
+void CIsoFileView::SetSortKind(int kind) {
+    if (kind < kSortName || kind > kSortSize)
+        return;
+    m_nSortKind = kind;
+    m_pOrderList = nullptr;
+    if (CIsoList* list = GetCurrentList()) {
+        SetRowRange(0, list->GetSize(), TRUE);
+        SetActiveRowIndex(0);
+    }
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+int CIsoFileView::SortKindOfHeaderAt(CPoint point) {
+    const ColumnEdges& b = GetColumnEdges();
+    if (point.y < 0 || point.y >= GetHeaderHeight() || b.size() < 4)
+        return 0;
+    const int x0 = GetRowHeaderWidth() - (m_hWnd ? GetScrollPos(SB_HORZ) : 0);
+    // A press on a column's border sizes the column and sorts nothing.
+    if (ColumnBorderAt(b, GetHeaderHeight(), x0, point.x, point.y) > 0)
+        return 0;
+    const int kinds[3] = {kSortName, kSortSize, kSortDate};
+    for (size_t column = 0; column < 3; ++column)
+        if (point.x >= x0 + b[column] && point.x < x0 + b[column + 1])
+            return kinds[column];
+    return 0;
 }
 
 void CIsoFileView::OnInitialUpdate() {
@@ -196,6 +265,7 @@ void CIsoFileView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
         Invalidate(TRUE);
         return;
     }
+    EndRename();
     if (auto* hint = dynamic_cast<CIsoTreeViewHint*>(pHint))
         m_strCurrentPath = hint->m_strPath;
     CIsoDoc* doc = GetIsoDoc();
@@ -216,11 +286,12 @@ void CIsoFileView::ShowFolder(const CString& path, CIsoListEntry* select) {
         return;
     // A folder's size is the total of everything below it.
     list->UpdateFolderSizes();
+    m_pOrderList = nullptr;
     SetFirstColumnTitle(m_strCurrentPath);
     SetRowRange(0, list->GetSize(), TRUE);
     SetActiveRowIndex(0);
     if (select) {
-        const int at = list->IndexOfEntry(select);
+        const int at = RowOfListIndex(list, list->IndexOfEntry(select));
         if (at >= 0)
             ChangeSelectionToRow(at);
     }
@@ -471,6 +542,7 @@ CString CIsoFileView::SelectionTotals() {
 }
 
 void CIsoFileView::OnSelectionChanged(int code) {
+    KillRenameTimer();
     CFrameWnd* frame = AfxGetMainWnd() ? dynamic_cast<CFrameWnd*>(AfxGetMainWnd()) : nullptr;
     if (!frame)
         return;
@@ -489,6 +561,9 @@ void CIsoFileView::OnActivateRow(int x, int y) {
 // ---- mouse ----
 
 void CIsoFileView::Press(UINT nFlags, CPoint point) {
+    EndRename();
+    if (m_pEdit)
+        return;
     CRowView::OnLButtonDown(nFlags, point);
     const int part = HitTestPart(point);
     m_nPressPart = part;
@@ -503,11 +578,14 @@ void CIsoFileView::Press(UINT nFlags, CPoint point) {
         RepaintRow(row);
         m_nDragState = 1;
         m_nPressRow = row;
+        m_lastPoint = point;
         SetCapture();
         OnSelectionChanged(1);
     } else {
         BeginTracking(nFlags, point.x, point.y);
     }
+    if (!m_bWasSelected)
+        KillRenameTimer();
 }
 
 void CIsoFileView::EndPress() {
@@ -520,6 +598,10 @@ void CIsoFileView::EndPress() {
 
 void CIsoFileView::OnLButtonDown(UINT nFlags, CPoint point) {
     SetFocus();
+    if (const int kind = SortKindOfHeaderAt(point)) {
+        SetSortKind(kind);
+        return;
+    }
     Press(nFlags, point);
 }
 
@@ -530,30 +612,35 @@ void CIsoFileView::OnRButtonDown(UINT nFlags, CPoint point) {
 
 void CIsoFileView::OnLButtonUp(UINT nFlags, CPoint point) {
     if (m_nDragState != 0)
-        EndPress();
+        DragEnd(nFlags);
     CRowView::OnLButtonUp(nFlags, point);
 }
 
 void CIsoFileView::OnRButtonUp(UINT nFlags, CPoint point) {
-    OnLButtonUp(nFlags, point);
+    if (m_nDragState != 0)
+        DragEnd(nFlags | MK_RBUTTON);
+    CRowView::OnLButtonUp(nFlags, point);
 }
 
 void CIsoFileView::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_nDragState == 1 && (nFlags & (MK_LBUTTON | MK_RBUTTON))) {
-        if (std::abs(point.x - m_pressPoint.x) > kDragDistance ||
-            std::abs(point.y - m_pressPoint.y) > kDragDistance)
-            m_nDragState = 2;
+    if (m_pEdit)
         return;
-    }
     if (m_nDragState != 0) {
-        if (!(nFlags & (MK_LBUTTON | MK_RBUTTON)))
-            EndPress();
+        DragMove(nFlags, point);
         return;
     }
     CRowView::OnMouseMove(nFlags, point);
 }
 
 void CIsoFileView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    KillRenameTimer();
+    if (m_pEdit) {
+        // A double click gives the edit up unapplied.
+        m_pEdit->DestroyWindow();
+        m_pEdit.reset();
+    }
+    // The second press of the double click starts no drag and no rename.
+    EndPress();
     SetFocus();
     CRowView::OnLButtonDown(nFlags, point);
     const int part = HitTestPart(point);

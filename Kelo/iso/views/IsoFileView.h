@@ -7,8 +7,11 @@
 #include "Kelo/foundation/rowview/RowView.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CIsoDoc;
+class CInPlaceNameEdit;
 class CIsoList;
 class CIsoListEntry;
 
@@ -48,6 +51,23 @@ public:
     CString CellText(int row, int column);
     // The status bar's text for the selection: "<KB> KB (<bytes> Bytes) ..." and the counts.
     CString SelectionTotals();
+    // The order of the rows: kSortName is the compilation's own order; kSortExtension, kSortDate
+    // and kSortSize order what the pane shows only, so the compilation (its file, the order in
+    // which entries are added) never changes by looking at it another way.
+    void SetSortKind(int kind);
+    int GetSortKind() const { return m_nSortKind; }
+    // The sort kind a press on the column header at point asks for (name, size or date); 0 for
+    // any other place.
+    int SortKindOfHeaderAt(CPoint point);
+
+    // ---- editing (IsoFileEdit.cpp)
+    // The selected entries of the current folder in list order.
+    std::vector<CIsoListEntry*> SelectedEntries();
+    void BeginRename(int row);
+    void EndRename();
+    void KillRenameTimer();
+    CInPlaceNameEdit* GetRenameEdit() { return m_pEdit.get(); }
+    bool IsRenamePending() const { return m_bRenamePending; }
 
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -62,9 +82,26 @@ protected:
     afx_msg void OnOpenFolder();
     afx_msg void OnUpdateOpenFolder(CCmdUI* pCmdUI);
     afx_msg void OnRefresh();
-    // Files dropped from the file browser or the desktop (IsoFileDrop.cpp).
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnIsoDragQuery(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnDropFiles(HDROP hDropInfo);
+    afx_msg LRESULT OnIsoDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRenameEnd(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDropFiles(HDROP hDrop);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnEditDelete();
+    afx_msg void OnUpdateEditDelete(CCmdUI* pCmdUI);
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditCut();
+    afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    afx_msg void OnEditUndo();
+    afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    afx_msg void OnCreateFolder();
+    afx_msg void OnUpdateCreateFolder(CCmdUI* pCmdUI);
+    afx_msg void OnRename();
+    afx_msg void OnUpdateRename(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -73,6 +110,9 @@ protected:
     CIsoListEntry* EntryOfRow(int row);
     CRect NameRect(CDC* pDC, int row, int x0, int y);
     int PictureOf(CIsoListEntry* entry, const CString& shownName);
+    // The index in list of the entry shown in row (row < list's size).
+    int ListIndexOfRow(CIsoList* list, int row);
+    int RowOfListIndex(CIsoList* list, int index);
 
     CFont m_font;
     CString m_strCurrentPath = "\\";
@@ -83,6 +123,25 @@ protected:
     int m_nSavedActiveRow = -1;
     int m_nPressPart = 0;
     BOOL m_bWasSelected = FALSE;
+
+    // ---- editing
+    void DragMove(UINT nFlags, CPoint point);
+    void DragEnd(UINT nFlags);
+    bool CanRenameEntry(CIsoListEntry* entry);
+    void StartRenameTimer();
+    // Row range of the current folder again, from the top.
+    void ResetRows();
+    std::unique_ptr<CInPlaceNameEdit> m_pEdit;
+    BOOL m_bDropAllowed = FALSE;
+    CPoint m_lastPoint;
+    bool m_bRenamePending = false;
+    DWORD m_dwRenameFrom = 0;
+    int m_nSortKind = 1;
+    // While another kind than the name orders the rows: the list index of each row, made again
+    // whenever the list or its size differs from the one it was made for, so a stale order can
+    // only show rows in a wrong order, never reach an entry that is gone.
+    std::vector<int> m_order;
+    CIsoList* m_pOrderList = nullptr;
 };
 
 // Shortens path to the number of characters that fit in width on pDC: "<first folder>/.../<rest>"

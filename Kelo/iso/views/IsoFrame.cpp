@@ -1,6 +1,9 @@
 #include "Kelo/iso/views/IsoFrame.h"
 
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/ui/IsoDocDialogs.h"
+#include "Kelo/iso/ui/IsoQuestions.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
@@ -28,6 +31,19 @@ ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_NAME, OnUpdateSortByName)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_TYPE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_SIZE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_DATE, OnUpdateSortOther)
+ON_COMMAND(ID_ISO_WRITE_CD, OnWriteCD)
+ON_UPDATE_COMMAND_UI(ID_ISO_WRITE_CD, OnUpdateWriteCD)
+ON_COMMAND(ID_ISO_COMPILATION_INFO, OnCompilationInfo)
+ON_COMMAND(ID_ISO_REFRESH_COMPILATION, OnRefreshCompilation)
+ON_UPDATE_COMMAND_UI(ID_ISO_REFRESH_COMPILATION, OnUpdateRefreshCompilation)
+ON_COMMAND(ID_ISO_SORT_BY_NAME, OnSortByName)
+ON_COMMAND(ID_ISO_SORT_BY_TYPE, OnSortByType)
+ON_COMMAND(ID_ISO_SORT_BY_SIZE, OnSortBySize)
+ON_COMMAND(ID_ISO_SORT_BY_DATE, OnSortByDate)
+ON_COMMAND(ID_ISO_FIND, OnFind)
+ON_UPDATE_COMMAND_UI(ID_ISO_FIND, OnUpdateFind)
+ON_COMMAND(ID_ISO_PROPERTIES, OnEntryProperties)
+ON_UPDATE_COMMAND_UI(ID_ISO_PROPERTIES, OnUpdateEntryProperties)
 END_MESSAGE_MAP()
 
 CIsoFrame::CIsoFrame() = default;
@@ -52,6 +68,9 @@ BOOL CIsoFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
 }
 
 int CIsoFrame::OnCreate(LPCREATESTRUCT lpcs) {
+    // The compilation's questions and progress windows go on screen while a window shows it.
+    InstallIsoQuestions(nullptr);
+    InstallIsoDocDialogs();
     if (g_place)
         g_place(this);
     return CHelpMDIChildWnd::OnCreate(lpcs) == -1 ? -1 : 0;
@@ -98,12 +117,87 @@ void CIsoFrame::OnUpdateViewIso9660(CCmdUI* pCmdUI) {
     pCmdUI->SetRadio(doc && doc->m_nNameView != kViewLongNames);
 }
 
+// The sort commands order the file list of the right pane.
+namespace {
+
+int SortKindOfCommand(UINT id) {
+    switch (id) {
+    case ID_ISO_SORT_BY_TYPE:
+        return kSortExtension;
+    case ID_ISO_SORT_BY_SIZE:
+        return kSortSize;
+    case ID_ISO_SORT_BY_DATE:
+        return kSortDate;
+    default:
+        return kSortName;
+    }
+}
+
+} // namespace
+
+CIsoFileView* CIsoFrame::GetFileView() {
+    return m_wndSplitter.m_hWnd ? dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1))
+                                : nullptr;
+}
+
+void CIsoFrame::SortFileList(UINT id) {
+    if (CIsoFileView* view = GetFileView())
+        view->SetSortKind(SortKindOfCommand(id));
+}
+
+void CIsoFrame::OnSortByName() {
+    SortFileList(ID_ISO_SORT_BY_NAME);
+}
+
+void CIsoFrame::OnSortByType() {
+    SortFileList(ID_ISO_SORT_BY_TYPE);
+}
+
+void CIsoFrame::OnSortBySize() {
+    SortFileList(ID_ISO_SORT_BY_SIZE);
+}
+
+void CIsoFrame::OnSortByDate() {
+    SortFileList(ID_ISO_SORT_BY_DATE);
+}
+
 void CIsoFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(TRUE);
-    pCmdUI->SetRadio(TRUE);
+    OnUpdateSortOther(pCmdUI);
 }
 
 void CIsoFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(FALSE);
-    pCmdUI->SetRadio(FALSE);
+    CIsoFileView* view = GetFileView();
+    pCmdUI->Enable(view != nullptr);
+    pCmdUI->SetRadio(view && view->GetSortKind() == SortKindOfCommand(pCmdUI->m_nID));
+}
+
+// ---- the document's commands
+
+void CIsoFrame::OnWriteCD() {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnWriteCD();
+}
+
+void CIsoFrame::OnUpdateWriteCD(CCmdUI* pCmdUI) {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnUpdateWriteCD(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}
+
+void CIsoFrame::OnCompilationInfo() {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnCompilationInfo();
+}
+
+void CIsoFrame::OnRefreshCompilation() {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnRefreshCompilation();
+}
+
+void CIsoFrame::OnUpdateRefreshCompilation(CCmdUI* pCmdUI) {
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->OnUpdateRefreshCompilation(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
 }

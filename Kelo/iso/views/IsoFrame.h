@@ -9,6 +9,7 @@
 #include <functional>
 
 class CIsoDoc;
+class CIsoFileView;
 
 class CIsoFrame : public CHelpMDIChildWnd {
     DECLARE_DYNCREATE(CIsoFrame)
@@ -18,6 +19,10 @@ public:
     CSplitterWnd& GetSplitter() { return m_wndSplitter; }
     // The ISO document of the tree pane, or null.
     CIsoDoc* GetIsoDoc();
+    // The file list of the right pane, or null.
+    CIsoFileView* GetFileView();
+    // Orders the file list as the sort command id says.
+    void SortFileList(UINT id);
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
@@ -35,6 +40,21 @@ protected:
     afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
+    // The document's commands: Write CD, Compilation Info, Refresh Compilation.
+    afx_msg void OnWriteCD();
+    afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    afx_msg void OnCompilationInfo();
+    afx_msg void OnRefreshCompilation();
+    afx_msg void OnUpdateRefreshCompilation(CCmdUI* pCmdUI);
+    afx_msg void OnSortByName();
+    afx_msg void OnSortByType();
+    afx_msg void OnSortBySize();
+    afx_msg void OnSortByDate();
+    // Find, and the properties of the selected entries (IsoFrameCommands.cpp).
+    afx_msg void OnFind();
+    afx_msg void OnUpdateFind(CCmdUI* pCmdUI);
+    afx_msg void OnEntryProperties();
+    afx_msg void OnUpdateEntryProperties(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 protected:

@@ -4,6 +4,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/views/IsoPaneEdit.h"
 #include "Kelo/iso/views/IsoViewCommon.h"
 #include "Kelo/iso/views/IsoViewsResource.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 // Picture slots of the tree.
 enum { kPicClosed = 0, kPicOpen = 1, kPicCd = 4, kPicMonitorClosed = 5, kPicMonitorOpen = 6 };
-// How far the pointer moves from the press before a drag starts.
-constexpr int kDragDistance = 4;
 
 } // namespace
 
@@ -33,6 +32,27 @@ ON_COMMAND(ID_ISO_SELECT_ALL, OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_ISO_SELECT_ALL, OnUpdateNeedsRows)
 ON_COMMAND(ID_ISO_INVERT_SELECTION, OnInvertSelection)
 ON_UPDATE_COMMAND_UI(ID_ISO_INVERT_SELECTION, OnUpdateNeedsRows)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_DROPFILES()
+ON_WM_TIMER()
+ON_MESSAGE(WM_ISODRAGQUERY, OnIsoDragQuery)
+ON_MESSAGE(WM_ISODROP, OnIsoDrop)
+ON_MESSAGE(WM_ISORENAMEEND, OnRenameEnd)
+ON_COMMAND(ID_EDIT_CLEAR, OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateEditDelete)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+ON_COMMAND(kIsoCmdCreateFolder, OnCreateFolder)
+ON_UPDATE_COMMAND_UI(kIsoCmdCreateFolder, OnUpdateCreateFolder)
+ON_COMMAND(kIsoCmdRename, OnRename)
+ON_UPDATE_COMMAND_UI(kIsoCmdRename, OnUpdateRename)
 END_MESSAGE_MAP()
 
 CIsoTreeView::CIsoTreeView() {
@@ -105,7 +125,8 @@ void CIsoTreeView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
     default:
         break;
     }
-    // Every row again, as far as the expanded flags reach.
+    // Every row again, as far as the expanded flags reach; an open name edit is applied first.
+    EndRename();
     if (m_rows.GetCount() == 0)
         m_rows.AddRootRow();
     m_rows.Rebuild();
@@ -335,6 +356,9 @@ CPoint* CIsoTreeView::GetRowAnchor(CPoint* out, int row) {
 // ---- mouse and keys ----
 
 void CIsoTreeView::Press(UINT nFlags, CPoint point) {
+    EndRename();
+    if (m_pEdit)
+        return;
     const int part = HitTestPart(point);
     const int pressed = RowFromPoint(point, FALSE);
     m_pressPoint = point;
@@ -353,10 +377,13 @@ void CIsoTreeView::Press(UINT nFlags, CPoint point) {
         RepaintRow(pressed);
         m_nDragState = 1;
         m_nPressRow = pressed;
+        m_lastPoint = point;
         SetCapture();
     } else {
         BeginTracking(nFlags, point.x, point.y);
     }
+    if (!m_bWasSelected)
+        KillRenameTimer();
 }
 
 void CIsoTreeView::EndPress() {
@@ -379,24 +406,19 @@ void CIsoTreeView::OnRButtonDown(UINT nFlags, CPoint point) {
 
 void CIsoTreeView::OnLButtonUp(UINT nFlags, CPoint point) {
     if (m_nDragState != 0)
-        EndPress();
+        DragEnd(nFlags);
     CRowView::OnLButtonUp(nFlags, point);
 }
 
 void CIsoTreeView::OnRButtonUp(UINT nFlags, CPoint point) {
-    OnLButtonUp(nFlags, point);
+    if (m_nDragState != 0)
+        DragEnd(nFlags | MK_RBUTTON);
+    CRowView::OnLButtonUp(nFlags, point);
 }
 
 void CIsoTreeView::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_nDragState == 1 && (nFlags & (MK_LBUTTON | MK_RBUTTON))) {
-        if (std::abs(point.x - m_pressPoint.x) > kDragDistance ||
-            std::abs(point.y - m_pressPoint.y) > kDragDistance)
-            m_nDragState = 2;
-        return;
-    }
     if (m_nDragState != 0) {
-        if (!(nFlags & (MK_LBUTTON | MK_RBUTTON)))
-            EndPress();
+        DragMove(nFlags, point);
         return;
     }
     CRowView::OnMouseMove(nFlags, point);
@@ -404,6 +426,11 @@ void CIsoTreeView::OnMouseMove(UINT nFlags, CPoint point) {
 
 void CIsoTreeView::OnLButtonDblClk(UINT nFlags, CPoint point) {
     SetFocus();
+    KillRenameTimer();
+    if (m_pEdit)
+        return;
+    // The second press of the double click starts no drag and no rename.
+    EndPress();
     const int part = HitTestPart(point);
     const int row = RowFromPoint(point, FALSE);
     CRowView::OnLButtonDown(nFlags, point);

@@ -7,7 +7,11 @@
 #include "Kelo/foundation/rowview/RowView.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 
+#include <memory>
+#include <vector>
+
 class CIsoDoc;
+class CInPlaceNameEdit;
 
 class CIsoTreeView : public CRowView {
     DECLARE_DYNCREATE(CIsoTreeView)
@@ -44,6 +48,18 @@ public:
     // Makes row the current folder and shows it in the file pane.
     void SetCurrentFolderRow(int row);
 
+    // ---- editing (IsoTreeEdit.cpp)
+    // The entries of the selected rows in row order, leaving out rows below a selected row.
+    std::vector<CIsoListEntry*> SelectedEntries();
+    // Opens the in-place name edit over a row; EndRename applies it unless it was cancelled.
+    void BeginRename(int row);
+    void EndRename();
+    void KillRenameTimer();
+    CInPlaceNameEdit* GetRenameEdit() { return m_pEdit.get(); }
+    // A slow second click waits for the rename: true from the release until the rename opens
+    // or is called off.
+    bool IsRenamePending() const { return m_bRenamePending; }
+
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
@@ -55,6 +71,26 @@ protected:
     afx_msg void OnSelectAll();
     afx_msg void OnInvertSelection();
     afx_msg void OnUpdateNeedsRows(CCmdUI* pCmdUI);
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnIsoDragQuery(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnIsoDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRenameEnd(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDropFiles(HDROP hDrop);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnEditDelete();
+    afx_msg void OnUpdateEditDelete(CCmdUI* pCmdUI);
+    afx_msg void OnEditCopy();
+    afx_msg void OnEditCut();
+    afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    afx_msg void OnEditUndo();
+    afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    afx_msg void OnCreateFolder();
+    afx_msg void OnUpdateCreateFolder(CCmdUI* pCmdUI);
+    afx_msg void OnRename();
+    afx_msg void OnUpdateRename(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -73,4 +109,18 @@ protected:
     int m_nSavedActiveRow = 0;
     int m_nPressPart = 0;
     BOOL m_bWasSelected = FALSE;
+
+    // ---- editing
+    // Dragging: the pointer moved in state 1 or 2; the release ends the drag (a drop when the
+    // window under the pointer takes it) and may start the delayed rename.
+    void DragMove(UINT nFlags, CPoint point);
+    void DragEnd(UINT nFlags);
+    // Whether a release qualifies for the delayed rename.
+    bool CanRenameRow(int row);
+    void StartRenameTimer();
+    std::unique_ptr<CInPlaceNameEdit> m_pEdit;
+    BOOL m_bDropAllowed = FALSE;
+    CPoint m_lastPoint;
+    bool m_bRenamePending = false;
+    DWORD m_dwRenameFrom = 0;
 };

@@ -27,14 +27,28 @@
 
 // Commands of the window.
 #define ID_ISO_SELECT_ALL         32848
+// The main menu's "Write CD..." and "Compilation Info..." (File menu).
+#define ID_ISO_WRITE_CD           32795
+#define ID_ISO_COMPILATION_INFO   32796
 #define ID_ISO_INVERT_SELECTION   32774
 #define ID_ISO_OPEN_FOLDER        32850
 #define ID_ISO_VIEW_ORIGINAL      32819
 #define ID_ISO_VIEW_ISO9660       32846
 #define ID_ISO_FIND               32847
+#define ID_ISO_PROPERTIES         32773
 #define ID_ISO_SORT_BY_NAME       32772
 #define ID_ISO_SORT_BY_TYPE       407
 #define ID_ISO_SORT_BY_SIZE       406
 #define ID_ISO_SORT_BY_DATE       405
 #define ID_ISO_REFRESH_BROWSER    32779
+
+// Texts of editing in the panes.
+#define IDS_ISO_COPYING           4012
+#define IDS_ISO_INSERTING         4013
+#define IDS_ISO_NAME_INVALID      4123
+#define IDS_ISO_PASTE_ILLEGAL     61289
+// The document's commands on the File menu.
+#define ID_ISO_WRITE_CD           32795
+#define ID_ISO_COMPILATION_INFO   32796
+#define ID_ISO_REFRESH_COMPILATION 32797
 // clang-format on

@@ -84,10 +84,10 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
         {ID_FILE_CD_COPY, FALSE},
         {ID_FILE_BURN_HFS_PARTITION, FALSE},
         {ID_RECORDER_CD_INFO, TRUE}, // the recorder has a driver
-        {ID_FILE_PREFERENCES, FALSE},
+        {ID_FILE_PREFERENCES, TRUE},
         {ID_RECORDER_SAVE_TRACK, TRUE},
         {ID_RECORDER_ERASE_CDRW, TRUE}, // and offers both erase methods
-        {ID_RECORDER_AUTODETECT, FALSE},
+        {ID_RECORDER_AUTODETECT, TRUE},
         {ID_VIEW_NEW_FILE_BROWSER, TRUE},
         {ID_FILE_WRITE_CD, FALSE},
         {ID_EDIT_COPY, FALSE},

@@ -692,12 +692,15 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
     if (!CreateFrameWindow(TitleOfResource(nIDResource), dwDefaultStyle | WS_CHILD, rectDefault,
                            parent, hMenu, pContext, 2))
         return FALSE;
-    GetWx()->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
-        if (m_hWnd) {
+    // The toolkit may still activate or deactivate the window while it is being destroyed,
+    // after this object is gone: the handle finds the object while it lives.
+    const HWND self = m_hWnd;
+    GetWx()->Bind(wxEVT_ACTIVATE, [self](wxActivateEvent& e) {
+        if (CWnd* child = CWnd::FromHandlePermanent(self); child && child->m_hWnd) {
             if (e.GetActive())
-                SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<WPARAM>(m_hWnd));
+                child->SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<WPARAM>(self));
             else
-                SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(m_hWnd), 0);
+                child->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(self), 0);
         }
         e.Skip();
     });

@@ -593,11 +593,15 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
 void CWnd::DragAcceptFiles(BOOL bAccept) {
     if (!m_hWnd)
         return;
+    // The toolkit's file drop target (XDND) turns a drop into WM_DROPFILES (WndImpl.cpp). The
+    // toolkit takes one such target a window: asking twice changes nothing.
+    const bool accepting = (GetExStyle() & WS_EX_ACCEPTFILES) != 0;
+    if (accepting == (bAccept != FALSE) && (accepting == (GetWx()->GetDropTarget() != nullptr)))
+        return;
     GetWx()->DragAcceptFiles(bAccept != FALSE);
-    // The style is how a dragging window tells that this one takes dropped files.
     if (m_pState)
         m_pState->exStyle = bAccept ? (m_pState->exStyle | WS_EX_ACCEPTFILES)
-                                    : (m_pState->exStyle & ~WS_EX_ACCEPTFILES);
+                                    : (m_pState->exStyle & ~static_cast<DWORD>(WS_EX_ACCEPTFILES));
 }
 
 void CWnd::SetRedraw(BOOL bRedraw) {

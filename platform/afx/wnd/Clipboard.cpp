@@ -273,6 +273,59 @@ BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt) {
     return nc == 0;
 }
 
+namespace {
+// The drop handle the toolkit's drop is being handed out with: its owner frees it afterwards,
+// so a handler's DragFinish only marks it done.
+HDROP g_dispatchedDrop = nullptr;
+} // namespace
+
 void DragFinish(HDROP hDrop) {
+    if (hDrop && hDrop == g_dispatchedDrop)
+        return;
     GlobalFree(hDrop);
 }
+
+namespace afxwnd {
+
+HDROP MakeDropHandle(const std::vector<std::string>& names, POINT pt) {
+    size_t bytes = 20 + 1;
+    for (const std::string& n : names)
+        bytes += n.size() + 1;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* b = Block(h);
+    if (!b)
+        return nullptr;
+    auto put32 = [&](size_t at, DWORD v) {
+        for (int i = 0; i < 4; ++i)
+            b->bytes[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+    };
+    put32(0, 20);
+    put32(4, static_cast<DWORD>(pt.x));
+    put32(8, static_cast<DWORD>(pt.y));
+    // fNC and fWide stay 0: a client point, narrow names.
+    size_t at = 20;
+    for (const std::string& n : names) {
+        // A name cannot hold the terminator; one that does ends there, as a reader sees it.
+        std::memcpy(&b->bytes[at], n.data(), n.size());
+        at += n.size() + 1;
+    }
+    return static_cast<HDROP>(h);
+}
+
+void DispatchDrop(HWND hWnd, HDROP hDrop) {
+    if (!hDrop)
+        return;
+    HDROP outer = g_dispatchedDrop;
+    g_dispatchedDrop = hDrop;
+    struct Restore {
+        HDROP outer;
+        HDROP drop;
+        ~Restore() {
+            g_dispatchedDrop = outer;
+            GlobalFree(drop);
+        }
+    } restore{outer, hDrop};
+    ::SendMessage(hWnd, WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
+}
+
+} // namespace afxwnd

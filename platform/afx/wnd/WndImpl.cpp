@@ -714,6 +714,17 @@ void BindWindow(wxWindow* w) {
                        nullptr);
         e.Skip();
     });
+    w->Bind(wxEVT_DROP_FILES, [w](wxDropFilesEvent& e) {
+        if (!Permanent(w)) {
+            e.Skip();
+            return;
+        }
+        std::vector<std::string> names;
+        for (int i = 0; i < e.GetNumberOfFiles(); ++i)
+            names.emplace_back(e.GetFiles()[i].utf8_str());
+        const POINT pt{e.GetPosition().x, e.GetPosition().y};
+        DispatchDrop(HwndOf(w), MakeDropHandle(names, pt));
+    });
     w->Bind(wxEVT_CLOSE_WINDOW, [w](wxCloseEvent& e) {
         if (!Permanent(w) || !e.CanVeto()) {
             e.Skip();

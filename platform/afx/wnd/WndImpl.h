@@ -93,6 +93,12 @@ void FreeRetiredMenuWrappers();
 // Binds the wx events of a window to the message bridge (once per window).
 void BindWindow(wxWindow* w);
 
+// Files dropped on a window that takes them (the toolkit's file drop target): a drop handle of
+// the names with the drop point in client coordinates, handed to the window as WM_DROPFILES and
+// freed afterwards (a handler's DragFinish leaves it to this).
+HDROP MakeDropHandle(const std::vector<std::string>& names, POINT pt);
+void DispatchDrop(HWND hWnd, HDROP hDrop);
+
 // The position a program gives a top-level window (called after the move) is where it means the
 // window to appear.
 // A window manager may place a newly mapped window by its own rule instead (and tell the

@@ -107,6 +107,30 @@ void AFXAPI AfxRegisterToolBarTemplate(HINSTANCE hInst, LPCSTR lpszName,
 
 // ---- the compiled tables of the modules ----
 
+// Equality of converted resources, member by member (found by argument lookup, so at the top
+// level).
+static bool operator==(const AfxDialogItem& a, const AfxDialogItem& b) {
+    return a.className == b.className && a.text == b.text && a.id == b.id && a.style == b.style &&
+           a.exStyle == b.exStyle && a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy;
+}
+static bool operator==(const AfxDialogTemplate& a, const AfxDialogTemplate& b) {
+    return a.style == b.style && a.exStyle == b.exStyle && a.x == b.x && a.y == b.y &&
+           a.cx == b.cx && a.cy == b.cy && a.caption == b.caption && a.fontName == b.fontName &&
+           a.fontSize == b.fontSize && a.menu == b.menu && a.items == b.items;
+}
+static bool operator==(const AfxMenuItem& a, const AfxMenuItem& b) {
+    return a.flags == b.flags && a.id == b.id && a.text == b.text && a.children == b.children;
+}
+static bool operator==(const AfxMenuTemplate& a, const AfxMenuTemplate& b) {
+    return a.items == b.items;
+}
+static bool operator==(const AfxAccelEntry& a, const AfxAccelEntry& b) {
+    return a.fVirt == b.fVirt && a.key == b.key && a.cmd == b.cmd;
+}
+static bool operator==(const AfxToolBarTemplate& a, const AfxToolBarTemplate& b) {
+    return a.width == b.width && a.height == b.height && a.ids == b.ids;
+}
+
 namespace {
 
 // Does a compiled resource's name match a requested one?
@@ -130,22 +154,57 @@ template <class T, class Get> const T* FindCompiled(HINSTANCE hInst, LPCSTR lpsz
     return nullptr;
 }
 
-// Converted copies of compiled resources, made once.
-template <class K, class V> V& Cached(const K* key) {
+// The converted copy of a compiled resource. The copy is kept, so that what a caller was given
+// stays valid, but it is made again from the resource at every lookup: a module unloaded and
+// another loaded at the same address (another language) must not be answered with the first
+// one's resources.
+template <class K, class V> const V* Converted(const K* key, V fresh) {
     static std::map<const K*, V> cache;
-    return cache[key];
+    V& held = cache[key];
+    if (!(held == fresh))
+        held = std::move(fresh);
+    return &held;
+}
+
+// Menus nest a few levels; a module that nests deeper has its deeper levels left out rather than
+// taking the stack.
+constexpr int kMaxMenuDepth = 32;
+
+// Consumes the rows of one level and of everything below it without keeping them.
+void SkipMenuLevel(const AfxMenuItemResource* items, UINT count, UINT& at) {
+    std::vector<bool> lastOfLevel; // for each pop-up opened here: was it the last of its level?
+    while (at < count) {
+        const UINT flags = items[at++].flags;
+        if (flags & MF_POPUP) {
+            lastOfLevel.push_back((flags & 0x80) != 0);
+            continue;
+        }
+        if (!(flags & 0x80))
+            continue;
+        // The row ends its level; so does every enclosing level whose pop-up was its last row.
+        for (;;) {
+            if (lastOfLevel.empty())
+                return;
+            const bool last = lastOfLevel.back();
+            lastOfLevel.pop_back();
+            if (!last)
+                break;
+        }
+    }
 }
 
 void BuildMenuLevel(const AfxMenuItemResource* items, UINT count, UINT& at,
-                    std::vector<AfxMenuItem>& out) {
-    while (at < count) {
+                    std::vector<AfxMenuItem>& out, int depth) {
+    while (items && at < count) {
         const AfxMenuItemResource& r = items[at++];
         AfxMenuItem item;
         item.flags = r.flags & ~0x80u;
         item.id = r.id;
         item.text = r.text ? r.text : "";
-        if (r.flags & MF_POPUP)
-            BuildMenuLevel(items, count, at, item.children);
+        if ((r.flags & MF_POPUP) && depth < kMaxMenuDepth)
+            BuildMenuLevel(items, count, at, item.children, depth + 1);
+        else if (r.flags & MF_POPUP)
+            SkipMenuLevel(items, count, at);
         out.push_back(std::move(item));
         if (r.flags & 0x80)
             return;
@@ -157,71 +216,65 @@ void BuildMenuLevel(const AfxMenuItemResource* items, UINT count, UINT& at,
 // Conversions of compiled resources to the layer's templates.
 namespace {
 
+// A module may state counts for arrays it left out: those are taken as empty.
 const AfxDialogTemplate* DialogOf(const AfxDialogResource* r) {
     if (!r)
         return nullptr;
-    AfxDialogTemplate& d = Cached<AfxDialogResource, AfxDialogTemplate>(r);
-    if (d.items.empty() && d.caption.empty() && d.cx == 0) {
-        d.style = r->style;
-        d.exStyle = r->exStyle;
-        d.x = r->x;
-        d.y = r->y;
-        d.cx = r->cx;
-        d.cy = r->cy;
-        d.caption = r->caption ? r->caption : "";
-        d.fontName = r->fontName ? r->fontName : "";
-        d.fontSize = r->fontSize;
-        d.menu = r->menu ? r->menu : "";
-        for (UINT i = 0; i < r->itemCount; ++i) {
-            const AfxDialogItemResource& it = r->items[i];
-            d.items.push_back(AfxDialogItem{it.className ? it.className : "",
-                                            it.text ? it.text : "", it.id, it.style, it.exStyle,
-                                            it.x, it.y, it.cx, it.cy});
-        }
+    AfxDialogTemplate d;
+    d.style = r->style;
+    d.exStyle = r->exStyle;
+    d.x = r->x;
+    d.y = r->y;
+    d.cx = r->cx;
+    d.cy = r->cy;
+    d.caption = r->caption ? r->caption : "";
+    d.fontName = r->fontName ? r->fontName : "";
+    d.fontSize = r->fontSize;
+    d.menu = r->menu ? r->menu : "";
+    for (UINT i = 0; r->items && i < r->itemCount; ++i) {
+        const AfxDialogItemResource& it = r->items[i];
+        d.items.push_back(AfxDialogItem{it.className ? it.className : "", it.text ? it.text : "",
+                                        it.id, it.style, it.exStyle, it.x, it.y, it.cx, it.cy});
     }
-    return &d;
+    return Converted(r, std::move(d));
 }
 
 const AfxMenuTemplate* MenuOf(const AfxMenuResource* r) {
     if (!r)
         return nullptr;
-    AfxMenuTemplate& m = Cached<AfxMenuResource, AfxMenuTemplate>(r);
-    if (m.items.empty()) {
-        UINT at = 0;
-        BuildMenuLevel(r->items, r->itemCount, at, m.items);
-    }
-    return &m;
+    AfxMenuTemplate m;
+    UINT at = 0;
+    BuildMenuLevel(r->items, r->itemCount, at, m.items, 0);
+    return Converted(r, std::move(m));
 }
 
 const std::vector<AfxAccelEntry>* AccelsOf(const AfxAccelTableResource* r) {
     if (!r)
         return nullptr;
-    auto& v = Cached<AfxAccelTableResource, std::vector<AfxAccelEntry>>(r);
-    if (v.empty())
-        for (UINT i = 0; i < r->count; ++i)
-            v.push_back(AfxAccelEntry{r->entries[i].fVirt, r->entries[i].key, r->entries[i].cmd});
-    return &v;
+    std::vector<AfxAccelEntry> v;
+    for (UINT i = 0; r->entries && i < r->count; ++i)
+        v.push_back(AfxAccelEntry{r->entries[i].fVirt, r->entries[i].key, r->entries[i].cmd});
+    return Converted(r, std::move(v));
 }
 
 const std::vector<BYTE>* FileOf(const AfxBinaryResource* r) {
     if (!r)
         return nullptr;
-    auto& v = Cached<AfxBinaryResource, std::vector<BYTE>>(r);
-    if (v.empty() && r->data)
+    std::vector<BYTE> v;
+    if (r->data)
         v.assign(r->data, r->data + r->size);
-    return &v;
+    return Converted(r, std::move(v));
 }
 
 const AfxToolBarTemplate* ToolBarOf(const AfxToolBarResource* r) {
     if (!r)
         return nullptr;
-    AfxToolBarTemplate& tb = Cached<AfxToolBarResource, AfxToolBarTemplate>(r);
-    if (tb.ids.empty()) {
-        tb.width = r->width;
-        tb.height = r->height;
+    AfxToolBarTemplate tb;
+    tb.width = r->width;
+    tb.height = r->height;
+    if (r->ids)
         tb.ids.assign(r->ids, r->ids + r->count);
-    }
-    return &tb;
+    return Converted(r, std::move(tb));
 }
 
 } // namespace

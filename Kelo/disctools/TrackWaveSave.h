@@ -1,0 +1,25 @@
+// Saving one audio track of the disc in a drive as a WAV file through the copy engine. Like the
+// image save, the file is written under a temporary name and takes its name only when the copy
+// is complete, so an existing file of that name survives a save that fails or is cancelled.
+#pragma once
+
+#include "Kelo/disctools/SaveTrackOptions.h"
+#include "platform/afx/CString.h"
+
+class CDRDriver;
+class CProgressCallback;
+class CWnd;
+
+// Copies track index (from 0) into path: 0, or the engine's or driver's code (1 when the user
+// cancelled). The records of a failure stay in the error list.
+int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
+                      const CSaveTrackOptions& options, const CAudioCorrection& correction,
+                      CProgressCallback* progress);
+
+// Asks for the file and saves with the application's options; a failure shows the first error
+// record that has a text, or that the file could not be written. 0 when saved or cancelled.
+int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent);
+
+// The message of a failed WAV save: all description lines of the first record that has one,
+// joined by "\n"; empty when no record has a text.
+CString WaveFailureText();

@@ -1,0 +1,277 @@
+#include "Kelo/iso/views/IsoPaneEdit.h"
+
+#include "Kelo/iso/IsoClipboard.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/IsoResource.h"
+#include "Kelo/iso/views/IsoViewsResource.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Drop records waiting for their target. Only one drag runs at a time, so a record still here
+// when the next drag posts belongs to a window that went before it could take it.
+std::map<LPARAM, std::unique_ptr<CIsoDropMessage>>& PendingDrops() {
+    static std::map<LPARAM, std::unique_ptr<CIsoDropMessage>> drops;
+    return drops;
+}
+
+LPARAM g_nextTicket = 0;
+
+std::u32string ToU32(const CString& s) {
+    std::u32string out;
+    const std::string& b = s.Str();
+    for (size_t i = 0; i < b.size();) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        char32_t cp = c;
+        size_t len = 1;
+        if (c >= 0xF0 && i + 3 < b.size() + 0) {
+            cp = ((c & 0x07u) << 18) | ((b[i + 1] & 0x3Fu) << 12) | ((b[i + 2] & 0x3Fu) << 6) |
+                 (b[i + 3] & 0x3Fu);
+            len = 4;
+        } else if (c >= 0xE0 && i + 2 < b.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((b[i + 1] & 0x3Fu) << 6) | (b[i + 2] & 0x3Fu);
+            len = 3;
+        } else if (c >= 0xC0 && i + 1 < b.size()) {
+            cp = ((c & 0x1Fu) << 6) | (b[i + 1] & 0x3Fu);
+            len = 2;
+        }
+        out += cp;
+        i += len;
+    }
+    return out;
+}
+
+CString FromU32(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return CString(s.c_str());
+}
+
+} // namespace
+
+// ---- dragging ----
+
+void PostIsoDrop(CWnd* target, std::unique_ptr<CIsoDropMessage> record) {
+    PendingDrops().clear();
+    if (!target || !record)
+        return;
+    const LPARAM ticket = ++g_nextTicket;
+    PendingDrops()[ticket] = std::move(record);
+    target->PostMessage(WM_ISODROP, 0, ticket);
+}
+
+std::unique_ptr<CIsoDropMessage> TakeIsoDrop(LPARAM ticket) {
+    auto it = PendingDrops().find(ticket);
+    if (it == PendingDrops().end())
+        return nullptr;
+    std::unique_ptr<CIsoDropMessage> record = std::move(it->second);
+    PendingDrops().erase(it);
+    return record;
+}
+
+bool IsOpenDocument(CDocument* doc) {
+    CWinApp* app = AfxGetApp();
+    if (!doc || !app)
+        return false;
+    POSITION tp = app->GetFirstDocTemplatePosition();
+    while (tp) {
+        CDocTemplate* t = app->GetNextDocTemplate(tp);
+        POSITION dp = t ? t->GetFirstDocPosition() : nullptr;
+        while (dp)
+            if (t->GetNextDoc(dp) == doc)
+                return true;
+    }
+    return false;
+}
+
+bool IsLiveDrop(const CIsoDropMessage& record) {
+    if (record.entries.empty() || !IsOpenDocument(record.source))
+        return false;
+    CIsoListEntry* root = record.source->GetRoot();
+    return std::all_of(record.entries.begin(), record.entries.end(), [&](CIsoListEntry* e) {
+        return e && (e == root || root->FindParentFolder(e) != nullptr);
+    });
+}
+
+CWnd* IsoDropTargetAt(CPoint screen) {
+    CWnd* target = CWnd::WindowFromPoint(screen);
+    if (!target || !target->m_hWnd)
+        return nullptr;
+    POINT pt{screen.x, screen.y};
+    const HWND h = target->m_hWnd;
+    if (!target->SendMessage(WM_ISODRAGQUERY, 1, reinterpret_cast<LPARAM>(&pt)))
+        return nullptr;
+    // The answer may have closed the window.
+    CWnd* still = CWnd::FromHandlePermanent(h);
+    if (!still || !(still->GetExStyle() & WS_EX_ACCEPTFILES))
+        return nullptr;
+    return still;
+}
+
+void ShowDragCursor(BOOL allowed) {
+    ::SetCursor(::LoadCursor(nullptr, allowed ? IDC_ARROW : IDC_NO));
+}
+
+void EndDragCursor() {
+    ::SetCursor(nullptr);
+}
+
+int IsoDragMoves(CWnd* target, CIsoDoc* doc) {
+    return target && target->SendMessage(WM_ISODRAGQUERY, 2, reinterpret_cast<LPARAM>(doc)) ? 1 : 0;
+}
+
+LRESULT AnswerMoveQuestion(CIsoDoc* own, LPARAM asking) {
+    if (GetAsyncKeyState(VK_SHIFT) & 0x8000)
+        return 1;
+    if (GetAsyncKeyState(VK_CONTROL) & 0x8000)
+        return 0;
+    return reinterpret_cast<CIsoDoc*>(asking) == own ? 1 : 0;
+}
+
+// ---- clipboard ----
+
+void CopyIsoEntries(CWnd* owner, CIsoDoc* doc, const std::vector<CIsoListEntry*>& entries) {
+    (void)owner;
+    if (!doc || entries.empty())
+        return;
+    if (!CopyEntriesToClipboard(*doc, entries))
+        AfxMessageBox(IDS_ISO_NO_MEMORY, MB_OK);
+}
+
+bool PasteIsoEntries(CIsoDoc* doc, CIsoList* list) {
+    if (!doc || !list)
+        return false;
+    if (!IsClipboardFormatAvailable(RegisterClipboardFormat(kIsoClipboardFormat)))
+        return false;
+    const int added = PasteEntriesFromClipboard(*doc, list);
+    if (added < 0) {
+        // A block that cannot be read whole (cut short, damaged, its fingerprint unreadable).
+        AfxMessageBox(IDS_ISO_NO_MEMORY, MB_OK);
+        return false;
+    }
+    if (added == 0) {
+        AfxMessageBox(IDS_ISO_PASTE_ILLEGAL, MB_ICONHAND);
+        return false;
+    }
+    return true;
+}
+
+// ---- renaming ----
+
+std::uint16_t InPlaceKindOf(CIsoDoc* doc, CIsoListEntry* entry, bool root) {
+    std::uint16_t kind = 0;
+    if (entry && (entry->GetAttributes() & FILE_ATTRIBUTE_DIRECTORY))
+        kind |= kNameKindFolder;
+    if (root)
+        return kind | kNameKindVolume;
+    switch (doc ? doc->m_nNameView : kViewLongNames) {
+    case kViewLevel1:
+        kind |= kNameKind8Plus3;
+        break;
+    default:
+        // Long names and level 2 names: up to 31 characters.
+        kind |= kNameKind31;
+        break;
+    }
+    return kind;
+}
+
+BEGIN_MESSAGE_MAP(CInPlaceNameEdit, CEdit)
+ON_WM_CHAR()
+ON_WM_KEYDOWN()
+ON_WM_KILLFOCUS()
+END_MESSAGE_MAP()
+
+CInPlaceNameEdit::CInPlaceNameEdit(CIsoListEntry* entry, std::uint16_t kind, int charset)
+    : m_pEntry(entry), m_wKind(kind) {
+    m_rules.charset = charset;
+    m_rules.kind = kind;
+    m_rules.allowed = InPlaceNameCharacters(charset, kind);
+}
+
+BOOL CInPlaceNameEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pView, UINT nID) {
+    m_pView = pView;
+    m_bCancelled = FALSE;
+    CRect r(rect);
+    r.InflateRect(0, 3);
+    if (!CEdit::Create(dwStyle | ES_AUTOHSCROLL | WS_CHILD, r, pView, nID))
+        return FALSE;
+    SetLimitText(static_cast<UINT>(InPlaceNameLimit(m_wKind)));
+    return TRUE;
+}
+
+void CInPlaceNameEdit::Notify() {
+    if (m_bNotified || !m_pView || !m_pView->m_hWnd)
+        return;
+    m_bNotified = TRUE;
+    // Posted: the view destroys the edit, which must not happen inside the edit's own message.
+    m_pView->PostMessage(WM_ISORENAMEEND, 0, reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CInPlaceNameEdit::Refuse() {
+    ++m_nRefusals;
+    MessageBeep(MB_ICONEXCLAMATION);
+}
+
+void CInPlaceNameEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (nChar == VK_RETURN) {
+        Notify();
+        return;
+    }
+    if (nChar == VK_ESCAPE) {
+        m_bCancelled = TRUE;
+        Notify();
+        return;
+    }
+    CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CInPlaceNameEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (nChar == '\r' || nChar == 27) {
+        OnKeyDown(nChar == '\r' ? VK_RETURN : VK_ESCAPE, nRepCnt, nFlags);
+        return;
+    }
+    CString text;
+    GetWindowText(text);
+    int start = 0, end = 0;
+    GetSel(start, end);
+    const auto key = static_cast<char32_t>(nChar);
+    if (!AcceptInPlaceKey(m_rules, ToU32(text), start, end, key)) {
+        Refuse();
+        return;
+    }
+    const char32_t shown = InPlaceKeyCase(m_rules.charset, key);
+    if (shown != key && shown >= 0x20) {
+        // The ISO 9660 set has capitals only: the key goes in as its capital.
+        ReplaceSel(FromU32(shown));
+        return;
+    }
+    CEdit::OnChar(nChar, nRepCnt, nFlags);
+}
+
+void CInPlaceNameEdit::OnKillFocus(CWnd* pNewWnd) {
+    CEdit::OnKillFocus(pNewWnd);
+    Notify();
+}
+
+CRect InPlaceEditRect(CWnd* pane, CFont* font, const CString& name, int left, int top, int bottom) {
+    CClientDC dc(pane);
+    CFont* old = dc.SelectObject(font);
+    const int text = dc.GetTextExtent(name.IsEmpty() ? CString(" ") : name).cx;
+    const int w3 = 3 * dc.GetTextExtent(CString("W")).cx;
+    dc.SelectObject(old);
+    return CRect(left, top, left + std::max(text, w3) + 15, bottom);
+}
