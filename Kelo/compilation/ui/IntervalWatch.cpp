@@ -14,5 +14,8 @@ void CIntervalWatch::Restart() {
 }
 
 void CIntervalWatch::SetPassed() {
-    SetTime(m_nInterval);
+    // The watch counts whole milliseconds: the interval plus one tick, so that it reads as
+    // passed at once and not only after the next tick of the counter.
+    const unsigned tick = m_nFactor ? (1000 + m_nFactor - 1) / m_nFactor : 0;
+    SetTime(m_nInterval + tick);
 }

@@ -81,19 +81,7 @@ void CIsoFileView::DragMove(UINT nFlags, CPoint point) {
 void CIsoFileView::DragEnd(UINT nFlags) {
     CIsoDoc* doc = GetIsoDoc();
     if (m_nDragState == 2 && m_bDropAllowed && doc) {
-        CPoint cursor;
-        ::GetCursorPos(&cursor);
-        if (CWnd* target = CWnd::WindowFromPoint(cursor)) {
-            target->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(cursor.x, cursor.y));
-            auto record = std::make_unique<CIsoDropMessage>();
-            record->entries = SelectedEntries();
-            record->source = doc;
-            record->point = cursor;
-            target->ScreenToClient(&record->point);
-            record->move = IsoDragMoves(target, doc);
-            if (!record->entries.empty())
-                PostIsoDrop(target, std::move(record));
-        }
+        DropDraggedEntries(doc, SelectedEntries());
     } else if (m_nDragState == 1 && !(nFlags & MK_RBUTTON) && m_nPressPart == 4 && m_bWasSelected &&
                SelectedEntries().size() <= 1 && CanRenameEntry(EntryOfRow(GetActiveRow()))) {
         StartRenameTimer();

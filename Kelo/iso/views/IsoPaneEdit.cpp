@@ -64,6 +64,22 @@ CString FromU32(char32_t c) {
 
 // ---- dragging ----
 
+void DropDraggedEntries(CIsoDoc* doc, std::vector<CIsoListEntry*> entries) {
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    CWnd* target = CWnd::WindowFromPoint(cursor);
+    if (!target || entries.empty())
+        return;
+    target->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(cursor.x, cursor.y));
+    auto record = std::make_unique<CIsoDropMessage>();
+    record->entries = std::move(entries);
+    record->source = doc;
+    record->point = cursor;
+    target->ScreenToClient(&record->point);
+    record->move = IsoDragMoves(target, doc);
+    PostIsoDrop(target, std::move(record));
+}
+
 void PostIsoDrop(CWnd* target, std::unique_ptr<CIsoDropMessage> record) {
     PendingDrops().clear();
     if (!target || !record)

@@ -46,6 +46,8 @@ struct CIsoDropMessage {
 // Posts WM_ISODROP with the record to target; the record waits under a ticket until the target
 // takes it. A record not taken (the target went) is dropped at the next drag's post.
 void PostIsoDrop(CWnd* target, std::unique_ptr<CIsoDropMessage> record);
+// The end of a pane's drag: the dragged entries of doc go to the window under the pointer.
+void DropDraggedEntries(CIsoDoc* doc, std::vector<CIsoListEntry*> entries);
 // The record of a ticket, once; null for an unknown or used ticket.
 std::unique_ptr<CIsoDropMessage> TakeIsoDrop(LPARAM ticket);
 // Checks a record as it arrives: the source document is still open and every dragged entry is

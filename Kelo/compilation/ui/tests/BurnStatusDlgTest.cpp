@@ -11,14 +11,13 @@
 #include "Kelo/compilation/ui/tests/UiTestDocs.h"
 #include "Kelo/foundation/PhaseMessage.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
+#include "platform/win32/Clock.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using namespace uitest;
 
@@ -153,13 +152,21 @@ TEST_F(BurnStatusDlgTest, EachPhaseNamesItselfAndItsItems) {
 }
 
 TEST_F(BurnStatusDlgTest, ItemTextsComeAtMostSevenTimesASecond) {
+    DWORD now = 100000;
+    SetClockForTesting([&now] { return now; });
+    struct RealClockAgain {
+        ~RealClockAgain() { SetClockForTesting(nullptr); }
+    } restore;
     CBurnStatusDlg dlg(nullptr, &m_doc);
     dlg.BeginPhase(5);
     dlg.SetItemText("FIRST.TXT");
     EXPECT_EQ(Text(&dlg, IDC_STATUS_ITEM), "FIRST.TXT");
     dlg.SetItemText("SECOND.TXT");
     EXPECT_EQ(Text(&dlg, IDC_STATUS_ITEM), "FIRST.TXT");
-    std::this_thread::sleep_for(std::chrono::milliseconds(160));
+    now += 142;
+    dlg.Progress(1, 10);
+    EXPECT_EQ(Text(&dlg, IDC_STATUS_ITEM), "FIRST.TXT") << "a seventh of a second has not passed";
+    now += 1;
     dlg.Progress(1, 10);
     EXPECT_EQ(Text(&dlg, IDC_STATUS_ITEM), "SECOND.TXT");
 }

@@ -5,6 +5,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/ui/DlgEntryInfo.h"
 #include "Kelo/iso/ui/IsoDialogsResource.h"
+#include "Kelo/iso/ui/IsoDocDialogs.h"
 #include "Kelo/iso/ui/IsoEntryProperties.h"
 #include "Kelo/iso/ui/IsoOptionDialogs.h"
 #include "Kelo/iso/ui/IsoQuestions.h"
@@ -285,6 +286,33 @@ TEST_F(IsoDialogsTest, ReplaceFilesEnablesTheKindsWithTheBoxAndKeepsTheChosenKin
     EXPECT_EQ(options.removeDeleted, 0);
     ASSERT_EQ(defaults.size(), 1u);
     EXPECT_EQ(defaults[0].replaceKind, 1);
+}
+
+// The refresh of a continued compilation with "always ask" raises Replace Files: Cancel leaves
+// the document's options as they were, OK takes the ones the user changed.
+TEST_F(IsoDialogsTest, ReplaceFilesIsAskedBeforeAContinuedCompilationIsRefreshed) {
+    InstallIsoDocDialogs();
+    CDlgReplaceFilesOptions::SetDefaultsSink([](const CReplaceFilesOptions&) {});
+    m_doc.m_bMultiSessionAsk = 1;
+    m_doc.m_bMultiSessionReplace = 0;
+    for (const bool ok : {false, true}) {
+        ModalScript script;
+        script.Then([&](CWnd* dlg) {
+            EXPECT_EQ(Check(dlg, IDC_REPLACE_ALWAYS_ASK), BST_CHECKED);
+            EXPECT_TRUE(m_user.ClickItem(dlg, IDC_REPLACE_FILES));
+            Settle();
+            EXPECT_TRUE(m_user.ClickItem(dlg, ok ? IDOK : IDCANCEL));
+        });
+        const int result = m_doc.RefreshAgainstPreviousSession(TRUE);
+        EXPECT_TRUE(script.WaitDone());
+        if (!ok) {
+            EXPECT_EQ(result, 0) << "a cancelled question refreshes nothing";
+        }
+        EXPECT_EQ(m_doc.m_bMultiSessionReplace, ok ? 1 : 0) << (ok ? "OK" : "Cancel");
+    }
+    CDlgReplaceFilesOptions::SetDefaultsSink(nullptr);
+    CIsoDoc::SetReplaceOptionsQuestion(nullptr);
+    CIsoDoc::SetRefreshProgressFactory(nullptr);
 }
 
 // Replaces the text of a dialog's edit by typing, as a person does.
