@@ -11,6 +11,7 @@
 #include "Kelo/shell/WindowPlacement.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "errlist/KeloError.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"
 
@@ -235,6 +236,12 @@ TEST_F(StartupTest, TheAboutWindowOpensOnceAndItsCommandComesBackWhenItCloses) {
 }
 
 TEST_F(StartupTest, TheSplashShowsTheVersionAndGoesAtAKeyOrAfterItsTime) {
+    // The splash's time passes on the test clock only.
+    DWORD now = 1000;
+    SetClockForTesting([&now] { return now; });
+    struct RealClock {
+        ~RealClock() { SetClockForTesting(nullptr); }
+    } realClock;
     ASSERT_TRUE(m_session.Start({"Kelo"}));
     CSplashWnd* splash = CSplashWnd::GetSplashWindow();
     ASSERT_NE(splash, nullptr);
@@ -248,7 +255,12 @@ TEST_F(StartupTest, TheSplashShowsTheVersionAndGoesAtAKeyOrAfterItsTime) {
 
     CSplashWnd::ShowSplashScreen(Frame());
     ASSERT_NE(CSplashWnd::GetSplashWindow(), nullptr);
-    AfxPumpPending(CSplashWnd::kShowMilliseconds + 400);
+    now += CSplashWnd::kShowMilliseconds - 1;
+    AfxPumpPending(200);
+    ASSERT_NE(CSplashWnd::GetSplashWindow(), nullptr);
+    now += 1;
+    for (int round = 0; round < 40 && CSplashWnd::GetSplashWindow() != nullptr; ++round)
+        AfxPumpPending(50);
     EXPECT_EQ(CSplashWnd::GetSplashWindow(), nullptr);
 }
 

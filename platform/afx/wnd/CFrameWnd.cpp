@@ -200,7 +200,13 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             e.Skip();
             return;
         }
-        ui.DoUpdate(this, m_bAutoMenuEnable);
+        // The active child's menu and the main frame's tool bar are the whole program's: their
+        // items ask the main frame, which asks the child first, as the menu's commands go.
+        CFrameWnd* target = this;
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(this))
+            if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->MDIGetActive() == child)
+                target = main;
+        ui.DoUpdate(target, target->m_bAutoMenuEnable);
         e.Enable(ui.m_bEnabled != FALSE);
         if (ui.m_nCheck >= 0)
             CheckUpdatedItem(e, source, ui.m_nCheck != 0);

@@ -2,6 +2,8 @@
 // wx windows.
 #include "platform/afx/wnd/WndImpl.h"
 
+#include "platform/afx/wnd/CFrameWnd.h"
+
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -776,8 +778,18 @@ void BindWindow(wxWindow* w) {
         if (dynamic_cast<CControlBar*>(target))
             if (CWnd* frame = target->GetParent(); frame && frame->m_hWnd)
                 target = frame;
-        ::SendMessage(target->m_hWnd, WM_COMMAND,
-                      MAKEWPARAM(static_cast<WORD>(MenuIdFromWx(e.GetId())), 0), 0);
+        const UINT id = MenuIdFromWx(e.GetId());
+        // A command of the active child's menu that nothing on the child's route takes belongs
+        // to the main frame (the menu is the whole program's). What the child takes stays with
+        // the child: it may close under its own command, and is then gone before the main
+        // frame's routing would come back to it.
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(target))
+            if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->MDIGetActive() == child) {
+                AFX_CMDHANDLERINFO handler{};
+                if (!child->OnCmdMsg(id, CN_COMMAND, nullptr, &handler))
+                    target = main;
+            }
+        ::SendMessage(target->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
     });
     BindControlEvents(w);
 }
