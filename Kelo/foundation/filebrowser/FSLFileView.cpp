@@ -1,6 +1,7 @@
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 
 #include "Kelo/foundation/browse/DisplayFormat.h"
+#include "Kelo/foundation/filebrowser/BrowserProperties.h"
 #include "Kelo/foundation/filebrowser/FSLTreeView.h"
 #include "Kelo/foundation/filebrowser/FileBrowserResource.h"
 #include "Kelo/foundation/ui/DrawHelpers.h"
@@ -39,6 +40,8 @@ ON_COMMAND(ID_FSL_SELECT_ALL, OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_FSL_SELECT_ALL, OnUpdateNeedsRows)
 ON_COMMAND(ID_FSL_INVERT_SELECTION, OnInvertSelection)
 ON_UPDATE_COMMAND_UI(ID_FSL_INVERT_SELECTION, OnUpdateNeedsRows)
+ON_COMMAND(ID_FSL_PROPERTIES, OnProperties)
+ON_UPDATE_COMMAND_UI(ID_FSL_PROPERTIES, OnUpdateProperties)
 END_MESSAGE_MAP()
 
 CFSLFileView::CFSLFileView() {
@@ -345,13 +348,63 @@ void CFSLFileView::OnMouseMove(UINT nFlags, CPoint point) {
     CRowView::OnMouseMove(nFlags, point);
 }
 
-void CFSLFileView::OnLButtonUp(UINT nFlags, CPoint point) {
+bool CFSLFileView::Release(UINT nFlags, CPoint point) {
     CRowView::OnLButtonUp(nFlags, point);
-    m_drag.Release(this, [this] { return DraggedPaths(); });
+    return m_drag.Release(this, [this] { return DraggedPaths(); });
+}
+
+void CFSLFileView::OnLButtonUp(UINT nFlags, CPoint point) {
+    Release(nFlags, point);
 }
 
 void CFSLFileView::OnRButtonUp(UINT nFlags, CPoint point) {
-    OnLButtonUp(nFlags, point);
+    if (Release(nFlags, point))
+        return;
+    // No drop: the pane's menu, for the selection or, without one, for the whole list.
+    std::vector<std::pair<UINT, UINT>> items;
+    if (SelectedCount() > 0) {
+        if (CanOpen())
+            items.emplace_back(ID_FSL_OPEN, IDS_FSL_MENU_OPEN);
+        items.insert(items.end(), {{ID_FSL_SELECT_ALL, IDS_FSL_MENU_SELECT_ALL},
+                                   {ID_FSL_INVERT_SELECTION, IDS_FSL_MENU_INVERT},
+                                   {ID_FSL_PROPERTIES, IDS_FSL_MENU_PROPERTIES},
+                                   {ID_FSL_HELP, IDS_FSL_MENU_HELP}});
+    } else {
+        items = {{ID_FSL_SELECT_ALL, IDS_FSL_MENU_SELECT_ALL},
+                 {ID_FSL_SORT_BY_NAME, IDS_FSL_MENU_BY_NAME},
+                 {ID_FSL_SORT_BY_TYPE, IDS_FSL_MENU_BY_TYPE},
+                 {ID_FSL_SORT_BY_SIZE, IDS_FSL_MENU_BY_SIZE},
+                 {ID_FSL_SORT_BY_DATE, IDS_FSL_MENU_BY_DATE},
+                 {ID_FSL_SORT_BY_POSITION, IDS_FSL_MENU_BY_POSITION},
+                 {ID_FSL_HELP, IDS_FSL_MENU_HELP}};
+    }
+    ClientToScreen(&point);
+    ShowBrowserMenu(this, point, items);
+}
+
+// ---- properties
+
+int CFSLFileView::SelectedCount() {
+    int count = 0;
+    for (int i = 0; i < m_list.GetSize(); ++i)
+        count += m_list[i].m_bSelected ? 1 : 0;
+    return count;
+}
+
+void CFSLFileView::OnProperties() {
+    std::vector<BrowserItem> items;
+    for (const std::string& path : DraggedPaths())
+        items.push_back({path, false});
+    // Nothing selected (a command sent all the same): the active row alone.
+    const int row = GetActiveRow();
+    if (items.empty() && row >= 0 && row < m_list.GetSize())
+        items.push_back(
+            {JoinBrowserPath(m_strCurrentFolder.Str(), m_list[row].m_strName.Str()), false});
+    ShowBrowserProperties(this, items, m_strCurrentFolder.Str());
+}
+
+void CFSLFileView::OnUpdateProperties(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(SelectedCount() > 0);
 }
 
 void CFSLFileView::OnLButtonDblClk(UINT nFlags, CPoint point) {

@@ -54,9 +54,14 @@ protected:
     afx_msg void OnSelectAll();
     afx_msg void OnInvertSelection();
     afx_msg void OnUpdateNeedsRows(CCmdUI* pCmdUI);
+    afx_msg void OnProperties();
+    afx_msg void OnUpdateProperties(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
     void Press(UINT nFlags, CPoint point, BOOL rightButton);
+    // The button's release: the drag ends; true when something was dropped.
+    bool Release(UINT nFlags, CPoint point);
+    int SelectedCount();
     void OpenActiveFolder();
     CRect NameRect(CDC* pDC, int row, int x0, int y);
     void SetStatus(UINT id);

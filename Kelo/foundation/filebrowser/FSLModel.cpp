@@ -289,17 +289,41 @@ bool IsListedName(const char* name) {
     return name && name[0] != 0 && name[0] != '.';
 }
 
+namespace {
+CFSLListEntry EntryOf(const WIN32_FIND_DATA& found) {
+    CFSLListEntry e;
+    e.m_strName = found.cFileName;
+    e.m_dwAttributes = found.dwFileAttributes;
+    e.m_ftCreation = found.ftCreationTime;
+    e.m_ftLastWrite = found.ftLastWriteTime;
+    e.m_nSize = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    return e;
+}
+} // namespace
+
+bool ReadEntry(const std::string& path, CFSLListEntry* entry) {
+    WIN32_FIND_DATA found{};
+    HANDLE search = FindFirstFile(LiteralPath(WithoutTrailingSlash(path)).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    *entry = EntryOf(found);
+    return true;
+}
+
+std::string ContainingFolder(const std::string& path) {
+    const std::string p = WithoutTrailingSlash(path);
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return p;
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
 bool ReadFolder(const std::string& folder, CFSLList& list) {
     list.RemoveAll();
     return ForEachName(folder, [&](const WIN32_FIND_DATA& found) {
         if (!IsListedName(found.cFileName))
             return;
-        CFSLListEntry e;
-        e.m_strName = found.cFileName;
-        e.m_dwAttributes = found.dwFileAttributes;
-        e.m_ftCreation = found.ftCreationTime;
-        e.m_ftLastWrite = found.ftLastWriteTime;
-        e.m_nSize = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        list.AddSorted(e);
+        list.AddSorted(EntryOf(found));
     });
 }

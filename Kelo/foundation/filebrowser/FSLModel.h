@@ -125,5 +125,10 @@ bool IsListedName(const char* name);
 // Reads the folder into list in its sort mode (emptied first); false when the folder cannot
 // be read (the list stays empty).
 bool ReadFolder(const std::string& folder, CFSLList& list);
+// The entry of one path (a file or a folder, named as the path's last component); false when
+// the path names nothing.
+bool ReadEntry(const std::string& path, CFSLListEntry* entry);
+// The folder that holds path ("/" for a name directly under the root); the root holds itself.
+std::string ContainingFolder(const std::string& path);
 // folder and name joined with one "/".
 std::string JoinBrowserPath(const std::string& folder, const std::string& name);

@@ -1,8 +1,10 @@
 #include "Kelo/foundation/filebrowser/FSLTreeView.h"
 
 #include "Kelo/foundation/browse/BrowseResource.h"
+#include "Kelo/foundation/filebrowser/BrowserProperties.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FileBrowserResource.h"
+#include "Kelo/foundation/filebrowser/FileInfoDialogs.h"
 #include "Kelo/foundation/ui/DrawHelpers.h"
 #include "Kelo/foundation/ui/UiResource.h"
 #include "platform/win32/FileApi.h"
@@ -70,6 +72,9 @@ ON_WM_KEYDOWN()
 ON_WM_SETFOCUS()
 ON_COMMAND(ID_FSL_SELECT_ALL, OnSelectAll)
 ON_COMMAND(ID_FSL_INVERT_SELECTION, OnInvertSelection)
+ON_COMMAND(ID_FSL_PROPERTIES, OnProperties)
+ON_UPDATE_COMMAND_UI(ID_FSL_PROPERTIES, OnUpdateProperties)
+ON_COMMAND(ID_FSL_ADD_NETWORK_DRIVE, OnAddNetworkDrive)
 END_MESSAGE_MAP()
 
 CFSLTreeView::CFSLTreeView() {
@@ -96,6 +101,9 @@ CString CFSLTreeView::GetBrowserDir() {
 
 void CFSLTreeView::AddDrives() {
     for (const CFSLTreeListEntry& root : BrowserRoots())
+        m_list.Add(root);
+    // The folders added as network drives stay when the drives are read again.
+    for (const CFSLTreeListEntry& root : m_networkRoots)
         m_list.Add(root);
 }
 
@@ -415,13 +423,83 @@ void CFSLTreeView::OnMouseMove(UINT nFlags, CPoint point) {
     CRowView::OnMouseMove(nFlags, point);
 }
 
-void CFSLTreeView::OnLButtonUp(UINT nFlags, CPoint point) {
+bool CFSLTreeView::Release(UINT nFlags, CPoint point) {
     CRowView::OnLButtonUp(nFlags, point);
-    m_drag.Release(this, [this] { return DraggedPaths(); });
+    return m_drag.Release(this, [this] { return DraggedPaths(); });
+}
+
+void CFSLTreeView::OnLButtonUp(UINT nFlags, CPoint point) {
+    Release(nFlags, point);
 }
 
 void CFSLTreeView::OnRButtonUp(UINT nFlags, CPoint point) {
-    OnLButtonUp(nFlags, point);
+    if (Release(nFlags, point))
+        return;
+    std::vector<std::pair<UINT, UINT>> items = {{ID_FSL_SELECT_ALL, IDS_FSL_MENU_SELECT_ALL}};
+    if (SelectedCount() > 0)
+        items.insert(items.end(), {{ID_FSL_INVERT_SELECTION, IDS_FSL_MENU_INVERT},
+                                   {ID_FSL_PROPERTIES, IDS_FSL_MENU_PROPERTIES}});
+    items.insert(items.end(), {{ID_FSL_HELP, IDS_FSL_MENU_HELP},
+                               {ID_FSL_ADD_NETWORK_DRIVE, IDS_FSL_MENU_NETWORK}});
+    ClientToScreen(&point);
+    ShowBrowserMenu(this, point, items);
+}
+
+// ---- properties and network drives
+
+int CFSLTreeView::SelectedCount() {
+    int count = 0;
+    for (int i = 0; i < m_list.GetSize(); ++i)
+        count += m_list[i].m_bSelected ? 1 : 0;
+    return count;
+}
+
+void CFSLTreeView::OnProperties() {
+    std::vector<BrowserItem> items;
+    for (int row = 0; row < m_list.GetSize(); ++row) {
+        if (!m_list[row].m_bSelected)
+            continue;
+        items.push_back({m_list.GetEntryPath(row).Str(), m_list[row].m_nDepth == 0});
+        // The rows inside a counted folder are counted with it.
+        row = m_list.SubtreeEnd(row) - 1;
+    }
+    ShowBrowserProperties(this, items, std::string());
+}
+
+void CFSLTreeView::OnUpdateProperties(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(SelectedCount() > 0);
+}
+
+void CFSLTreeView::OnAddNetworkDrive() {
+    CDlgAddNetworkDrive dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // A network drive is reached here where the system has mounted it: the folder is added as
+    // a root as it is typed. Nothing is mounted; a folder that cannot be read says so when it is
+    // opened.
+    CString path = dialog.m_strPath;
+    path.TrimLeft();
+    path.TrimRight();
+    if (path.IsEmpty())
+        return;
+    if (path[0] != '/') {
+        CString text;
+        text.Format(IDS_FSL_NOT_FULL_PATH, static_cast<LPCSTR>(path));
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        return;
+    }
+    while (path.GetLength() > 1 && path[path.GetLength() - 1] == '/')
+        path = path.Left(path.GetLength() - 1);
+    CFSLTreeListEntry root;
+    root.m_nDriveType = DRIVE_REMOTE;
+    root.m_strName = path;
+    root.m_bHasSubfolders = TRUE;
+    root.m_nDepth = 0;
+    m_networkRoots.push_back(root);
+    m_list.Add(root);
+    SetRowRange(0, m_list.GetSize(), FALSE);
+    UpdateScrollSizes();
+    InvalidateRows(TRUE);
 }
 
 void CFSLTreeView::OnLButtonDblClk(UINT nFlags, CPoint point) {

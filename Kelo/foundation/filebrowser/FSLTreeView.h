@@ -66,9 +66,15 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg void OnSelectAll();
     afx_msg void OnInvertSelection();
+    afx_msg void OnProperties();
+    afx_msg void OnUpdateProperties(CCmdUI* pCmdUI);
+    afx_msg void OnAddNetworkDrive();
     DECLARE_MESSAGE_MAP()
 
     void Press(UINT nFlags, CPoint point, BOOL rightButton);
+    // The button's release: the drag ends; true when something was dropped.
+    bool Release(UINT nFlags, CPoint point);
+    int SelectedCount();
     void ShowActiveFolder();
     void ToggleActiveRow();
     void AfterChange(int row);
@@ -80,6 +86,8 @@ protected:
     CString m_strCurrentPath;
     CBitmap m_pictures[8];
     CBrowserDrag m_drag;
+    // The folders added with Add Network Drive, kept when the drives are read again.
+    std::vector<CFSLTreeListEntry> m_networkRoots;
 
     static CString s_strBrowserDir;
 };

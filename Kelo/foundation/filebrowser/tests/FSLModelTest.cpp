@@ -97,6 +97,30 @@ TEST(FileBrowserList, NamesStartingWithADotAreNeverListed) {
     EXPECT_EQ(list.GetSize(), 0);
 }
 
+// The single item Properties describes: its own entry (a name with a wildcard in it is that
+// name, not a pattern) and the folder that holds it.
+TEST(FileBrowserList, OnePathGivesItsOwnEntryAndItsFolder) {
+    kelotest::TempDir dir;
+    Touch(dir / "a*b?.img", (5ull << 30) + 3);
+    Touch(dir / "ab.img");
+    fs::create_directory(dir / "Folder");
+    CFSLListEntry e;
+    ASSERT_TRUE(ReadEntry((dir / "a*b?.img").string(), &e));
+    EXPECT_EQ(e.m_strName, CString("a*b?.img"));
+    EXPECT_EQ(e.m_nSize, (5ull << 30) + 3);
+    ASSERT_TRUE(ReadEntry((dir / "Folder").string() + "/", &e));
+    EXPECT_EQ(e.m_strName, CString("Folder"));
+    EXPECT_TRUE(e.IsFolder());
+    EXPECT_FALSE(ReadEntry((dir / "gone").string(), &e));
+
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {{"/a/b", "/a"}, {"/a/b/", "/a"}, {"/a", "/"}, {"/", "/"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ContainingFolder(c.path), c.folder) << c.path;
+}
+
 class FileBrowserTree : public ::testing::Test {
 protected:
     void SetUp() override {
