@@ -12,6 +12,10 @@
 #include "Kelo/devices/SystemCheckDialogs.h"
 #include "Kelo/devices/SystemChecks.h"
 #include "Kelo/disctools/DlgSelectTrack.h"
+#include "Kelo/foundation/filebrowser/FSLDoc.h"
+#include "Kelo/foundation/filebrowser/FSLFileView.h"
+#include "Kelo/foundation/filebrowser/FSLFrame.h"
+#include "Kelo/foundation/filebrowser/FSLTreeView.h"
 #include "Kelo/foundation/lang/LanguageManager.h"
 #include "Kelo/foundation/ui/DlgScanWait.h"
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
@@ -326,7 +330,8 @@ void CKeloApp::RegisterTemplates() {
         {IDR_TEMPLATE_COPY,    nullptr, nullptr, nullptr, 53},
         {IDR_TEMPLATE_MIXMODE, nullptr, nullptr, nullptr, 3},
         {IDR_TEMPLATE_VIDEO,   nullptr, nullptr, nullptr, 0},
-        {IDR_TEMPLATE_BROWSER, nullptr, nullptr, nullptr, 0},
+        {IDR_TEMPLATE_BROWSER, RUNTIME_CLASS(CFSLDoc), RUNTIME_CLASS(CFSLFrame),
+                               RUNTIME_CLASS(CFSLFileView), 0},
         {IDR_TEMPLATE_REPORT,  RUNTIME_CLASS(CReportDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
                                RUNTIME_CLASS(CReportView), 0},
         {IDR_TEMPLATE_HFS,     nullptr, nullptr, nullptr, 32},
@@ -342,6 +347,7 @@ void CKeloApp::RegisterTemplates() {
     }
     // Compilation windows open where the main frame's rules of child placement put them.
     CIsoFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
+    CFSLFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
 }
 
 BOOL CKeloApp::CheckSystem() {
@@ -658,6 +664,8 @@ void CKeloApp::SetRecorderStatusText(LPCSTR text) {
 
 void CKeloApp::LoadSettings() {
     m_settings.Load(m_profile);
+    // A new file browser opens at the folder the last one showed.
+    CFSLTreeView::SetBrowserDir(m_settings.m_strBrowserDir);
     // A new ISO compilation starts with the settings' Joliet and Mode 2 / XA choices.
     CIsoDocDefaults defaults;
     defaults.joliet = m_settings.m_bJoliet;
@@ -681,6 +689,7 @@ void CKeloApp::LoadSettings() {
 }
 
 void CKeloApp::SaveSettings() {
+    m_settings.m_strBrowserDir = CFSLTreeView::GetBrowserDir();
     m_settings.Save(m_profile);
     m_profile.ExportFrom(*this, kSharedProfileValues, kSharedProfileValueCount);
 }

@@ -2,6 +2,7 @@
 
 #include "Kelo/shell/ShellResource.h"
 #include "platform/afx/wnd/WndResources.h"
+#include "platform/win32/Clock.h"
 
 // Mouse clicks on a window's frame, which the class library does not name.
 #ifndef WM_NCLBUTTONDOWN
@@ -14,6 +15,9 @@ namespace {
 BOOL g_bShowSplashWnd = FALSE;
 CSplashWnd* g_pSplashWnd = nullptr;
 constexpr UINT_PTR kSplashTimer = 1;
+// The splash's stay is measured on the millisecond counter, looked at this often, so that the
+// test clock can decide when it goes.
+constexpr UINT kSplashPollMilliseconds = 50;
 // The texts of the splash: light grey on black.
 constexpr COLORREF kSplashTextColour = RGB(230, 230, 230);
 } // namespace
@@ -102,7 +106,8 @@ int CSplashWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (!m_texts.Create(this, m_size.cx, m_size.cy))
         return -1;
     CenterWindow(m_pOwner);
-    SetTimer(kSplashTimer, kShowMilliseconds);
+    m_dwShownAt = GetTickCount();
+    SetTimer(kSplashTimer, kSplashPollMilliseconds);
     return 0;
 }
 
@@ -129,6 +134,7 @@ void CSplashWnd::OnPaint() {
 }
 
 void CSplashWnd::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kSplashTimer)
+    // The difference of two counter values is right across the counter's wrap.
+    if (nIDEvent == kSplashTimer && GetTickCount() - m_dwShownAt >= kShowMilliseconds)
         Hide();
 }

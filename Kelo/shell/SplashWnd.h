@@ -42,4 +42,5 @@ private:
     CPictureTexts m_texts;
     CWnd* m_pOwner = nullptr;
     BOOL m_bCreating = FALSE;
+    DWORD m_dwShownAt = 0; // millisecond counter when the splash came up
 };

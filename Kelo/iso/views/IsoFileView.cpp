@@ -258,6 +258,7 @@ void CIsoFileView::OnInitialUpdate() {
         AddColumn(65, IDS_ISO_COL_PRIORITY, 0);
         AddColumn(200, IDS_ISO_COL_ORIGIN, 0);
     }
+    DragAcceptFiles(TRUE);
     CRowView::OnInitialUpdate();
 }
 

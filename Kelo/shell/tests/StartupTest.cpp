@@ -11,6 +11,7 @@
 #include "Kelo/shell/WindowPlacement.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "errlist/KeloError.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"
 
@@ -88,7 +89,7 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
         {ID_RECORDER_SAVE_TRACK, TRUE},
         {ID_RECORDER_ERASE_CDRW, TRUE}, // and offers both erase methods
         {ID_RECORDER_AUTODETECT, TRUE},
-        {ID_VIEW_NEW_FILE_BROWSER, FALSE},
+        {ID_VIEW_NEW_FILE_BROWSER, TRUE},
         {ID_FILE_WRITE_CD, FALSE},
         {ID_EDIT_COPY, FALSE},
     };
@@ -235,6 +236,12 @@ TEST_F(StartupTest, TheAboutWindowOpensOnceAndItsCommandComesBackWhenItCloses) {
 }
 
 TEST_F(StartupTest, TheSplashShowsTheVersionAndGoesAtAKeyOrAfterItsTime) {
+    // The splash's time passes on the test clock only.
+    DWORD now = 1000;
+    SetClockForTesting([&now] { return now; });
+    struct RealClock {
+        ~RealClock() { SetClockForTesting(nullptr); }
+    } realClock;
     ASSERT_TRUE(m_session.Start({"Kelo"}));
     CSplashWnd* splash = CSplashWnd::GetSplashWindow();
     ASSERT_NE(splash, nullptr);
@@ -248,7 +255,12 @@ TEST_F(StartupTest, TheSplashShowsTheVersionAndGoesAtAKeyOrAfterItsTime) {
 
     CSplashWnd::ShowSplashScreen(Frame());
     ASSERT_NE(CSplashWnd::GetSplashWindow(), nullptr);
-    AfxPumpPending(CSplashWnd::kShowMilliseconds + 400);
+    now += CSplashWnd::kShowMilliseconds - 1;
+    AfxPumpPending(200);
+    ASSERT_NE(CSplashWnd::GetSplashWindow(), nullptr);
+    now += 1;
+    for (int round = 0; round < 40 && CSplashWnd::GetSplashWindow() != nullptr; ++round)
+        AfxPumpPending(50);
     EXPECT_EQ(CSplashWnd::GetSplashWindow(), nullptr);
 }
 

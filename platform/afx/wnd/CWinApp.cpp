@@ -82,8 +82,13 @@ int CWinThread::Run() {
             if (!OnIdle(idleCount++))
                 bIdle = FALSE;
         do {
-            if (!PumpMessage())
+            if (!PumpMessage()) {
+                // The wrappers and timers of the last windows to go have no idle time after
+                // them: they go now.
+                FreeRetiredWrappers();
+                FreeDeadTimers();
                 return ExitInstance();
+            }
             if (IsIdleMessage(&m_msgCur)) {
                 bIdle = TRUE;
                 idleCount = 0;

@@ -309,6 +309,13 @@ TEST_F(PreferencesUserTest, SwitchingLanguageOnItsPageChangesTheMenus) {
         return title.Str();
     };
     ASSERT_EQ(menuTitle(), "&File");
+    // The language changes only while no window is open in Kelo (the page says so): the file
+    // browser that opens at start is closed first, with File > Close.
+    ASSERT_NE(Frame()->MDIGetActive(), nullptr);
+    m_user.Press('F', wxMOD_ALT);
+    Settle(20);
+    m_user.Press('C');
+    ASSERT_TRUE(WaitUntil([&] { return Frame()->MDIGetActive() == nullptr; }));
     for (const char* language : {"German", "English"}) {
         SCOPED_TRACE(language);
         ModalScript script;

@@ -1,0 +1,51 @@
+// CFSLFrame: the file browser window, split into the folder tree (left, a third of the width)
+// and the folder's entries (right). The View menu's sort commands act on the entries.
+#pragma once
+
+#include "Kelo/foundation/ui/HelpMDIChildWnd.h"
+#include "platform/afx/wnd/CSplitterWnd.h"
+
+#include <functional>
+
+class CFSLFileView;
+class CFSLTreeView;
+
+class CFSLFrame : public CHelpMDIChildWnd {
+    DECLARE_DYNCREATE(CFSLFrame)
+public:
+    CFSLFrame();
+
+    CSplitterWnd& GetSplitter() { return m_wndSplitter; }
+    CFSLTreeView* GetTreeView();
+    CFSLFileView* GetFileView();
+
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // The program's rules of placing a new child window and remembering the place of a closing
+    // one (the main frame installs them).
+    using PlacementHook = std::function<void(CWnd* child)>;
+    static void SetPlacementHooks(PlacementHook place, PlacementHook remember);
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
+    afx_msg void OnSortByPosition();
+    afx_msg void OnSortByName();
+    afx_msg void OnSortByType();
+    afx_msg void OnSortByDate();
+    afx_msg void OnSortBySize();
+    void SortBy(int mode);
+    afx_msg void OnUpdateSortCommand(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateEnabled(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateOriginal(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateIso9660(CCmdUI* pCmdUI);
+    afx_msg void OnRefresh();
+    DECLARE_MESSAGE_MAP()
+
+    CSplitterWnd m_wndSplitter;
+};
+
+// The sort mode of a sort command, or -1.
+int SortModeOfCommand(UINT id);

@@ -1,0 +1,372 @@
+// The file browser worked as a person works it: opened from the View menu, walked down the
+// folder tree to a fixture folder with clicks and keys, its list sorted by each of the View
+// menu's orders, the information of its files and folders shown from the Edit menu and the
+// panes' menus, and a network drive added. Pictures of every step go to the test artefacts.
+#include "Kelo/foundation/browse/DisplayFormat.h"
+#include "Kelo/foundation/filebrowser/FSLFileView.h"
+#include "Kelo/foundation/filebrowser/FSLFrame.h"
+#include "Kelo/foundation/filebrowser/FSLTreeView.h"
+#include "Kelo/foundation/filebrowser/FileBrowserResource.h"
+#include "Kelo/foundation/filebrowser/FileInfoDialogs.h"
+#include "Kelo/iso/IsoAdd.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/ui/IsoUiResource.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "platform/win32/Volume.h"
+#include "testing/GuiDriver.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+using namespace kelotest::gui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file of size bytes written at a fixed time (seconds after the epoch).
+void MakeFile(const fs::path& file, size_t size, long seconds) {
+    std::ofstream(file, std::ios::binary) << std::string(size, 'k');
+    fs::last_write_time(file, fs::file_time_type::clock::from_sys(
+                                  std::chrono::sys_seconds{std::chrono::seconds{seconds}}));
+}
+
+std::vector<std::string> Names(CFSLFileView* files) {
+    std::vector<std::string> names;
+    for (int i = 0; i < files->GetList().GetSize(); ++i)
+        names.push_back(files->GetList()[i].m_strName.Str());
+    return names;
+}
+
+class FileBrowserUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxClearMessageBoxLog();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        AfxSetFileDialogHook([this](CFileDialog* dialog) {
+            if (m_nextFile.empty())
+                return IDCANCEL;
+            dialog->m_paths = {CString(m_nextFile.c_str())};
+            m_nextFile.clear();
+            return IDOK;
+        });
+        // The folder the browser is walked to: four files of distinct size, type and time, a
+        // sub-folder and a hidden file.
+        m_fixture = m_dir.Path() / "browse";
+        fs::create_directories(m_fixture / "sub");
+        MakeFile(m_fixture / "alpha.txt", 300, 1'300'000'000);
+        MakeFile(m_fixture / "Beta.iso", 20000, 1'100'000'000);
+        MakeFile(m_fixture / "gamma.bin", 10, 1'200'000'000);
+        MakeFile(m_fixture / ".hidden", 1, 1'000'000'000);
+        MakeFile(m_fixture / "sub" / "inner.txt", 5, 1'000'000'000);
+        MakeFile(m_fixture / "sub" / "other.bin", 7, 1'000'000'000);
+        isotest::MakeFixtureTree(m_dir.Path() / "tree");
+        CIsoDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_GT(doc.AddFolderContentsOf((m_dir.Path() / "tree").c_str()), 0);
+        const std::vector<BYTE> bytes = isotest::Save(doc);
+        std::ofstream(m_dir.Path() / "tree.kdi", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+        ASSERT_NE(Frame(), nullptr);
+        ASSERT_TRUE(WaitActive(Frame()));
+    }
+    void TearDown() override {
+        m_session.Stop();
+        AfxSetFileDialogHook(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+    }
+    CMainFrame* Frame() { return theApp.GetMainFrame(); }
+    CWnd* ActiveChild() { return Frame()->MDIGetActive(); }
+
+    // A menu command from the keyboard: Alt with the menu's letter, then the item's letter.
+    void Menu(char menu, char item) {
+        m_user.Press(menu, wxMOD_ALT);
+        Settle(20);
+        m_user.Press(item);
+        Settle(20);
+    }
+    static wxPoint OnScreen(CWnd* view, int x, int y) {
+        CPoint p(x, y);
+        view->ClientToScreen(&p);
+        return wxPoint(p.x, p.y);
+    }
+    static wxPoint TreeName(CFSLTreeView* tree, int row) {
+        const int depth = tree->GetList()[row].m_nDepth;
+        return OnScreen(tree, (depth + 2) * 16 + 8,
+                        tree->RowToYPos(row) + tree->GetRowHeight() / 2);
+    }
+    static wxPoint ListName(CFSLFileView* files, int row) {
+        return OnScreen(files, files->GetColumnEdges()[0] + 16 + 14,
+                        files->RowToYPos(row) + files->GetRowHeight() / 2);
+    }
+    static int ListRow(CFSLFileView* files, const std::string& name) {
+        for (int i = 0; i < files->GetList().GetSize(); ++i)
+            if (files->GetList()[i].m_strName.Str() == name)
+                return i;
+        return -1;
+    }
+    // The keyboard's way to a row: Down or Up until it is the active one.
+    bool KeyToRow(CFSLTreeView* tree, int row) {
+        for (int guard = 0; guard < 400 && tree->GetActiveRow() != row; ++guard) {
+            m_user.Press(tree->GetActiveRow() < row ? WXK_DOWN : WXK_UP);
+            Settle(2);
+        }
+        return tree->GetActiveRow() == row;
+    }
+    // A right click at a point whose menu is answered with key (the item's letter): the key goes
+    // once the menu is on screen.
+    void RightClickMenu(const wxPoint& at, int key) {
+        wxWindow* owner = Frame()->GetWx();
+        bool sent = false;
+        auto answer = [&](wxMenuEvent& e) {
+            e.Skip();
+            if (!e.IsPopup() || sent)
+                return;
+            sent = true;
+            owner->CallAfter([this, key] { m_sim.Char(key); });
+        };
+        owner->Bind(wxEVT_MENU_OPEN, answer);
+        m_user.MoveTo(at);
+        m_sim.MouseDown(wxMOUSE_BTN_RIGHT);
+        Settle(2);
+        m_sim.MouseUp(wxMOUSE_BTN_RIGHT);
+        Settle();
+        owner->Unbind(wxEVT_MENU_OPEN, answer);
+        EXPECT_TRUE(sent) << "no menu opened";
+    }
+    static std::string ItemText(CWnd* dialog, int id) {
+        CString text;
+        dialog->GetDlgItemText(id, text);
+        return text.Str();
+    }
+    // View > New File Browser, then the tree walked to the fixture folder.
+    void OpenAndWalk(CFSLFrame** out) {
+        *out = nullptr;
+        Menu('V', 'F');
+        ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CFSLFrame*>(ActiveChild()) != nullptr; }));
+        auto* browser = dynamic_cast<CFSLFrame*>(ActiveChild());
+        *out = browser;
+        CFSLTreeView* tree = browser->GetTreeView();
+        CFSLFileView* files = browser->GetFileView();
+        ASSERT_NE(tree, nullptr);
+        ASSERT_NE(files, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return tree->IsWindowVisible() && files->IsWindowVisible(); }));
+        SaveScreen("browser-opened.png");
+        EXPECT_EQ(tree->GetList()[0].m_strName, "/");
+
+        // Walk to the fixture: the root that holds it, then each folder on the way opened with the
+        // numeric-pad plus and reached with the arrow keys.
+        const std::string target = m_fixture.string();
+        int root = -1;
+        for (int r = 0; r < tree->GetList().GetSize(); ++r) {
+            const std::string name = tree->GetList()[r].m_strName.Str();
+            if (tree->GetList()[r].m_nDepth == 0 &&
+                (name == "/" || target.compare(0, name.size() + 1, name + "/") == 0) &&
+                (root < 0 || name.size() > tree->GetList()[root].m_strName.Str().size()))
+                root = r;
+        }
+        ASSERT_GE(root, 0);
+        m_user.ClickAt(TreeName(tree, tree->GetActiveRow()));
+        Settle();
+        m_user.Press(WXK_HOME);
+        Settle();
+        ASSERT_TRUE(KeyToRow(tree, root));
+        std::string walked = tree->GetList()[root].m_strName.Str();
+        while (walked != target) {
+            const size_t from = walked == "/" ? 1 : walked.size() + 1;
+            const std::string component = target.substr(from, target.find('/', from) - from);
+            m_user.Press(WXK_NUMPAD_ADD);
+            const int parent = tree->GetActiveRow();
+            ASSERT_TRUE(WaitUntil([&] { return tree->GetList().IsExpanded(parent); })) << walked;
+            walked = walked == "/" ? "/" + component : walked + "/" + component;
+            int row = -1;
+            for (int r = parent + 1; r < tree->GetList().SubtreeEnd(parent); ++r)
+                if (tree->GetEntryPath(r).Str() == walked)
+                    row = r;
+            ASSERT_GE(row, 0) << walked;
+            ASSERT_TRUE(KeyToRow(tree, row)) << walked;
+        }
+        // A click on the name shows the folder; the hidden file is not listed.
+        m_user.ClickAt(TreeName(tree, tree->GetActiveRow()));
+        ASSERT_TRUE(WaitUntil([&] { return files->GetCurrentFolder().Str() == target; }))
+            << files->GetCurrentFolder().Str();
+        EXPECT_EQ(CFSLTreeView::GetBrowserDir().Str(), target);
+    }
+
+    ScopedConfig m_config;
+    kelotest::TempDir m_dir;
+    fs::path m_fixture;
+    AppSession m_session;
+    User m_user;
+    wxUIActionSimulator m_sim;
+    std::string m_nextFile;
+};
+
+TEST_F(FileBrowserUserTest, WalkToAFolderAndSortItByEachOrder) {
+    CFSLFrame* browser = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndWalk(&browser));
+    CFSLFileView* files = browser->GetFileView();
+    SaveScreen("browser-walked.png");
+
+    // Each of the View menu's orders.
+    const struct {
+        char key;
+        int mode;
+        std::vector<std::string> order;
+        const char* picture;
+    } sorts[] = {
+        {'N', kSortByName, {"sub", "alpha.txt", "Beta.iso", "gamma.bin"}, "browser-by-name.png"},
+        {'Y', kSortByType, {"sub", "gamma.bin", "Beta.iso", "alpha.txt"}, "browser-by-type.png"},
+        {'S', kSortBySize, {"sub", "Beta.iso", "alpha.txt", "gamma.bin"}, "browser-by-size.png"},
+        {'D', kSortByDate, {"sub", "alpha.txt", "gamma.bin", "Beta.iso"}, "browser-by-date.png"},
+        {'P', kSortByPosition, {}, "browser-by-position.png"},
+    };
+    for (const auto& s : sorts) {
+        Menu('V', s.key);
+        EXPECT_TRUE(WaitUntil([&] { return files->GetList().m_nSortMode == s.mode; })) << s.key;
+        const std::vector<std::string> names = Names(files);
+        if (!s.order.empty()) {
+            EXPECT_EQ(names, s.order) << s.key;
+        } else {
+            EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+                      (std::set<std::string>{"sub", "alpha.txt", "Beta.iso", "gamma.bin"}));
+        }
+        SaveScreen(s.picture);
+    }
+}
+
+// Edit > Properties on the list: one file gives its File-Info (its data, the attribute boxes
+// only shown), two give the File/Folder Info totals.
+TEST_F(FileBrowserUserTest, PropertiesOfTheListShowTheFileAndTheTotals) {
+    CFSLFrame* browser = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndWalk(&browser));
+    CFSLFileView* files = browser->GetFileView();
+    const int alpha = ListRow(files, "alpha.txt");
+    ASSERT_GE(alpha, 0);
+    m_user.ClickAt(ListName(files, alpha));
+    ASSERT_TRUE(WaitUntil([&] { return files->IsRowSelected(alpha) && files->HasFocus(); }));
+
+    ModalScript one;
+    one.Then([&](CWnd* dialog) {
+        auto* info = dynamic_cast<CDlgFileInfo*>(dialog);
+        EXPECT_NE(info, nullptr);
+        CString caption;
+        dialog->GetWindowText(caption);
+        EXPECT_EQ(caption, "File-Info");
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_NAME), "alpha.txt");
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_PATH), m_fixture.string());
+        // 300 bytes take one 2048-byte block.
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_SIZE), FormatSizeKB(2, 300).Str());
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_CONTENTS), FormatFileFolderCount(1, 0).Str());
+        EXPECT_FALSE(ItemText(dialog, IDC_FSL_INFO_CHANGED).empty());
+        for (int box : {IDC_FSL_INFO_READ_ONLY, IDC_FSL_INFO_ARCHIVE, IDC_FSL_INFO_HIDDEN,
+                        IDC_FSL_INFO_SYSTEM})
+            EXPECT_FALSE(dialog->GetDlgItem(box)->IsWindowEnabled()) << box;
+        SaveScreenshot(dialog, "browser-file-info.png");
+        m_user.ClickItem(dialog, IDOK);
+    });
+    Menu('E', 'O');
+    EXPECT_TRUE(one.WaitDone());
+
+    // Shift+Down takes Beta.iso (20000 bytes, ten blocks) into the selection.
+    m_user.ClickAt(ListName(files, alpha));
+    ASSERT_TRUE(WaitUntil([&] { return files->HasFocus(); }));
+    m_user.Press(WXK_DOWN, wxMOD_SHIFT);
+    ASSERT_TRUE(WaitUntil([&] { return files->IsRowSelected(alpha + 1); }));
+    ASSERT_TRUE(files->IsRowSelected(alpha));
+    ModalScript two;
+    two.Then([&](CWnd* dialog) {
+        EXPECT_NE(dynamic_cast<CDlgFileFolderInfo*>(dialog), nullptr);
+        CString caption;
+        dialog->GetWindowText(caption);
+        EXPECT_EQ(caption, "File/Folder Info");
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_PATH), m_fixture.string());
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_SIZE), FormatSizeKB(22, 20300).Str());
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_CONTENTS), FormatFileFolderCount(2, 0).Str());
+        SaveScreenshot(dialog, "browser-file-folder-info.png");
+        m_user.ClickItem(dialog, IDOK);
+    });
+    Menu('E', 'O');
+    EXPECT_TRUE(two.WaitDone());
+}
+
+// The tree's own menu (a right click without a drag): Properties of a folder, and Add Network
+// Drive, which takes a mounted folder as a new root and refuses a path that is not a full one.
+TEST_F(FileBrowserUserTest, TheTreesMenuShowsAFolderAndAddsANetworkDrive) {
+    CFSLFrame* browser = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndWalk(&browser));
+    CFSLTreeView* tree = browser->GetTreeView();
+    const int folder = tree->GetActiveRow();
+
+    ModalScript info;
+    info.Then([&](CWnd* dialog) {
+        EXPECT_NE(dynamic_cast<CDlgFileInfo*>(dialog), nullptr);
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_NAME), "browse");
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_PATH), m_dir.Path().string());
+        // Everything below it but the hidden file: five files, in it and in its sub-folder.
+        EXPECT_EQ(ItemText(dialog, IDC_FSL_INFO_CONTENTS), FormatFileFolderCount(5, 1).Str());
+        SaveScreenshot(dialog, "browser-folder-info.png");
+        m_user.ClickItem(dialog, IDOK);
+    });
+    RightClickMenu(TreeName(tree, folder), 'o');
+    EXPECT_TRUE(info.WaitDone());
+
+    const std::string share = (m_fixture / "sub").string();
+    ModalScript add;
+    add.Then([&](CWnd* dialog) {
+        EXPECT_NE(dynamic_cast<CDlgAddNetworkDrive*>(dialog), nullptr);
+        m_user.ClickItem(dialog, IDC_FSL_INFO_PATH);
+        m_user.Type(share + "/");
+        Settle();
+        SaveScreenshot(dialog, "browser-add-network-drive.png");
+        m_user.ClickItem(dialog, IDOK);
+    });
+    const int before = tree->GetList().GetSize();
+    RightClickMenu(TreeName(tree, folder), 'n');
+    EXPECT_TRUE(add.WaitDone());
+    ASSERT_EQ(tree->GetList().GetSize(), before + 1);
+    const CFSLTreeListEntry& added = tree->GetList()[before];
+    EXPECT_EQ(added.m_strName.Str(), share);
+    EXPECT_EQ(added.m_nDepth, 0);
+    EXPECT_EQ(added.m_nDriveType, DRIVE_REMOTE);
+    EXPECT_TRUE(added.m_bHasSubfolders);
+    SaveScreen("browser-network-drive-added.png");
+
+    // A path that does not start at the root names no mounted folder: it is refused.
+    AfxClearMessageBoxLog();
+    ModalScript relative;
+    relative.Then([&](CWnd* dialog) {
+        m_user.ClickItem(dialog, IDC_FSL_INFO_PATH);
+        m_user.Type("server/share");
+        m_user.ClickItem(dialog, IDOK);
+    });
+    RightClickMenu(TreeName(tree, folder), 'n');
+    EXPECT_TRUE(relative.WaitDone());
+    EXPECT_EQ(tree->GetList().GetSize(), before + 1);
+    ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
+    EXPECT_NE(AfxGetMessageBoxLog()[0].text.Find("server/share"), -1)
+        << AfxGetMessageBoxLog()[0].text.Str();
+}
+
+} // namespace
