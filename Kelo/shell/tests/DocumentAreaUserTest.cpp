@@ -55,6 +55,12 @@ protected:
         ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
         ASSERT_NE(Frame(), nullptr);
         ASSERT_TRUE(WaitActive(Frame()));
+        // The file browser that opens at start is closed with File > Close: the area is left
+        // to the compilations the test opens.
+        if (Frame()->MDIGetActive() != nullptr) {
+            m_user.ChooseMenuItem('F', 'C');
+            ASSERT_TRUE(WaitUntil([&] { return Frame()->MDIGetActive() == nullptr; }));
+        }
     }
     void TearDown() override {
         m_session.Stop();

@@ -40,6 +40,12 @@ void IsoWindowUserFixture::SetUp() {
     ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
     ASSERT_NE(Frame(), nullptr);
     ASSERT_TRUE(WaitActive(Frame()));
+    // The file browser that opens at start is closed with File > Close, so that the
+    // compilations a test opens have the document area to themselves.
+    if (Frame()->MDIGetActive() != nullptr) {
+        m_user.ChooseMenuItem('F', 'C');
+        ASSERT_TRUE(WaitUntil([&] { return Frame()->MDIGetActive() == nullptr; }));
+    }
 }
 
 void IsoWindowUserFixture::TearDown() {

@@ -51,6 +51,16 @@ constexpr int kTileHorizontal = 1;
 // frame is activated before the toolkit settles its focus, and the last document window may
 // close while the frame stays active, so the focus is looked at after activation and at idle
 // time.
+// The frame whose status bar shows a prompt: a document window has none of its own, and the
+// toolkit's document area hands the main frame's menu and tool-bar events to it first.
+CFrameWnd* StatusFrameOf(wxWindow* f) {
+    auto* frame = dynamic_cast<CFrameWnd*>(Permanent(f));
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(frame))
+        if (CMDIFrameWnd* main = child->GetMDIFrame(); main && main->m_hWnd)
+            return main;
+    return frame;
+}
+
 bool InDocumentWindow(wxWindow* w) {
     for (; w != nullptr && !w->IsTopLevel(); w = w->GetParent())
         if (dynamic_cast<wxAuiMDIChildFrame*>(w))
@@ -226,9 +236,18 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
         // A document window answers through the main frame, which asks the active document
         // window first and then itself: a command only the main frame handles (Window > ...)
         // is not greyed by a document window that lacks it.
+        // The toolkit's document area hands the main frame's menu and tool-bar updates to the
+        // active document window first; they are answered here, through the main frame, and not
+        // passed back up to it.
+        CFrameWnd* target = this;
         if (dynamic_cast<wxAuiMDIChildFrame*>(f)) {
-            e.Skip();
-            return;
+            auto* child = dynamic_cast<CMDIChildWnd*>(this);
+            CMDIFrameWnd* main = child ? child->GetMDIFrame() : nullptr;
+            if (main == nullptr || !main->m_hWnd) {
+                e.Skip();
+                return;
+            }
+            target = main;
         }
         if (!m_hWnd || e.GetId() == 0 || e.GetId() == wxID_ANY ||
             (dynamic_cast<wxWindow*>(source) && !dynamic_cast<wxToolBar*>(source))) {
@@ -241,7 +260,7 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             e.Skip();
             return;
         }
-        ui.DoUpdate(this, m_bAutoMenuEnable);
+        ui.DoUpdate(target, target->m_bAutoMenuEnable);
         e.Enable(ui.m_bEnabled != FALSE);
         if (ui.m_nCheck >= 0)
             CheckUpdatedItem(e, source, ui.m_nCheck != 0);
@@ -254,7 +273,7 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     // empty.
     // The frame object may be gone before the toolkit's window (and a menu still open on it).
     f->Bind(wxEVT_MENU_HIGHLIGHT, [f](wxMenuEvent& e) {
-        auto* frame = dynamic_cast<CFrameWnd*>(Permanent(f));
+        CFrameWnd* frame = StatusFrameOf(f);
         if (!frame)
             return;
         // Commands above the toolkit's id range have negative stand-in ids.
@@ -266,13 +285,13 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             frame->SetMessageText("");
     });
     f->Bind(wxEVT_MENU_CLOSE, [f](wxMenuEvent&) {
-        if (auto* frame = dynamic_cast<CFrameWnd*>(Permanent(f))) {
+        if (CFrameWnd* frame = StatusFrameOf(f)) {
             frame->m_nIDTracking = 0;
             frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
         }
     });
     f->Bind(wxEVT_TOOL_ENTER, [f](wxCommandEvent& e) {
-        auto* frame = dynamic_cast<CFrameWnd*>(Permanent(f));
+        CFrameWnd* frame = StatusFrameOf(f);
         if (!frame)
             return;
         const int tool = e.GetSelection();
@@ -512,6 +531,15 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CFrameWnd::DestroyWindow() {
+    // The document windows of a main frame go first, each as when it is closed: the toolkit's
+    // document area, destroyed with open pages, reaches back into the half-destroyed frame.
+    if (auto* mdi = m_hWnd ? dynamic_cast<wxAuiMDIParentFrame*>(GetWx()) : nullptr)
+        if (wxAuiMDIClientWindow* client = mdi->GetClientWindow())
+            for (size_t left = client->GetPageCount(); left > 0; --left) {
+                CWnd* child = FromHandlePermanent(HwndOf(client->GetPage(left - 1)));
+                if (child == nullptr || !child->DestroyWindow())
+                    break;
+            }
     return CWnd::DestroyWindow();
 }
 
