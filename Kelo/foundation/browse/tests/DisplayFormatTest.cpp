@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdint>
 #include <clocale>
+#include <cstdint>
 #include <string>
 
 namespace {
