@@ -5,6 +5,7 @@
 #include "formats/Bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 CString FormatGroupedNumber(long n) {
     CString text;
@@ -65,13 +66,24 @@ BOOL FileTimeToTime(const FILETIME* pFileTime, time_t* pTime) {
 
 void FormatFileTime(const FILETIME* pFileTime, CString& text) {
     CLocaleFormat format;
-    time_t t = 0;
-    if (!FileTimeToTime(pFileTime, &t))
-        t = -2; // any negative time but -1 formats as the locale's placeholder
     CString date;
     CString time;
-    format.FormatDate(t, date);
-    format.FormatTime(t, time);
+    // A file's write time is a moment of any year: one before 1970 (or 1900) is still a date.
+    // FILETIME counts 100 ns steps from 1601; the count is unsigned, so the division floors.
+    constexpr std::int64_t kUnixEpochSeconds = 11644473600;
+    if (pFileTime) {
+        const std::uint64_t ticks = (static_cast<std::uint64_t>(pFileTime->dwHighDateTime) << 32) |
+                                    pFileTime->dwLowDateTime;
+        const std::int64_t seconds =
+            static_cast<std::int64_t>(ticks / 10'000'000) - kUnixEpochSeconds;
+        if (format.FormatDateAt(seconds, date) == 0 && format.FormatTimeAt(seconds, time) == 0) {
+            text = date + " " + time;
+            return;
+        }
+    }
+    // No time, or one the calendar cannot break down: the locale's shape with question marks.
+    format.FormatDate(-2, date);
+    format.FormatTime(-2, time);
     text = date + " " + time;
 }
 

@@ -13,9 +13,11 @@
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
 #include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/ui/DlgFilterFiles.h"
 #include "Kelo/iso/ui/IsoUiResource.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
@@ -367,6 +369,79 @@ TEST_F(FileBrowserUserTest, TheTreesMenuShowsAFolderAndAddsANetworkDrive) {
     ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
     EXPECT_NE(AfxGetMessageBoxLog()[0].text.Find("server/share"), -1)
         << AfxGetMessageBoxLog()[0].text.Str();
+}
+
+// Files dragged with the mouse from the browser's list onto the file pane of an ISO window that
+// stands beside it: the left button adds the file at once, the right button asks the filter
+// dialog first and adds what it lets through.
+TEST_F(FileBrowserUserTest, DragsFromTheListAddToAnIsoWindowBesideIt) {
+    CFSLFrame* browser = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndWalk(&browser));
+    CFSLFileView* files = browser->GetFileView();
+    m_nextFile = (m_dir.Path() / "tree.kdi").string();
+    Menu('F', 'O');
+    ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CIsoFrame*>(ActiveChild()) != nullptr; }));
+    auto* iso = dynamic_cast<CIsoFrame*>(ActiveChild());
+    auto* isoFiles = dynamic_cast<CIsoFileView*>(iso->GetSplitter().GetPane(0, 1));
+    ASSERT_NE(isoFiles, nullptr);
+    CIsoDoc* doc = iso->GetIsoDoc();
+    // Window > Vertical: the windows side by side, none over another.
+    Menu('W', 'V');
+    ASSERT_TRUE(WaitUntil([&] {
+        return isoFiles->IsWindowVisible() && files->IsWindowVisible() &&
+               !ScreenRect(iso).Intersects(ScreenRect(browser));
+    }));
+    Settle(20);
+    SaveScreen("browser-drag-side-by-side.png");
+
+    auto hasRoot = [&](const std::string& name) {
+        CIsoList* root = doc->GetRootList();
+        for (int i = 0; i < root->GetSize(); ++i)
+            if (root->GetEntry(i)->GetName() == name)
+                return true;
+        return false;
+    };
+    // Into the ISO file pane, below its rows: its current folder, the root.
+    auto target = [&] {
+        CRect client;
+        isoFiles->GetClientRect(&client);
+        return OnScreen(isoFiles, client.Width() / 2, client.bottom - 2 * isoFiles->GetRowHeight());
+    };
+    auto drag = [&](const std::string& name, wxMouseButton button) {
+        const int row = ListRow(files, name);
+        ASSERT_GE(row, 0) << name;
+        const wxPoint from = ListName(files, row);
+        const wxPoint to = target();
+        m_user.MoveTo(from);
+        Settle();
+        m_sim.MouseDown(button);
+        Settle();
+        for (int step = 1; step <= 4; ++step) {
+            m_user.MoveTo(from + (to - from) * step / 4);
+            Settle();
+        }
+        m_sim.MouseUp(button);
+        Settle();
+    };
+
+    ASSERT_FALSE(hasRoot("gamma.bin"));
+    ASSERT_NO_FATAL_FAILURE(drag("gamma.bin", wxMOUSE_BTN_LEFT));
+    EXPECT_TRUE(WaitUntil([&] { return hasRoot("gamma.bin"); }));
+    SaveScreen("browser-drag-left-added.png");
+
+    bool filterShown = false;
+    ModalScript filter;
+    filter.Then([&](CWnd* dialog) {
+        filterShown = dynamic_cast<CDlgFilterFiles*>(dialog) != nullptr;
+        SaveScreenshot(dialog, "browser-drag-right-filter.png");
+        m_user.ClickItem(dialog, IDOK);
+    });
+    ASSERT_FALSE(hasRoot("alpha.txt"));
+    ASSERT_NO_FATAL_FAILURE(drag("alpha.txt", wxMOUSE_BTN_RIGHT));
+    EXPECT_TRUE(filter.WaitDone());
+    EXPECT_TRUE(filterShown);
+    EXPECT_TRUE(WaitUntil([&] { return hasRoot("alpha.txt"); }));
+    SaveScreen("browser-drag-right-added.png");
 }
 
 } // namespace

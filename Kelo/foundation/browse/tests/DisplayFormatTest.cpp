@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -62,17 +63,31 @@ TEST(DisplayFormatTest, FileTimesThatCannotBeShown) {
     ASSERT_TRUE(FileTimeToTime(&ft, &t));
     EXPECT_EQ(t, 1000000000);
 
+    // The list shows every write time as the locale's date and time, those before 1970 and
+    // 1900 too; only a missing one shows the locale's form with question marks.
     CLocaleFormat format;
-    CString date;
-    CString time;
-    format.FormatDate(t, date);
-    format.FormatTime(t, time);
-    CString text;
-    FormatFileTime(&ft, text);
-    EXPECT_EQ(text, date + " " + time);
+    const struct {
+        std::int64_t seconds;
+        FILETIME ft;
+    } moments[] = {
+        {1000000000, ft},
+        {-1, FileTimeFromUnixTime(-1)},                 // the last second of 1969
+        {-315619200, FileTimeFromUnixTime(-315619200)}, // 1 January 1960
+        {-11644473600, before1900},                     // 1 January 1601
+    };
+    for (const auto& m : moments) {
+        CString date;
+        CString time;
+        ASSERT_EQ(format.FormatDateAt(m.seconds, date), 0) << m.seconds;
+        ASSERT_EQ(format.FormatTimeAt(m.seconds, time), 0) << m.seconds;
+        CString text;
+        FormatFileTime(&m.ft, text);
+        EXPECT_EQ(text, date + " " + time) << m.seconds;
+        EXPECT_EQ(text.Find('?'), -1) << text.Str();
+    }
 
-    // An unusable time shows the locale's form with question marks instead of digits.
-    FormatFileTime(&before1900, text);
+    CString text;
+    FormatFileTime(nullptr, text);
     if (format.IsValid()) {
         EXPECT_NE(text.Find('?'), -1) << text.Str();
         for (char ch : text.Str())
