@@ -42,7 +42,9 @@ std::string Quote(const std::string& word) {
     return out + "'";
 }
 
-ToolResult RunTool(const std::string& commandLine) {
+namespace {
+
+ToolResult RunToolOnce(const std::string& commandLine) {
     ToolResult result;
     FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
     if (!pipe)
@@ -53,6 +55,17 @@ ToolResult RunTool(const std::string& commandLine) {
         result.output.append(buf, n);
     int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::string& commandLine) {
+    // xorriso now and then dies of a crash of its own on a loaded machine, catches it and says
+    // so; such a run says nothing about the input, so it is run again (a second crash stands).
+    ToolResult result = RunToolOnce(commandLine);
+    if (result.exitCode != 0 && result.output.find("UNIX-SIGNAL:") != std::string::npos)
+        result = RunToolOnce(commandLine);
     return result;
 }
 
