@@ -216,6 +216,23 @@ TEST_F(DocumentAreaUserTest, TwoCompilationsOpenSideBySide) {
         Settle(20);
         SaveScreenshot(Frame(), a.picture);
     }
+
+    // Window > Overlapping stacks them again: the active one on top with the whole area, the
+    // other behind it; Window > Vertical parts them once more.
+    Menu('W', 'O');
+    EXPECT_TRUE(WaitUntil([&] { return !first->IsWindowVisible() && second->IsWindowVisible(); }))
+        << "the first window is still seen beside the second";
+    EXPECT_EQ(Frame()->MDIGetActive(), second);
+    EXPECT_GT(ScreenRect(second).width, area.width * 3 / 4);
+    EXPECT_TRUE(WaitUntil([&] { return HasFocus(second); }))
+        << "the keys are elsewhere: " << Focus();
+    Settle(20);
+    SaveScreenshot(Frame(), "document-area-overlapping.png");
+    Menu('W', 'V');
+    EXPECT_TRUE(WaitUntil([&] {
+        return first->IsWindowVisible() &&
+               ScreenRect(second).GetRight() < ScreenRect(first).GetLeft();
+    })) << "Window > Vertical after Overlapping did not part them";
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 

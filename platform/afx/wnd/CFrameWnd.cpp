@@ -5,6 +5,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <vector>
+
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
@@ -690,8 +692,30 @@ void CMDIFrameWnd::MDINext() {
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(GetWx()))
-        f->Cascade();
+    // The document area has no free-floating windows: overlapping puts every document window
+    // back into one stack, the active one on top and the others a tab away. A page taken out of
+    // the area and added again joins the stack of the active page.
+    auto* f = m_hWnd ? dynamic_cast<wxAuiMDIParentFrame*>(GetWx()) : nullptr;
+    wxAuiMDIClientWindow* area = f ? f->GetClientWindow() : nullptr;
+    if (area == nullptr || area->GetPageCount() < 2 || area->GetSelection() == wxNOT_FOUND)
+        return;
+    wxWindow* active = area->GetPage(static_cast<size_t>(area->GetSelection()));
+    std::vector<wxWindow*> others;
+    for (size_t i = 0; i < area->GetPageCount(); ++i)
+        if (area->GetPage(i) != active)
+            others.push_back(area->GetPage(i));
+    for (wxWindow* page : others) {
+        const int index = area->GetPageIndex(page);
+        if (index == wxNOT_FOUND)
+            continue;
+        const wxString title = area->GetPageText(static_cast<size_t>(index));
+        const wxBitmap bitmap = area->GetPageBitmap(static_cast<size_t>(index));
+        area->RemovePage(static_cast<size_t>(index));
+        area->AddPage(page, title, false, bitmap);
+    }
+    const int index = area->GetPageIndex(active);
+    if (index != wxNOT_FOUND)
+        area->SetSelection(static_cast<size_t>(index));
 }
 
 void CMDIFrameWnd::MDITile(int nType) {
