@@ -82,6 +82,26 @@ bool FormatBrokenDown(const CString& picture, const struct tm& tm, std::string& 
     return false;
 }
 
+// A moment by the picture into out; with shapeOnly every character but the separator and spaces
+// turned into a question mark. 0, -3 when the picture yields nothing, -5 when memory runs out.
+int FormatByPicture(const CString& picture, const struct tm& tm, bool shapeOnly, char separator,
+                    CString& out) {
+    std::string text;
+    try {
+        if (!FormatBrokenDown(picture, tm, text))
+            return -3;
+    } catch (const std::bad_alloc&) {
+        return -5;
+    }
+    if (shapeOnly) {
+        for (char& c : text)
+            if (c != separator && !std::isspace(static_cast<unsigned char>(c)))
+                c = '?';
+    }
+    out = text;
+    return 0;
+}
+
 // Group sizes of a Grouping value, counted from the decimal separator: 3 gives groups of 3;
 // 32 gives 3, then 2s; a last digit 0 (30) stops after the listed groups.
 void GroupSizes(UINT grouping, std::vector<int>& sizes, bool& repeat) {
@@ -327,20 +347,7 @@ int CLocaleFormat::FormatPicture(time_t time, const CString& picture, char separ
         return -3;
     }
 
-    std::string text;
-    try {
-        if (!FormatBrokenDown(picture, tm, text))
-            return -3;
-    } catch (const std::bad_alloc&) {
-        return -5;
-    }
-    if (placeholder) {
-        for (char& c : text)
-            if (c != separator && !std::isspace(static_cast<unsigned char>(c)))
-                c = '?';
-    }
-    out = text;
-    return 0;
+    return FormatByPicture(picture, tm, placeholder, separator, out);
 }
 
 int CLocaleFormat::FormatMoment(std::int64_t seconds, const CString& picture, CString& out) const {
@@ -352,15 +359,7 @@ int CLocaleFormat::FormatMoment(std::int64_t seconds, const CString& picture, CS
     struct tm tm = {};
     if (localtime_r(&time, &tm) == nullptr)
         return -3;
-    std::string text;
-    try {
-        if (!FormatBrokenDown(picture, tm, text))
-            return -3;
-    } catch (const std::bad_alloc&) {
-        return -5;
-    }
-    out = text;
-    return 0;
+    return FormatByPicture(picture, tm, false, 0, out);
 }
 
 int CLocaleFormat::FormatDateAt(std::int64_t seconds, CString& out) const {

@@ -10,6 +10,7 @@
 #include "Kelo/iso/views/IsoViewCommon.h"
 #include "Kelo/iso/views/IsoViewsResource.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -18,33 +19,24 @@ namespace {
 constexpr DWORD_PTR kIsoWindowHelpTopic = 0x20003;
 constexpr UINT kHelpContents = 8;
 
-// What a right click offers with rows selected and without, in the menu's own order (the menu
-// resource decides the order; these lists decide what stays).
-const UINT kTreeWithSelection[] = {ID_EDIT_CUT,
-                                   ID_EDIT_COPY,
-                                   ID_EDIT_PASTE,
-                                   ID_ISO_RENAME,
-                                   ID_EDIT_CLEAR,
-                                   ID_ISO_SELECT_ALL,
-                                   ID_ISO_INVERT_SELECTION,
-                                   ID_ISO_PROPERTIES,
-                                   ID_ISO_ADD_FILE,
-                                   ID_ISO_CREATE_FOLDER,
-                                   ID_ISO_FIND,
-                                   ID_ISO_VIEW_ORIGINAL,
-                                   ID_ISO_VIEW_ISO9660,
-                                   ID_ISO_HELP,
-                                   0};
-const UINT kWithoutSelection[] = {ID_ISO_COMPILATION_INFO,
-                                  ID_EDIT_PASTE,
-                                  ID_ISO_SELECT_ALL,
-                                  ID_ISO_ADD_FILE,
-                                  ID_ISO_CREATE_FOLDER,
-                                  ID_ISO_FIND,
-                                  ID_ISO_VIEW_ORIGINAL,
-                                  ID_ISO_VIEW_ISO9660,
-                                  ID_ISO_HELP,
-                                  0};
+// What a right click offers with rows selected and without; the menu resource decides the
+// order, these lists only what stays. The commands on the compilation as a whole stay either way.
+std::vector<UINT> Offered(std::initializer_list<UINT> own) {
+    std::vector<UINT> ids(own);
+    ids.insert(ids.end(), {ID_ISO_ADD_FILE, ID_ISO_CREATE_FOLDER, ID_ISO_FIND, ID_ISO_VIEW_ORIGINAL,
+                           ID_ISO_VIEW_ISO9660, ID_ISO_HELP});
+    ids.push_back(0);
+    return ids;
+}
+
+std::vector<UINT> OfferedWithSelection() {
+    return Offered({ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_ISO_RENAME, ID_EDIT_CLEAR,
+                    ID_ISO_SELECT_ALL, ID_ISO_INVERT_SELECTION, ID_ISO_PROPERTIES});
+}
+
+std::vector<UINT> OfferedWithoutSelection() {
+    return Offered({ID_ISO_COMPILATION_INFO, ID_EDIT_PASTE, ID_ISO_SELECT_ALL});
+}
 
 void ShowIsoHelp() {
     if (CWinApp* app = AfxGetApp())
@@ -56,7 +48,8 @@ void ShowIsoHelp() {
 // ---- folder tree ----
 
 void CIsoTreeView::ShowPaneMenu(CPoint point) {
-    ShowContextMenu(point.x, point.y, kTreeWithSelection, kWithoutSelection, ID_ISO_OPEN_FOLDER);
+    ShowContextMenu(point.x, point.y, OfferedWithSelection().data(),
+                    OfferedWithoutSelection().data(), ID_ISO_OPEN_FOLDER);
 }
 
 void CIsoTreeView::OnAddFile() {
@@ -76,14 +69,12 @@ void CIsoTreeView::OnPaneHelp() {
 
 void CIsoFileView::ShowPaneMenu(CPoint point) {
     // Open leads the menu, and is its default, when the one selected entry is a folder.
-    std::vector<UINT> withSelection;
+    std::vector<UINT> withSelection = OfferedWithSelection();
     const std::vector<CIsoListEntry*> selected = SelectedEntries();
     if (selected.size() == 1 && selected.front()->IsFolder())
-        withSelection.push_back(ID_ISO_OPEN_FOLDER);
-    for (const UINT* id = kTreeWithSelection; *id; ++id)
-        withSelection.push_back(*id);
-    withSelection.push_back(0);
-    ShowContextMenu(point.x, point.y, withSelection.data(), kWithoutSelection, ID_ISO_OPEN_FOLDER);
+        withSelection.insert(withSelection.begin(), ID_ISO_OPEN_FOLDER);
+    ShowContextMenu(point.x, point.y, withSelection.data(), OfferedWithoutSelection().data(),
+                    ID_ISO_OPEN_FOLDER);
 }
 
 void CIsoFileView::OnAddFile() {

@@ -4,14 +4,13 @@
 // (F1, Ctrl+O and the menus from the keyboard). Pictures of the arrangements go to the test
 // artefacts.
 #include "Kelo/iso/IsoDoc.h"
-#include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoPaneEdit.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ShellResource.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -20,7 +19,6 @@
 #include <wx/window.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,73 +36,13 @@ std::string Text(UINT id) {
     return s.Str();
 }
 
-class DocumentAreaUserTest : public ::testing::Test {
+class DocumentAreaUserTest : public IsoWindowUserFixture {
 protected:
-    void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            ++m_fileDialogs;
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        isotest::MakeFixtureTree(m_dir.Path() / "tree");
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(WaitActive(Frame()));
-        // The file browser that opens at start is closed with File > Close: the area is left
-        // to the compilations the test opens.
-        if (Frame()->MDIGetActive() != nullptr) {
-            m_user.ChooseMenuItem('F', 'C');
-            ASSERT_TRUE(WaitUntil([&] { return Frame()->MDIGetActive() == nullptr; }));
-        }
-    }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CMainFrame* Frame() { return theApp.GetMainFrame(); }
-    CIsoFrame* ActiveIsoFrame() { return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive()); }
-
     // A compilation file of a folder of the fixture tree.
     fs::path Compilation(const char* folder, const char* name) {
-        CIsoDoc doc;
-        doc.m_bAutoDelete = FALSE;
-        EXPECT_TRUE(doc.OnNewDocument());
-        EXPECT_GT(doc.AddFolderContentsOf((m_dir.Path() / "tree" / folder).c_str()), 0);
-        const std::vector<BYTE> bytes = isotest::Save(doc);
         const fs::path file = m_dir.Path() / name;
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        SaveCompilation(m_dir.Path() / "tree" / folder, file);
         return file;
-    }
-    // File > Open from the keyboard, with the file chosen in the dialog.
-    CIsoFrame* OpenWithTheMenu(const fs::path& file) {
-        CIsoFrame* before = ActiveIsoFrame();
-        m_nextFile = file.string();
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
-        if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
-            return nullptr;
-        CIsoFrame* frame = ActiveIsoFrame();
-        WaitUntil([&] { return Files(frame) && Files(frame)->IsWindowVisible(); });
-        Settle(20);
-        return frame;
-    }
-    void Menu(char popup, char item) {
-        m_user.Press(popup, wxMOD_ALT);
-        Settle(20);
-        m_user.Press(item);
-        Settle(20);
-    }
-    static CIsoFileView* Files(CIsoFrame* f) {
-        return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
     }
     // The window with the keyboard focus lies within the document window.
     static bool HasFocus(CIsoFrame* frame) {
@@ -151,13 +89,6 @@ protected:
             Settle();
         }
     }
-
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    AppSession m_session;
-    User m_user;
-    std::string m_nextFile;
-    int m_fileDialogs = 0;
 };
 
 // Two compilations opened with File > Open are seen at once: the second window at the left, the

@@ -20,7 +20,7 @@
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "platform/win32/Volume.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -58,18 +58,9 @@ std::vector<std::string> Names(CFSLFileView* files) {
     return names;
 }
 
-class FileBrowserUserTest : public ::testing::Test {
+class FileBrowserUserTest : public ProgramUserFixture {
 protected:
     void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
         // The folder the browser is walked to: four files of distinct size, type and time, a
         // sub-folder and a hidden file.
         m_fixture = m_dir.Path() / "browse";
@@ -81,33 +72,10 @@ protected:
         MakeFile(m_fixture / "sub" / "inner.txt", 5, 1'000'000'000);
         MakeFile(m_fixture / "sub" / "other.bin", 7, 1'000'000'000);
         isotest::MakeFixtureTree(m_dir.Path() / "tree");
-        CIsoDoc doc;
-        doc.m_bAutoDelete = FALSE;
-        ASSERT_TRUE(doc.OnNewDocument());
-        ASSERT_GT(doc.AddFolderContentsOf((m_dir.Path() / "tree").c_str()), 0);
-        const std::vector<BYTE> bytes = isotest::Save(doc);
-        std::ofstream(m_dir.Path() / "tree.kdi", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(WaitActive(Frame()));
+        ASSERT_NO_FATAL_FAILURE(SaveCompilation(m_dir.Path() / "tree", m_dir.Path() / "tree.kdi"));
+        ASSERT_NO_FATAL_FAILURE(ProgramUserFixture::SetUp());
     }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CMainFrame* Frame() { return theApp.GetMainFrame(); }
     CWnd* ActiveChild() { return Frame()->MDIGetActive(); }
-
-    // A menu command from the keyboard: Alt with the menu's letter, then the item's letter.
-    void Menu(char menu, char item) {
-        m_user.Press(menu, wxMOD_ALT);
-        Settle(20);
-        m_user.Press(item);
-        Settle(20);
-    }
     static wxPoint OnScreen(CWnd* view, int x, int y) {
         CPoint p(x, y);
         view->ClientToScreen(&p);
@@ -216,13 +184,7 @@ protected:
         EXPECT_EQ(CFSLTreeView::GetBrowserDir().Str(), target);
     }
 
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
     fs::path m_fixture;
-    AppSession m_session;
-    User m_user;
-    wxUIActionSimulator m_sim;
-    std::string m_nextFile;
 };
 
 TEST_F(FileBrowserUserTest, WalkToAFolderAndSortItByEachOrder) {

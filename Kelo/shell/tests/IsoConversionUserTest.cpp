@@ -2,7 +2,6 @@
 // keyboard, a rule typed and inserted with real events, OK. The rule is saved into the table
 // file, and the open ISO window shows its ISO names by it at once.
 #include "Kelo/iso/IsoDoc.h"
-#include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/ui/IsoDialogsResource.h"
 #include "Kelo/iso/ui/IsoOptionDialogs.h"
 #include "Kelo/iso/views/IsoFileView.h"
@@ -10,7 +9,7 @@
 #include "Kelo/shell/ConversionTable.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -27,60 +26,24 @@ using namespace kelotest::gui;
 
 namespace {
 
-class IsoConversionUserTest : public ::testing::Test {
+class IsoConversionUserTest : public IsoWindowUserFixture {
 protected:
     void SetUp() override {
-        AfxClearMessageBoxLog();
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        AfxSetFileDialogHook([this](CFileDialog* dialog) {
-            if (m_nextFile.empty())
-                return IDCANCEL;
-            dialog->m_paths = {CString(m_nextFile.c_str())};
-            m_nextFile.clear();
-            return IDOK;
-        });
-        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(WaitActive(Frame())) << "the main window did not come up";
+        ASSERT_NO_FATAL_FAILURE(IsoWindowUserFixture::SetUp());
         // The table lies beside the help file: here in the test's own folder.
         theApp.SetHelpFilePath((m_dir.Path() / "Kelo.HLP").string().c_str());
     }
-    void TearDown() override {
-        m_session.Stop();
-        AfxSetFileDialogHook(nullptr);
-        AfxSetMessageBoxHook(nullptr);
-    }
-    CMainFrame* Frame() { return theApp.GetMainFrame(); }
 
     // File > Open from the keyboard: the ISO window of a compilation of the folder's files.
     CIsoFileView* OpenCompilationOf(const std::filesystem::path& folder) {
-        CIsoDoc doc;
-        doc.m_bAutoDelete = FALSE;
-        if (!doc.OnNewDocument() || doc.AddFolderContentsOf(folder.c_str()) <= 0)
+        const auto file = m_dir.Path() / "names.kdi";
+        SaveCompilation(folder, file);
+        CIsoFrame* frame = HasFatalFailure() ? nullptr : OpenWithTheMenu(file);
+        CIsoFileView* files = frame ? Files(frame) : nullptr;
+        if (!files || !WaitUntil([&] { return files->GetLastRow() >= 0; }))
             return nullptr;
-        const std::vector<BYTE> bytes = isotest::Save(doc);
-        m_nextFile = (m_dir.Path() / "names.kdi").string();
-        std::ofstream(m_nextFile, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
-        CIsoFileView* files = nullptr;
-        WaitUntil([&] {
-            auto* frame = dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive());
-            files =
-                frame ? dynamic_cast<CIsoFileView*>(frame->GetSplitter().GetPane(0, 1)) : nullptr;
-            return files && files->IsWindowVisible() && files->GetLastRow() >= 0;
-        });
         return files;
     }
-
-    kelotest::TempDir m_dir;
-    ScopedConfig m_config;
-    AppSession m_session;
-    User m_user;
-    std::string m_nextFile;
 };
 
 bool HasUserRule(const std::string& text, const std::string& abbreviation) {

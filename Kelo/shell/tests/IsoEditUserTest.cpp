@@ -34,23 +34,6 @@ using namespace kelotest::gui;
 
 namespace {
 
-// The long names of a folder's entries, in list order.
-std::vector<std::string> Names(CIsoList* list) {
-    std::vector<std::string> names;
-    for (int i = 0; list && i < list->GetSize(); ++i)
-        names.push_back(list->GetEntry(i)->GetLongName().Str());
-    return names;
-}
-
-bool Has(CIsoList* list, const char* name) {
-    return list && list->IndexOfName(name) >= 0;
-}
-
-CIsoList* Child(CIsoList* list, const char* name) {
-    const int at = list ? list->IndexOfName(name) : -1;
-    return at >= 0 ? list->GetEntry(at)->GetChildren() : nullptr;
-}
-
 class IsoEditUserTest : public IsoWindowUserFixture {
 protected:
     // A compilation closed after a change is not saved.
@@ -60,18 +43,6 @@ protected:
     void TearDown() override {
         SetClockForTesting({});
         IsoWindowUserFixture::TearDown();
-    }
-    static int TreeRow(CIsoTreeView* tree, const char* path) {
-        for (int i = 0; i < tree->Rows().GetCount(); ++i)
-            if (tree->Rows().GetRowPath(i) == path)
-                return i;
-        return -1;
-    }
-    static int FileRow(CIsoFileView* files, const char* name) {
-        for (int i = 0; i <= files->GetLastRow(); ++i)
-            if (files->CellText(i, 1) == name)
-                return i;
-        return -1;
     }
     // Presses at from, moves in steps to to and lets go there; a key is pressed once the drag
     // is under way (a press with Ctrl would toggle the row's selection) and held to the end.

@@ -1,6 +1,8 @@
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
 #include "Kelo/iso/tests/IsoTestSupport.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
@@ -26,40 +28,33 @@ void SaveCompilation(const std::filesystem::path& folder, const std::filesystem:
                static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::string> Names(CIsoList* list) {
+    std::vector<std::string> names;
+    for (int i = 0; list && i < list->GetSize(); ++i)
+        names.push_back(list->GetEntry(i)->GetLongName().Str());
+    return names;
+}
+
+bool Has(CIsoList* list, const char* name) {
+    return list && list->IndexOfName(name) >= 0;
+}
+
+CIsoList* Child(CIsoList* list, const char* name) {
+    const int at = list ? list->IndexOfName(name) : -1;
+    return at >= 0 ? list->GetEntry(at)->GetChildren() : nullptr;
+}
+
 void IsoWindowUserFixture::SetUp() {
-    AfxClearMessageBoxLog();
-    AfxSetMessageBoxHook([this](const AfxMessageBoxRecord& box) { return AnswerMessageBox(box); });
-    AfxSetFileDialogHook([this](CFileDialog* dialog) {
-        if (m_nextFile.empty())
-            return IDCANCEL;
-        dialog->m_paths = {CString(m_nextFile.c_str())};
-        m_nextFile.clear();
-        return IDOK;
-    });
     isotest::MakeFixtureTree(m_dir.Path() / "tree");
-    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-    ASSERT_NE(Frame(), nullptr);
-    ASSERT_TRUE(WaitActive(Frame()));
+    ProgramUserFixture::SetUp();
+    if (HasFatalFailure())
+        return;
     // The file browser that opens at start is closed with File > Close, so that the
     // compilations a test opens have the document area to themselves.
     if (Frame()->MDIGetActive() != nullptr) {
         m_user.ChooseMenuItem('F', 'C');
         ASSERT_TRUE(WaitUntil([&] { return Frame()->MDIGetActive() == nullptr; }));
     }
-}
-
-void IsoWindowUserFixture::TearDown() {
-    m_session.Stop();
-    AfxSetFileDialogHook(nullptr);
-    AfxSetMessageBoxHook(nullptr);
-}
-
-int IsoWindowUserFixture::AnswerMessageBox(const AfxMessageBoxRecord&) {
-    return IDOK;
-}
-
-CMainFrame* IsoWindowUserFixture::Frame() {
-    return theApp.GetMainFrame();
 }
 
 CIsoFrame* IsoWindowUserFixture::ActiveIsoFrame() {
@@ -97,6 +92,20 @@ CIsoFileView* IsoWindowUserFixture::Files(CIsoFrame* frame) {
     return dynamic_cast<CIsoFileView*>(frame->GetSplitter().GetPane(0, 1));
 }
 
+int IsoWindowUserFixture::TreeRow(CIsoTreeView* tree, const char* path) {
+    for (int i = 0; i < tree->Rows().GetCount(); ++i)
+        if (tree->Rows().GetRowPath(i) == path)
+            return i;
+    return -1;
+}
+
+int IsoWindowUserFixture::FileRow(CIsoFileView* files, const char* name) {
+    for (int i = 0; i <= files->GetLastRow(); ++i)
+        if (files->CellText(i, 1) == name)
+            return i;
+    return -1;
+}
+
 wxPoint IsoWindowUserFixture::OnScreen(CWnd* view, int x, int y) {
     CPoint p(x, y);
     view->ClientToScreen(&p);
@@ -118,10 +127,25 @@ wxPoint IsoWindowUserFixture::FileName(CIsoFileView* files, int row, int dx) {
     return OnScreen(files, 30 + dx, files->RowToYPos(row) + files->GetRowHeight() / 2);
 }
 
-void IsoWindowUserFixture::ClickAt(const wxPoint& at) {
+void IsoWindowUserFixture::ClickAt(const wxPoint& at, int keyHeld) {
     m_user.MoveTo(at);
     Settle();
+    if (keyHeld) {
+        m_sim.KeyDown(keyHeld);
+        Settle();
+    }
     m_sim.MouseClick();
+    Settle();
+    if (keyHeld) {
+        m_sim.KeyUp(keyHeld);
+        Settle();
+    }
+}
+
+void IsoWindowUserFixture::RightClickAt(const wxPoint& at) {
+    m_user.MoveTo(at);
+    Settle();
+    m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
     Settle();
 }
 

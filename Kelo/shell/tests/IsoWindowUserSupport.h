@@ -1,41 +1,41 @@
 // The steps the GUI tests of the ISO window share: the program started in the test process, a
 // compilation of a small tree saved as an earlier session would have left it, File > Open of it
-// from the keyboard with the file chosen in the dialog, and the places on screen of the rows the
-// tests click. A test fixture derives from IsoWindowUserFixture and keeps only its own steps.
+// from the keyboard with the file chosen in the dialog, the places on screen of the rows the
+// tests click, and the rows and entries found by name. A test fixture derives from
+// IsoWindowUserFixture and keeps only its own steps.
 #pragma once
 
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
-#include "platform/afx/wnd/AfxWnd.h"
-#include "testing/GuiDriver.h"
-#include "testing/TestSupport.h"
+#include "Kelo/shell/tests/ProgramUserSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <wx/uiaction.h>
+#include <wx/gdicmn.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class CIsoFileView;
 class CIsoFrame;
+class CIsoList;
 class CIsoTreeView;
-class CMainFrame;
+class CWnd;
 
 namespace shelltest {
 
 // Writes a compilation file of the folder's contents.
 void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file);
 
-class IsoWindowUserFixture : public ::testing::Test {
+// The long names of a folder's entries, in list order; whether the folder holds an entry of that
+// name; the entries of its sub-folder of that name (null when there is none).
+std::vector<std::string> Names(CIsoList* list);
+bool Has(CIsoList* list, const char* name);
+CIsoList* Child(CIsoList* list, const char* name);
+
+class IsoWindowUserFixture : public ProgramUserFixture {
 protected:
     // The small tree of isotest::MakeFixtureTree is made as m_dir/tree; the program starts with
-    // its main window active. File dialogs answer with m_nextFile (Cancel when it is empty).
+    // its main window active, and the file browser it opens at start is closed.
     void SetUp() override;
-    void TearDown() override;
-    // The answer to a message box; every box is logged whatever the answer.
-    virtual int AnswerMessageBox(const AfxMessageBoxRecord& box);
 
-    CMainFrame* Frame();
     CIsoFrame* ActiveIsoFrame();
     // File > Open with the file chosen in the dialog; the new ISO window once both panes show,
     // null when no new one came up.
@@ -45,6 +45,9 @@ protected:
 
     static CIsoTreeView* Tree(CIsoFrame* frame);
     static CIsoFileView* Files(CIsoFrame* frame);
+    // The tree row of a folder path ("\\Docs"), the file row of a name; -1 when not shown.
+    static int TreeRow(CIsoTreeView* tree, const char* path);
+    static int FileRow(CIsoFileView* files, const char* name);
     // A point of a view's client area on the screen.
     static wxPoint OnScreen(CWnd* view, int x, int y);
     // The middle of a tree row's name (dx moves along it) and of its expander box; the middle of
@@ -53,15 +56,11 @@ protected:
     static wxPoint TreeName(CIsoTreeView* tree, int row, int dx = 0);
     static wxPoint TreeExpander(CIsoTreeView* tree, int row);
     static wxPoint FileName(CIsoFileView* files, int row, int dx = 0);
-    // Moves the pointer there and clicks, letting the toolkit take each in.
-    void ClickAt(const wxPoint& at);
-
-    ScopedConfig m_config;
-    kelotest::TempDir m_dir;
-    AppSession m_session;
-    kelotest::gui::User m_user;
-    wxUIActionSimulator m_sim;
-    std::string m_nextFile;
+    // Moves the pointer there and clicks, letting the toolkit take each in; a key held (as
+    // WXK_CONTROL) is pressed before the click and let go after it.
+    void ClickAt(const wxPoint& at, int keyHeld = 0);
+    // A click of the right button there.
+    void RightClickAt(const wxPoint& at);
 };
 
 } // namespace shelltest

@@ -562,25 +562,21 @@ CPoint CDC::GetWindowOrg() const {
 
 // The extents count only in MM_ISOTROPIC and MM_ANISOTROPIC, as the system's; a zero extent is
 // refused.
-BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+static BOOL SetExtent(HDC hdc, wxSize DCRec::*extent, int x, int y, LPSIZE lpsz) {
     if (!hdc || x == 0 || y == 0)
         return FALSE;
     DCRec* r = DC(hdc);
     if (lpsz)
-        *lpsz = SIZE{r->winExt.x, r->winExt.y};
-    r->winExt = wxSize(x, y);
+        *lpsz = SIZE{(r->*extent).x, (r->*extent).y};
+    r->*extent = wxSize(x, y);
     ApplyMapping(r);
     return TRUE;
 }
+BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+    return SetExtent(hdc, &DCRec::winExt, x, y, lpsz);
+}
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-    if (!hdc || x == 0 || y == 0)
-        return FALSE;
-    DCRec* r = DC(hdc);
-    if (lpsz)
-        *lpsz = SIZE{r->vpExt.x, r->vpExt.y};
-    r->vpExt = wxSize(x, y);
-    ApplyMapping(r);
-    return TRUE;
+    return SetExtent(hdc, &DCRec::vpExt, x, y, lpsz);
 }
 
 void CDC::DPtoLP(LPPOINT pts, int n) const {

@@ -1,7 +1,5 @@
 #include "Kelo/iso/views/tests/IsoPaneUserTestSupport.h"
 
-#include <fstream>
-
 using namespace kelotest::gui;
 
 namespace isopanetest {
@@ -131,148 +129,10 @@ void ChooseByKeys(wxMenu* menu, const std::string& text) {
     PressInMenu(WXK_RETURN);
 }
 
-// ---- the compilation ----
-
-void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    CIsoDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnNewDocument());
-    ASSERT_GT(doc.AddFolderContentsOf(folder.c_str()), 0);
-    const std::vector<BYTE> bytes = isotest::Save(doc);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> Names(CIsoList* list) {
-    std::vector<std::string> names;
-    for (int i = 0; list && i < list->GetSize(); ++i)
-        names.push_back(list->GetEntry(i)->GetLongName().Str());
-    return names;
-}
-
-bool Has(CIsoList* list, const char* name) {
-    return list && list->IndexOfName(name) >= 0;
-}
-
-CIsoList* Child(CIsoList* list, const char* name) {
-    const int at = list ? list->IndexOfName(name) : -1;
-    return at >= 0 ? list->GetEntry(at)->GetChildren() : nullptr;
-}
-
 // ---- the fixture ----
 
-void IsoPaneUserTest::SetUp() {
-    AfxClearMessageBoxLog();
-    // A compilation closed after a change is not saved.
-    AfxSetMessageBoxHook([](const AfxMessageBoxRecord& box) {
-        return (box.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
-    });
-    AfxSetFileDialogHook([this](CFileDialog* dialog) {
-        if (m_nextFile.empty())
-            return IDCANCEL;
-        dialog->m_paths = {CString(m_nextFile.c_str())};
-        m_nextFile.clear();
-        return IDOK;
-    });
-    isotest::MakeFixtureTree(m_dir.Path() / "tree");
-    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
-    ASSERT_NE(Frame(), nullptr);
-    ASSERT_TRUE(WaitActive(Frame()));
-}
-
-void IsoPaneUserTest::TearDown() {
-    m_session.Stop();
-    AfxSetFileDialogHook(nullptr);
-    AfxSetMessageBoxHook(nullptr);
-}
-
-CMainFrame* IsoPaneUserTest::Frame() {
-    return theApp.GetMainFrame();
-}
-
-CIsoFrame* IsoPaneUserTest::ActiveIsoFrame() {
-    return dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive());
-}
-
-CIsoFrame* IsoPaneUserTest::OpenWithTheMenu(const std::filesystem::path& file) {
-    CIsoFrame* before = ActiveIsoFrame();
-    m_nextFile = file.string();
-    m_user.Press('F', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('O');
-    if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
-        return nullptr;
-    CIsoFrame* frame = ActiveIsoFrame();
-    WaitUntil([&] { return Tree(frame) && Tree(frame)->IsWindowVisible(); });
-    Settle(20);
-    return frame;
-}
-
-CIsoFrame* IsoPaneUserTest::OpenFixture() {
-    const auto file = m_dir.Path() / "tree.kdi";
-    SaveCompilation(m_dir.Path() / "tree", file);
-    return OpenWithTheMenu(file);
-}
-
-CIsoTreeView* IsoPaneUserTest::Tree(CIsoFrame* f) {
-    return dynamic_cast<CIsoTreeView*>(f->GetSplitter().GetPane(0, 0));
-}
-
-CIsoFileView* IsoPaneUserTest::Files(CIsoFrame* f) {
-    return dynamic_cast<CIsoFileView*>(f->GetSplitter().GetPane(0, 1));
-}
-
-wxPoint IsoPaneUserTest::OnScreen(CWnd* view, int x, int y) {
-    CPoint p(x, y);
-    view->ClientToScreen(&p);
-    return wxPoint(p.x, p.y);
-}
-
-wxPoint IsoPaneUserTest::TreeName(CIsoTreeView* tree, int row, int dx) {
-    const int depth = tree->Rows().GetRow(row)->m_nDepth;
-    return OnScreen(tree, (depth + 1) * 16 + 24 + dx,
-                    tree->RowToYPos(row) + tree->GetRowHeight() / 2);
-}
-
-int IsoPaneUserTest::TreeRow(CIsoTreeView* tree, const char* path) {
-    for (int i = 0; i < tree->Rows().GetCount(); ++i)
-        if (tree->Rows().GetRowPath(i) == path)
-            return i;
-    return -1;
-}
-
-int IsoPaneUserTest::FileRow(CIsoFileView* files, const char* name) {
-    for (int i = 0; i <= files->GetLastRow(); ++i)
-        if (files->CellText(i, 1) == name)
-            return i;
-    return -1;
-}
-
-wxPoint IsoPaneUserTest::FileName(CIsoFileView* files, int row, int dx) {
-    return OnScreen(files, 30 + dx, files->RowToYPos(row) + files->GetRowHeight() / 2);
-}
-
-void IsoPaneUserTest::ClickAt(const wxPoint& at, int modifiersHeld) {
-    m_user.MoveTo(at);
-    Settle();
-    if (modifiersHeld) {
-        m_sim.KeyDown(modifiersHeld);
-        Settle();
-    }
-    m_sim.MouseClick();
-    Settle();
-    if (modifiersHeld) {
-        m_sim.KeyUp(modifiersHeld);
-        Settle();
-    }
-}
-
-void IsoPaneUserTest::RightClickAt(const wxPoint& at) {
-    m_user.MoveTo(at);
-    Settle();
-    m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    Settle();
+int IsoPaneUserTest::AnswerMessageBox(const AfxMessageBoxRecord& box) {
+    return (box.type & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
 }
 
 } // namespace isopanetest

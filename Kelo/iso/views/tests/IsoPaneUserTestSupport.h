@@ -1,6 +1,7 @@
-// The ISO window reached as a person reaches it (the program started in the test process, a
-// compilation opened through File > Open), for the tests of the panes' context menus and drag
-// cursors; and the pop-up menus the program shows, met from inside their own loop.
+// The ISO window reached as a person reaches it (the shell's IsoWindowUserFixture: the program
+// started in the test process, a compilation opened through File > Open), for the tests of the
+// panes' context menus and drag cursors; and the pop-up menus the program shows, met from inside
+// their own loop.
 #pragma once
 
 #include "Kelo/iso/IsoDoc.h"
@@ -12,7 +13,7 @@
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
-#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -76,37 +77,15 @@ void ChooseByKeys(wxMenu* menu, const std::string& text);
 // A key pressed inside a menu's loop.
 void PressInMenu(int key);
 
-void SaveCompilation(const std::filesystem::path& folder, const std::filesystem::path& file);
-std::vector<std::string> Names(CIsoList* list);
-bool Has(CIsoList* list, const char* name);
-CIsoList* Child(CIsoList* list, const char* name);
+using shelltest::Child;
+using shelltest::Has;
+using shelltest::Names;
+using shelltest::SaveCompilation;
 
-class IsoPaneUserTest : public ::testing::Test {
+class IsoPaneUserTest : public shelltest::IsoWindowUserFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    CMainFrame* Frame();
-    CIsoFrame* ActiveIsoFrame();
-    CIsoFrame* OpenWithTheMenu(const std::filesystem::path& file);
-    CIsoFrame* OpenFixture();
-    static CIsoTreeView* Tree(CIsoFrame* f);
-    static CIsoFileView* Files(CIsoFrame* f);
-    static wxPoint OnScreen(CWnd* view, int x, int y);
-    static wxPoint TreeName(CIsoTreeView* tree, int row, int dx = 0);
-    static int TreeRow(CIsoTreeView* tree, const char* path);
-    static int FileRow(CIsoFileView* files, const char* name);
-    static wxPoint FileName(CIsoFileView* files, int row, int dx = 0);
-    void ClickAt(const wxPoint& at, int modifiersHeld = 0);
-    // A click of the right button; the menu it opens is met by a PopupMenuScript.
-    void RightClickAt(const wxPoint& at);
-
-    kelotest::TempDir m_dir;
-    shelltest::ScopedConfig m_config;
-    shelltest::AppSession m_session;
-    kelotest::gui::User m_user;
-    wxUIActionSimulator m_sim;
-    std::string m_nextFile;
+    // A compilation closed after a change is not saved.
+    int AnswerMessageBox(const AfxMessageBoxRecord& box) override;
 };
 
 } // namespace isopanetest

@@ -1,5 +1,6 @@
 // Drawing: owner-drawn list entries checked at sampled pixels, raster operations with monochrome
 // masks (transparent bitmaps), text and shapes.
+#include "platform/afx/wnd/GdiExtents.h"
 #include "platform/afx/wnd/tests/WndTestSupport.h"
 
 #include "testing/TestSupport.h"
@@ -173,6 +174,39 @@ TEST(Drawing, TextShapesAndTheDeviceContextsState) {
     EXPECT_EQ(dc.GetTextColor(), RGB(255, 255, 255));
     EXPECT_EQ(dc.GetBkMode(), OPAQUE);
     EXPECT_FALSE(dc.RestoreDC(5));
+}
+
+// The window and viewport extents scale logical units to device units each on its own axis;
+// each setter hands back the extent it replaced, and a zero extent is refused and changes nothing.
+TEST(Drawing, WindowAndViewportExtentsScaleEachAxis) {
+    CMemDC dc(100, 40);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    SIZE old{};
+    EXPECT_TRUE(SetWindowExtEx(dc.m_hDC, 10, 10, nullptr));
+    EXPECT_TRUE(SetViewportExtEx(dc.m_hDC, 20, 40, nullptr));
+    CPoint p(5, 5);
+    dc.LPtoDP(&p);
+    EXPECT_EQ(p, CPoint(10, 20));
+
+    const struct {
+        const char* name;
+        BOOL (*set)(HDC, int, int, LPSIZE);
+        SIZE before;
+    } setters[] = {{"window", SetWindowExtEx, {10, 10}}, {"viewport", SetViewportExtEx, {20, 40}}};
+    for (const auto& s : setters) {
+        SCOPED_TRACE(s.name);
+        old = SIZE{-1, -1};
+        EXPECT_FALSE(s.set(dc.m_hDC, 0, 7, &old));
+        EXPECT_FALSE(s.set(dc.m_hDC, 7, 0, &old));
+        EXPECT_EQ(old.cx, -1);
+        EXPECT_TRUE(s.set(dc.m_hDC, s.before.cx, s.before.cy, &old));
+        EXPECT_EQ(old.cx, s.before.cx);
+        EXPECT_EQ(old.cy, s.before.cy);
+    }
+    p = CPoint(5, 5);
+    dc.LPtoDP(&p);
+    EXPECT_EQ(p, CPoint(10, 20));
+    EXPECT_FALSE(SetWindowExtEx(nullptr, 1, 1, &old));
 }
 
 } // namespace
