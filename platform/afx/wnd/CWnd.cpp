@@ -1163,7 +1163,7 @@ CWnd* CWnd::SetCapture() {
     CWnd* old = GetCapture();
     if (m_hWnd && !GetWx()->HasCapture()) {
         GetWx()->CaptureMouse();
-        // The grab starts with the window's own pointer; a cursor the program set stays on screen.
+        // Whatever cursor the toolkit took the pointer with, the one the program set shows.
         if (HCURSOR shown = ::GetCursor(); shown && afxgdi::Icon(shown)->cursor.IsOk())
             afxwnd::ShowCursorWhileCaptured(GetWx(), afxgdi::Icon(shown)->cursor);
     }

@@ -197,11 +197,9 @@ TEST_F(IsoDragCursorUserTest, OneEntryMovesCopiesWithCtrlAndIsRefusedOutsideTheC
     ExpectPointer(files, IDC_ISO_DRAG_MOVE_ONE);
     ExpectOnScreen(IDC_ISO_DRAG_MOVE_ONE);
 
-    // The main window's status bar takes no drop.
-    CWnd* bar = Frame()->GetMessageBar();
-    ASSERT_NE(bar, nullptr);
-    const wxRect barRect = ScreenRect(bar);
-    const wxPoint outside(barRect.x + barRect.width / 2, barRect.y + barRect.height / 2);
+    // The main window's tool bar takes no drop (its free end, so the picture shows the pointer).
+    const wxRect barRect = ScreenRect(&Frame()->GetToolBar());
+    const wxPoint outside(barRect.x + barRect.width - 40, barRect.y + barRect.height / 2);
     MoveInSteps(folder, outside);
     ExpectPointer(files, IDC_ISO_DRAG_REFUSED);
     ExpectOnScreen(IDC_ISO_DRAG_REFUSED);
