@@ -1764,8 +1764,10 @@ HCURSOR SetCursor(HCURSOR hCursor) {
                                 ? afxgdi::Icon(hCursor)->cursor
                                 : wxNullCursor;
     wxSetCursor(shown);
-    // The windows' cursors do not show while the mouse is held; the held pointer must change too.
-    afxwnd::ShowCursorWhileCaptured(wxWindow::GetCapture(), shown);
+    // Off the window that holds the mouse the screen shows the grab's own cursor, which must change
+    // too (once per change: a drag sets its cursor on every move).
+    if (hCursor != old)
+        afxwnd::ShowCursorWhileCaptured(wxWindow::GetCapture(), shown);
     return old;
 }
 

@@ -1,9 +1,9 @@
 // GTK takes the pointer with the cursor of that moment, and wherever the pointer goes off the
 // grabbing window the X server shows that cursor for the whole grab, whatever the windows'
 // cursors become meanwhile: a drag that tells move from copy from refusal by its pointer would
-// show its first shape over the other pane and outside the window. Taking
-// the pointer once more, to the same window for the same events, replaces the grab's cursor at
-// once; the toolkit's own release still ends the grab.
+// show its first shape over the other pane and outside the window. Taking the pointer once more,
+// to the same window for the same events, replaces the grab's cursor at once; the toolkit's own
+// release still ends the grab.
 #include "platform/afx/wnd/GrabCursor.h"
 
 #include <wx/cursor.h>
