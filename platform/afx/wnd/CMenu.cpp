@@ -5,6 +5,7 @@
 // shows the bar; the record again once the frame shows another bar (SetMenu does not destroy
 // the menu it replaces, its caller does). A frame that goes takes the wx bar it shows with it.
 #include "platform/afx/wnd/AccelText.h"
+#include "platform/afx/wnd/MenuItemFace.h"
 #include "platform/afx/wnd/WndImpl.h"
 
 #include <wx/aui/tabmdi.h>
@@ -624,8 +625,21 @@ CMenu* CMenu::GetSubMenu(int nPos) const {
 }
 
 BOOL CMenu::SetDefaultItem(UINT uItem, BOOL fByPos) {
-    (void)uItem;
-    (void)fByPos;
+    MenuRec* r = MenuOf(m_hMenu);
+    if (!r || r->isBar || !r->menu)
+        return FALSE;
+    // -1 leaves the menu without a default.
+    wxMenuItem* chosen = nullptr;
+    if (uItem != static_cast<UINT>(-1)) {
+        chosen = fByPos ? FindPos(r, uItem) : FindCmd(r, uItem);
+        if (!chosen)
+            return FALSE;
+    }
+    // A menu has one default: the others go back to the plain face.
+    for (wxMenuItem* it : r->menu->GetMenuItems())
+        if (!it->IsSeparator() && it != chosen)
+            ShowMenuItemAsDefault(it, false);
+    ShowMenuItemAsDefault(chosen, true);
     return TRUE;
 }
 

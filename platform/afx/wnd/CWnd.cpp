@@ -1,5 +1,6 @@
 // CWnd: message routing and the window operations over wx windows.
 #include "platform/afx/wnd/GdiImpl.h"
+#include "platform/afx/wnd/GrabCursor.h"
 
 #include <wx/artprov.h>
 #include <wx/image.h>
@@ -1160,8 +1161,12 @@ CWnd* CWnd::GetDesktopWindow() {
 
 CWnd* CWnd::SetCapture() {
     CWnd* old = GetCapture();
-    if (m_hWnd && !GetWx()->HasCapture())
+    if (m_hWnd && !GetWx()->HasCapture()) {
         GetWx()->CaptureMouse();
+        // Whatever cursor the toolkit took the pointer with, the one the program set shows.
+        if (HCURSOR shown = ::GetCursor(); shown && afxgdi::Icon(shown)->cursor.IsOk())
+            afxwnd::ShowCursorWhileCaptured(GetWx(), afxgdi::Icon(shown)->cursor);
+    }
     return old;
 }
 
@@ -1755,10 +1760,14 @@ static HCURSOR g_currentCursor = nullptr;
 HCURSOR SetCursor(HCURSOR hCursor) {
     HCURSOR old = g_currentCursor;
     g_currentCursor = hCursor;
-    if (hCursor && afxgdi::Icon(hCursor)->cursor.IsOk())
-        wxSetCursor(afxgdi::Icon(hCursor)->cursor);
-    else
-        wxSetCursor(wxNullCursor);
+    const wxCursor& shown = hCursor && afxgdi::Icon(hCursor)->cursor.IsOk()
+                                ? afxgdi::Icon(hCursor)->cursor
+                                : wxNullCursor;
+    wxSetCursor(shown);
+    // Off the window that holds the mouse the screen shows the grab's own cursor, which must change
+    // too (once per change: a drag sets its cursor on every move).
+    if (hCursor != old)
+        afxwnd::ShowCursorWhileCaptured(wxWindow::GetCapture(), shown);
     return old;
 }
 

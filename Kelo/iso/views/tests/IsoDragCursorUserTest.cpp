@@ -1,9 +1,9 @@
 // The pointer while entries are dragged out of an ISO pane with the mouse: nothing changes
 // within the press square; over a folder of the same compilation it shows a move, with Ctrl held
 // a copy, of one entry or of several; over a window that takes no drop it shows the refusal; the
-// release gives the normal pointer back. The pointer the X server shows is compared with the
-// cursor resource at the start of a drag and after it, and pictures mid-drag (with the pointer
-// drawn in) go to the artefacts.
+// release gives the normal pointer back. The pointer the X server shows while the pane holds the
+// mouse is compared with the cursor resource at every change of the drag, and after it; pictures
+// mid-drag (with the pointer drawn in) go to the artefacts.
 #include "Kelo/iso/views/IsoViewsResource.h"
 #include "Kelo/iso/views/tests/IsoPaneUserTestSupport.h"
 #include "platform/afx/wnd/WndResources.h"
@@ -140,7 +140,8 @@ protected:
             << "the pane shows " << files->GetDragCursorId() << ", not " << id;
         EXPECT_EQ(::GetCursor(), AfxGetApp()->LoadCursor(id));
     }
-    // The first cursor of a drag is also what the X server shows, picture and hot spot.
+    // The cursor of the drag is also what the X server shows, picture and hot spot: the pane holds
+    // the mouse, so the screen shows the held pointer, not the window's.
     void ExpectOnScreen(UINT id) {
         const PointerPicture expected = ResourcePointer(id);
         ASSERT_GT(expected.width, 0) << "no cursor resource " << id;
@@ -185,17 +186,23 @@ TEST_F(IsoDragCursorUserTest, OneEntryMovesCopiesWithCtrlAndIsRefusedOutsideTheC
     m_user.MoveTo(folder + wxPoint(2, 0));
     Settle();
     ExpectPointer(files, IDC_ISO_DRAG_COPY_ONE);
+    ExpectOnScreen(IDC_ISO_DRAG_COPY_ONE);
     SaveScreenWithPointer("iso-drag-copy-one.png");
+
+    // Ctrl let go: a move again.
     m_sim.KeyUp(WXK_CONTROL);
     Settle();
+    m_user.MoveTo(folder);
+    Settle();
+    ExpectPointer(files, IDC_ISO_DRAG_MOVE_ONE);
+    ExpectOnScreen(IDC_ISO_DRAG_MOVE_ONE);
 
-    // The main window's status bar takes no drop.
-    CWnd* bar = Frame()->GetMessageBar();
-    ASSERT_NE(bar, nullptr);
-    const wxRect barRect = ScreenRect(bar);
-    const wxPoint outside(barRect.x + barRect.width / 2, barRect.y + barRect.height / 2);
+    // The main window's tool bar takes no drop (its free end, so the picture shows the pointer).
+    const wxRect barRect = ScreenRect(&Frame()->GetToolBar());
+    const wxPoint outside(barRect.x + barRect.width - 40, barRect.y + barRect.height / 2);
     MoveInSteps(folder, outside);
     ExpectPointer(files, IDC_ISO_DRAG_REFUSED);
+    ExpectOnScreen(IDC_ISO_DRAG_REFUSED);
     SaveScreenWithPointer("iso-drag-refused.png");
 
     // Let go there: nothing moves and the pointer is the normal one again.
@@ -237,6 +244,7 @@ TEST_F(IsoDragCursorUserTest, SeveralEntriesShowTheStackAndCtrlReleaseCopiesThem
     m_user.MoveTo(folder + wxPoint(2, 0));
     Settle();
     ExpectPointer(files, IDC_ISO_DRAG_COPY_MANY);
+    ExpectOnScreen(IDC_ISO_DRAG_COPY_MANY);
     SaveScreenWithPointer("iso-drag-copy-many.png");
     m_sim.MouseUp();
     Settle();
