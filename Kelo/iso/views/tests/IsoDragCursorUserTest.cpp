@@ -7,12 +7,10 @@
 #include "Kelo/iso/views/IsoViewsResource.h"
 #include "Kelo/iso/views/tests/IsoPaneUserTestSupport.h"
 #include "platform/afx/wnd/WndResources.h"
+#include "testing/ScreenPointer.h"
 
 #include <wx/image.h>
 #include <wx/mstream.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <cstdint>
 #include <memory>
@@ -21,61 +19,6 @@ using namespace isopanetest;
 using namespace kelotest::gui;
 
 namespace {
-
-// A pointer picture: its size, hot spot and which pixels show (alpha above half).
-struct PointerPicture {
-    int width = 0;
-    int height = 0;
-    int hotX = 0;
-    int hotY = 0;
-    std::vector<bool> shows;
-    std::vector<std::uint32_t> argb; // for drawing it into a screenshot
-    bool operator==(const PointerPicture& o) const {
-        return width == o.width && height == o.height && hotX == o.hotX && hotY == o.hotY &&
-               shows == o.shows;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const PointerPicture& p) {
-    int count = 0;
-    for (bool s : p.shows)
-        count += s ? 1 : 0;
-    out << p.width << "x" << p.height << " hot (" << p.hotX << ", " << p.hotY << "), " << count
-        << " pixels shown:";
-    for (int y = 0; y < p.height; ++y) {
-        out << "\n  ";
-        for (int x = 0; x < p.width; ++x)
-            out << (p.shows[static_cast<size_t>(y * p.width + x)] ? '#' : '.');
-    }
-    return out;
-}
-
-// The pointer the X server shows now.
-PointerPicture ScreenPointer(wxPoint* at = nullptr) {
-    PointerPicture p;
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display)
-        return p;
-    int event = 0, error = 0;
-    if (!XFixesQueryExtension(display.get(), &event, &error))
-        return p;
-    XFixesCursorImage* image = XFixesGetCursorImage(display.get());
-    if (!image)
-        return p;
-    p.width = image->width;
-    p.height = image->height;
-    p.hotX = image->xhot;
-    p.hotY = image->yhot;
-    for (int i = 0; i < p.width * p.height; ++i) {
-        const auto pixel = static_cast<std::uint32_t>(image->pixels[i]);
-        p.argb.push_back(pixel);
-        p.shows.push_back((pixel >> 24) >= 0x80);
-    }
-    if (at)
-        *at = wxPoint(image->x, image->y);
-    XFree(image);
-    return p;
-}
 
 // The cursor resource as the program has it.
 PointerPicture ResourcePointer(UINT id) {

@@ -5,13 +5,11 @@
 // shows.
 #include "platform/afx/wnd/AfxWnd.h"
 #include "testing/GuiDriver.h"
+#include "testing/ScreenPointer.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/uiaction.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <cstdint>
 #include <memory>
@@ -54,32 +52,6 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-// The pointer the X server shows: size, hot spot and pixels.
-struct ScreenPointer {
-    int width = 0, height = 0, hotX = 0, hotY = 0;
-    std::vector<unsigned long> pixels;
-    bool operator==(const ScreenPointer&) const = default;
-};
-
-ScreenPointer PointerOnScreen() {
-    ScreenPointer p;
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    int event = 0, error = 0;
-    if (!display || !XFixesQueryExtension(display.get(), &event, &error))
-        return p;
-    XFixesCursorImage* image = XFixesGetCursorImage(display.get());
-    if (!image)
-        return p;
-    p = {image->width, image->height, image->xhot, image->yhot,
-         std::vector<unsigned long>(image->pixels, image->pixels + image->width * image->height)};
-    XFree(image);
-    return p;
-}
-
-std::ostream& operator<<(std::ostream& out, const ScreenPointer& p) {
-    return out << p.width << "x" << p.height << " hot (" << p.hotX << ", " << p.hotY << ")";
-}
-
 TEST(CaptureCursor, TheHeldPointerShowsEveryCursorTheProgramSets) {
     auto* frame = new CFrameWnd;
     ASSERT_TRUE(frame->Create(nullptr, "Pointer", WS_OVERLAPPEDWINDOW, CRect(60, 60, 520, 340)));
@@ -100,14 +72,14 @@ TEST(CaptureCursor, TheHeldPointerShowsEveryCursorTheProgramSets) {
     wxUIActionSimulator sim;
     user.MoveTo(left);
     Settle();
-    const ScreenPointer own = PointerOnScreen();
+    const PointerPicture own = ScreenPointer();
     ASSERT_GT(own.width, 0) << "no pointer read from the X server";
 
     // The cursor set just before the mouse is taken shows, not the window's own.
     sim.MouseDown();
-    ScreenPointer cross;
+    PointerPicture cross;
     EXPECT_TRUE(WaitUntil([&] {
-        cross = PointerOnScreen();
+        cross = ScreenPointer();
         return ::GetCursor() != nullptr && !(cross == own);
     })) << "still "
         << own;
@@ -115,29 +87,27 @@ TEST(CaptureCursor, TheHeldPointerShowsEveryCursorTheProgramSets) {
     // Each cursor set while the mouse is held shows at once, on the window and off it (where the
     // grab alone decides what the screen shows).
     user.MoveTo(right);
-    ScreenPointer sizing;
+    PointerPicture sizing;
     EXPECT_TRUE(WaitUntil([&] {
-        sizing = PointerOnScreen();
+        sizing = ScreenPointer();
         return !(sizing == cross) && !(sizing == own);
     })) << "still "
         << sizing;
     user.MoveTo(left);
-    EXPECT_TRUE(WaitUntil([&] { return PointerOnScreen() == cross; })) << PointerOnScreen();
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPointer() == cross; })) << ScreenPointer();
     user.MoveTo(awayRight);
-    EXPECT_TRUE(WaitUntil([&] { return PointerOnScreen() == sizing; })) << PointerOnScreen();
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPointer() == sizing; })) << ScreenPointer();
     user.MoveTo(awayBelowLeft);
-    EXPECT_TRUE(WaitUntil([&] { return PointerOnScreen() == cross; })) << PointerOnScreen();
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPointer() == cross; })) << ScreenPointer();
     user.MoveTo(awayRight);
-    EXPECT_TRUE(WaitUntil([&] { return PointerOnScreen() == sizing; })) << PointerOnScreen();
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPointer() == sizing; })) << ScreenPointer();
 
     // Let go over the window: its own pointer again.
     user.MoveTo(left);
-    EXPECT_TRUE(WaitUntil([&] { return PointerOnScreen() == cross; })) << PointerOnScreen();
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPointer() == cross; })) << ScreenPointer();
     sim.MouseUp();
-    EXPECT_TRUE(WaitUntil([&] {
-        return CWnd::GetCapture() == nullptr && PointerOnScreen() == own;
-    })) << PointerOnScreen()
-        << ", before " << own;
+    EXPECT_TRUE(WaitUntil([&] { return CWnd::GetCapture() == nullptr && ScreenPointer() == own; }))
+        << ScreenPointer() << ", before " << own;
     pad.DestroyWindow();
     frame->DestroyWindow();
     AfxPumpPending();
