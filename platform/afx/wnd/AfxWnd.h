@@ -14,6 +14,7 @@
 #include "platform/afx/wnd/CDocument.h"
 #include "platform/afx/wnd/CEdit.h"
 #include "platform/afx/wnd/CFileDialog.h"
+#include "platform/afx/wnd/CFontDialog.h"
 #include "platform/afx/wnd/CFrameWnd.h"
 #include "platform/afx/wnd/CGdiObject.h"
 #include "platform/afx/wnd/CImageList.h"
