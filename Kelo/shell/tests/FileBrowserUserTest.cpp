@@ -3,6 +3,7 @@
 // menu's orders, the information of its files and folders shown from the Edit menu and the
 // panes' menus, and a network drive added. Pictures of every step go to the test artefacts.
 #include "Kelo/foundation/browse/DisplayFormat.h"
+#include "Kelo/foundation/filebrowser/BrowserCommands.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FSLFrame.h"
 #include "Kelo/foundation/filebrowser/FSLTreeView.h"
@@ -20,7 +21,10 @@
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "platform/afx/wnd/CFontDialog.h"
+#include "platform/afx/wnd/WinHelp.h"
 #include "platform/win32/Volume.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -89,12 +93,15 @@ protected:
         std::ofstream(m_dir.Path() / "tree.kdi", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
+        m_defaultFont = GetBrowserFont();
         ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
         ASSERT_NE(Frame(), nullptr);
         ASSERT_TRUE(WaitActive(Frame()));
     }
     void TearDown() override {
         m_session.Stop();
+        // The font is class-wide: the tests that follow start with the browser's own.
+        SetBrowserFont(m_defaultFont);
         AfxSetFileDialogHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
     }
@@ -216,7 +223,21 @@ protected:
         EXPECT_EQ(CFSLTreeView::GetBrowserDir().Str(), target);
     }
 
+    // View > New File Browser; the new browser window once both its panes are on screen.
+    CFSLFrame* OpenBrowser() {
+        Menu('V', 'F');
+        CFSLFrame* browser = nullptr;
+        WaitUntil([&] {
+            browser = dynamic_cast<CFSLFrame*>(ActiveChild());
+            return browser && browser->GetTreeView() && browser->GetFileView() &&
+                   browser->GetTreeView()->IsWindowVisible() &&
+                   browser->GetFileView()->IsWindowVisible();
+        });
+        return browser;
+    }
+
     ScopedConfig m_config;
+    LOGFONT m_defaultFont{};
     kelotest::TempDir m_dir;
     fs::path m_fixture;
     AppSession m_session;
@@ -442,6 +463,69 @@ TEST_F(FileBrowserUserTest, DragsFromTheListAddToAnIsoWindowBesideIt) {
     EXPECT_TRUE(filterShown);
     EXPECT_TRUE(WaitUntil([&] { return hasRoot("alpha.txt"); }));
     SaveScreen("browser-drag-right-added.png");
+}
+
+// The font command from the tree's own menu: the toolkit's font dialog opens, a size typed into
+// its size field and confirmed changes the font of both panes (their rows grow with it), a
+// browser opened afterwards has it, and the settings keep it for the next run.
+TEST_F(FileBrowserUserTest, AFontChosenFromTheTreesMenuChangesBothPanesAndIsKept) {
+    CFSLFrame* browser = OpenBrowser();
+    ASSERT_NE(browser, nullptr);
+    CFSLTreeView* tree = browser->GetTreeView();
+    CFSLFileView* files = browser->GetFileView();
+    EXPECT_EQ(tree->GetPaneFont().lfHeight, -12);
+    EXPECT_EQ(files->GetPaneFont().lfHeight, -12);
+    const int treeRow = tree->GetRowHeight(), listRow = files->GetRowHeight();
+    SaveScreen("browser-font-before.png");
+
+    // The size field is the fourth stop of the Tab key from the search field, where the dialog
+    // opens; the typed size is taken when the field is left, and Alt+S is the Select button.
+    NativeDialogScript font;
+    font.Then(AFX_FONT_DIALOG_TITLE, [this](const ScreenWindow& dialog) {
+        for (int i = 0; i < 4; ++i)
+            m_user.Press(WXK_TAB);
+        m_user.Type("30");
+        m_user.Press(WXK_TAB);
+        Settle(10);
+        SaveScreenshot(dialog, "browser-font-dialog.png");
+        m_user.Press('S', wxMOD_ALT);
+    });
+    RightClickMenu(TreeName(tree, tree->GetActiveRow()), 'f');
+    ASSERT_TRUE(font.WaitDone()) << "no font dialog came up";
+    ASSERT_TRUE(WaitUntil([&] { return GetBrowserFont().lfHeight != -12; }))
+        << "the chosen font did not reach the browser";
+    const LOGFONT chosen = GetBrowserFont();
+    // 30 points, whatever the screen's pixels to the inch, are far more than 12 pixels.
+    EXPECT_LT(chosen.lfHeight, -24);
+    for (CBrowserPane* pane : {static_cast<CBrowserPane*>(tree), static_cast<CBrowserPane*>(files)})
+        EXPECT_EQ(pane->GetPaneFont().lfHeight, chosen.lfHeight);
+    EXPECT_GT(tree->GetRowHeight(), treeRow);
+    EXPECT_GT(files->GetRowHeight(), listRow);
+    Settle(10);
+    SaveScreen("browser-font-chosen.png");
+
+    // Closed and opened again, the browser has the font.
+    Menu('F', 'C');
+    ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CFSLFrame*>(ActiveChild()) != browser; }));
+    CFSLFrame* again = OpenBrowser();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetTreeView()->GetPaneFont().lfHeight, chosen.lfHeight);
+    EXPECT_EQ(again->GetFileView()->GetPaneFont().lfHeight, chosen.lfHeight);
+
+    // The settings keep it; the next run reads it back.
+    m_session.Stop();
+    EXPECT_EQ(CProfileStore("Software\\Zarvel\\Kelo - Caldra")
+                  .GetString("Settings", "BrowserFont", "")
+                  .Str(),
+              FormatBrowserFont(chosen).Str());
+    SetBrowserFont(m_defaultFont);
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(WaitActive(Frame()));
+    EXPECT_EQ(GetBrowserFont().lfHeight, chosen.lfHeight);
+    CFSLFrame* next = OpenBrowser();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetFileView()->GetPaneFont().lfHeight, chosen.lfHeight);
+    SaveScreen("browser-font-next-run.png");
 }
 
 } // namespace
