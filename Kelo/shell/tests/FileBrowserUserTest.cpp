@@ -22,6 +22,7 @@
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
+#include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "platform/afx/wnd/CFontDialog.h"
 #include "platform/afx/wnd/WinHelp.h"
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -526,6 +528,49 @@ TEST_F(FileBrowserUserTest, AFontChosenFromTheTreesMenuChangesBothPanesAndIsKept
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetFileView()->GetPaneFont().lfHeight, chosen.lfHeight);
     SaveScreen("browser-font-next-run.png");
+}
+
+// Help in the browser, the three ways a user asks for it: Help in the tree's menu, Help in the
+// list's menu, and F1 in a pane. Each opens the browser's topic, and with no help book beside the
+// program says that help is not installed.
+TEST_F(FileBrowserUserTest, HelpFromThePanesMenusAndF1OpensTheBrowsersTopic) {
+    CFSLFrame* browser = OpenBrowser();
+    ASSERT_NE(browser, nullptr);
+    CFSLTreeView* tree = browser->GetTreeView();
+    CFSLFileView* files = browser->GetFileView();
+    auto belowTheRows = [&] {
+        CRect client;
+        files->GetClientRect(&client);
+        return OnScreen(files, client.Width() / 2, client.bottom - 10);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> ask;
+    } ways[] = {
+        {"the tree's menu", [&] { RightClickMenu(TreeName(tree, tree->GetActiveRow()), 'h'); }},
+        {"the list's menu", [&] { RightClickMenu(belowTheRows(), 'h'); }},
+        {"F1 in the list",
+         [&] {
+             ASSERT_TRUE(WaitUntil([&] { return files->HasFocus(); }));
+             m_user.Press(WXK_F1);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        AfxClearHelpLog();
+        AfxClearMessageBoxLog();
+        way.ask();
+        ASSERT_TRUE(WaitUntil([] { return !AfxGetHelpLog().empty(); })) << "no help was asked for";
+        EXPECT_EQ(AfxGetHelpLog().back().data, kBrowserHelpContext);
+        CString notInstalled;
+        notInstalled.LoadString(IDS_HELP_NOT_INSTALLED);
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+                if (box.text == notInstalled)
+                    return true;
+            return false;
+        })) << "the missing help book went unsaid";
+    }
 }
 
 } // namespace
