@@ -23,6 +23,11 @@ public:
     BOOL CanOpen();
     // The texts of a row's cells as they are drawn (columns 1 to 4).
     CString CellText(int row, int column);
+    // A title of the header as it shows it: 0 the caption line (the folder), 1 to 4 the columns.
+    CString ColumnTitle(int column) const {
+        return column >= 0 && column < static_cast<int>(m_titles.size()) ? m_titles[column]
+                                                                         : CString();
+    }
     // The full paths of the selected entries in list order.
     std::vector<std::string> DraggedPaths() override;
 

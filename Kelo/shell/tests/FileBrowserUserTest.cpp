@@ -26,6 +26,7 @@
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "platform/afx/wnd/CFontDialog.h"
 #include "platform/afx/wnd/WinHelp.h"
+#include "platform/afx/wnd/WndResources.h"
 #include "platform/win32/Volume.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -166,15 +167,40 @@ protected:
         owner->Unbind(wxEVT_MENU_OPEN, answer);
         EXPECT_TRUE(sent) << "no menu opened";
     }
+    // The labels of the menu a right click at a point opens (closed again with Escape).
+    std::vector<std::string> MenuLabels(const wxPoint& at) {
+        wxWindow* owner = Frame()->GetWx();
+        std::vector<std::string> labels;
+        bool seen = false;
+        auto read = [&](wxMenuEvent& e) {
+            e.Skip();
+            if (!e.IsPopup() || seen || !e.GetMenu())
+                return;
+            seen = true;
+            for (const wxMenuItem* item : e.GetMenu()->GetMenuItems())
+                labels.push_back(item->GetItemLabel().utf8_string());
+            owner->CallAfter([this] { m_sim.Char(WXK_ESCAPE); });
+        };
+        owner->Bind(wxEVT_MENU_OPEN, read);
+        m_user.MoveTo(at);
+        m_sim.MouseDown(wxMOUSE_BTN_RIGHT);
+        Settle(2);
+        m_sim.MouseUp(wxMOUSE_BTN_RIGHT);
+        Settle();
+        owner->Unbind(wxEVT_MENU_OPEN, read);
+        EXPECT_TRUE(seen) << "no menu opened";
+        return labels;
+    }
     static std::string ItemText(CWnd* dialog, int id) {
         CString text;
         dialog->GetDlgItemText(id, text);
         return text.Str();
     }
     // View > New File Browser, then the tree walked to the fixture folder.
-    void OpenAndWalk(CFSLFrame** out) {
+    // The letters are those of the View menu and its New File Browser item.
+    void OpenAndWalk(CFSLFrame** out, char viewMenu = 'V', char newBrowser = 'F') {
         *out = nullptr;
-        Menu('V', 'F');
+        Menu(viewMenu, newBrowser);
         ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CFSLFrame*>(ActiveChild()) != nullptr; }));
         auto* browser = dynamic_cast<CFSLFrame*>(ActiveChild());
         *out = browser;
@@ -226,8 +252,8 @@ protected:
     }
 
     // View > New File Browser; the new browser window once both its panes are on screen.
-    CFSLFrame* OpenBrowser() {
-        Menu('V', 'F');
+    CFSLFrame* OpenBrowser(char viewMenu = 'V', char newBrowser = 'F') {
+        Menu(viewMenu, newBrowser);
         CFSLFrame* browser = nullptr;
         WaitUntil([&] {
             browser = dynamic_cast<CFSLFrame*>(ActiveChild());
@@ -571,6 +597,75 @@ TEST_F(FileBrowserUserTest, HelpFromThePanesMenusAndF1OpensTheBrowsersTopic) {
             return false;
         })) << "the missing help book went unsaid";
     }
+}
+
+// With the German language module the browser speaks German: the list's column titles, the
+// panes' menus, Add Network Drive reached with the German menus' letters, and the templates of
+// File-Info and File/Folder Info.
+TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) {
+    m_session.Stop();
+    CProfileStore("Software\\Zarvel\\Kelo - Caldra").WriteString("Language", "Current", "German");
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(WaitActive(Frame()));
+    struct ProgramTexts {
+        ~ProgramTexts() { AfxSetResourceHandle(nullptr); }
+    } programTextsAfterwards;
+    CFSLFrame* browser = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndWalk(&browser, 'A', 'D'));
+    CFSLTreeView* tree = browser->GetTreeView();
+    CFSLFileView* files = browser->GetFileView();
+    EXPECT_EQ(files->ColumnTitle(1), "Name");
+    EXPECT_EQ(files->ColumnTitle(2), "Größe");
+    EXPECT_EQ(files->ColumnTitle(3), "Zuletzt geändert");
+    EXPECT_EQ(files->ColumnTitle(4), "Attribut");
+    Settle(10);
+    SaveScreen("browser-german.png");
+
+    EXPECT_EQ(
+        MenuLabels(TreeName(tree, tree->GetActiveRow())),
+        (std::vector<std::string>{"Alles &markieren", "Markierung &umkehren", "Ei&genschaften...",
+                                  "&Schriftart...", "&Hilfe", "&Netzlaufwerk hinzufügen..."}));
+    CRect client;
+    files->GetClientRect(&client);
+    EXPECT_EQ(
+        MenuLabels(OnScreen(files, client.Width() / 2, client.bottom - 10)),
+        (std::vector<std::string>{"Alles &markieren", "Nach &Name", "Nach &Typ", "Nach &Größe",
+                                  "Nach D&atum", "Nach &Position", "&Schriftart...", "&Hilfe"}));
+
+    // The information dialogs as the language module has them. (They are opened on screen in
+    // English above; opened here, the pictures they load are reported lost at exit.)
+    const struct {
+        UINT id;
+        const char* caption;
+        std::vector<std::string> labels;
+    } dialogs[] = {
+        {IDD_FSL_FILE_INFO,
+         "Datei-Info",
+         {"Pfad:", "Größe:", "Inhalt:", "Erstellt:", "Geändert:", "Dateiattribute",
+          "&Schreibgeschützt", "&Archiv", "&Versteckt"}},
+        {IDD_FSL_FILE_FOLDER_INFO, "Datei-/Ordner-Info", {"Pfad:", "Größe:"}},
+    };
+    for (const auto& d : dialogs) {
+        const AfxDialogTemplate* dialog =
+            AfxFindDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(d.id));
+        ASSERT_NE(dialog, nullptr) << d.id;
+        EXPECT_EQ(dialog->caption, d.caption);
+        std::set<std::string> texts;
+        for (const AfxDialogItem& item : dialog->items)
+            texts.insert(item.text);
+        for (const std::string& label : d.labels)
+            EXPECT_EQ(texts.count(label), 1u) << d.caption << ": " << label;
+    }
+
+    ModalScript network;
+    network.Then([&](CWnd* dialog) {
+        EXPECT_EQ(TextOf(dialog), "Netzlaufwerk hinzufügen");
+        EXPECT_EQ(TextOf(dialog->GetDlgItem(IDCANCEL)), "Abbrechen");
+        SaveScreenshot(dialog, "browser-german-network-drive.png");
+        m_user.ClickItem(dialog, IDCANCEL);
+    });
+    RightClickMenu(TreeName(tree, tree->GetActiveRow()), 'n');
+    EXPECT_TRUE(network.WaitDone());
 }
 
 } // namespace
