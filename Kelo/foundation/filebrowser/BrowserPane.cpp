@@ -11,6 +11,8 @@ ON_WM_RBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_SETFONT()
+ON_COMMAND(ID_FSL_SELECT_ALL, OnSelectAll)
+ON_COMMAND(ID_FSL_INVERT_SELECTION, OnInvertSelection)
 ON_COMMAND(ID_FSL_FONT, OnChooseFont)
 ON_COMMAND(ID_FSL_HELP, OnBrowserHelp)
 ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
@@ -24,6 +26,25 @@ LOGFONT CBrowserPane::GetPaneFont() const {
     LOGFONT lf{};
     m_font.GetLogFont(&lf);
     return lf;
+}
+
+int CBrowserPane::SelectedCount() {
+    int count = 0;
+    for (int row = 0; row < GetEntryCount(); ++row)
+        count += IsRowSelected(row) ? 1 : 0;
+    return count;
+}
+
+void CBrowserPane::OnSelectAll() {
+    for (int row = 0; row < GetEntryCount(); ++row)
+        SetRowSelected(row, TRUE);
+    InvalidateRows(TRUE);
+}
+
+void CBrowserPane::OnInvertSelection() {
+    for (int row = 0; row < GetEntryCount(); ++row)
+        SetRowSelected(row, !IsRowSelected(row));
+    InvalidateRows(TRUE);
 }
 
 void CBrowserPane::OnLButtonDown(UINT nFlags, CPoint point) {

@@ -17,6 +17,9 @@ public:
     const CBrowserDrag& GetDrag() const { return m_drag; }
     // The font the pane draws with.
     LOGFONT GetPaneFont() const;
+    // The pane's rows, and how many of them are selected.
+    virtual int GetEntryCount() const = 0;
+    int SelectedCount();
     // The paths a drag from the pane carries.
     virtual std::vector<std::string> DraggedPaths() = 0;
 
@@ -32,6 +35,8 @@ protected:
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnSelectAll();
+    afx_msg void OnInvertSelection();
     afx_msg void OnSetFont(CFont* pFont, BOOL bRedraw);
     afx_msg void OnChooseFont();
     afx_msg void OnBrowserHelp();

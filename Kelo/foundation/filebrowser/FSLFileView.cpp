@@ -31,9 +31,7 @@ ON_WM_RBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_COMMAND(ID_FSL_OPEN, OnOpen)
 ON_UPDATE_COMMAND_UI(ID_FSL_OPEN, OnUpdateOpen)
-ON_COMMAND(ID_FSL_SELECT_ALL, OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_FSL_SELECT_ALL, OnUpdateNeedsRows)
-ON_COMMAND(ID_FSL_INVERT_SELECTION, OnInvertSelection)
 ON_UPDATE_COMMAND_UI(ID_FSL_INVERT_SELECTION, OnUpdateNeedsRows)
 ON_COMMAND(ID_FSL_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_FSL_PROPERTIES, OnUpdateProperties)
@@ -263,18 +261,6 @@ void CFSLFileView::OnUpdateOpen(CCmdUI* pCmdUI) {
     pCmdUI->Enable(CanOpen());
 }
 
-void CFSLFileView::OnSelectAll() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = TRUE;
-    InvalidateRows(TRUE);
-}
-
-void CFSLFileView::OnInvertSelection() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = !m_list[i].m_bSelected;
-    InvalidateRows(TRUE);
-}
-
 void CFSLFileView::OnUpdateNeedsRows(CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_list.GetSize() > 0);
 }
@@ -325,13 +311,6 @@ void CFSLFileView::OnRButtonUp(UINT nFlags, CPoint point) {
 }
 
 // ---- properties
-
-int CFSLFileView::SelectedCount() {
-    int count = 0;
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        count += m_list[i].m_bSelected ? 1 : 0;
-    return count;
-}
 
 void CFSLFileView::OnProperties() {
     std::vector<BrowserItem> items;

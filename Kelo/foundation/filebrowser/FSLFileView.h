@@ -31,6 +31,8 @@ public:
     // The full paths of the selected entries in list order.
     std::vector<std::string> DraggedPaths() override;
 
+    int GetEntryCount() const override { return m_list.GetSize(); }
+
     // ---- row view
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
@@ -46,15 +48,12 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnOpen();
     afx_msg void OnUpdateOpen(CCmdUI* pCmdUI);
-    afx_msg void OnSelectAll();
-    afx_msg void OnInvertSelection();
     afx_msg void OnUpdateNeedsRows(CCmdUI* pCmdUI);
     afx_msg void OnProperties();
     afx_msg void OnUpdateProperties(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
     void Press(UINT nFlags, CPoint point, BOOL rightButton) override;
-    int SelectedCount();
     void OpenActiveFolder();
     CRect NameRect(CDC* pDC, int row, int x0, int y);
     void SetStatus(UINT id);

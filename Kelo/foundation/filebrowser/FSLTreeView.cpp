@@ -65,8 +65,6 @@ ON_WM_RBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_KEYDOWN()
 ON_WM_SETFOCUS()
-ON_COMMAND(ID_FSL_SELECT_ALL, OnSelectAll)
-ON_COMMAND(ID_FSL_INVERT_SELECTION, OnInvertSelection)
 ON_COMMAND(ID_FSL_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_FSL_PROPERTIES, OnUpdateProperties)
 ON_COMMAND(ID_FSL_ADD_NETWORK_DRIVE, OnAddNetworkDrive)
@@ -392,13 +390,6 @@ void CFSLTreeView::OnRButtonUp(UINT nFlags, CPoint point) {
 
 // ---- properties and network drives
 
-int CFSLTreeView::SelectedCount() {
-    int count = 0;
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        count += m_list[i].m_bSelected ? 1 : 0;
-    return count;
-}
-
 void CFSLTreeView::OnProperties() {
     std::vector<BrowserItem> items;
     for (int row = 0; row < m_list.GetSize(); ++row) {
@@ -461,16 +452,4 @@ void CFSLTreeView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     else if (nChar == VK_SUBTRACT)
         CollapseRow(GetActiveRow());
     CRowView::OnKeyDown(nChar, nRepCnt, nFlags);
-}
-
-void CFSLTreeView::OnSelectAll() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = TRUE;
-    InvalidateRows(TRUE);
-}
-
-void CFSLTreeView::OnInvertSelection() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = !m_list[i].m_bSelected;
-    InvalidateRows(TRUE);
 }

@@ -39,6 +39,8 @@ public:
     static int SetBrowserDir(const CString& path);
     static CString GetBrowserDir();
 
+    int GetEntryCount() const override { return m_list.GetSize(); }
+
     // ---- row view
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
@@ -54,15 +56,12 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
-    afx_msg void OnSelectAll();
-    afx_msg void OnInvertSelection();
     afx_msg void OnProperties();
     afx_msg void OnUpdateProperties(CCmdUI* pCmdUI);
     afx_msg void OnAddNetworkDrive();
     DECLARE_MESSAGE_MAP()
 
     void Press(UINT nFlags, CPoint point, BOOL rightButton) override;
-    int SelectedCount();
     void ShowActiveFolder();
     void ToggleActiveRow();
     void AfterChange(int row);
