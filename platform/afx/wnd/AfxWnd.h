@@ -14,7 +14,6 @@
 #include "platform/afx/wnd/CDocument.h"
 #include "platform/afx/wnd/CEdit.h"
 #include "platform/afx/wnd/CFileDialog.h"
-#include "platform/afx/wnd/CFontDialog.h"
 #include "platform/afx/wnd/CFrameWnd.h"
 #include "platform/afx/wnd/CGdiObject.h"
 #include "platform/afx/wnd/CImageList.h"
