@@ -91,8 +91,8 @@ bool ParseBrowserFont(const CString& text, LOGFONT* out) {
     return true;
 }
 
-BOOL ChooseBrowserFont(CWnd* pane) {
-    LOGFONT initial = GetBrowserFont();
+BOOL ChooseBrowserFont(CWnd* pane, const LOGFONT& shown) {
+    LOGFONT initial = shown;
     CFontDialog dialog(&initial, CF_SCREENFONTS, nullptr, pane);
     if (dialog.DoModal() != IDOK)
         return FALSE;

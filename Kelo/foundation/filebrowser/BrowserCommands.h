@@ -17,6 +17,6 @@ void SetBrowserFont(const LOGFONT& font);
 CString FormatBrowserFont(const LOGFONT& font);
 bool ParseBrowserFont(const CString& text, LOGFONT* out);
 
-// The font dialog, opened from a browser pane with the browser font; on OK the font becomes the
-// browser font and every pane of the browser frame of pane takes it. TRUE when one was chosen.
-BOOL ChooseBrowserFont(CWnd* pane);
+// The font dialog, opened from a browser pane with the font the pane shows; on OK the font becomes
+// the browser font and both panes of the pane's window take it. TRUE when one was chosen.
+BOOL ChooseBrowserFont(CWnd* pane, const LOGFONT& shown);

@@ -83,7 +83,7 @@ void CBrowserPane::OnSetFont(CFont* pFont, BOOL bRedraw) {
 }
 
 void CBrowserPane::OnChooseFont() {
-    ChooseBrowserFont(this);
+    ChooseBrowserFont(this, GetPaneFont());
 }
 
 void CBrowserPane::OnBrowserHelp() {
