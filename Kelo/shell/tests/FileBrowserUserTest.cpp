@@ -197,10 +197,9 @@ protected:
         return text.Str();
     }
     // View > New File Browser, then the tree walked to the fixture folder.
-    // The letters are those of the View menu and its New File Browser item.
-    void OpenAndWalk(CFSLFrame** out, char viewMenu = 'V', char newBrowser = 'F') {
+    void OpenAndWalk(CFSLFrame** out) {
         *out = nullptr;
-        Menu(viewMenu, newBrowser);
+        Menu('V', 'F');
         ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CFSLFrame*>(ActiveChild()) != nullptr; }));
         auto* browser = dynamic_cast<CFSLFrame*>(ActiveChild());
         *out = browser;
@@ -251,7 +250,8 @@ protected:
         EXPECT_EQ(CFSLTreeView::GetBrowserDir().Str(), target);
     }
 
-    // View > New File Browser; the new browser window once both its panes are on screen.
+    // View > New File Browser (the letters are those of the menu and its item); the new browser
+    // window once both its panes are on screen.
     CFSLFrame* OpenBrowser(char viewMenu = 'V', char newBrowser = 'F') {
         Menu(viewMenu, newBrowser);
         CFSLFrame* browser = nullptr;
@@ -610,8 +610,8 @@ TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) 
     struct ProgramTexts {
         ~ProgramTexts() { AfxSetResourceHandle(nullptr); }
     } programTextsAfterwards;
-    CFSLFrame* browser = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenAndWalk(&browser, 'A', 'D'));
+    CFSLFrame* browser = OpenBrowser('A', 'D');
+    ASSERT_NE(browser, nullptr);
     CFSLTreeView* tree = browser->GetTreeView();
     CFSLFileView* files = browser->GetFileView();
     EXPECT_EQ(files->ColumnTitle(1), "Name");
