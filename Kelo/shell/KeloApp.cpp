@@ -12,6 +12,7 @@
 #include "Kelo/devices/SystemCheckDialogs.h"
 #include "Kelo/devices/SystemChecks.h"
 #include "Kelo/disctools/DlgSelectTrack.h"
+#include "Kelo/foundation/filebrowser/BrowserCommands.h"
 #include "Kelo/foundation/filebrowser/FSLDoc.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FSLFrame.h"
@@ -666,6 +667,10 @@ void CKeloApp::LoadSettings() {
     m_settings.Load(m_profile);
     // A new file browser opens at the folder the last one showed.
     CFSLTreeView::SetBrowserDir(m_settings.m_strBrowserDir);
+    // ... in the font chosen last; a damaged value leaves the default font.
+    LOGFONT font{};
+    if (ParseBrowserFont(m_settings.m_strBrowserFont, &font))
+        SetBrowserFont(font);
     // A new ISO compilation starts with the settings' Joliet and Mode 2 / XA choices.
     CIsoDocDefaults defaults;
     defaults.joliet = m_settings.m_bJoliet;
@@ -690,6 +695,7 @@ void CKeloApp::LoadSettings() {
 
 void CKeloApp::SaveSettings() {
     m_settings.m_strBrowserDir = CFSLTreeView::GetBrowserDir();
+    m_settings.m_strBrowserFont = FormatBrowserFont(GetBrowserFont());
     m_settings.Save(m_profile);
     m_profile.ExportFrom(*this, kSharedProfileValues, kSharedProfileValueCount);
 }

@@ -153,6 +153,7 @@ void CKeloSettings::Load(const CProfileStore& store) {
     m_strWorkingDir = store.GetString("Settings", "WorkingDir", "");
     m_nOpenFilterIndex = store.GetInt("Settings", "OpenFilterIndex", 1);
     m_strBrowserDir = store.GetString("Settings", "BrowserDir", "");
+    m_strBrowserFont = store.GetString("Settings", "BrowserFont", "");
     m_strTrackSaveDir = store.GetString("Settings", "TrackSaveDir", "");
 
     // The cache folder must take a file, else the temporary folder stands in.
@@ -184,5 +185,6 @@ void CKeloSettings::Save(CProfileStore& store) const {
     store.WriteString("Settings", "WorkingDir", m_strWorkingDir);
     store.WriteInt("Settings", "OpenFilterIndex", m_nOpenFilterIndex);
     store.WriteString("Settings", "BrowserDir", m_strBrowserDir);
+    store.WriteString("Settings", "BrowserFont", m_strBrowserFont);
     store.WriteString("Settings", "TrackSaveDir", m_strTrackSaveDir);
 }

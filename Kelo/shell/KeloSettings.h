@@ -64,6 +64,8 @@ public:
     CString m_strWorkingDir;
     int m_nOpenFilterIndex = 0;
     CString m_strBrowserDir;
+    // The file browser's font as text (face;height;weight;italic); empty for the default one.
+    CString m_strBrowserFont;
     CString m_strTrackSaveDir;
 };
 

@@ -14,7 +14,6 @@ namespace {
 
 enum { kPicFolder = 0, kPicFile = 1, kPicOpenFolder = 2 };
 constexpr COLORREF kPictureMask = RGB(0, 0, 255);
-constexpr BYTE kProofQuality = 2;
 constexpr int kIcon = 16;
 constexpr int kColumnCount = 4;
 
@@ -25,28 +24,20 @@ CFSLTreeView* TreeViewOf(CWnd* pane) {
 
 } // namespace
 
-IMPLEMENT_DYNCREATE(CFSLFileView, CRowView)
+IMPLEMENT_DYNCREATE(CFSLFileView, CBrowserPane)
 
-BEGIN_MESSAGE_MAP(CFSLFileView, CRowView)
-ON_WM_LBUTTONDOWN()
-ON_WM_RBUTTONDOWN()
-ON_WM_LBUTTONUP()
+BEGIN_MESSAGE_MAP(CFSLFileView, CBrowserPane)
 ON_WM_RBUTTONUP()
-ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDBLCLK()
 ON_COMMAND(ID_FSL_OPEN, OnOpen)
 ON_UPDATE_COMMAND_UI(ID_FSL_OPEN, OnUpdateOpen)
-ON_COMMAND(ID_FSL_SELECT_ALL, OnSelectAll)
 ON_UPDATE_COMMAND_UI(ID_FSL_SELECT_ALL, OnUpdateNeedsRows)
-ON_COMMAND(ID_FSL_INVERT_SELECTION, OnInvertSelection)
 ON_UPDATE_COMMAND_UI(ID_FSL_INVERT_SELECTION, OnUpdateNeedsRows)
 ON_COMMAND(ID_FSL_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_FSL_PROPERTIES, OnUpdateProperties)
 END_MESSAGE_MAP()
 
-CFSLFileView::CFSLFileView() {
-    m_font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, kProofQuality, FF_SWISS, "Arial");
+CFSLFileView::CFSLFileView() : CBrowserPane(kListLayout) {
     m_pictures[kPicFolder].LoadBitmap(IDB_FOLDER_CLOSED);
     m_pictures[kPicFile].LoadBitmap(IDB_FILE);
     m_pictures[kPicOpenFolder].LoadBitmap(IDB_FOLDER_OPEN);
@@ -133,36 +124,6 @@ CString CFSLFileView::CellText(int row, int column) {
     default:
         return CString();
     }
-}
-
-void CFSLFileView::GetRowWidthHeight(CDC* pDC, int* width, int* height) {
-    CRowView::GetRowWidthHeight(pDC, width, height);
-    CFont* old = pDC->SelectObject(&m_font);
-    TEXTMETRIC tm{};
-    pDC->GetTextMetrics(&tm);
-    pDC->SelectObject(old);
-    *height = tm.tmHeight + 1;
-}
-
-void CFSLFileView::GetHeaderWidthHeight(CDC* pDC, int* width, int* height) {
-    CFont* old = pDC->SelectObject(&m_font);
-    TEXTMETRIC tm{};
-    pDC->GetTextMetrics(&tm);
-    pDC->SelectObject(old);
-    *width = 0;
-    *height = 2 * tm.tmHeight + 4;
-}
-
-void CFSLFileView::OnDrawHeader(CDC* pDC, int x) {
-    CFont* old = pDC->SelectObject(&m_font);
-    CRowView::OnDrawHeader(pDC, x);
-    pDC->SelectObject(old);
-}
-
-void CFSLFileView::OnDrawRowHeader(CDC* pDC, int row, int y) {
-    (void)pDC;
-    (void)row;
-    (void)y;
 }
 
 CRect CFSLFileView::NameRect(CDC* pDC, int row, int x0, int y) {
@@ -300,18 +261,6 @@ void CFSLFileView::OnUpdateOpen(CCmdUI* pCmdUI) {
     pCmdUI->Enable(CanOpen());
 }
 
-void CFSLFileView::OnSelectAll() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = TRUE;
-    InvalidateRows(TRUE);
-}
-
-void CFSLFileView::OnInvertSelection() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = !m_list[i].m_bSelected;
-    InvalidateRows(TRUE);
-}
-
 void CFSLFileView::OnUpdateNeedsRows(CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_list.GetSize() > 0);
 }
@@ -334,29 +283,6 @@ void CFSLFileView::Press(UINT nFlags, CPoint point, BOOL rightButton) {
     m_drag.Press(this, point, rightButton);
 }
 
-void CFSLFileView::OnLButtonDown(UINT nFlags, CPoint point) {
-    Press(nFlags, point, FALSE);
-}
-
-void CFSLFileView::OnRButtonDown(UINT nFlags, CPoint point) {
-    Press(nFlags, point, TRUE);
-}
-
-void CFSLFileView::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_drag.Move(this, nFlags, point))
-        return;
-    CRowView::OnMouseMove(nFlags, point);
-}
-
-bool CFSLFileView::Release(UINT nFlags, CPoint point) {
-    CRowView::OnLButtonUp(nFlags, point);
-    return m_drag.Release(this, [this] { return DraggedPaths(); });
-}
-
-void CFSLFileView::OnLButtonUp(UINT nFlags, CPoint point) {
-    Release(nFlags, point);
-}
-
 void CFSLFileView::OnRButtonUp(UINT nFlags, CPoint point) {
     if (Release(nFlags, point))
         return;
@@ -368,6 +294,7 @@ void CFSLFileView::OnRButtonUp(UINT nFlags, CPoint point) {
         items.insert(items.end(), {{ID_FSL_SELECT_ALL, IDS_FSL_MENU_SELECT_ALL},
                                    {ID_FSL_INVERT_SELECTION, IDS_FSL_MENU_INVERT},
                                    {ID_FSL_PROPERTIES, IDS_FSL_MENU_PROPERTIES},
+                                   {ID_FSL_FONT, IDS_FSL_MENU_FONT},
                                    {ID_FSL_HELP, IDS_FSL_MENU_HELP}});
     } else {
         items = {{ID_FSL_SELECT_ALL, IDS_FSL_MENU_SELECT_ALL},
@@ -376,6 +303,7 @@ void CFSLFileView::OnRButtonUp(UINT nFlags, CPoint point) {
                  {ID_FSL_SORT_BY_SIZE, IDS_FSL_MENU_BY_SIZE},
                  {ID_FSL_SORT_BY_DATE, IDS_FSL_MENU_BY_DATE},
                  {ID_FSL_SORT_BY_POSITION, IDS_FSL_MENU_BY_POSITION},
+                 {ID_FSL_FONT, IDS_FSL_MENU_FONT},
                  {ID_FSL_HELP, IDS_FSL_MENU_HELP}};
     }
     ClientToScreen(&point);
@@ -383,13 +311,6 @@ void CFSLFileView::OnRButtonUp(UINT nFlags, CPoint point) {
 }
 
 // ---- properties
-
-int CFSLFileView::SelectedCount() {
-    int count = 0;
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        count += m_list[i].m_bSelected ? 1 : 0;
-    return count;
-}
 
 void CFSLFileView::OnProperties() {
     std::vector<BrowserItem> items;

@@ -3,11 +3,10 @@
 // start with a dot are not listed. Selected entries can be dragged into compilation windows.
 #pragma once
 
-#include "Kelo/foundation/filebrowser/BrowserDrag.h"
+#include "Kelo/foundation/filebrowser/BrowserPane.h"
 #include "Kelo/foundation/filebrowser/FSLModel.h"
-#include "Kelo/foundation/rowview/RowView.h"
 
-class CFSLFileView : public CRowView {
+class CFSLFileView : public CBrowserPane {
     DECLARE_DYNCREATE(CFSLFileView)
 public:
     CFSLFileView();
@@ -15,7 +14,6 @@ public:
 
     CFSLList& GetList() { return m_list; }
     const CString& GetCurrentFolder() const { return m_strCurrentFolder; }
-    const CBrowserDrag& GetDrag() const { return m_drag; }
 
     // Shows a folder (null: reads the current one again).
     void ShowFolder(const char* path);
@@ -25,8 +23,15 @@ public:
     BOOL CanOpen();
     // The texts of a row's cells as they are drawn (columns 1 to 4).
     CString CellText(int row, int column);
+    // A title of the header as it shows it: 0 the caption line (the folder), 1 to 4 the columns.
+    CString ColumnTitle(int column) const {
+        return column >= 0 && column < static_cast<int>(m_titles.size()) ? m_titles[column]
+                                                                         : CString();
+    }
     // The full paths of the selected entries in list order.
-    std::vector<std::string> DraggedPaths();
+    std::vector<std::string> DraggedPaths() override;
+
+    int GetEntryCount() const override { return m_list.GetSize(); }
 
     // ---- row view
     void OnInitialUpdate() override;
@@ -36,39 +41,24 @@ public:
     BOOL HitTestItem(int x, int y) override;
     CPoint* GetRowAnchor(CPoint* out, int row) override;
     void OnActivateRow(int x, int y) override;
-    void GetRowWidthHeight(CDC* pDC, int* width, int* height) override;
-    void GetHeaderWidthHeight(CDC* pDC, int* width, int* height) override;
-    void OnDrawHeader(CDC* pDC, int x) override;
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
-    void OnDrawRowHeader(CDC* pDC, int row, int y) override;
 
 protected:
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnOpen();
     afx_msg void OnUpdateOpen(CCmdUI* pCmdUI);
-    afx_msg void OnSelectAll();
-    afx_msg void OnInvertSelection();
     afx_msg void OnUpdateNeedsRows(CCmdUI* pCmdUI);
     afx_msg void OnProperties();
     afx_msg void OnUpdateProperties(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
-    void Press(UINT nFlags, CPoint point, BOOL rightButton);
-    // The button's release: the drag ends; true when something was dropped.
-    bool Release(UINT nFlags, CPoint point);
-    int SelectedCount();
+    void Press(UINT nFlags, CPoint point, BOOL rightButton) override;
     void OpenActiveFolder();
     CRect NameRect(CDC* pDC, int row, int x0, int y);
     void SetStatus(UINT id);
 
-    CFont m_font;
     CFSLList m_list;
     CString m_strCurrentFolder;
     CBitmap m_pictures[3];
-    CBrowserDrag m_drag;
 };

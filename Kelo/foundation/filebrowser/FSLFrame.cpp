@@ -1,5 +1,6 @@
 #include "Kelo/foundation/filebrowser/FSLFrame.h"
 
+#include "Kelo/foundation/filebrowser/BrowserCommands.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FSLTreeView.h"
 #include "Kelo/foundation/filebrowser/FileBrowserResource.h"
@@ -53,6 +54,8 @@ ON_UPDATE_COMMAND_UI(ID_FSL_REFRESH, OnUpdateEnabled)
 ON_COMMAND(ID_FSL_REFRESH, OnRefresh)
 ON_UPDATE_COMMAND_UI(ID_FSL_VIEW_ORIGINAL, OnUpdateOriginal)
 ON_UPDATE_COMMAND_UI(ID_FSL_VIEW_ISO9660, OnUpdateIso9660)
+ON_COMMAND(ID_HELP, OnHelpKey)
+ON_MESSAGE(WM_COMMANDHELP, OnBrowserCommandHelp)
 END_MESSAGE_MAP()
 
 CFSLFrame::CFSLFrame() = default;
@@ -163,4 +166,19 @@ void CFSLFrame::OnUpdateOriginal(CCmdUI* pCmdUI) {
 void CFSLFrame::OnUpdateIso9660(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
     pCmdUI->SetRadio(FALSE);
+}
+
+LRESULT CFSLFrame::OnBrowserCommandHelp(WPARAM wParam, LPARAM lParam) {
+    // F1 in the browser is the browser's topic, whichever pane has the focus; a topic asked for
+    // by number, or help on a menu item being chosen, goes the compilation windows' way.
+    constexpr UINT kLastPlainCommand = 0xE001;
+    if (lParam != 0 || m_nIDTracking > kLastPlainCommand)
+        return CHelpMDIChildWnd::OnCommandHelp(wParam, lParam);
+    ShowBrowserHelp();
+    return TRUE;
+}
+
+void CFSLFrame::OnHelpKey() {
+    // F1 is asked of this window, not of the main window around it.
+    SendMessage(WM_COMMANDHELP, 0, 0);
 }

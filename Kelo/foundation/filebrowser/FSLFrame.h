@@ -42,6 +42,8 @@ protected:
     afx_msg void OnUpdateOriginal(CCmdUI* pCmdUI);
     afx_msg void OnUpdateIso9660(CCmdUI* pCmdUI);
     afx_msg void OnRefresh();
+    afx_msg void OnHelpKey();
+    afx_msg LRESULT OnBrowserCommandHelp(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     CSplitterWnd m_wndSplitter;

@@ -26,7 +26,6 @@ enum {
     kPicOther
 };
 constexpr COLORREF kPictureMask = RGB(0, 0, 255);
-constexpr BYTE kProofQuality = 2;
 
 bool FolderExists(const CString& path) {
     const DWORD a = GetFileAttributes(LiteralPath(path.Str()).c_str());
@@ -59,27 +58,19 @@ CFSLFileView* FileViewOf(CWnd* pane) {
 
 CString CFSLTreeView::s_strBrowserDir;
 
-IMPLEMENT_DYNCREATE(CFSLTreeView, CRowView)
+IMPLEMENT_DYNCREATE(CFSLTreeView, CBrowserPane)
 
-BEGIN_MESSAGE_MAP(CFSLTreeView, CRowView)
-ON_WM_LBUTTONDOWN()
-ON_WM_RBUTTONDOWN()
-ON_WM_LBUTTONUP()
+BEGIN_MESSAGE_MAP(CFSLTreeView, CBrowserPane)
 ON_WM_RBUTTONUP()
-ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_KEYDOWN()
 ON_WM_SETFOCUS()
-ON_COMMAND(ID_FSL_SELECT_ALL, OnSelectAll)
-ON_COMMAND(ID_FSL_INVERT_SELECTION, OnInvertSelection)
 ON_COMMAND(ID_FSL_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_FSL_PROPERTIES, OnUpdateProperties)
 ON_COMMAND(ID_FSL_ADD_NETWORK_DRIVE, OnAddNetworkDrive)
 END_MESSAGE_MAP()
 
-CFSLTreeView::CFSLTreeView() {
-    m_font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, kProofQuality, FF_SWISS, "Arial");
+CFSLTreeView::CFSLTreeView() : CBrowserPane(kTreeLayout) {
     const UINT ids[8] = {IDB_FOLDER_CLOSED,   IDB_FOLDER_OPEN,  IDB_DRIVE_FIXED,
                          IDB_DRIVE_CDROM,     IDB_DRIVE_REMOTE, IDB_DRIVE_RAMDISK,
                          IDB_DRIVE_REMOVABLE, IDB_DRIVE_FLOPPY};
@@ -219,32 +210,6 @@ void CFSLTreeView::SetRowSelected(int row, BOOL selected) {
 
 BOOL CFSLTreeView::IsRowSelected(int row) {
     return row >= 0 && row < m_list.GetSize() ? m_list[row].m_bSelected : FALSE;
-}
-
-void CFSLTreeView::GetRowWidthHeight(CDC* pDC, int* width, int* height) {
-    CFont* old = pDC->SelectObject(&m_font);
-    TEXTMETRIC tm{};
-    pDC->GetTextMetrics(&tm);
-    pDC->SelectObject(old);
-    *height = tm.tmHeight + 1;
-    *width = 100 * std::max<int>(tm.tmAveCharWidth, 1);
-}
-
-void CFSLTreeView::GetHeaderWidthHeight(CDC* pDC, int* width, int* height) {
-    (void)pDC;
-    *width = 0;
-    *height = 0;
-}
-
-void CFSLTreeView::OnDrawHeader(CDC* pDC, int x) {
-    (void)pDC;
-    (void)x;
-}
-
-void CFSLTreeView::OnDrawRowHeader(CDC* pDC, int row, int y) {
-    (void)pDC;
-    (void)row;
-    (void)y;
 }
 
 CPoint* CFSLTreeView::GetRowAnchor(CPoint* out, int row) {
@@ -409,29 +374,6 @@ void CFSLTreeView::Press(UINT nFlags, CPoint point, BOOL rightButton) {
     }
 }
 
-void CFSLTreeView::OnLButtonDown(UINT nFlags, CPoint point) {
-    Press(nFlags, point, FALSE);
-}
-
-void CFSLTreeView::OnRButtonDown(UINT nFlags, CPoint point) {
-    Press(nFlags, point, TRUE);
-}
-
-void CFSLTreeView::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_drag.Move(this, nFlags, point))
-        return;
-    CRowView::OnMouseMove(nFlags, point);
-}
-
-bool CFSLTreeView::Release(UINT nFlags, CPoint point) {
-    CRowView::OnLButtonUp(nFlags, point);
-    return m_drag.Release(this, [this] { return DraggedPaths(); });
-}
-
-void CFSLTreeView::OnLButtonUp(UINT nFlags, CPoint point) {
-    Release(nFlags, point);
-}
-
 void CFSLTreeView::OnRButtonUp(UINT nFlags, CPoint point) {
     if (Release(nFlags, point))
         return;
@@ -439,20 +381,14 @@ void CFSLTreeView::OnRButtonUp(UINT nFlags, CPoint point) {
     if (SelectedCount() > 0)
         items.insert(items.end(), {{ID_FSL_INVERT_SELECTION, IDS_FSL_MENU_INVERT},
                                    {ID_FSL_PROPERTIES, IDS_FSL_MENU_PROPERTIES}});
-    items.insert(items.end(), {{ID_FSL_HELP, IDS_FSL_MENU_HELP},
+    items.insert(items.end(), {{ID_FSL_FONT, IDS_FSL_MENU_FONT},
+                               {ID_FSL_HELP, IDS_FSL_MENU_HELP},
                                {ID_FSL_ADD_NETWORK_DRIVE, IDS_FSL_MENU_NETWORK}});
     ClientToScreen(&point);
     ShowBrowserMenu(this, point, items);
 }
 
 // ---- properties and network drives
-
-int CFSLTreeView::SelectedCount() {
-    int count = 0;
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        count += m_list[i].m_bSelected ? 1 : 0;
-    return count;
-}
 
 void CFSLTreeView::OnProperties() {
     std::vector<BrowserItem> items;
@@ -516,16 +452,4 @@ void CFSLTreeView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     else if (nChar == VK_SUBTRACT)
         CollapseRow(GetActiveRow());
     CRowView::OnKeyDown(nChar, nRepCnt, nFlags);
-}
-
-void CFSLTreeView::OnSelectAll() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = TRUE;
-    InvalidateRows(TRUE);
-}
-
-void CFSLTreeView::OnInvertSelection() {
-    for (int i = 0; i < m_list.GetSize(); ++i)
-        m_list[i].m_bSelected = !m_list[i].m_bSelected;
-    InvalidateRows(TRUE);
 }

@@ -4,9 +4,8 @@
 // windows. The folder last shown by any browser is remembered for the next one.
 #pragma once
 
-#include "Kelo/foundation/filebrowser/BrowserDrag.h"
+#include "Kelo/foundation/filebrowser/BrowserPane.h"
 #include "Kelo/foundation/filebrowser/FSLModel.h"
-#include "Kelo/foundation/rowview/RowView.h"
 
 // The folder the tree hands to the file list.
 class CFSLTreeViewHint : public CObject {
@@ -15,7 +14,7 @@ public:
     CString m_strPath;
 };
 
-class CFSLTreeView : public CRowView {
+class CFSLTreeView : public CBrowserPane {
     DECLARE_DYNCREATE(CFSLTreeView)
 public:
     CFSLTreeView();
@@ -23,7 +22,6 @@ public:
 
     CFSLTreeList& GetList() { return m_list; }
     const CString& GetCurrentPath() const { return m_strCurrentPath; }
-    const CBrowserDrag& GetDrag() const { return m_drag; }
 
     void AddDrives();
     // Selects the folder of path (expanding the folders above it) and shows it in the file list.
@@ -36,10 +34,12 @@ public:
     // 0 nothing, 1 the marker, 2 a root's picture, 3 a folder's picture, 4 the name.
     int HitTestPart(CPoint point);
     // The paths of the selected rows, without those inside a subtree already taken.
-    std::vector<std::string> DraggedPaths();
+    std::vector<std::string> DraggedPaths() override;
 
     static int SetBrowserDir(const CString& path);
     static CString GetBrowserDir();
+
+    int GetEntryCount() const override { return m_list.GetSize(); }
 
     // ---- row view
     void OnInitialUpdate() override;
@@ -49,43 +49,28 @@ public:
     BOOL HitTestItem(int x, int y) override;
     CPoint* GetRowAnchor(CPoint* out, int row) override;
     void ClickRow(int row, BOOL exclusive) override;
-    void GetRowWidthHeight(CDC* pDC, int* width, int* height) override;
-    void GetHeaderWidthHeight(CDC* pDC, int* width, int* height) override;
-    void OnDrawHeader(CDC* pDC, int x) override;
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
-    void OnDrawRowHeader(CDC* pDC, int row, int y) override;
 
 protected:
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
-    afx_msg void OnSelectAll();
-    afx_msg void OnInvertSelection();
     afx_msg void OnProperties();
     afx_msg void OnUpdateProperties(CCmdUI* pCmdUI);
     afx_msg void OnAddNetworkDrive();
     DECLARE_MESSAGE_MAP()
 
-    void Press(UINT nFlags, CPoint point, BOOL rightButton);
-    // The button's release: the drag ends; true when something was dropped.
-    bool Release(UINT nFlags, CPoint point);
-    int SelectedCount();
+    void Press(UINT nFlags, CPoint point, BOOL rightButton) override;
     void ShowActiveFolder();
     void ToggleActiveRow();
     void AfterChange(int row);
     CRect NameRect(CDC* pDC, int row, int x0);
     int IconSize() const { return 16; }
 
-    CFont m_font;
     CFSLTreeList m_list;
     CString m_strCurrentPath;
     CBitmap m_pictures[8];
-    CBrowserDrag m_drag;
     // The folders added with Add Network Drive, kept when the drives are read again.
     std::vector<CFSLTreeListEntry> m_networkRoots;
 

@@ -22,6 +22,7 @@
 #define IDS_FSL_MENU_BY_SIZE      34517
 #define IDS_FSL_MENU_BY_DATE      34518
 #define IDS_FSL_MENU_BY_POSITION  34519
+#define IDS_FSL_MENU_FONT         35250
 
 // The information dialogs and Add Network Drive, with their pictures.
 #define IDD_FSL_FILE_INFO         115

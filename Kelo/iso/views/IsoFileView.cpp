@@ -40,9 +40,9 @@ CString WithPath(const CString& format, const CString& path) {
 
 } // namespace
 
-IMPLEMENT_DYNCREATE(CIsoFileView, CRowView)
+IMPLEMENT_DYNCREATE(CIsoFileView, CFontRowView)
 
-BEGIN_MESSAGE_MAP(CIsoFileView, CRowView)
+BEGIN_MESSAGE_MAP(CIsoFileView, CFontRowView)
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
 ON_WM_LBUTTONUP()
@@ -172,7 +172,7 @@ int ShowErrorListMessage() {
 
 // ---- the view ----
 
-CIsoFileView::CIsoFileView() {
+CIsoFileView::CIsoFileView() : CFontRowView(kListLayout) {
     CreatePaneFont(m_font);
     const UINT ids[7] = {IDB_ISO_FOLDER_CLOSED, IDB_ISO_FOLDER_OPEN, IDB_ISO_PROGRAM,
                          IDB_ISO_DOCUMENT,      IDB_ISO_TEXT,        IDB_ISO_MONITOR_CLOSED,
@@ -322,36 +322,6 @@ BOOL CIsoFileView::IsRowSelected(int row) {
 }
 
 // ---- geometry and drawing ----
-
-void CIsoFileView::GetRowWidthHeight(CDC* pDC, int* width, int* height) {
-    CRowView::GetRowWidthHeight(pDC, width, height);
-    CFont* old = pDC->SelectObject(&m_font);
-    TEXTMETRIC tm{};
-    pDC->GetTextMetrics(&tm);
-    pDC->SelectObject(old);
-    *height = tm.tmHeight + 1;
-}
-
-void CIsoFileView::GetHeaderWidthHeight(CDC* pDC, int* width, int* height) {
-    CFont* old = pDC->SelectObject(&m_font);
-    TEXTMETRIC tm{};
-    pDC->GetTextMetrics(&tm);
-    pDC->SelectObject(old);
-    *width = 0;
-    *height = 2 * tm.tmHeight + 4;
-}
-
-void CIsoFileView::OnDrawHeader(CDC* pDC, int x) {
-    CFont* old = pDC->SelectObject(&m_font);
-    CRowView::OnDrawHeader(pDC, x);
-    pDC->SelectObject(old);
-}
-
-void CIsoFileView::OnDrawRowHeader(CDC* pDC, int row, int y) {
-    (void)pDC;
-    (void)row;
-    (void)y;
-}
 
 int CIsoFileView::PictureOf(CIsoListEntry* entry, const CString& shownName) {
     if (entry->IsFolder())

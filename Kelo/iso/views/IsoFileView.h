@@ -4,7 +4,7 @@
 // row's selection is kept in its entry, so it survives repainting.
 #pragma once
 
-#include "Kelo/foundation/rowview/RowView.h"
+#include "Kelo/foundation/rowview/FontRowView.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,7 @@ class CInPlaceNameEdit;
 class CIsoList;
 class CIsoListEntry;
 
-class CIsoFileView : public CRowView {
+class CIsoFileView : public CFontRowView {
     DECLARE_DYNCREATE(CIsoFileView)
 public:
     CIsoFileView();
@@ -31,11 +31,7 @@ public:
     // ---- row view
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
-    void OnDrawHeader(CDC* pDC, int x) override;
-    void GetRowWidthHeight(CDC* pDC, int* width, int* height) override;
-    void GetHeaderWidthHeight(CDC* pDC, int* width, int* height) override;
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
-    void OnDrawRowHeader(CDC* pDC, int row, int y) override;
     void SetRowSelected(int row, BOOL selected) override;
     BOOL IsRowSelected(int row) override;
     BOOL HitTestItem(int x, int y) override;
@@ -122,7 +118,6 @@ protected:
     int ListIndexOfRow(CIsoList* list, int row);
     int RowOfListIndex(CIsoList* list, int index);
 
-    CFont m_font;
     CString m_strCurrentPath = "\\";
     CBitmap m_pictures[7];
     int m_nDragState = 0;

@@ -18,9 +18,9 @@ enum { kPicClosed = 0, kPicOpen = 1, kPicCd = 4, kPicMonitorClosed = 5, kPicMoni
 
 } // namespace
 
-IMPLEMENT_DYNCREATE(CIsoTreeView, CRowView)
+IMPLEMENT_DYNCREATE(CIsoTreeView, CFontRowView)
 
-BEGIN_MESSAGE_MAP(CIsoTreeView, CRowView)
+BEGIN_MESSAGE_MAP(CIsoTreeView, CFontRowView)
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
 ON_WM_LBUTTONUP()
@@ -58,7 +58,7 @@ ON_COMMAND(ID_ISO_ADD_FILE, OnAddFile)
 ON_COMMAND(ID_ISO_HELP, OnPaneHelp)
 END_MESSAGE_MAP()
 
-CIsoTreeView::CIsoTreeView() {
+CIsoTreeView::CIsoTreeView() : CFontRowView(kTreeLayout) {
     CreatePaneFont(m_font);
     const UINT ids[7] = {IDB_ISO_FOLDER_CLOSED,  IDB_ISO_FOLDER_OPEN, 0, 0, IDB_ISO_CD,
                          IDB_ISO_MONITOR_CLOSED, IDB_ISO_MONITOR_OPEN};
@@ -216,32 +216,6 @@ void CIsoTreeView::ClickRow(int row, BOOL exclusive) {
 }
 
 // ---- geometry and drawing ----
-
-void CIsoTreeView::GetRowWidthHeight(CDC* pDC, int* width, int* height) {
-    CFont* old = pDC->SelectObject(&m_font);
-    TEXTMETRIC tm{};
-    pDC->GetTextMetrics(&tm);
-    pDC->SelectObject(old);
-    *width = tm.tmAveCharWidth * 100;
-    *height = tm.tmHeight + 1;
-}
-
-void CIsoTreeView::GetHeaderWidthHeight(CDC* pDC, int* width, int* height) {
-    (void)pDC;
-    *width = 0;
-    *height = 0;
-}
-
-void CIsoTreeView::OnDrawHeader(CDC* pDC, int x) {
-    (void)pDC;
-    (void)x;
-}
-
-void CIsoTreeView::OnDrawRowHeader(CDC* pDC, int row, int y) {
-    (void)pDC;
-    (void)row;
-    (void)y;
-}
 
 CRect CIsoTreeView::NameRect(CDC* pDC, int row, int x0, int y) {
     const CIsoTreeListEntry* r = m_rows.GetRow(row);

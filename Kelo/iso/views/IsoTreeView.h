@@ -4,7 +4,7 @@
 // is the editing's business.
 #pragma once
 
-#include "Kelo/foundation/rowview/RowView.h"
+#include "Kelo/foundation/rowview/FontRowView.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 
 #include <memory>
@@ -13,7 +13,7 @@
 class CIsoDoc;
 class CInPlaceNameEdit;
 
-class CIsoTreeView : public CRowView {
+class CIsoTreeView : public CFontRowView {
     DECLARE_DYNCREATE(CIsoTreeView)
 public:
     CIsoTreeView();
@@ -30,11 +30,7 @@ public:
     // ---- row view
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
-    void OnDrawHeader(CDC* pDC, int x) override;
-    void GetRowWidthHeight(CDC* pDC, int* width, int* height) override;
-    void GetHeaderWidthHeight(CDC* pDC, int* width, int* height) override;
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
-    void OnDrawRowHeader(CDC* pDC, int row, int y) override;
     void SetRowSelected(int row, BOOL selected) override;
     BOOL IsRowSelected(int row) override;
     BOOL HitTestItem(int x, int y) override;
@@ -107,7 +103,6 @@ protected:
     // The name's rectangle of a row at y, x0 being the start of the row area.
     CRect NameRect(CDC* pDC, int row, int x0, int y);
 
-    CFont m_font;
     CIsoFolderRows m_rows;
     CString m_strCurrentPath = "\\";
     CBitmap m_pictures[7];

@@ -3,6 +3,7 @@
 // menu's orders, the information of its files and folders shown from the Edit menu and the
 // panes' menus, and a network drive added. Pictures of every step go to the test artefacts.
 #include "Kelo/foundation/browse/DisplayFormat.h"
+#include "Kelo/foundation/filebrowser/BrowserCommands.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
 #include "Kelo/foundation/filebrowser/FSLFrame.h"
 #include "Kelo/foundation/filebrowser/FSLTreeView.h"
@@ -20,7 +21,13 @@
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ProfileStore.h"
+#include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
+#include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "platform/afx/wnd/CFontDialog.h"
+#include "platform/afx/wnd/WinHelp.h"
+#include "platform/afx/wnd/WndResources.h"
 #include "platform/win32/Volume.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -34,6 +41,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,7 +81,13 @@ protected:
         MakeFile(m_fixture / "sub" / "other.bin", 7, 1'000'000'000);
         isotest::MakeFixtureTree(m_dir.Path() / "tree");
         ASSERT_NO_FATAL_FAILURE(SaveCompilation(m_dir.Path() / "tree", m_dir.Path() / "tree.kdi"));
+        m_defaultFont = GetBrowserFont();
         ASSERT_NO_FATAL_FAILURE(ProgramUserFixture::SetUp());
+    }
+    void TearDown() override {
+        ProgramUserFixture::TearDown();
+        // The font is class-wide: the tests that follow start with the browser's own.
+        SetBrowserFont(m_defaultFont);
     }
     CWnd* ActiveChild() { return Frame()->MDIGetActive(); }
     static wxPoint OnScreen(CWnd* view, int x, int y) {
@@ -124,6 +138,30 @@ protected:
         Settle();
         owner->Unbind(wxEVT_MENU_OPEN, answer);
         EXPECT_TRUE(sent) << "no menu opened";
+    }
+    // The labels of the menu a right click at a point opens (closed again with Escape).
+    std::vector<std::string> MenuLabels(const wxPoint& at) {
+        wxWindow* owner = Frame()->GetWx();
+        std::vector<std::string> labels;
+        bool seen = false;
+        auto read = [&](wxMenuEvent& e) {
+            e.Skip();
+            if (!e.IsPopup() || seen || !e.GetMenu())
+                return;
+            seen = true;
+            for (const wxMenuItem* item : e.GetMenu()->GetMenuItems())
+                labels.push_back(item->GetItemLabel().utf8_string());
+            owner->CallAfter([this] { m_sim.Char(WXK_ESCAPE); });
+        };
+        owner->Bind(wxEVT_MENU_OPEN, read);
+        m_user.MoveTo(at);
+        m_sim.MouseDown(wxMOUSE_BTN_RIGHT);
+        Settle(2);
+        m_sim.MouseUp(wxMOUSE_BTN_RIGHT);
+        Settle();
+        owner->Unbind(wxEVT_MENU_OPEN, read);
+        EXPECT_TRUE(seen) << "no menu opened";
+        return labels;
     }
     static std::string ItemText(CWnd* dialog, int id) {
         CString text;
@@ -184,6 +222,21 @@ protected:
         EXPECT_EQ(CFSLTreeView::GetBrowserDir().Str(), target);
     }
 
+    // View > New File Browser (the letters are those of the menu and its item); the new browser
+    // window once both its panes are on screen.
+    CFSLFrame* OpenBrowser(char viewMenu = 'V', char newBrowser = 'F') {
+        Menu(viewMenu, newBrowser);
+        CFSLFrame* browser = nullptr;
+        WaitUntil([&] {
+            browser = dynamic_cast<CFSLFrame*>(ActiveChild());
+            return browser && browser->GetTreeView() && browser->GetFileView() &&
+                   browser->GetTreeView()->IsWindowVisible() &&
+                   browser->GetFileView()->IsWindowVisible();
+        });
+        return browser;
+    }
+
+    LOGFONT m_defaultFont{};
     fs::path m_fixture;
 };
 
@@ -404,6 +457,181 @@ TEST_F(FileBrowserUserTest, DragsFromTheListAddToAnIsoWindowBesideIt) {
     EXPECT_TRUE(filterShown);
     EXPECT_TRUE(WaitUntil([&] { return hasRoot("alpha.txt"); }));
     SaveScreen("browser-drag-right-added.png");
+}
+
+// The font command from the tree's own menu: the toolkit's font dialog opens, a size typed into
+// its size field and confirmed changes the font of both panes (their rows grow with it), a
+// browser opened afterwards has it, and the settings keep it for the next run.
+TEST_F(FileBrowserUserTest, AFontChosenFromTheTreesMenuChangesBothPanesAndIsKept) {
+    CFSLFrame* browser = OpenBrowser();
+    ASSERT_NE(browser, nullptr);
+    CFSLTreeView* tree = browser->GetTreeView();
+    CFSLFileView* files = browser->GetFileView();
+    EXPECT_EQ(tree->GetPaneFont().lfHeight, -12);
+    EXPECT_EQ(files->GetPaneFont().lfHeight, -12);
+    const int treeRow = tree->GetRowHeight(), listRow = files->GetRowHeight();
+    SaveScreen("browser-font-before.png");
+
+    // The size field is the fourth stop of the Tab key from the search field, where the dialog
+    // opens; the typed size is taken when the field is left, and Alt+S is the Select button.
+    NativeDialogScript font;
+    font.Then(AFX_FONT_DIALOG_TITLE, [this](const ScreenWindow& dialog) {
+        for (int i = 0; i < 4; ++i)
+            m_user.Press(WXK_TAB);
+        m_user.Type("30");
+        m_user.Press(WXK_TAB);
+        Settle(10);
+        SaveScreenshot(dialog, "browser-font-dialog.png");
+        m_user.Press('S', wxMOD_ALT);
+    });
+    RightClickMenu(TreeName(tree, tree->GetActiveRow()), 'f');
+    ASSERT_TRUE(font.WaitDone()) << "no font dialog came up";
+    ASSERT_TRUE(WaitUntil([&] { return GetBrowserFont().lfHeight != -12; }))
+        << "the chosen font did not reach the browser";
+    const LOGFONT chosen = GetBrowserFont();
+    // 30 points, whatever the screen's pixels to the inch, are far more than 12 pixels.
+    EXPECT_LT(chosen.lfHeight, -24);
+    for (CBrowserPane* pane : {static_cast<CBrowserPane*>(tree), static_cast<CBrowserPane*>(files)})
+        EXPECT_EQ(pane->GetPaneFont().lfHeight, chosen.lfHeight);
+    EXPECT_GT(tree->GetRowHeight(), treeRow);
+    EXPECT_GT(files->GetRowHeight(), listRow);
+    Settle(10);
+    SaveScreen("browser-font-chosen.png");
+
+    // Closed and opened again, the browser has the font.
+    Menu('F', 'C');
+    ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<CFSLFrame*>(ActiveChild()) != browser; }));
+    CFSLFrame* again = OpenBrowser();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetTreeView()->GetPaneFont().lfHeight, chosen.lfHeight);
+    EXPECT_EQ(again->GetFileView()->GetPaneFont().lfHeight, chosen.lfHeight);
+
+    // The settings keep it; the next run reads it back.
+    m_session.Stop();
+    EXPECT_EQ(CProfileStore("Software\\Zarvel\\Kelo - Caldra")
+                  .GetString("Settings", "BrowserFont", "")
+                  .Str(),
+              FormatBrowserFont(chosen).Str());
+    SetBrowserFont(m_defaultFont);
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(WaitActive(Frame()));
+    EXPECT_EQ(GetBrowserFont().lfHeight, chosen.lfHeight);
+    CFSLFrame* next = OpenBrowser();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetFileView()->GetPaneFont().lfHeight, chosen.lfHeight);
+    SaveScreen("browser-font-next-run.png");
+}
+
+// Help in the browser, the three ways a user asks for it: Help in the tree's menu, Help in the
+// list's menu, and F1 in a pane. Each opens the browser's topic, and with no help book beside the
+// program says that help is not installed.
+TEST_F(FileBrowserUserTest, HelpFromThePanesMenusAndF1OpensTheBrowsersTopic) {
+    CFSLFrame* browser = OpenBrowser();
+    ASSERT_NE(browser, nullptr);
+    CFSLTreeView* tree = browser->GetTreeView();
+    CFSLFileView* files = browser->GetFileView();
+    auto belowTheRows = [&] {
+        CRect client;
+        files->GetClientRect(&client);
+        return OnScreen(files, client.Width() / 2, client.bottom - 10);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> ask;
+    } ways[] = {
+        {"the tree's menu", [&] { RightClickMenu(TreeName(tree, tree->GetActiveRow()), 'h'); }},
+        {"the list's menu", [&] { RightClickMenu(belowTheRows(), 'h'); }},
+        {"F1 in the list",
+         [&] {
+             ASSERT_TRUE(WaitUntil([&] { return files->HasFocus(); }));
+             m_user.Press(WXK_F1);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        AfxClearHelpLog();
+        AfxClearMessageBoxLog();
+        way.ask();
+        ASSERT_TRUE(WaitUntil([] { return !AfxGetHelpLog().empty(); })) << "no help was asked for";
+        EXPECT_EQ(AfxGetHelpLog().back().data, kBrowserHelpContext);
+        CString notInstalled;
+        notInstalled.LoadString(IDS_HELP_NOT_INSTALLED);
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+                if (box.text == notInstalled)
+                    return true;
+            return false;
+        })) << "the missing help book went unsaid";
+    }
+}
+
+// With the German language module the browser speaks German: the list's column titles, the
+// panes' menus, Add Network Drive reached with the German menus' letters, and the templates of
+// File-Info and File/Folder Info.
+TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) {
+    m_session.Stop();
+    CProfileStore("Software\\Zarvel\\Kelo - Caldra").WriteString("Language", "Current", "German");
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(WaitActive(Frame()));
+    struct ProgramTexts {
+        ~ProgramTexts() { AfxSetResourceHandle(nullptr); }
+    } programTextsAfterwards;
+    CFSLFrame* browser = OpenBrowser('A', 'D');
+    ASSERT_NE(browser, nullptr);
+    CFSLTreeView* tree = browser->GetTreeView();
+    CFSLFileView* files = browser->GetFileView();
+    EXPECT_EQ(files->ColumnTitle(1), "Name");
+    EXPECT_EQ(files->ColumnTitle(2), "Größe");
+    EXPECT_EQ(files->ColumnTitle(3), "Zuletzt geändert");
+    EXPECT_EQ(files->ColumnTitle(4), "Attribut");
+    Settle(10);
+    SaveScreen("browser-german.png");
+
+    EXPECT_EQ(
+        MenuLabels(TreeName(tree, tree->GetActiveRow())),
+        (std::vector<std::string>{"Alles &markieren", "Markierung &umkehren", "Ei&genschaften...",
+                                  "&Schriftart...", "&Hilfe", "&Netzlaufwerk hinzufügen..."}));
+    CRect client;
+    files->GetClientRect(&client);
+    EXPECT_EQ(
+        MenuLabels(OnScreen(files, client.Width() / 2, client.bottom - 10)),
+        (std::vector<std::string>{"Alles &markieren", "Nach &Name", "Nach &Typ", "Nach &Größe",
+                                  "Nach D&atum", "Nach &Position", "&Schriftart...", "&Hilfe"}));
+
+    // The information dialogs as the language module has them. (They are opened on screen in
+    // English above; opened here, the pictures they load are reported lost at exit.)
+    const struct {
+        UINT id;
+        const char* caption;
+        std::vector<std::string> labels;
+    } dialogs[] = {
+        {IDD_FSL_FILE_INFO,
+         "Datei-Info",
+         {"Pfad:", "Größe:", "Inhalt:", "Erstellt:", "Geändert:", "Dateiattribute",
+          "&Schreibgeschützt", "&Archiv", "&Versteckt"}},
+        {IDD_FSL_FILE_FOLDER_INFO, "Datei-/Ordner-Info", {"Pfad:", "Größe:"}},
+    };
+    for (const auto& d : dialogs) {
+        const AfxDialogTemplate* dialog =
+            AfxFindDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(d.id));
+        ASSERT_NE(dialog, nullptr) << d.id;
+        EXPECT_EQ(dialog->caption, d.caption);
+        std::set<std::string> texts;
+        for (const AfxDialogItem& item : dialog->items)
+            texts.insert(item.text);
+        for (const std::string& label : d.labels)
+            EXPECT_EQ(texts.count(label), 1u) << d.caption << ": " << label;
+    }
+
+    ModalScript network;
+    network.Then([&](CWnd* dialog) {
+        EXPECT_EQ(TextOf(dialog), "Netzlaufwerk hinzufügen");
+        EXPECT_EQ(TextOf(dialog->GetDlgItem(IDCANCEL)), "Abbrechen");
+        SaveScreenshot(dialog, "browser-german-network-drive.png");
+        m_user.ClickItem(dialog, IDCANCEL);
+    });
+    RightClickMenu(TreeName(tree, tree->GetActiveRow()), 'n');
+    EXPECT_TRUE(network.WaitDone());
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#include "Kelo/foundation/rowview/FontRowView.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CFontRowView, CRowView)
+
+TEXTMETRIC CFontRowView::FontMetrics(CDC* pDC) {
+    CFont* old = pDC->SelectObject(&m_font);
+    TEXTMETRIC tm{};
+    pDC->GetTextMetrics(&tm);
+    pDC->SelectObject(old);
+    return tm;
+}
+
+void CFontRowView::GetRowWidthHeight(CDC* pDC, int* width, int* height) {
+    const TEXTMETRIC tm = FontMetrics(pDC);
+    if (m_layout == kListLayout)
+        CRowView::GetRowWidthHeight(pDC, width, height);
+    else
+        *width = 100 * std::max<int>(tm.tmAveCharWidth, 1);
+    *height = tm.tmHeight + 1;
+}
+
+void CFontRowView::GetHeaderWidthHeight(CDC* pDC, int* width, int* height) {
+    *width = 0;
+    *height = m_layout == kListLayout ? 2 * FontMetrics(pDC).tmHeight + 4 : 0;
+}
+
+void CFontRowView::OnDrawHeader(CDC* pDC, int x) {
+    if (m_layout != kListLayout)
+        return;
+    CFont* old = pDC->SelectObject(&m_font);
+    CRowView::OnDrawHeader(pDC, x);
+    pDC->SelectObject(old);
+}
+
+void CFontRowView::OnDrawRowHeader(CDC* pDC, int row, int y) {
+    (void)pDC;
+    (void)row;
+    (void)y;
+}
