@@ -1777,7 +1777,8 @@ HCURSOR GetCursor() {
 
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName) {
     EnsureApp();
-    static std::map<std::string, HICON> cache;
+    // Loaded icons are shared for the whole run, as the cursors are.
+    static auto& cache = *new std::map<std::string, HICON>;
     const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(hInstance)) + "/" +
                             AfxResourceKey(lpIconName);
     if (auto it = cache.find(key); it != cache.end())
