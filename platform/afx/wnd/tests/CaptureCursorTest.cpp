@@ -4,6 +4,7 @@
 // from the X server (XFixes), since the toolkit's grab, not the windows' cursors, decides what it
 // shows.
 #include "platform/afx/wnd/AfxWnd.h"
+#include "platform/afx/wnd/tests/WndTestSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/ScreenPointer.h"
 
@@ -53,15 +54,9 @@ ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 TEST(CaptureCursor, TheHeldPointerShowsEveryCursorTheProgramSets) {
-    auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Pointer", WS_OVERLAPPEDWINDOW, CRect(60, 60, 520, 340)));
-    frame->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(WaitActive(frame));
-    CRect client;
-    frame->GetClientRect(&client);
     CPointerPad pad;
-    ASSERT_TRUE(pad.Create(nullptr, "pad", WS_CHILD | WS_VISIBLE, client, frame, 1));
-    Settle();
+    CFrameWnd* frame = wndtest::ShowFrameWithPad("Pointer", CRect(60, 60, 520, 340), pad);
+    ASSERT_NE(frame, nullptr);
     const wxRect area = ScreenRect(&pad);
     const wxPoint left(area.x + area.width / 4, area.y + area.height / 2);
     const wxPoint right(area.x + area.width * 3 / 4, area.y + area.height / 2);

@@ -1,6 +1,7 @@
 // A menu's default item is drawn in bold: a right click opens a menu of two items of the same
 // text, the first its default, and the picture of the open menu shows more ink on the first.
 #include "platform/afx/wnd/AfxWnd.h"
+#include "platform/afx/wnd/tests/WndTestSupport.h"
 #include "testing/GuiDriver.h"
 
 #include <gtest/gtest.h>
@@ -59,15 +60,9 @@ std::vector<int> InkPerLine(const wxImage& shot, const wxRect& part) {
 }
 
 TEST(MenuDefaultItem, TheDefaultItemIsDrawnBold) {
-    auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Menu", WS_OVERLAPPEDWINDOW, CRect(60, 60, 460, 300)));
-    frame->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(WaitActive(frame));
-    CRect client;
-    frame->GetClientRect(&client);
     CMenuPad pad;
-    ASSERT_TRUE(pad.Create(nullptr, "pad", WS_CHILD | WS_VISIBLE, client, frame, 1));
-    Settle();
+    CFrameWnd* frame = wndtest::ShowFrameWithPad("Menu", CRect(60, 60, 460, 300), pad);
+    ASSERT_NE(frame, nullptr);
 
     // Once the menu is open and drawn: its picture, then Escape (again, until it has closed).
     std::vector<int> lines;

@@ -1,5 +1,6 @@
 // The wx application and the CWinApp object of the window-layer tests, and the shared helpers.
 #include "platform/afx/wnd/tests/WndTestSupport.h"
+#include "testing/GuiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,24 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new WndEnviro
 } // namespace
 
 namespace wndtest {
+
+CFrameWnd* ShowFrameWithPad(const char* title, const CRect& place, CWnd& pad) {
+    auto* frame = new CFrameWnd;
+    if (!frame->Create(nullptr, title, WS_OVERLAPPEDWINDOW, place)) {
+        delete frame;
+        return nullptr;
+    }
+    frame->ShowWindow(SW_SHOW);
+    CRect client;
+    frame->GetClientRect(&client);
+    if (!kelotest::gui::WaitActive(frame) ||
+        !pad.Create(nullptr, "pad", WS_CHILD | WS_VISIBLE, client, frame, 1)) {
+        frame->DestroyWindow();
+        return nullptr;
+    }
+    kelotest::gui::Settle();
+    return frame;
+}
 
 void RegisterDialog(UINT id, const char* caption, short cx, short cy,
                     std::initializer_list<Item> items, DWORD style) {

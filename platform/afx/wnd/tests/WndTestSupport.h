@@ -23,6 +23,10 @@ void RegisterDialog(UINT id, const char* caption, short cx, short cy,
                     std::initializer_list<Item> items,
                     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
 
+// A frame of the given title and place, shown and active, with pad made as a child over its whole
+// client area (the window a test clicks into); nullptr when either could not be made or shown.
+CFrameWnd* ShowFrameWithPad(const char* title, const CRect& place, CWnd& pad);
+
 // The colour of a pixel of a memory DC's bitmap.
 COLORREF PixelAt(CDC& dc, int x, int y);
 
