@@ -122,7 +122,8 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     m_user.MoveTo(FileBlank(files, 5));
     Settle();
     m_user.MoveTo(FileBlank(files, 6));
-    Settle();
+    // The band selects as it goes: the move has arrived once row 6 is in it.
+    EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{3, 4, 5, 6}; }));
     SaveScreenshot(Frame(), "iso-window-rubber-band.png");
     m_sim.MouseUp();
     Settle();
