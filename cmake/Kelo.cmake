@@ -8,7 +8,10 @@ set(KELO_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KELO_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KELO_BIN_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
-set(CMAKE_BUILD_RPATH "${KELO_BIN_DIR}")
+# Every binary finds the libraries beside it through "$ORIGIN", in the build tree as installed,
+# and through nothing else: the build tree's own rpath, as CMake writes it, ends in an empty entry,
+# which the dynamic loader reads as the current folder.
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
 add_compile_options(-Wall -Wextra)
