@@ -103,18 +103,24 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     if (lpszFileName == nullptr || *lpszFileName == '\0') {
         err = ENOENT;
     } else {
+        // Without O_NONBLOCK, opening a FIFO named like a file waits for a writer that may never
+        // come, and with it the window thread; the status below refuses it before anything is read.
         do {
-            fd = ::open(lpszFileName, flags, 0666);
+            fd = ::open(lpszFileName, flags | O_NONBLOCK, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
-            err = errno;
+            err = errno == ENXIO ? EACCES : errno; // ENXIO: a socket, or a FIFO without a reader
         } else {
-            // Win32 does not open folders as files.
+            // Win32 does not open folders, pipes or sockets as files.
             struct stat st;
-            if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+                S_ISSOCK(st.st_mode)) {
                 ::close(fd);
                 fd = -1;
                 err = EISDIR;
+            } else {
+                // Reads and writes of files and devices wait as they always do.
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             }
         }
     }

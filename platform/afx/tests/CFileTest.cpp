@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(CFileTest, WriteSeekReadAndStatus) {
@@ -87,7 +89,11 @@ TEST(CFileTest, OpenFailuresCarryCauseAndWin32Code) {
          CFileException::fileNotFound, 2},
         // A folder is not a file here either.
         {dir.Str(), CFile::modeRead, CFileException::accessDenied, 5},
+        // A FIFO named like a compilation, with no writer: opening it waited for ever.
+        {(dir / "fifo.kdi").string(), CFile::modeRead, CFileException::accessDenied, 5},
+        {(dir / "fifo.kdi").string(), CFile::modeReadWrite, CFileException::accessDenied, 5},
     };
+    ASSERT_EQ(mkfifo((dir / "fifo.kdi").c_str(), 0600), 0);
     for (const Case& c : cases) {
         CFile f;
         CFileException e;
