@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,31 @@ void MakeFolders(const std::string& path) {
         mkdir(step.c_str(), 0700);
 }
 
+} // namespace
+
+bool GroupHasOtherMembers(gid_t gid, uid_t me) {
+    const passwd* mine = getpwuid(me);
+    const std::string myName = mine && mine->pw_name ? mine->pw_name : std::string();
+    const struct group* g = getgrgid(gid);
+    if (!g)
+        return true; // a group nobody can list may hold anyone
+    for (char** member = g->gr_mem; member && *member; ++member)
+        if (myName.empty() || myName != *member)
+            return true;
+    // Users whose primary group it is are members too, though the group lists none of them.
+    bool others = false;
+    setpwent();
+    while (const passwd* pw = getpwent())
+        if (pw->pw_gid == gid && pw->pw_uid != me) {
+            others = true;
+            break;
+        }
+    endpwent();
+    return others;
+}
+
+namespace {
+
 // What is wrong with one step of the path, or nothing. The last step is the settings folder
 // itself (or a link to it); the others are the folders above it.
 std::string Fault(const std::string& step, bool last) {
@@ -49,7 +75,9 @@ std::string Fault(const std::string& step, bool last) {
     if (!S_ISDIR(st.st_mode))
         return step + " is not a folder";
     const bool othersWrite = (st.st_mode & S_IWOTH) != 0;
-    const bool groupWrite = (st.st_mode & S_IWGRP) != 0 && st.st_gid != getgid();
+    // A group of the user's own alone (the usual private group) changes nothing; any group with
+    // another member, the user's primary group included, lets that member replace the folder.
+    const bool groupWrite = (st.st_mode & S_IWGRP) != 0 && GroupHasOtherMembers(st.st_gid, me);
     const bool sticky = (st.st_mode & S_ISVTX) != 0;
     if (last ? (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 : (othersWrite || groupWrite) && !sticky)
         return step + " may be changed by other users";

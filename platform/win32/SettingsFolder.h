@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 // "$XDG_CONFIG_HOME/kelo" when XDG_CONFIG_HOME is an absolute path, else "<home>/.config/kelo",
 // where home is $HOME or, when HOME is unset or empty, the user's home folder from the password
@@ -20,3 +21,7 @@ std::string GetSettingsFolder();
 // to all, such as /tmp, is fine only with its sticky bit). False with a sentence for the user
 // that names the folder and what is wrong; an empty folder is refused.
 bool PrepareSettingsFolder(const std::string& folder, std::string* problem);
+
+// Whether a group has a member other than the user: one listed in the group, or a user whose
+// primary group it is. A group that cannot be looked up counts as shared.
+bool GroupHasOtherMembers(gid_t gid, uid_t me);

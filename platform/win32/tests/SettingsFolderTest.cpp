@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -148,6 +150,37 @@ TEST(SettingsFolderCheck, RefusesAFolderOfAnotherUser) {
     EXPECT_FALSE(PrepareSettingsFolder(theirs.string(), &problem));
     EXPECT_NE(problem.find(theirs.string() + " belongs to another user"), std::string::npos)
         << problem;
+}
+
+// A folder above the settings that its group may change is safe only when that group is the
+// user's alone: the user's primary group was trusted even where other users share it.
+TEST(SettingsFolderCheck, AGroupIsTheUsersAloneOnlyWithoutOtherMembers) {
+    const group* nogroup = getgrnam("nogroup");
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nogroup, nullptr);
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_NE(getuid(), nobody->pw_uid) << "run the tests as a user of their own";
+    // "nobody" has "nogroup" as primary group without being listed in it.
+    EXPECT_EQ(nobody->pw_gid, nogroup->gr_gid);
+    EXPECT_TRUE(GroupHasOtherMembers(nogroup->gr_gid, getuid()));
+    // No such group: anyone may be in it.
+    EXPECT_TRUE(GroupHasOtherMembers(static_cast<gid_t>(0x7ffffff0), getuid()));
+    if (geteuid() == 0) {
+        // Root's private group lets a folder above the settings be group-writable; a shared
+        // group does not, also when it is the primary group of the one who runs Kelo.
+        kelotest::TempDir dir;
+        const fs::path mine = Folder(dir / "mine", kOwn | fs::perms::group_write);
+        ASSERT_EQ(chown(mine.c_str(), 0, 0), 0);
+        std::string problem;
+        EXPECT_EQ(PrepareSettingsFolder((mine / "kelo").string(), &problem),
+                  !GroupHasOtherMembers(0, 0))
+            << problem;
+        const fs::path shared = Folder(dir / "shared", kOwn | fs::perms::group_write);
+        ASSERT_EQ(chown(shared.c_str(), 0, nogroup->gr_gid), 0);
+        EXPECT_FALSE(PrepareSettingsFolder((shared / "kelo").string(), &problem));
+        EXPECT_NE(problem.find("shared may be changed by other users"), std::string::npos)
+            << problem;
+    }
 }
 
 } // namespace
