@@ -10,23 +10,53 @@ namespace {
 // What went wrong inside one block read; Lock turns it into its own exception.
 enum class BufferFailure { kReadFailed, kNoBuffer };
 
-// Reads the eight sectors from first through the driver's transfer buffer into data.
-void ReadThroughDriver(CDRDriver& driver, std::uint32_t first, unsigned char* data) {
-    CBuffer* buffer = driver.AllocBuffer(CSectorCache::kBlockBytes);
+// Reads count sectors from first through the driver's transfer buffer into data.
+void ReadThroughDriver(CDRDriver& driver, std::uint32_t first, std::uint32_t count,
+                       unsigned char* data) {
+    const std::uint32_t bytes = count * SectorPosition::kSectorBytes;
+    CBuffer* buffer = driver.AllocBuffer(bytes);
     if (!buffer)
         throw BufferFailure::kNoBuffer;
-    if (driver.Read(buffer, int(first), int(CSectorCache::kBlockSectors)) != 0) {
+    if (driver.Read(buffer, int(first), int(count)) != 0) {
         driver.DiscardBuffer(buffer);
         throw BufferFailure::kReadFailed;
     }
-    unsigned char* bytes = driver.LockBuffer(buffer);
-    if (!bytes) {
+    unsigned char* read = driver.LockBuffer(buffer);
+    if (!read) {
         driver.DiscardBuffer(buffer);
         throw BufferFailure::kNoBuffer;
     }
-    std::memcpy(data, bytes, CSectorCache::kBlockBytes);
+    std::memcpy(data, read, bytes);
     driver.UnlockBuffer(buffer);
     driver.DiscardBuffer(buffer);
+}
+
+// Reads the block from first into data and answers how many of its sectors were read. A track
+// may end inside a block (an image written without padding, a layout with its directories
+// last): when the whole block cannot be read, the sectors before the first unreadable one are
+// read one by one, and the block holds just those.
+std::uint32_t ReadBlockSectors(CDRDriver& driver, std::uint32_t first, unsigned char* data) {
+    try {
+        ReadThroughDriver(driver, first, CSectorCache::kBlockSectors, data);
+        return CSectorCache::kBlockSectors;
+    } catch (BufferFailure failure) {
+        if (failure != BufferFailure::kReadFailed)
+            throw;
+    }
+    std::uint32_t read = 0;
+    for (; read < CSectorCache::kBlockSectors; ++read) {
+        try {
+            ReadThroughDriver(driver, first + read, 1,
+                              data + std::size_t(read) * SectorPosition::kSectorBytes);
+        } catch (BufferFailure failure) {
+            if (failure != BufferFailure::kReadFailed)
+                throw;
+            break;
+        }
+    }
+    std::memset(data + std::size_t(read) * SectorPosition::kSectorBytes, 0,
+                std::size_t(CSectorCache::kBlockSectors - read) * SectorPosition::kSectorBytes);
+    return read;
 }
 
 } // namespace
@@ -39,10 +69,13 @@ CSectorCache::~CSectorCache() = default;
 unsigned char* CSectorCache::Lock(const SectorPosition& pos) {
     const std::uint32_t key = pos.BlockKey();
     const std::uint32_t inBlock = pos.Value() & (kBlockBytes - 1);
+    const std::uint32_t sectorInBlock = pos.Sector() % kBlockSectors;
     auto found = m_lookup.find(key);
     if (found != m_lookup.end()) {
-        m_usage.splice(m_usage.end(), m_usage, found->second);
         CacheBlock& block = **found->second;
+        if (sectorInBlock >= block.sectors)
+            throw kReadFailed; // past the end of what the drive could read of this block
+        m_usage.splice(m_usage.end(), m_usage, found->second);
         ++block.pins;
         return block.data + inBlock;
     }
@@ -52,6 +85,8 @@ unsigned char* CSectorCache::Lock(const SectorPosition& pos) {
     if (m_usage.size() >= m_maxBlocks)
         EvictOne();
     std::unique_ptr<CacheBlock> block = ReadBlock(key);
+    if (sectorInBlock >= block->sectors)
+        throw kReadFailed;
     try {
         m_usage.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
@@ -109,7 +144,7 @@ std::unique_ptr<CSectorCache::CacheBlock> CSectorCache::ReadBlock(std::uint32_t 
     if (!m_driver)
         throw kReadFailed;
     try {
-        ReadThroughDriver(*m_driver, key * kBlockSectors, block->data);
+        block->sectors = ReadBlockSectors(*m_driver, key * kBlockSectors, block->data);
     } catch (BufferFailure failure) {
         throw failure == BufferFailure::kReadFailed ? kReadFailed : kNoMemory;
     }

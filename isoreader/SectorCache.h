@@ -1,6 +1,8 @@
 // The sector cache of the ISO file-system reader: every byte the reader looks at comes through
 // it. It reads the disc in blocks of eight consecutive 2048-byte sectors (16 KB, aligned to
-// multiples of eight) and hands out pointers into cached blocks. A block stays in memory while any
+// multiples of eight) and hands out pointers into cached blocks. Where a track ends inside a
+// block, the block holds the sectors before the first one that cannot be read, and a position
+// past them fails as an unreadable sector does. A block stays in memory while any
 // pointer into it is in use: Lock pins it, Release unpins it, and only unpinned blocks are
 // evicted, the least recently locked first. Nothing is written back and nothing invalidated: the
 // disc does not change while a file system is open.
@@ -60,7 +62,8 @@ public:
     CSectorCache& operator=(const CSectorCache&) = delete;
 
     // The byte at pos inside its cached block, read from the disc when the block is not cached;
-    // the bytes up to the end of that block may be read through it until the matching Release.
+    // the bytes up to the end of its sector may be read through it until the matching Release
+    // (up to the end of the block when the block was read whole).
     // Each call pins the block once more. Throws CSectorCache::Exception; the cache is unchanged
     // then, except that a block evicted to make room stays evicted.
     unsigned char* Lock(const SectorPosition& pos);
@@ -78,6 +81,7 @@ private:
     struct CacheBlock {
         std::uint32_t key = 0;
         int pins = 0;
+        std::uint32_t sectors = 0; // the sectors read from the start of the block
         unsigned char data[kBlockBytes];
     };
     using Usage = std::list<std::unique_ptr<CacheBlock>>;

@@ -203,6 +203,33 @@ TEST_F(FixtureTest, ListsWhatIsoinfoListsOfEveryImage) {
     }
 }
 
+// An image without padding whose last sectors hold directories (every file is empty, so nothing
+// follows them), on a drive that refuses every sector past the track's end: the reader's 8-sector
+// reads covered sectors past the end, and the directories there could not be read.
+TEST_F(FixtureTest, ReadsDirectoriesInTheLastSectorsOfATrackThatEndsInsideABlock) {
+    const fs::path dirs = temp / "dirs";
+    MakeSourceTree(dirs, "dirs");
+    for (const auto& entry : fs::recursive_directory_iterator(dirs))
+        if (entry.is_regular_file())
+            fs::resize_file(entry.path(), 0);
+    const std::string image = (temp / "nopad.iso").string();
+    std::uintmax_t sectors = 0;
+    // The track must end inside a block: a further folder moves its end when it does not.
+    for (int extra = 0; extra < 8; ++extra) {
+        Run("genisoimage -quiet -J -no-pad -o " + kelotest::Quote(image) + " " +
+            kelotest::Quote(dirs.string()));
+        sectors = fs::file_size(image) / kSector;
+        if (sectors % 8 != 0)
+            break;
+        fs::create_directories(dirs / ("extra folder " + std::to_string(extra)));
+    }
+    ASSERT_NE(sectors % 8, 0u) << "no image ends inside a block";
+    MemoryDrive drive(kelotest::ReadFileBytes(image));
+    for (std::uintmax_t s = sectors; s % 8 != 0; ++s)
+        drive.unreadable.insert(int(s));
+    ExpectListingsOfIsoinfo(&drive, {image, {0}, ""});
+}
+
 // The same through the program's road to a disc: an emulated drive of the virtual bus with the
 // two-session disc, driven by StdRec, loaded by name.
 class FixtureOnTheBusTest : public cdrtest::RecorderBusTest {

@@ -99,7 +99,7 @@ TEST_F(SectorCacheTest, AFullCacheOfPinnedBlocksRefusesAMissAndKeepsEveryBlock) 
 }
 
 TEST_F(SectorCacheTest, AFailedReadIsNotCachedAndTheNextLockTriesTheDriveAgain) {
-    drive.unreadable = {21};
+    drive.unreadable = {16};
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             cache.Lock(SectorPosition(0, 20));
@@ -108,7 +108,8 @@ TEST_F(SectorCacheTest, AFailedReadIsNotCachedAndTheNextLockTriesTheDriveAgain) 
             EXPECT_EQ(e, CSectorCache::kReadFailed);
         }
     }
-    EXPECT_EQ(drive.reads.size(), 2u);
+    // Each attempt: the whole block, then its first sector alone.
+    EXPECT_EQ(drive.reads.size(), 4u);
     EXPECT_EQ(cache.CachedBlocks(), 0u);
 
     drive.unreadable.clear();
@@ -124,6 +125,31 @@ TEST_F(SectorCacheTest, AFailedReadIsNotCachedAndTheNextLockTriesTheDriveAgain) 
         EXPECT_EQ(e, CSectorCache::kNoMemory);
     }
     EXPECT_EQ(cache.CachedBlocks(), 1u);
+}
+
+// A track that ends inside a block (an image written without padding): the 8-sector read fails
+// on the sectors past the end, and the directories in the last sectors could not be read.
+TEST_F(SectorCacheTest, ATrackEndingInsideABlockGivesTheSectorsBeforeItsEnd) {
+    drive.unreadable = {1021, 1022, 1023, 1024, 1025, 1026, 1027};
+    for (std::uint32_t sector = 1016; sector < 1021; ++sector) {
+        SectorPosition p(7, sector);
+        EXPECT_EQ(SectorIn(cache.Lock(p) - 7), sector);
+        cache.Release(p);
+    }
+    // The whole block once, then sector by sector up to the first that fails; nothing again.
+    const std::vector<std::pair<int, int>> expected = {{1016, 8}, {1016, 1}, {1017, 1}, {1018, 1},
+                                                       {1019, 1}, {1020, 1}, {1021, 1}};
+    EXPECT_EQ(drive.reads, expected);
+    for (std::uint32_t sector : {1021u, 1023u}) {
+        try {
+            cache.Lock(SectorPosition(0, sector));
+            FAIL() << "sector " << sector << " lies past the track's end";
+        } catch (CSectorCache::Exception e) {
+            EXPECT_EQ(e, CSectorCache::kReadFailed);
+        }
+    }
+    EXPECT_EQ(cache.Pins(SectorPosition(0, 1016)), 0) << "the short block stays cached, unpinned";
+    EXPECT_EQ(drive.reads.size(), expected.size());
 }
 
 TEST_F(SectorCacheTest, PinsCountEveryLockAndStrayReleasesChangeNothing) {
