@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 std::vector<double> BurgCoefficients(const std::vector<double>& x, int order) {
@@ -115,4 +116,30 @@ double BlocksCorrelation(const std::uint8_t* a, const std::uint8_t* b, int sampl
 
 bool BlocksMatch(const std::uint8_t* a, const std::uint8_t* b, int samples, double threshold) {
     return BlocksCorrelation(a, b, samples) >= threshold;
+}
+
+AudioByteOrder DetectAudioByteOrder(const std::uint8_t* data, std::size_t bytes) {
+    // The summed steps from each sample to the next of its channel, read both ways.
+    std::int64_t asRead = 0;
+    std::int64_t swapped = 0;
+    bool lowBytesVary = false;
+    const auto swappedAt = [data](std::size_t offset) {
+        return int(std::int16_t(std::uint16_t(data[offset + 1] | (data[offset] << 8))));
+    };
+    for (std::size_t at = 4; at + 3 < bytes; at += 2) {
+        asRead += std::abs(SampleAt(data, at) - SampleAt(data, at - 4));
+        swapped += std::abs(swappedAt(at) - swappedAt(at - 4));
+        lowBytesVary = lowBytesVary || data[at] != data[0];
+    }
+    // Samples whose low byte never changes (8-bit audio made wide, silence) read as smooth
+    // audio of a tenth of the level when swapped: no verdict from them.
+    if (!lowBytesVary || (asRead == 0 && swapped == 0))
+        return AudioByteOrder::kUnknown;
+    // Noise of its own order steps a fifth less than the same bytes swapped, which turns every
+    // low byte into a high one; music steps far less.
+    if (swapped * 5 < asRead * 4)
+        return AudioByteOrder::kSwapped;
+    if (asRead * 5 < swapped * 4)
+        return AudioByteOrder::kAsRead;
+    return AudioByteOrder::kUnknown;
 }

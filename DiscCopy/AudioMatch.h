@@ -27,6 +27,12 @@ double BlocksCorrelation(const std::uint8_t* a, const std::uint8_t* b, int sampl
 // Both channels reach threshold.
 bool BlocksMatch(const std::uint8_t* a, const std::uint8_t* b, int samples, double threshold);
 
+// Which byte order the stereo samples of a run read in: audio runs smoothly from sample to sample
+// in its own order and reads as full-range noise in the other. kUnknown where the run cannot tell
+// (silence, a low byte that never changes, loud full-range noise that is noise either way).
+enum class AudioByteOrder { kUnknown, kAsRead, kSwapped };
+AudioByteOrder DetectAudioByteOrder(const std::uint8_t* data, std::size_t bytes);
+
 // The 16-bit little-endian sample at byte offset.
 inline int SampleAt(const std::uint8_t* data, std::size_t offset) {
     return std::int16_t(std::uint16_t(data[offset] | (data[offset + 1] << 8)));

@@ -1,7 +1,7 @@
 // Audio tracks. Audio sectors carry no addresses, so a drive may deliver a run of blocks a few
-// samples off. Every run boundary is tested for a discontinuity; after a glitch the reads
-// overlap the audio already written, and the known last block is found again in the new run,
-// so that the copy has no gap and no repeat. Sub-channel Q gives the track's index positions.
+// samples off. With jitter correction every run after the first overlaps the audio already
+// written, and the known last block is found again in the new run, so that the copy has no gap
+// and no repeat; a boundary that cannot be confirmed so is counted as unsound. Sub-channel Q gives the track's index positions.
 #include "DiscCopy/AudioMatch.h"
 #include "DiscCopy/CopyEngine.h"
 #include "DiscCopy/CopyError.h"
@@ -191,6 +191,8 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         partStart = position;
     bool rewound = false;
     bool overlap = false;
+    // The byte order is checked on the main part's runs until one tells.
+    bool orderKnown = part != 1;
     int attempts = 0;
     int overflows = 0;
     long singleUntil = -1;
@@ -206,7 +208,11 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         if (Cancelled())
             return 1;
 
-        const bool overlapRead = overlap && !m_lastAudio.empty() && block >= singleUntil;
+        // With jitter correction every run after the first is read with overlap and placed by
+        // the block written last: a drive a few samples off cannot be told from the audio
+        // alone where the audio is noise-like, so no boundary goes unconfirmed.
+        const bool overlapRead =
+            (overlap || jitter) && !m_lastAudio.empty() && block >= singleUntil;
         long readStart = block;
         if (overlapRead)
             readStart = std::max(first, block - kOverlapBlocks);
@@ -272,27 +278,11 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             continue;
         }
         overflows = 0;
+        if (!orderKnown)
+            orderKnown = CheckAudioByteOrder(buffer.data(), std::size_t(count) * kBlock, readStart);
         const std::uint8_t* data = buffer.data();
 
         if (!overlapRead) {
-            if (jitter && !m_lastAudio.empty() && block >= singleUntil) {
-                int continuous = IsContinuous(m_lastAudio.data(), SampleAt(data, 0),
-                                              SampleAt(data, 2), m_settings.predictionOrder,
-                                              m_settings.glitchSamples, m_settings.largestStep);
-                if (continuous < 0) {
-                    RECORD(-4);
-                    return -4;
-                }
-                if (continuous == 0) {
-                    if (attempts < m_settings.retries) {
-                        ++attempts;
-                        continue;
-                    }
-                    attempts = 0;
-                    overlap = true;
-                    continue;
-                }
-            }
             long take = std::min<long>(long(count) * kSamplesPerBlock, total - written);
             result = WriteAudio(data, std::size_t(take) * 4);
             if (result != 0)
@@ -308,10 +298,16 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         const long samples = long(count) * kSamplesPerBlock;
         const long span =
             std::min<long>(long(kSearchBlocks) * kSamplesPerBlock, samples - kSamplesPerBlock);
+        // The same bytes again are looked for outwards from where the block belongs, so that
+        // audio that repeats (silence before the music) is placed where the drive was asked
+        // to read, not at the first place that looks alike.
+        const long expected = (block - readStart - 1) * kSamplesPerBlock;
         long found = -1;
-        for (long j = 0; j < span && found < 0; ++j)
-            if (std::memcmp(m_lastAudio.data(), data + std::size_t(j) * 4, kBlock) == 0)
-                found = j;
+        for (long d = 0; found < 0 && (expected - d >= 0 || expected + d < span); ++d)
+            for (long j : {expected - d, expected + d})
+                if (found < 0 && j >= 0 && j < span &&
+                    std::memcmp(m_lastAudio.data(), data + std::size_t(j) * 4, kBlock) == 0)
+                    found = j;
         if (found < 0) {
             double best = -2;
             for (long j = 0; j < span; ++j) {
@@ -324,6 +320,19 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             }
             if (best < m_settings.correlation)
                 found = -1;
+            // A near match holds only where the audio also goes on smoothly from it.
+            if (found >= 0 && found + kSamplesPerBlock < samples) {
+                const std::size_t next = std::size_t(found + kSamplesPerBlock) * 4;
+                int continuous = IsContinuous(m_lastAudio.data(), SampleAt(data, next),
+                                              SampleAt(data, next + 2), m_settings.predictionOrder,
+                                              m_settings.glitchSamples, m_settings.largestStep);
+                if (continuous < 0) {
+                    RECORD(-4);
+                    return -4;
+                }
+                if (continuous == 0)
+                    found = -1;
+            }
         }
         if (found >= 0) {
             long from = found + kSamplesPerBlock;
@@ -392,6 +401,21 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     }
     // The WAV job may stop early at the next track's index; the part is shorter then.
     return 0;
+}
+
+bool CCopyEngine::CheckAudioByteOrder(std::uint8_t* run, std::size_t bytes, long block) {
+    const AudioByteOrder order = DetectAudioByteOrder(run, bytes);
+    if (order == AudioByteOrder::kUnknown)
+        return false;
+    if (order == AudioByteOrder::kSwapped) {
+        // The drive sends audio in the other byte order than it says: the rest of the track is
+        // turned round as it is read, and the record tells the user.
+        m_byteSwap = !m_byteSwap;
+        for (std::size_t i = 0; i + 1 < bytes; i += 2)
+            std::swap(run[i], run[i + 1]);
+        RECORD_AT(-16, block);
+    }
+    return true;
 }
 
 void CCopyEngine::AddTrackCueEntries(int track) {

@@ -96,6 +96,9 @@ private:
 
     // Audio tracks.
     int ReadAudioPart(int track, int part, int kind);
+    // Turns the byte order round when the run reads as audio only that way (kept for the rest
+    // of the track); true once the run told the order.
+    bool CheckAudioByteOrder(std::uint8_t* run, std::size_t bytes, long block);
     int ReadAudioRun(std::uint8_t* buffer, long block, int count, int kind);
     void KeepQ(const std::uint8_t* q, long block);
     void AddTrackCueEntries(int track);

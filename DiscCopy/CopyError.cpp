@@ -27,6 +27,7 @@ const ERRMSGENTRY kCopyRows[] = {
     {-13, 1, kIconError,       "Illegal select for audio track"},
     {-14, 1, kIconError,       "Analyzing CD failed"},
     {-15, 1, kIconError,       "This drive doesn't support audio extraction"},
+    {-16, 0, kIconWarningMark, "Warning: Audio came in the other byte order, turned round from "},
     {-20, 1, kIconError,       "Error wrong file type"},
     {-21, 1, kIconError,       "Error in StartDisk"},
     {-22, 1, kIconError,       "Error in EndDisk"},

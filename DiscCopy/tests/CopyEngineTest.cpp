@@ -500,6 +500,67 @@ TEST_F(CopyEngineTest, AByteSwappingDriveGivesLittleEndianWaveData) {
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + 44));
 }
 
+// Audio that is not smooth, from sox: a glitch test by prediction cannot see a jump in noise,
+// and runs read a few samples off went into the file as they came ("unsound blocks 0").
+struct NoisySignal {
+    const char* name;
+    const char* synth; // what sox makes, four channels mixed into two
+};
+
+class NoisyAudioTest : public CopyEngineTest, public ::testing::WithParamInterface<NoisySignal> {
+protected:
+    std::vector<BYTE> MakeSignal() {
+        const std::string raw = (m_dir / "signal.raw").string();
+        const std::string format = " -t raw -r 44100 -b 16 -e signed-integer -L ";
+        auto made = kelotest::RunTool("sox -r 44100 -c 4 -n" + format + "- synth 88200s " +
+                                      GetParam().synth + " | sox" + format + "-c 4 -" + format +
+                                      "-c 2 " + kelotest::Quote(raw) + " remix 1-4 1-4 2>&1");
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        return kelotest::ReadFileBytes(raw);
+    }
+};
+
+TEST_P(NoisyAudioTest, EveryRunIsPlacedByOverlapAndTheByteOrderIsFound) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("sox");
+    std::vector<BYTE> pcm = MakeSignal();
+    ASSERT_EQ(pcm.size(), 150u * 2352);
+    // A track behind it: a drive that delivers early reaches the noise's last block only by
+    // reading on into the next track (at the end of the disc that block is reported unsound).
+    InsertDisc(MakeIso(), {{pcm}, {kelotest::TestAudio(10, 2)}});
+    for (int jitter : {5, 37, -588}) {
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE("jitter " + std::to_string(jitter) + (swapped ? ", big-endian" : ""));
+            CKeloError::ClearErrors();
+            m_recorder->SetAudioJitter(jitter);
+            // The drive sends big-endian audio and its driver does not know.
+            m_recorder->SetAudioByteSwap(swapped);
+            const std::string wave = (m_dir / "noisy.wav").string();
+            ASSERT_EQ(CopyWave(1, wave), 0) << ErrorList();
+            std::vector<BYTE> file = kelotest::ReadFileBytes(wave);
+            ASSERT_EQ(file.size(), 44 + pcm.size());
+            EXPECT_EQ(m_unsound, 0);
+            EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + 44))
+                << "the WAV differs from the source from byte "
+                << std::mismatch(pcm.begin(), pcm.end(), file.begin() + 44).first - pcm.begin();
+            auto records = CopyRecords();
+            EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                    [](const auto& r) { return r.first == -16; }),
+                      swapped ? 1 : 0)
+                << ErrorList();
+        }
+    }
+}
+
+const NoisySignal kNoisySignals[] = {
+    {"WhiteNoise", "whitenoise whitenoise whitenoise whitenoise vol 0.5"},
+    {"PinkNoise", "pinknoise pinknoise pinknoise pinknoise"},
+    {"BrownNoise", "brownnoise brownnoise brownnoise brownnoise"},
+    {"ChordWithNoise", "sine 196 sine 247 sine 294 whitenoise vol 0.25"},
+};
+INSTANTIATE_TEST_SUITE_P(DiscCopy, NoisyAudioTest, ::testing::ValuesIn(kNoisySignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CopyEngineTest, SubchannelIndicesBecomeCueEntriesAndDamagedQIsPassedOver) {
     KELO_REQUIRE_TOOL("xorriso");
     std::string iso = MakeIso();

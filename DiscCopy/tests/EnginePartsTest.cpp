@@ -28,6 +28,32 @@ TEST(AudioMatchTest, AJumpOfAFewSamplesIsAGlitchAndTheNextSampleIsNot) {
     EXPECT_GE(glitches, 30);
 }
 
+// The byte order of a run: audio in its own order, and nothing said where the run cannot tell.
+TEST(AudioMatchTest, TheByteOrderIsTheOneInWhichAudioRunsSmoothly) {
+    auto music = kelotest::TestAudio(16, 4);
+    auto swapped = music;
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    std::vector<unsigned char> silence(music.size(), 0);
+    // 8-bit audio made wide: its low bytes are all zero, and swapped it reads as quiet audio.
+    auto wide = music;
+    for (size_t i = 0; i < wide.size(); i += 2)
+        wide[i] = 0;
+    const struct {
+        const char* what;
+        const std::vector<unsigned char>& run;
+        AudioByteOrder order;
+    } cases[] = {
+        {"as read", music, AudioByteOrder::kAsRead},
+        {"swapped", swapped, AudioByteOrder::kSwapped},
+        {"silence", silence, AudioByteOrder::kUnknown},
+        {"low bytes all zero", wide, AudioByteOrder::kUnknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DetectAudioByteOrder(c.run.data(), c.run.size()), c.order) << c.what;
+    EXPECT_EQ(DetectAudioByteOrder(music.data(), 3), AudioByteOrder::kUnknown) << "too short";
+}
+
 TEST(AudioMatchTest, ABlockMatchesOnlyItselfAndSilenceMatchesSilence) {
     auto pcm = kelotest::TestAudio(4, 3);
     const unsigned char* block = pcm.data() + 2352;
