@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kRunBlocks = 16;
 constexpr int kPregapFillerBlocks = 7; // a pregap's first blocks may be link blocks
+// A track written track-at-once ends in two run-out blocks that no drive reads: the most of a
+// last track's unreadable end that is not damage.
+constexpr long kRunOutBlocks = 2;
 constexpr int kMaxOverflows = 100;
 
 // The question about a block that stays uncorrectable after the last pass.
@@ -229,7 +232,14 @@ int CCopyEngine::CheckUnreadableTail(int track) {
         RECORD_AT(-12, runStart == limit ? firstBad : runStart);
         return -12;
     }
-    if (track + 1 < m_trackCount) {
+    // More unreadable blocks at the end than link or run-out blocks can be are damage, as the
+    // same blocks mid-track are: the copy fails unless read errors are ignored, and says where.
+    const bool last = track + 1 >= m_trackCount;
+    if (limit - runStart > (last ? kRunOutBlocks : long(kPregapFillerBlocks))) {
+        RECORD_AT(-12, firstBad);
+        return -12;
+    }
+    if (!last) {
         // The track ends before its unreadable tail, which becomes part of the next pregap.
         int result = SeekOutput(ImageOffset(runStart));
         if (result != 0)
@@ -247,10 +257,23 @@ int CCopyEngine::CheckUnreadableTail(int track) {
             RECORD_AT(-12, firstBad);
         return 0;
     }
-    if (firstBad >= runStart)
-        return 0;
-    RECORD_AT(-12, firstBad);
-    return -12;
+    if (firstBad < runStart) {
+        RECORD_AT(-12, firstBad);
+        return -12;
+    }
+    // The last track, and with it the disc, ends before its run-out blocks: they hold nothing
+    // to copy, and nothing of them is damage.
+    int result = SeekOutput(ImageOffset(runStart));
+    if (result != 0)
+        return result;
+    m_output->SetEndOfFile();
+    for (long block = runStart; block < limit; ++block) {
+        m_unreadable.Set(block, false);
+        --m_unsound;
+    }
+    m_extents[std::size_t(track)].end = std::min(e.end, runStart);
+    m_totalBlocks = runStart;
+    return 0;
 }
 
 int CCopyEngine::RepairBadBlocks(int track) {

@@ -406,6 +406,59 @@ TEST_F(CopyEngineTest, AnUnreadableTailMovesIntoTheNextPregap) {
     EXPECT_EQ(m_unsound, 6);
 }
 
+// Unreadable blocks up to a data track's end: the two run-out blocks of a last track written
+// track-at-once are not damage; more than link or run-out blocks can be is damage, as the same
+// blocks mid-track are (they were filled with zeros, the image kept and nothing said).
+struct UnreadableEnd {
+    const char* name;
+    bool audioBehind; // the data track is not the last
+    int tail;         // unreadable blocks at its end
+    bool ignoreErrors;
+    int result;
+    int unsound;
+};
+
+class UnreadableEndTest : public CopyEngineTest,
+                          public ::testing::WithParamInterface<UnreadableEnd> {};
+
+TEST_P(UnreadableEndTest, IsRunOutOrDamage) {
+    KELO_REQUIRE_TOOL("xorriso");
+    const UnreadableEnd& c = GetParam();
+    std::vector<kelotest::AudioTrackSpec> audio;
+    if (c.audioBehind)
+        audio.push_back({kelotest::TestAudio(20, 4)});
+    InsertDisc(MakeIso(), audio);
+    const int dataBlocks = m_disc->Tracks()[0].length;
+    for (int lba = dataBlocks - c.tail; lba < dataBlocks; ++lba)
+        m_disc->SetUnreadable(lba);
+    COPYSETTINGS settings = Defaults();
+    settings.ignoreDataErrors = c.ignoreErrors ? 1 : 0;
+    const std::string image = (m_dir / "end.kdg").string();
+    EXPECT_EQ(CopyImage(image, &settings), c.result) << ErrorList();
+    EXPECT_EQ(m_unsound, c.unsound);
+    auto records = CopyRecords();
+    const bool reported = std::any_of(records.begin(), records.end(), [&](const auto& r) {
+        return r.first == -12 && r.second == CopyBlockTime(dataBlocks - c.tail);
+    });
+    EXPECT_EQ(reported, c.unsound > 0) << ErrorList();
+    if (c.result == 0 && c.unsound == 0) {
+        // The track ends before its run-out blocks, and the image holds what was read.
+        EXPECT_EQ(m_extents[0].end, dataBlocks - c.tail);
+        Footer footer = ReadFooter(kelotest::ReadFileBytes(image));
+        ASSERT_TRUE(footer.valid);
+        EXPECT_EQ(DaoTrackField(footer, 0, 26), (150u + uint32_t(dataBlocks - c.tail)) * 2048);
+    }
+}
+
+const UnreadableEnd kUnreadableEnds[] = {
+    {"RunOutBlocksOfTheLastTrack", false, 2, false, 0, 0},
+    {"ADamagedEndOfTheLastTrack", false, 40, false, -12, 40},
+    {"ADamagedEndWithReadErrorsIgnored", false, 40, true, 0, 40},
+    {"ADamagedEndBeforeAnAudioTrack", true, 30, false, -12, 30},
+};
+INSTANTIATE_TEST_SUITE_P(DiscCopy, UnreadableEndTest, ::testing::ValuesIn(kUnreadableEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CopyEngineTest, JitteryAudioReadsGiveTheSourceSamples) {
     KELO_REQUIRE_TOOL("xorriso");
     KELO_REQUIRE_TOOL("soxi");
