@@ -1,7 +1,8 @@
 // Audio tracks. Audio sectors carry no addresses, so a drive may deliver a run of blocks a few
 // samples off. With jitter correction every run after the first overlaps the audio already
 // written, and the known last block is found again in the new run, so that the copy has no gap
-// and no repeat; a boundary that cannot be confirmed so is counted as unsound. Sub-channel Q gives the track's index positions.
+// and no repeat; a boundary that cannot be confirmed so is counted as unsound. Sub-channel Q gives
+// the track's index positions.
 #include "DiscCopy/AudioMatch.h"
 #include "DiscCopy/CopyEngine.h"
 #include "DiscCopy/CopyError.h"
@@ -27,6 +28,10 @@ constexpr int kSearchBlocks = 6;  // the known block is looked for in this many 
 constexpr std::size_t kBlock = 2352;
 constexpr std::size_t kMaxQRecords = 1024;
 constexpr int kMaxOverflows = 100;
+
+// The blocks between two tracks written track-at-once that hold no audio: two run-out blocks,
+// a link block and four run-in blocks. A drive refuses them as addresses outside a track.
+constexpr int kBetweenTrackBlocks = 7;
 
 constexpr int kAskUnreadable = 0;
 constexpr int kAskDamagedAudio = 1;
@@ -196,6 +201,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     int attempts = 0;
     int overflows = 0;
     long singleUntil = -1;
+    int betweenTracks = 0; // blocks in a row that the drive refused as outside a track
     while (written < total) {
         const long block = first + written / kSamplesPerBlock;
         if (m_stopAt >= 0 && block >= m_stopAt)
@@ -253,6 +259,19 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
                 overlap = false;
                 continue;
             }
+            const bool noAudioHere =
+                failure == ReadFailure::LinkBlocks || failure == ReadFailure::BeyondTrack;
+            if (noAudioHere && ++betweenTracks <= kBetweenTrackBlocks) {
+                // Run-out and link blocks between tracks: silence that nothing was lost from.
+                const std::vector<std::uint8_t> silence(kBlock, 0);
+                long take = std::min<long>(kSamplesPerBlock, total - written);
+                result = Write(silence.data(), unsigned(take * 4));
+                if (result != 0)
+                    return result;
+                m_lastAudio.clear();
+                written += take;
+                continue;
+            }
             if (part == 1 && !m_settings.ignoreAudioErrors && !m_ignoreAll) {
                 int answer = m_callback
                                  ? m_callback->AskReadError(int(block - first), kAskUnreadable)
@@ -278,6 +297,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             continue;
         }
         overflows = 0;
+        betweenTracks = 0;
         if (!orderKnown)
             orderKnown = CheckAudioByteOrder(buffer.data(), std::size_t(count) * kBlock, readStart);
         const std::uint8_t* data = buffer.data();

@@ -459,6 +459,33 @@ const UnreadableEnd kUnreadableEnds[] = {
 INSTANTIATE_TEST_SUITE_P(DiscCopy, UnreadableEndTest, ::testing::ValuesIn(kUnreadableEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Between two audio tracks written track-at-once lie blocks of no track (run-out, link and
+// run-in), which the drive refuses as outside a track: a clean disc copied as "unsound blocks 2".
+// Those past the seven of a track-at-once gap are damage all the same.
+TEST_F(CopyEngineTest, BlocksBetweenTracksAreNotDamageUnlessThereAreTooMany) {
+    KELO_REQUIRE_TOOL("xorriso");
+    InsertDisc(MakeIso(), {{kelotest::TestAudio(30, 2)}, {kelotest::TestAudio(30, 3)}});
+    for (const auto& [gap, unsound] : {std::pair{2, 0}, std::pair{7, 0}, std::pair{12, 5}}) {
+        SCOPED_TRACE("blocks between the tracks: " + std::to_string(gap));
+        CKeloError::ClearErrors();
+        // The last audio track's pregap starts later: the blocks before it belong to no track.
+        aspi::CCdTrack& last = m_disc->Tracks().back();
+        const int end = m_disc->Tracks()[m_disc->Tracks().size() - 2].End();
+        const int moved = end + gap - last.pregapStart;
+        last.data.erase(last.data.begin(), last.data.begin() + std::ptrdiff_t(moved) * 2352);
+        last.pregapStart += moved;
+        last.dataStart += moved;
+        ASSERT_LT(last.pregapStart, last.start);
+        ASSERT_EQ(CopyImage((m_dir / "gap.kdg").string()), 0) << ErrorList();
+        EXPECT_EQ(m_unsound, unsound) << ErrorList();
+        auto records = CopyRecords();
+        EXPECT_EQ(std::any_of(records.begin(), records.end(),
+                              [](const auto& r) { return r.first == -12; }),
+                  unsound > 0)
+            << ErrorList();
+    }
+}
+
 TEST_F(CopyEngineTest, JitteryAudioReadsGiveTheSourceSamples) {
     KELO_REQUIRE_TOOL("xorriso");
     KELO_REQUIRE_TOOL("soxi");
