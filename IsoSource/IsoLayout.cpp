@@ -1,7 +1,6 @@
 #include "IsoSource/IsoLayout.h"
 
 #include "IsoSource/BootImageItem.h"
-#include "IsoSource/IsoGenerator.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/VolumeDescriptors.h"
 #include "formats/Bytes.h"
@@ -55,16 +54,26 @@ long long Rounded(long long bytes) {
 
 int ISOGeneratorStart(Gen2FEProcRec* proc, const ISOInfoRec* info, const JolietInfoRec* joliet,
                       unsigned long capacity) {
-    return CIsoLayout::Get().Start(proc, info, joliet, capacity);
+    CIsoLayout layout;
+    return layout.Start(proc, info, joliet, capacity);
 }
 
-CIsoLayout& CIsoLayout::Get() {
-    static CIsoLayout layout;
-    return layout;
+CIsoLayout::CIsoLayout() = default;
+
+CIsoLayout::~CIsoLayout() {
+    Cleanup();
 }
 
 CIsoFileItem* CIsoLayout::FirstItem(int list) const {
-    return m_proc && m_proc->GetFirstItem ? m_proc->GetFirstItem(list) : nullptr;
+    if (m_proc)
+        return m_proc->GetFirstItem ? m_proc->GetFirstItem(list) : nullptr;
+    if (!m_compilation)
+        return nullptr;
+    if (list == 1)
+        return m_compilation->GetFirstWriteItem();
+    if (list == 0)
+        return m_compilation->GetFirstExtraItem();
+    return nullptr;
 }
 
 int CIsoLayout::Start(Gen2FEProcRec* proc, const ISOInfoRec* info, const JolietInfoRec* joliet,
@@ -600,7 +609,7 @@ int CIsoLayout::WriteFiles() {
     return 0;
 }
 
-int CIsoLayout::Write(CIsoGenerator& hooks) {
+int CIsoLayout::Write(CIsoLayoutHooks& hooks) {
     const int S = m_sessionStart;
     m_currentSector = S;
     if (int result = hooks.WriteSystemArea(0, iso::kSystemAreaSectors, m_transfer))
