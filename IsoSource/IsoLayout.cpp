@@ -252,10 +252,11 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
             return result;
     }
 
-    // The descriptors. A later session counts only its own blocks, as readers of multisession
-    // discs expect; its extents are absolute sectors all the same.
+    // The descriptors. The volume space covers the disc from sector 0 to the session's end:
+    // a later session's tree points at files of the earlier ones, and every sector a volume
+    // refers to lies inside its space.
     VolumePlan volume{};
-    volume.spaceSize = static_cast<std::uint32_t>(p.imageBlocks);
+    volume.spaceSize = static_cast<std::uint32_t>(S + p.imageBlocks);
     volume.xa = m_xa;
     if (m_joliet) {
         volume.pathTableBytes = static_cast<std::uint32_t>(m_jolietPathTableBytes);
