@@ -51,7 +51,7 @@ int CHybridGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* co
     if (int result = CIsoGenerator::Prepare(progress, compilation, transfer, capacity))
         return result;
 
-    const int filesEnd = CIsoLayout::Get().GetPlan().filesEnd;
+    const int filesEnd = Layout()->GetPlan().filesEnd;
     unsigned long hfsBytes = 0;
     if (!VolumeSize(m_hfsVolume, &hfsBytes))
         return -1;
@@ -85,12 +85,13 @@ int CHybridGenerator::Cleanup(CBurnProgress* progress) {
 }
 
 int CHybridGenerator::WriteSystemArea(int, int, CTransfer*) {
-    CIsoLayout& layout = CIsoLayout::Get();
+    CIsoLayout* run = Layout();
     // Only a prepared generation has a map to write.
-    if (!m_mapSector || !layout.m_zeroSector) {
+    if (!m_mapSector || !run || !run->m_zeroSector) {
         new CHybridError(kHybridSourceName, __LINE__, kHybridInternal);
         return kHybridInternal;
     }
+    CIsoLayout& layout = *run;
     if (int result = layout.WriteSectors(m_mapSector.get(), 1)) {
         new CHybridError(kHybridSourceName, __LINE__, kHybridWriteError);
         return result;
@@ -111,7 +112,8 @@ int CHybridGenerator::WriteAppendedData(CBurnProgress* progress, CTransfer* tran
     unsigned long hfsBytes = 0;
     const bool sized = VolumeSize(m_hfsVolume, &hfsBytes);
     const unsigned long bytes = sized ? RoundToSectors(hfsBytes) : 0;
-    if (!sized || bytes != CIsoLayout::Get().m_appendedBytes) {
+    const CIsoLayout* run = Layout();
+    if (!sized || !run || bytes != run->m_appendedBytes) {
         new CHybridError(kHybridSourceName, __LINE__, kHybridReadError);
         return kHybridReadError;
     }

@@ -17,51 +17,68 @@ constexpr unsigned long kLeadInBlocks = 150;
 // The size answered for a compilation that cannot be laid out: far above any disc.
 constexpr unsigned long kTooBigBlocks = 0xFFFFF + kLeadInBlocks;
 
-// The process-wide records of a generation.
-ISOInfoRec g_info;
-JolietInfoRec g_joliet;
-bool g_recordsReady = false;
+// The writer's way to the generator's hooks, which the hybrid generator replaces.
+class CGeneratorHooks final : public CIsoLayoutHooks {
+public:
+    explicit CGeneratorHooks(CIsoGenerator& generator) : m_generator(generator) {}
+    int WriteSystemArea(int firstSector, int sectorCount, CTransfer* transfer) override {
+        return m_generator.WriteSystemArea(firstSector, sectorCount, transfer);
+    }
+    int WriteAppendedData(CBurnProgress* progress, CTransfer* transfer) override {
+        return m_generator.WriteAppendedData(progress, transfer);
+    }
 
-CIsoFileItem* GetFirstItem(int list) {
-    CIsoCompilationInterface* compilation = CIsoLayout::Get().m_compilation;
-    if (!compilation)
-        return nullptr;
-    if (list == 1)
-        return compilation->GetFirstWriteItem();
-    if (list == 0)
-        return compilation->GetFirstExtraItem();
-    return nullptr;
-}
-
-CBurnProgress* g_generationProgress = nullptr;
-
-int ForwardProgress(int done, int total) {
-    return g_generationProgress ? g_generationProgress->Progress(done, total) : 0;
-}
-
-Gen2FEProcRec g_proc = {0, GetFirstItem, ForwardProgress, 0};
-
-void InitRecords() {
-    std::memset(&g_info, 0, sizeof g_info);
-    for (ISOTM* date :
-         {&g_info.creation, &g_info.modification, &g_info.expiration, &g_info.effective})
-        date->tm_mon = -1;
-    std::memset(&g_joliet, 0, sizeof g_joliet);
-    g_recordsReady = true;
-}
+private:
+    CIsoGenerator& m_generator;
+};
 
 } // namespace
 
+// One generation: the compilation's volume records, the progress interface that Prepare was
+// given and the layout built from them. Prepare makes it and Cleanup ends it.
+class CIsoGeneration {
+public:
+    CIsoGeneration() {
+        std::memset(&info, 0, sizeof info);
+        for (ISOTM* date : {&info.creation, &info.modification, &info.expiration, &info.effective})
+            date->tm_mon = -1;
+        std::memset(&joliet, 0, sizeof joliet);
+    }
+
+    ISOInfoRec info;
+    JolietInfoRec joliet;
+    CBurnProgress* progress = nullptr;
+    bool prepared = false; // the layout is built
+    CIsoLayout layout;
+};
+
+CIsoGenerator::CIsoGenerator() = default;
 CIsoGenerator::~CIsoGenerator() = default;
+
+const CIsoLayout* CIsoGenerator::GetLayout() const {
+    return m_run ? &m_run->layout : nullptr;
+}
+
+CIsoLayout* CIsoGenerator::Layout() {
+    return m_run ? &m_run->layout : nullptr;
+}
 
 int CIsoGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* compilation,
                            CTransfer* /*transfer*/, unsigned long capacity) {
-    CIsoLayout& layout = CIsoLayout::Get();
+    // A new run: nothing of an earlier one (its dialog, its compilation, its layout) stays.
+    m_run.reset();
+    m_run.reset(new (std::nothrow) CIsoGeneration);
+    if (!m_run) {
+        new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
+        new CIsoGenPrepareError(kIsoSourceName, __LINE__);
+        return kIsoGenNoMemory;
+    }
+    CIsoGeneration& run = *m_run;
+    CIsoLayout& layout = run.layout;
     layout.m_appendedBytes = GetAppendedSize();
-    // Nothing of an earlier run may stay reachable: its dialog and compilation are gone.
-    layout.m_compilation = nullptr;
+    layout.m_minimumBlocks = m_minimumBlocks;
     layout.m_progress = progress;
-    g_generationProgress = progress;
+    run.progress = progress;
     int result = -1;
     if (compilation && compilation->IsKind(kCompilationIso)) {
         auto* iso = static_cast<CIsoCompilationInterface*>(compilation);
@@ -69,13 +86,12 @@ int CIsoGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* compi
         if (progress) {
             progress->Reserved3(2, 1, 1);
         }
-        if (!g_recordsReady)
-            InitRecords();
-        iso->FillISOInfoRec(&g_info);
-        iso->FillJolietInfoRec(&g_joliet);
-        if (g_info.nSessionStart >= 0) {
-            result = ISOGeneratorStart(&g_proc, &g_info, &g_joliet, capacity);
+        iso->FillISOInfoRec(&run.info);
+        iso->FillJolietInfoRec(&run.joliet);
+        if (run.info.nSessionStart >= 0) {
+            result = layout.Start(nullptr, &run.info, &run.joliet, capacity);
             m_imageBlocks = layout.GetImageBytes() / 2048;
+            run.prepared = result == 0;
         }
     }
     if (result != 0)
@@ -84,13 +100,13 @@ int CIsoGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* compi
 }
 
 int CIsoGenerator::Generate(CBurnProgress* /*progress*/, CTransfer* transfer, int, int) {
-    CIsoLayout& layout = CIsoLayout::Get();
-    CBurnProgress* progress = g_generationProgress;
+    CBurnProgress* progress = m_run ? m_run->progress : nullptr;
     CBurnProgress* phase = progress ? progress->BeginPhase(kPhaseGenerate) : nullptr;
     auto finish = [&](int result) {
         if (progress)
             progress->EndPhase(phase);
-        layout.m_progress = progress;
+        if (m_run)
+            m_run->layout.m_progress = progress;
         return result;
     };
 
@@ -98,6 +114,13 @@ int CIsoGenerator::Generate(CBurnProgress* /*progress*/, CTransfer* transfer, in
     if (!transfer || transfer->GetOption(TRFOPT_VERSION, &version) != 0 ||
         version != kTransferInterfaceVersion)
         return finish(-1);
+    // Only a run whose layout was built has an image to send: after a failed Prepare or
+    // after Cleanup there is none, and nothing goes out.
+    if (!m_run || !m_run->prepared) {
+        new CIsoGenPrepareError(kIsoSourceName, __LINE__);
+        return finish(kIsoGenPrepareFailed);
+    }
+    CIsoLayout& layout = m_run->layout;
 
     unsigned char* zero = new (std::nothrow) unsigned char[2048]();
     if (!zero) {
@@ -121,7 +144,8 @@ int CIsoGenerator::Generate(CBurnProgress* /*progress*/, CTransfer* transfer, in
     if (result != 0) {
         transfer->ReportError(kIsoSourceName, __LINE__, result);
     } else {
-        result = layout.Write(*this);
+        CGeneratorHooks hooks(*this);
+        result = layout.Write(hooks);
         if (result != 0)
             ReportError(kIsoSourceName, __LINE__, result);
     }
@@ -137,16 +161,15 @@ int CIsoGenerator::Generate(CBurnProgress* /*progress*/, CTransfer* transfer, in
 }
 
 int CIsoGenerator::Cleanup(CBurnProgress* /*progress*/) {
-    CBurnProgress* progress = g_generationProgress;
+    if (!m_run)
+        return 0;
+    // The run is over: its progress object and compilation may be destroyed from here on.
+    const std::unique_ptr<CIsoGeneration> run = std::move(m_run);
+    CBurnProgress* progress = run->progress;
     CBurnProgress* phase = progress ? progress->BeginPhase(kPhaseCleanup) : nullptr;
-    CIsoLayout& layout = CIsoLayout::Get();
-    layout.Cleanup();
+    run->layout.Cleanup();
     if (progress)
         progress->EndPhase(phase);
-    // The run is over: its progress object and compilation may be destroyed from here on.
-    g_generationProgress = nullptr;
-    layout.m_progress = nullptr;
-    layout.m_compilation = nullptr;
     return 0;
 }
 
@@ -156,15 +179,14 @@ int CIsoGenerator::ReportError(const char* /*sourceFile*/, int /*line*/, int /*c
 
 int CIsoGenerator::GetSizeInBlocks(CTransfer* transfer, CCompilationInterface* compilation,
                                    unsigned long* blocks) {
-    CIsoLayout& layout = CIsoLayout::Get();
     unsigned long minimum = 0;
     if (transfer && transfer->GetOption(TRFOPT_MINISOTRACK, &minimum) == 0)
-        layout.m_minimumBlocks = minimum;
+        m_minimumBlocks = minimum;
     m_imageBlocks = 0;
     int result = Prepare(nullptr, compilation, nullptr, kDryRunCapacity);
     unsigned long answer = kTooBigBlocks;
     if (result == 0) {
-        answer = layout.GetImageBytes() / 2048 + kLeadInBlocks;
+        answer = m_imageBlocks + kLeadInBlocks;
         Cleanup(nullptr);
     }
     if (blocks)
@@ -187,7 +209,10 @@ int CIsoGenerator::GetFirstTrackMode(CCompilationInterface* /*compilation*/,
 }
 
 int CIsoGenerator::WriteSystemArea(int /*firstSector*/, int sectorCount, CTransfer* /*transfer*/) {
-    CIsoLayout& layout = CIsoLayout::Get();
+    CIsoLayout* run = Layout();
+    if (!run || !run->m_zeroSector)
+        return -1;
+    CIsoLayout& layout = *run;
     CIsoFileItem* info =
         layout.m_compilation ? layout.m_compilation->GetMultiSessionInfoItem() : nullptr;
     CIsoItem* item = info ? IsoItemOf(info) : nullptr;

@@ -6,11 +6,15 @@
 
 #include "interfaces/TrackGenerator.h"
 
+#include <memory>
+
 class CIsoCompilationInterface;
+class CIsoGeneration;
+class CIsoLayout;
 
 class CIsoGenerator : public virtual CTrackGenerator {
 public:
-    CIsoGenerator() = default;
+    CIsoGenerator();
     ~CIsoGenerator() override;
 
     int Prepare(CBurnProgress* progress, CCompilationInterface* compilation, CTransfer* transfer,
@@ -33,8 +37,19 @@ public:
     virtual unsigned long GetAppendedSize();
 
     unsigned long GetImageBlocks() const { return m_imageBlocks; }
+    // The layout of the run that Prepare made, until Cleanup ends it; null outside a run.
+    const CIsoLayout* GetLayout() const;
 
 protected:
+    // The hooks write through the layout of the current run; null outside a run.
+    CIsoLayout* Layout();
+
     CTransfer* m_transfer = nullptr;
     unsigned long m_imageBlocks = 0;
+
+private:
+    // The smallest image the transfer of the last size query accepts, in blocks.
+    unsigned long m_minimumBlocks = 0;
+    // Everything of one generation, from Prepare to Cleanup.
+    std::unique_ptr<CIsoGeneration> m_run;
 };

@@ -1,7 +1,6 @@
 #include "IsoSource/IsoLayout.h"
 
 #include "IsoSource/BootImageItem.h"
-#include "IsoSource/IsoGenerator.h"
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/VolumeDescriptors.h"
 #include "formats/Bytes.h"
@@ -55,16 +54,26 @@ long long Rounded(long long bytes) {
 
 int ISOGeneratorStart(Gen2FEProcRec* proc, const ISOInfoRec* info, const JolietInfoRec* joliet,
                       unsigned long capacity) {
-    return CIsoLayout::Get().Start(proc, info, joliet, capacity);
+    CIsoLayout layout;
+    return layout.Start(proc, info, joliet, capacity);
 }
 
-CIsoLayout& CIsoLayout::Get() {
-    static CIsoLayout layout;
-    return layout;
+CIsoLayout::CIsoLayout() = default;
+
+CIsoLayout::~CIsoLayout() {
+    Cleanup();
 }
 
 CIsoFileItem* CIsoLayout::FirstItem(int list) const {
-    return m_proc && m_proc->GetFirstItem ? m_proc->GetFirstItem(list) : nullptr;
+    if (m_proc)
+        return m_proc->GetFirstItem ? m_proc->GetFirstItem(list) : nullptr;
+    if (!m_compilation)
+        return nullptr;
+    if (list == 1)
+        return m_compilation->GetFirstWriteItem();
+    if (list == 0)
+        return m_compilation->GetFirstExtraItem();
+    return nullptr;
 }
 
 int CIsoLayout::Start(Gen2FEProcRec* proc, const ISOInfoRec* info, const JolietInfoRec* joliet,
@@ -243,10 +252,11 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
             return result;
     }
 
-    // The descriptors. A later session counts only its own blocks, as readers of multisession
-    // discs expect; its extents are absolute sectors all the same.
+    // The descriptors. The volume space covers the disc from sector 0 to the session's end:
+    // a later session's tree points at files of the earlier ones, and every sector a volume
+    // refers to lies inside its space.
     VolumePlan volume{};
-    volume.spaceSize = static_cast<std::uint32_t>(p.imageBlocks);
+    volume.spaceSize = static_cast<std::uint32_t>(S + p.imageBlocks);
     volume.xa = m_xa;
     if (m_joliet) {
         volume.pathTableBytes = static_cast<std::uint32_t>(m_jolietPathTableBytes);
@@ -600,7 +610,7 @@ int CIsoLayout::WriteFiles() {
     return 0;
 }
 
-int CIsoLayout::Write(CIsoGenerator& hooks) {
+int CIsoLayout::Write(CIsoLayoutHooks& hooks) {
     const int S = m_sessionStart;
     m_currentSector = S;
     if (int result = hooks.WriteSystemArea(0, iso::kSystemAreaSectors, m_transfer))

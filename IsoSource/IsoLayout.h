@@ -3,8 +3,8 @@
 // to items, zero sectors), then sends the image through the ISO operations of the transfer in
 // ascending sector order, once per pass.
 //
-// The layout is process-wide: one generation runs at a time in a process, from
-// ISOGeneratorStart through any number of writer runs to the clean-up.
+// A layout belongs to one generation: the generator's run holds it from Prepare through any
+// number of writer runs to the clean-up, and two generations share nothing.
 #pragma once
 
 #include "IsoSource/IsoTree.h"
@@ -18,7 +18,6 @@
 
 class CBootImageItem;
 class CBurnProgress;
-class CIsoGenerator;
 class CTransfer;
 
 // The record handed to ISOGeneratorStart.
@@ -31,17 +30,33 @@ struct Gen2FEProcRec {
     int reserved3;
 };
 
+// Lays out the items the record names in a layout of its own, which is released before it
+// returns; the items keep the places it gave them.
 extern "C" __attribute__((visibility("default"))) int ISOGeneratorStart(Gen2FEProcRec* proc,
                                                                         const ISOInfoRec* info,
                                                                         const JolietInfoRec* joliet,
                                                                         unsigned long capacity);
 
+// What the writer asks of the generator that owns the layout: the system area and the data
+// behind the files.
+class CIsoLayoutHooks {
+public:
+    virtual int WriteSystemArea(int firstSector, int sectorCount, CTransfer* transfer) = 0;
+    virtual int WriteAppendedData(CBurnProgress* progress, CTransfer* transfer) = 0;
+
+protected:
+    ~CIsoLayoutHooks() = default;
+};
+
 class CIsoLayout {
 public:
-    // The one layout of the process.
-    static CIsoLayout& Get();
+    CIsoLayout();
+    ~CIsoLayout();
+    CIsoLayout(const CIsoLayout&) = delete;
+    CIsoLayout& operator=(const CIsoLayout&) = delete;
 
-    // State the generator sets before ISOGeneratorStart and the writer.
+    // State the generator sets before Start and the writer. Without a record for Start, the
+    // items come from the compilation: list 1 its items to write, list 0 its second list.
     CIsoCompilationInterface* m_compilation = nullptr;
     CBurnProgress* m_progress = nullptr; // of the current phase, or null
     CTransfer* m_transfer = nullptr;
@@ -49,11 +64,12 @@ public:
     unsigned long m_appendedBytes = 0;
     const unsigned char* m_zeroSector = nullptr;
 
-    // Builds the layout; 0, or 1 or a negative code (everything is released then).
+    // Builds the layout from the items of proc (or, with none, of the compilation); 0, or 1 or
+    // a negative code (everything is released then).
     int Start(Gen2FEProcRec* proc, const ISOInfoRec* info, const JolietInfoRec* joliet,
               unsigned long capacity);
     // Sends the whole image through the transfer, using the generator's hooks.
-    int Write(CIsoGenerator& hooks);
+    int Write(CIsoLayoutHooks& hooks);
     // count sectors of 2048 bytes from data through IsoWrite.
     int WriteSectors(const void* data, int count);
     // Releases everything the layout built, each object once.
@@ -82,8 +98,6 @@ public:
     const Plan& GetPlan() const { return m_plan; }
 
 private:
-    CIsoLayout() = default;
-
     int Layout(const JolietInfoRec& joliet);
     int LayoutBootImage();
     int AllocateFileArea();

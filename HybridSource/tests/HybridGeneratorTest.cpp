@@ -5,6 +5,7 @@
 #include "HybridSource/HybridMapSector.h"
 #include "HybridSource/tests/ApmReader.h"
 #include "HybridSource/tests/HybridTestSupport.h"
+#include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 #include "base/MemPFile.h"
@@ -93,8 +94,8 @@ protected:
         return result;
     }
 
-    // The ISO generator keeps the progress interface of its last Prepare process-wide and still
-    // calls it from a later Cleanup, so the tests' progress outlives every test.
+    // The generator calls the progress interface of its Prepare until Cleanup ends the run; the
+    // tests' progress outlives every run.
     static CTestProgress& Progress() {
         static CTestProgress progress;
         return progress;
@@ -123,7 +124,7 @@ TEST_F(HybridGeneratorTest, MapSectorAndVolumeLandWhereTheMapSays) {
         unsigned long blocks = 0;
         ASSERT_EQ(generator.GetSizeInBlocks(&transfer, &compilation, &blocks), 0);
         ASSERT_EQ(generator.Prepare(&progress, &compilation, &transfer, 360000), 0);
-        const unsigned L = static_cast<unsigned>(CIsoLayout::Get().GetPlan().filesEnd);
+        const unsigned L = static_cast<unsigned>(generator.GetLayout()->GetPlan().filesEnd);
         ASSERT_EQ(generator.Generate(&progress, &transfer, 1, 1), 0);
         ASSERT_EQ(generator.Cleanup(&progress), 0);
         EXPECT_EQ(CKeloError::GetErrorCount(), 0u);
@@ -301,7 +302,7 @@ TEST_F(HybridGeneratorTest, VolumeThatChangesAfterPrepareFailsThePass) {
     }
 }
 
-TEST_F(HybridGeneratorTest, GenerateAfterCleanupIsAnInternalError) {
+TEST_F(HybridGeneratorTest, GenerateAfterCleanupWritesNothing) {
     const auto volumeData = Pattern(4096);
     MemPFile volume(volumeData.data(), 4096);
     CHybridCompilation compilation(m_dir / "tree", &volume);
@@ -311,9 +312,10 @@ TEST_F(HybridGeneratorTest, GenerateAfterCleanupIsAnInternalError) {
     CProbeTransfer transfer(m_image);
     ASSERT_EQ(generator.Prepare(nullptr, &compilation, &transfer, 360000), 0);
     ASSERT_EQ(generator.Cleanup(nullptr), 0);
-    // The map sector is gone: the system area says so instead of writing from a null sector.
-    EXPECT_EQ(generator.Generate(nullptr, &transfer, 1, 1), kHybridInternal);
-    EXPECT_EQ(HybridCodes(), std::vector<int>{kHybridInternal});
+    // The run and its map sector are gone: the generator says so instead of writing.
+    EXPECT_EQ(generator.Generate(nullptr, &transfer, 1, 1), kIsoGenPrepareFailed);
+    ASSERT_NE(CKeloError::GetLast(), nullptr);
+    EXPECT_EQ(CKeloError::GetLast()->GetError(), kIsoGenPrepareFailed);
     EXPECT_EQ(transfer.writes, 0);
 }
 

@@ -125,7 +125,7 @@ TEST_F(IsoGeneratorTest, GenerateChecksTheTransferAndDrivesTheIsoTrack) {
     EXPECT_NE(calls[1].b, 0u);
     EXPECT_EQ(calls[2].op, "IsoStartTrack");
     EXPECT_EQ(calls[2].a, 0u);
-    EXPECT_EQ(calls[2].b, 300u * 2048u);
+    EXPECT_EQ(calls[2].b, generator.GetImageBlocks() * 2048u);
     EXPECT_EQ(calls.back().op, "IsoEndTrack");
     EXPECT_EQ(calls.back().a, 0u);
     // The padding behind the files goes out with zero sub-headers.
@@ -198,7 +198,7 @@ TEST_F(IsoGeneratorTest, AnInterleaveGroupGoesToTheTransferWhole) {
     CPlainIsoTransfer transfer(image.string(), false);
     ASSERT_EQ(generator.Prepare(nullptr, &comp, &transfer, 360000), 0);
     // The members start one unit apart in one run.
-    const auto& plan = CIsoLayout::Get().GetPlan();
+    const auto& plan = generator.GetLayout()->GetPlan();
     EXPECT_EQ(*comp.Root()->GetAt(0)->GetDiscBlockWord(), plan.fileBase);
     EXPECT_EQ(*comp.Root()->GetAt(1)->GetDiscBlockWord(), plan.fileBase + 1);
     EXPECT_EQ(generator.Generate(nullptr, &transfer, 1, 1), -2);

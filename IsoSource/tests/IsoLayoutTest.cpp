@@ -144,7 +144,7 @@ TEST_F(IsoLayoutTest, SectorPlanWithJolietAndElTorito) {
     EXPECT_EQ(LE32At(ReadSector(image, 16), 156 + 2), 21u);
 
     // The catalog's default entry points at the image in the file area, system type 6.
-    const auto& plan = CIsoLayout::Get().GetPlan();
+    const auto& plan = r.plan;
     auto cat = ReadSector(image, 20);
     EXPECT_EQ(cat[32], 0x88);
     EXPECT_EQ(cat[32 + 4], 6);
@@ -425,7 +425,7 @@ TEST_F(IsoLayoutTest, XaAddsItsFieldToEveryRecordAndSubHeadersToEverySector) {
     // Sub-headers: descriptors 0x09, the terminator and the ends of the lists 0x89, the last
     // sector of a file 0x88, everything else of the track 0x08; the padding behind the files
     // carries zero sub-headers.
-    const auto& plan = CIsoLayout::Get().GetPlan();
+    const auto& plan = r.plan;
     const auto& sub8 = transfer->GetSubmodes();
     EXPECT_EQ(sub8[15], 0x08);
     EXPECT_EQ(sub8[16], 0x09);
@@ -526,7 +526,7 @@ TEST_F(IsoLayoutTest, EmptyAndUnplacedFiles) {
     comp.AddFile("Z", "z");
     RunResult r = GenerateImage(comp, image);
     ASSERT_EQ(r.generate, 0);
-    const auto& plan = CIsoLayout::Get().GetPlan();
+    const auto& plan = r.plan;
     auto root = Root();
     ASSERT_EQ(root.size(), 5u);
     // The empty file still takes a sector; the unplaced file has a record but no data.
@@ -542,7 +542,7 @@ TEST_F(IsoLayoutTest, ImagesEndWith155ZeroSectorsBeyondTheMinimum) {
     comp.AddFile("BIG", std::string(400 * 2048 + 1, 'b'));
     RunResult r = GenerateImage(comp, image);
     ASSERT_EQ(r.generate, 0);
-    const auto& plan = CIsoLayout::Get().GetPlan();
+    const auto& plan = r.plan;
     EXPECT_EQ(plan.filesEnd, plan.fileBase + 401);
     EXPECT_EQ(plan.imageBlocks, plan.filesEnd + 155);
     EXPECT_EQ(std::filesystem::file_size(image), static_cast<size_t>(plan.imageBlocks) * 2048);

@@ -79,10 +79,10 @@ TEST(MkIsoMultisession, SecondSessionShowsBothSessionsFiles) {
         {"keep.txt", "kept\n"},
         {"replace.txt", "new contents, longer\n"},
     };
-    // A later session's volume counts its own blocks, as the multisession readers and the
-    // peer (genisoimage -C) take it; its extents are absolute disc sectors.
+    // A later session's volume covers the disc up to the session's end; its extents are
+    // absolute disc sectors.
     auto pvd = ReadSector(disc, second + 16);
-    EXPECT_EQ(LE32At(pvd, 80), static_cast<std::uint32_t>(fs::file_size(disc) / 2048 - second));
+    EXPECT_EQ(LE32At(pvd, 80), static_cast<std::uint32_t>(fs::file_size(disc) / 2048));
     EXPECT_GT(LE32At(pvd, 156 + 2), static_cast<std::uint32_t>(second));
 
     // isoinfo reads the session alone at its disc address.

@@ -13,8 +13,10 @@ RunResult GenerateImage(CTestCompilation& compilation, const std::filesystem::pa
     CIsoGenerator generator;
     r.sizeResult = generator.GetSizeInBlocks(transfer, &compilation, &r.blocks);
     r.prepare = generator.Prepare(nullptr, &compilation, transfer, 360000);
-    if (r.prepare == 0)
+    if (r.prepare == 0) {
+        r.plan = generator.GetLayout()->GetPlan();
         r.generate = generator.Generate(nullptr, transfer, 1, 1);
+    }
     generator.Cleanup(nullptr);
     if (keepTransfer)
         *keepTransfer = transfer;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "IsoSource/IsoGenerator.h"
+#include "IsoSource/IsoLayout.h"
 #include "IsoSource/mkiso/IsoNames.h"
 #include "IsoSource/mkiso/MkIsoItems.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
@@ -148,6 +149,7 @@ struct RunResult {
     unsigned long blocks = 0;
     int prepare = 0;
     int generate = 0;
+    CIsoLayout::Plan plan; // of the prepared layout
 };
 RunResult GenerateImage(CTestCompilation& compilation, const std::filesystem::path& image,
                         CPlainIsoTransfer** keepTransfer = nullptr);
