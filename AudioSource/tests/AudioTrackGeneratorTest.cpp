@@ -9,7 +9,7 @@
 #include "interfaces/Capabilities.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +53,18 @@ public:
 };
 
 struct GeneratorLibrary {
-    HMODULE module = LoadLibrary("AUDIOSOURCE.DLL");
-    PFN_OpenGenerator open =
-        module ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(module, "OpenGenerator"))
-               : nullptr;
-    PFN_CloseGenerator close =
-        module ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(module, "CloseGenerator"))
-               : nullptr;
-    // Loaded once for the program: records of the library may outlive a test.
+    GeneratorLibrary() {
+        module.Load("AUDIOSOURCE.DLL", Entry("OpenGenerator", open),
+                    Entry("CloseGenerator", close));
+    }
+    CPluginLibrary module;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    // Loaded once for the program and kept to its end: records of the library may outlive a
+    // test, and the static objects.
     static GeneratorLibrary& Get() {
-        static GeneratorLibrary library;
-        return library;
+        static auto* library = new GeneratorLibrary;
+        return *library;
     }
 };
 

@@ -3,32 +3,26 @@
 #pragma once
 
 #include "interfaces/TrackGenerator.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 
 #include <memory>
 
 namespace srctest {
 
 struct GeneratorLibrary {
-    HMODULE module = nullptr;
+    CPluginLibrary module;
     PFN_OpenGenerator open = nullptr;
     PFN_CloseGenerator close = nullptr;
 
     // Loaded once for the test program: records of the library may outlive a test.
     static GeneratorLibrary& Get() {
-        static GeneratorLibrary library;
-        if (!library.module) {
-            library.module = LoadLibrary("IMAGESOURCE.DLL");
-            if (library.module) {
-                library.open = reinterpret_cast<PFN_OpenGenerator>(
-                    GetProcAddress(library.module, "OpenGenerator"));
-                library.close = reinterpret_cast<PFN_CloseGenerator>(
-                    GetProcAddress(library.module, "CloseGenerator"));
-            }
-        }
-        return library;
+        static auto* library = new GeneratorLibrary;
+        if (!library->module.IsLoaded())
+            library->module.Load("IMAGESOURCE.DLL", Entry("OpenGenerator", library->open),
+                                 Entry("CloseGenerator", library->close));
+        return *library;
     }
-    bool Loaded() const { return module && open && close; }
+    bool Loaded() const { return open != nullptr; }
 };
 
 struct CloseGenerator {

@@ -5,6 +5,7 @@
 
 #include "base/PFile.h"
 #include "interfaces/CdrDriver.h"
+#include "loader/PluginLibrary.h"
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,22 @@ namespace imagetest {
 // The plug-in, loaded once for the whole test program: its state (output file, rate meter) is
 // process-wide by design, and every test sets it up itself.
 struct ImageLibrary {
-    HMODULE module = nullptr;
+    CPluginLibrary module;
     PFN_CDRGetSupportLevel getSupportLevel = nullptr;
     PFN_CDRConnectDrive connect = nullptr;
     PFN_CDRDisconnectDriver disconnect = nullptr;
 
+    // Kept to the end of the process: the error list may still hold the recorder's records
+    // when static objects go.
     static ImageLibrary& Get() {
-        static ImageLibrary library;
-        if (!library.module) {
-            library.module = LoadLibrary("Image.DLL");
-            if (library.module) {
-                library.getSupportLevel = reinterpret_cast<PFN_CDRGetSupportLevel>(
-                    GetProcAddress(library.module, "CDRGetSupportLevel"));
-                library.connect = reinterpret_cast<PFN_CDRConnectDrive>(
-                    GetProcAddress(library.module, "CDRConnectDrive"));
-                library.disconnect = reinterpret_cast<PFN_CDRDisconnectDriver>(
-                    GetProcAddress(library.module, "CDRDisconnectDriver"));
-            }
-        }
-        return library;
+        static auto* library = new ImageLibrary;
+        if (!library->module.IsLoaded())
+            library->module.Load("Image.DLL", Entry("CDRGetSupportLevel", library->getSupportLevel),
+                                 Entry("CDRConnectDrive", library->connect),
+                                 Entry("CDRDisconnectDriver", library->disconnect));
+        return *library;
     }
-    bool Loaded() const { return module && getSupportLevel && connect && disconnect; }
+    bool Loaded() const { return getSupportLevel != nullptr; }
 };
 
 struct Disconnect {

@@ -7,6 +7,7 @@
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/DiscInfo.h"
+#include "loader/PluginLibrary.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "platform/win32/Module.h"
@@ -137,24 +138,13 @@ protected:
 // The StdRec library, loaded from the program folder by its Win32 name.
 class CStdRecLibrary {
 public:
-    explicit CStdRecLibrary(const char* name = "STDREC.DLL") : m_module(LoadLibrary(name)) {
-        if (!m_module)
-            return;
-        m_level = reinterpret_cast<PFN_CDRGetSupportLevel>(
-            GetProcAddress(m_module, "CDRGetSupportLevel"));
-        m_connect =
-            reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(m_module, "CDRConnectDrive"));
-        m_disconnect = reinterpret_cast<PFN_CDRDisconnectDriver>(
-            GetProcAddress(m_module, "CDRDisconnectDriver"));
+    explicit CStdRecLibrary(const char* name = "STDREC.DLL") {
+        m_library.Load(name, Entry("CDRGetSupportLevel", m_level),
+                       Entry("CDRConnectDrive", m_connect),
+                       Entry("CDRDisconnectDriver", m_disconnect));
     }
-    ~CStdRecLibrary() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CStdRecLibrary(const CStdRecLibrary&) = delete;
-    CStdRecLibrary& operator=(const CStdRecLibrary&) = delete;
 
-    bool Loaded() const { return m_module && m_level && m_connect && m_disconnect; }
+    bool Loaded() const { return m_level != nullptr; }
     int Level(int ha, int target, unsigned long version = kCdrInterfaceVersion) const {
         return m_level(ha, target, version);
     }
@@ -173,7 +163,7 @@ public:
     }
 
 private:
-    HMODULE m_module;
+    CPluginLibrary m_library;
     PFN_CDRGetSupportLevel m_level = nullptr;
     PFN_CDRConnectDrive m_connect = nullptr;
     PFN_CDRDisconnectDriver m_disconnect = nullptr;

@@ -11,6 +11,7 @@
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
 #include "kelocdr/tests/CdrTestSupport.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "scsi/Buffer.h"
 
@@ -27,16 +28,18 @@ using Bytes = std::vector<unsigned char>;
 namespace {
 
 struct GeneratorLibrary {
-    HMODULE module = LoadLibrary("AUDIOSOURCE.DLL");
-    PFN_OpenGenerator open =
-        module ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(module, "OpenGenerator"))
-               : nullptr;
-    PFN_CloseGenerator close =
-        module ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(module, "CloseGenerator"))
-               : nullptr;
+    GeneratorLibrary() {
+        library.Load("AUDIOSOURCE.DLL", Entry("OpenGenerator", open),
+                     Entry("CloseGenerator", close));
+    }
+    CPluginLibrary library;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    // Loaded once and kept to the end of the process, as the error list may still hold the
+    // generator's records when static objects go.
     static GeneratorLibrary& Get() {
-        static GeneratorLibrary library;
-        return library;
+        static auto* library = new GeneratorLibrary;
+        return *library;
     }
 };
 
@@ -65,7 +68,7 @@ protected:
         RecorderBusTest::SetUp();
         AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
         GeneratorLibrary& library = GeneratorLibrary::Get();
-        ASSERT_TRUE(library.open && library.close);
+        ASSERT_TRUE(library.open && library.close) << library.library.Error().Describe();
         ASSERT_TRUE(kelotest::HaveTool("sox"));
         // Sources: 400 blocks with a mark at 200; a short track of 100 blocks and 5 frames;
         // 350 blocks of lossy audio.
