@@ -3,12 +3,12 @@
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
-#include "image/tests/KdgTestReader.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CMemFile.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/aspi/virtual/CdDisc.h"
 #include "platform/win32/Module.h"
+#include "testing/KdgTestReader.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

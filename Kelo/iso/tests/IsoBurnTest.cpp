@@ -2,7 +2,6 @@
 // program writes them: through the burn routine, the ISO generator plug-in, the transfer engine
 // and the image recorder. Outside tools judge the images: isoinfo and xorriso list the names and
 // descriptor texts and extract the files, qemu boots the boot image, hfsutils read the HFS side.
-#include "HybridSource/tests/HybridTestSupport.h"
 #include "Kelo/compilation/burn/tests/BurnDoubles.h"
 #include "Kelo/compilation/burn/tests/BurnTestApp.h"
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
@@ -11,6 +10,7 @@
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Module.h"
+#include "testing/HfsVolumes.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -248,7 +248,7 @@ TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
 
 TEST_F(IsoBurnTest, AHybridCompilationReadsAsHfsAndAsIso) {
     KELO_REQUIRE_TOOL("hformat");
-    const fs::path hfs = hybridtest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "KeloMac");
+    const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "KeloMac");
     ASSERT_FALSE(hfs.empty());
     CIsoDoc::SetPartitionOpener(
         [hfs](const CIsoDoc&) -> PFile* { return new WinPFile(hfs.string().c_str(), kPFileRead); });
@@ -259,17 +259,17 @@ TEST_F(IsoBurnTest, AHybridCompilationReadsAsHfsAndAsIso) {
     const fs::path image = Burn(doc, "hybrid");
 
     kelotest::ToolResult mounted =
-        hybridtest::Hfs(m_dir.Path(), "hmount " + kelotest::Quote(image.string()) + " 1");
+        kelotest::Hfs(m_dir.Path(), "hmount " + kelotest::Quote(image.string()) + " 1");
     ASSERT_EQ(mounted.exitCode, 0) << mounted.output;
     EXPECT_NE(mounted.output.find("Volume name is \"KeloMac\""), std::string::npos)
         << mounted.output;
-    kelotest::ToolResult listed = hybridtest::Hfs(m_dir.Path(), "hls -R");
+    kelotest::ToolResult listed = kelotest::Hfs(m_dir.Path(), "hls -R");
     EXPECT_NE(listed.output.find("ReadMe"), std::string::npos) << listed.output;
-    kelotest::ToolResult copied = hybridtest::Hfs(
+    kelotest::ToolResult copied = kelotest::Hfs(
         m_dir.Path(), "hcopy -r :Folder:Inner " + kelotest::Quote((m_dir / "inner.out").string()));
     EXPECT_EQ(copied.exitCode, 0) << copied.output;
     EXPECT_EQ(kelotest::ReadFileText(m_dir / "inner.out"), "A file on the Mac side\n");
-    hybridtest::Hfs(m_dir.Path(), "humount");
+    kelotest::Hfs(m_dir.Path(), "humount");
 
     EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
 }
@@ -325,7 +325,7 @@ TEST_F(IsoBurnTest, WriteCdIsEnabledOnlyForWhatTheRecorderCanWrite) {
 TEST_F(IsoBurnTest, TheFolderToolSavesAndWritesCompilationFiles) {
     const std::string tool = kelotest::Quote(GetProgramFolder() + "/KeloMkIso");
     const std::string tree = kelotest::Quote((m_dir / "tree").string());
-    const fs::path hfs = hybridtest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
+    const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
     ASSERT_FALSE(hfs.empty());
     std::vector<unsigned char> boot(1474560, 0);
     boot[510] = 0x55;

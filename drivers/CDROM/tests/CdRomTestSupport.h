@@ -3,7 +3,7 @@
 #pragma once
 
 #include "interfaces/CdRomReader.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "DataPump/tests/TransferDoubles.h"
+#include "testing/TransferDoubles.h"
 
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
