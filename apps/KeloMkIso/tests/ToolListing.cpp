@@ -1,4 +1,4 @@
-#include "IsoSource/tests/ToolListing.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
 
 #include "platform/win32/Module.h"
 #include "testing/TestSupport.h"

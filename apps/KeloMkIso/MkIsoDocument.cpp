@@ -1,17 +1,19 @@
-#include "IsoSource/mkiso/compilation/MkIsoDocument.h"
+#include "apps/KeloMkIso/MkIsoDocument.h"
 
 #include "Kelo/compilation/burn/AppServices.h"
+#include "Kelo/compilation/burn/BurnPrompts.h"
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
-#include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/devices/WaitForCD.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CFile.h"
+#include "platform/afx/wnd/CDialog.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"
@@ -122,6 +124,23 @@ public:
 int CToolStatus::s_failed = -1;
 std::string CToolStatus::s_errors;
 
+// The burn routine's disc prompt without a window: one poll of the recorder, the image
+// recorder's disc is always there.
+class CNoTimer : public CWaitTimer {
+public:
+    bool Start() override { return true; }
+    void Stop() override {}
+};
+
+int PollRecorderOnce(UINT, const CCDStamp* expected) {
+    CWaitForCDPoller poller(nullptr, expected);
+    CNoTimer timer;
+    poller.Open();
+    const bool ready = poller.Poll(timer);
+    poller.Close();
+    return ready ? kWaitDiscReady : IDCANCEL;
+}
+
 } // namespace
 
 bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
@@ -190,17 +209,17 @@ bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVo
 
 bool WriteCompilationFile(const std::string& compilation, const std::string& hfsVolume,
                           const std::string& output, bool kdg, std::string* error) {
-    // The application object comes first: the window layer and the burn code find it.
+    // The application object comes first: the window layer and the burn code find it. The run
+    // needs no display: it makes no window (its questions are answered below), so without one
+    // the window layer stays closed.
     static CMkIsoApp theApp;
     CMkIsoApp* app = &theApp;
-    if (!AfxWinInit()) {
-        *error = "the burn routine needs a display";
-        return false;
-    }
+    AfxWinInit();
     CIsoDoc* doc = new CIsoDoc;
     auto done = [&](bool ok) {
         delete doc;
         app->m_recorder.Disconnect();
+        SetWaitForDiscPrompt(nullptr);
         AfxSetDialogHook(nullptr);
         AfxSetFileDialogHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
@@ -231,9 +250,9 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
     const std::string image = kdg ? output : output + ".kdg";
     std::remove(image.c_str());
     // The run's questions: the disc is the image recorder's, always ready; the file is ours.
+    SetWaitForDiscPrompt(PollRecorderOnce);
+    // Any other dialog (there is none on this road) is cancelled rather than left waiting.
     AfxSetDialogHook([](CDialog* dialog) {
-        if (auto* wait = dynamic_cast<CDlgWaitForCD*>(dialog))
-            wait->PollNow();
         if (dialog->GetResult() == -1)
             dialog->EndDialog(IDCANCEL);
     });

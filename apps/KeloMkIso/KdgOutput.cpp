@@ -1,4 +1,4 @@
-#include "IsoSource/mkiso/KdgOutput.h"
+#include "apps/KeloMkIso/KdgOutput.h"
 
 #include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"

@@ -1,8 +1,8 @@
 // A folder tree through KeloMkIso and the ISO generator plug-in, judged by the outside tools:
 // every tool lists the tree as it is on disk, and every file comes back out unchanged.
 #include "IsoSource/mkiso/IsoNames.h"
-#include "IsoSource/tests/TestCompilation.h"
-#include "IsoSource/tests/ToolListing.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

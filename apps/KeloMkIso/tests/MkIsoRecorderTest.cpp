@@ -1,10 +1,10 @@
 // The whole writing chain without a recorder: the generator plug-in drives the transfer engine,
 // which fills the image recorder's buffers; the recorder writes a disc image (.kdg) whose data
 // area must be the image the generator describes.
-#include "IsoSource/tests/TestCompilation.h"
-#include "IsoSource/tests/ToolListing.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
 #include "formats/IsoFormat.h"
 #include "platform/win32/Module.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // ISO 9660 must order by byte value, characters Joliet forbids, 200-byte names and folders ten
 // levels deep. The outside tools judge the image against the tree; an order checker written
 // from ECMA-119 judges its directories and path table.
-#include "IsoSource/tests/Ecma119Order.h"
-#include "IsoSource/tests/ToolListing.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
 #include "platform/win32/Module.h"
+#include "testing/Ecma119Order.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 # Both write an ISO 9660 image with Joliet names. Reports the median wall time and peak memory
 # (/usr/bin/time -v) of several alternating runs, after a warm-up run of each.
 #
-#   IsoSource/bench/run-bench.sh [BUILD_DIR] [WORK_DIR]
+#   apps/KeloMkIso/bench/run-bench.sh [BUILD_DIR] [WORK_DIR]
 #
 # BUILD_DIR (default build-bench beside the sources) is configured as a Release build when it
 # has none yet; WORK_DIR (default a new temporary folder) holds the fixtures and the images.

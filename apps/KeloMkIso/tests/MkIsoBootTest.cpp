@@ -1,6 +1,6 @@
 // El Torito images from KeloMkIso, judged by the outside tools and booted in an emulated PC.
-#include "IsoSource/tests/TestCompilation.h"
-#include "IsoSource/tests/ToolListing.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

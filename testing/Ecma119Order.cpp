@@ -1,4 +1,4 @@
-#include "IsoSource/tests/Ecma119Order.h"
+#include "testing/Ecma119Order.h"
 
 #include "formats/Bytes.h"
 

@@ -2,10 +2,10 @@
 // discs show both sessions' files, and the disc marker of each session finds its information
 // file.
 #include "IsoSource/mkiso/MkIsoCompilation.h"
-#include "IsoSource/tests/TestCompilation.h"
-#include "IsoSource/tests/ToolListing.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
 #include "formats/IsoFormat.h"
 #include "formats/MultiSessionMarker.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "IsoSource/IsoGenerator.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "IsoSource/tests/ToolListing.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
 #include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
 

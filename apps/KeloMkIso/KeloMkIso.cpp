@@ -10,10 +10,10 @@
 // Through the program's ISO compilation:
 //   KeloMkIso [options] --save-compilation FILE.kdi|.kdb|.kdh FOLDER
 //   KeloMkIso [--kdg] [--hfs VOLUME] --from-compilation FILE -o IMAGE
-#include "IsoSource/mkiso/KdgOutput.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "IsoSource/mkiso/compilation/MkIsoDocument.h"
+#include "apps/KeloMkIso/KdgOutput.h"
+#include "apps/KeloMkIso/MkIsoDocument.h"
 #include "errlist/KeloError.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"

@@ -1,4 +1,4 @@
-#include "IsoSource/tests/TestCompilation.h"
+#include "testing/TestCompilation.h"
 
 #include "errlist/KeloError.h"
 
