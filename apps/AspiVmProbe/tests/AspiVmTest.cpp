@@ -192,7 +192,7 @@ bool AspiVmTest::PrepareGuest(const fs::path& initrd) {
     for (const char* folder : {"bin", "modules", "proc", "sys", "dev", "usr"})
         fs::create_directories(stage / folder);
     fs::copy_file("/bin/busybox", stage / "bin" / "busybox");
-    fs::copy_file(fs::path(KELO_SOURCE_DIR) / "Kelo/devices/vm/guest-init.sh", stage / "init");
+    fs::copy_file(fs::path(KELO_SOURCE_DIR) / "apps/AspiVmProbe/guest-init.sh", stage / "init");
     fs::permissions(stage / "init", fs::perms::owner_all | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);

@@ -2,7 +2,7 @@
 # Copies a 650 MB emulated data disc into a .kdg with KeloDiscCopy and, in the same run, the same
 # image with dd, and prints both times and their ratio. The emulated drive reads at no set speed.
 #
-#     DiscCopy/bench/copy-bench.sh BIN_FOLDER [WORK_FOLDER] [MEGABYTES]
+#     apps/KeloDiscCopy/bench/copy-bench.sh BIN_FOLDER [WORK_FOLDER] [MEGABYTES]
 set -eu
 bin=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
