@@ -2,12 +2,12 @@
 // and the plug-in as the burn routine loads it.
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
-#include "IsoSource/tests/TestCompilation.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Transfer.h"
 #include "loader/PluginLibrary.h"
 #include "platform/win32/Module.h"
 #include "testing/NullProgress.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

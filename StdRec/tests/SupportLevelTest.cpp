@@ -1,7 +1,7 @@
 // The support-level probe of the StdRec library loaded by name, for drives of every kind of
 // INQUIRY answer, and the choice of the library with the highest level among two libraries.
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "loader/PluginLibrary.h"
+#include "testing/CdrTestSupport.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The whole writing chain without a recorder: the transfer engine (DataPump.DLL, loaded by name)
 // drives the image recorder, and the image file comes out as the outside tools and the tests'
 // own reader expect. Skipped when the transfer engine is not built beside the tests.
-#include "image/tests/ImageTestSupport.h"
-#include "image/tests/KdgTestReader.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
 
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"

@@ -4,7 +4,7 @@
 // tree, isoinfo -J -l for the Joliet tree), with one drive read per cached block. The discs are
 // served by a drive double and by an emulated drive of the virtual bus through StdRec.
 #include "isoreader/tests/IsoReaderTestSupport.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

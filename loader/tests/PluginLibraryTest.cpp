@@ -26,7 +26,10 @@ class PluginLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path built = GetProgramFolder();
-        for (const char* name : {"LoaderTestFull.so", "LoaderTestPartial.so"}) {
+        // The partial plug-in's helper library comes along: a library finds the libraries it
+        // links beside itself only.
+        for (const char* name :
+             {"LoaderTestFull.so", "LoaderTestPartial.so", "LoaderTestHelper.so"}) {
             ASSERT_TRUE(fs::exists(built / name)) << built / name;
             fs::copy_file(built / name, m_dir / name);
         }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "interfaces/CdRomReader.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "loader/PluginLibrary.h"
+#include "testing/CdrTestSupport.h"
 
 #include <cstring>
 #include <string>

@@ -6,14 +6,14 @@
 // catalog number.
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
 #include "base/WinPFile.h"
-#include "image/tests/ImageTestSupport.h"
-#include "image/tests/KdgTestReader.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "scsi/Buffer.h"
+#include "testing/CdrTestSupport.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
 
 #include <gtest/gtest.h>
 
