@@ -189,6 +189,9 @@ std::uint16_t InPlaceKindOf(CIsoDoc* doc, CIsoListEntry* entry, bool root) {
         kind |= kNameKindFolder;
     if (root)
         return kind | kNameKindVolume;
+    // With Joliet the long name is the name written as it is typed.
+    if (doc && doc->m_nNameView == kViewLongNames && doc->m_bJoliet)
+        kind |= kNameKindJoliet;
     switch (doc ? doc->m_nNameView : kViewLongNames) {
     case kViewLevel1:
         kind |= kNameKind8Plus3;
@@ -265,7 +268,7 @@ void CInPlaceNameEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         Refuse();
         return;
     }
-    const char32_t shown = InPlaceKeyCase(m_rules.charset, key);
+    const char32_t shown = InPlaceKeyCase(m_rules, key);
     if (shown != key && shown >= 0x20) {
         // The ISO 9660 set has capitals only: the key goes in as its capital.
         ReplaceSel(FromU32(shown));
