@@ -208,7 +208,7 @@ public:
     std::uint64_t GenerateIsoNames(CIsoList* folder);
     void SanitizeDescriptorField(CString& text, int width, BOOL dCharacters, BOOL allowDot,
                                  BOOL allowSemicolon, BOOL toOem);
-    // The name the desktop shows of an entry: its long name.
+    // The name the desktop shows of an entry: what the user renamed it to, else its long name.
     static const CString& JolietSourceOf(const CIsoListEntry* entry);
     // The Joliet name of an entry: JolietSourceOf as UCS-2; a name over 64 characters is
     // shortened as ISO names are (extension kept, no trailing blank or dot, number - 1 appended

@@ -323,7 +323,8 @@ void CIsoDoc::GetIsoName(CIsoListEntry* entry, CString& out, int view) {
     if (view == 0)
         view = m_nNameView;
     if (view == kViewLongNames) {
-        out = entry->GetLongName();
+        // The names as the desktop shows them: a renamed entry from disk under its new name.
+        out = entry == m_pRoot ? entry->GetLongName() : JolietSourceOf(entry);
         return;
     }
     GetIsoName(entry, out);
@@ -479,7 +480,9 @@ std::u16string DesktopKey(const std::string& joliet) {
 } // namespace
 
 const CString& CIsoDoc::JolietSourceOf(const CIsoListEntry* entry) {
-    return entry->GetLongName();
+    // A rename of an entry from disk keeps its long name (the source file's name) and goes into
+    // the override, which is the name the desktop shows.
+    return entry->GetOverride().IsEmpty() ? entry->GetLongName() : entry->GetOverride();
 }
 
 bool CIsoDoc::MakeJolietName(CIsoListEntry* entry, int number) {

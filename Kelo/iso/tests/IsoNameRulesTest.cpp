@@ -313,6 +313,18 @@ TEST_F(IsoNameRulesTest, NewFoldersAndRenames) {
         EXPECT_EQ(m_doc.RenameEntry(file, root, c.name), c.accepted ? TRUE : FALSE);
         EXPECT_EQ(file->GetOverride().Str(), c.accepted ? c.stored : before.Str());
     }
+    // An entry renamed in an ISO view: the Joliet name and the original-name view follow the
+    // new name, the root's label does not.
+    CIsoListEntry* renamed = Add("report.txt", false, "SUMMARY.TXT");
+    ASSERT_TRUE(m_doc.CheckJolietNames());
+    EXPECT_EQ(JolietToUtf8(renamed->JolietName().Bytes()), "SUMMARY.TXT");
+    CString shown;
+    m_doc.GetIsoName(renamed, shown, kViewLongNames);
+    EXPECT_EQ(shown, "SUMMARY.TXT");
+    m_doc.GetRoot()->SetOverride("LABEL");
+    m_doc.GetIsoName(m_doc.GetRoot(), shown, kViewLongNames);
+    EXPECT_EQ(shown, m_doc.GetRoot()->GetLongName());
+
     // The root takes a long name in the Level-1 view; a rename is undone in one step.
     m_doc.m_nNameView = kViewLevel1;
     EXPECT_TRUE(m_doc.RenameEntry(m_doc.GetRoot(), nullptr, "longername"));

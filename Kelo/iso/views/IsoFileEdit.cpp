@@ -268,8 +268,9 @@ void CIsoFileView::OnUpdateCreateFolder(CCmdUI* pCmdUI) {
 
 bool CIsoFileView::CanRenameEntry(CIsoListEntry* entry) {
     CIsoDoc* doc = GetIsoDoc();
-    // Entries that keep their source's name under long names are renamed through it.
-    return entry && doc && (doc->m_nNameView != kViewLongNames || !entry->GetSourceFolder());
+    // Every view renames: an entry from disk keeps its source's name and takes the new one as
+    // the name on the disc.
+    return entry && doc;
 }
 
 void CIsoFileView::OnRename() {

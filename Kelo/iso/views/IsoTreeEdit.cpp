@@ -302,8 +302,9 @@ void CIsoTreeView::OnUpdateCreateFolder(CCmdUI* pCmdUI) {
 bool CIsoTreeView::CanRenameRow(int row) {
     const CIsoTreeListEntry* r = m_rows.GetRow(row);
     CIsoDoc* doc = GetIsoDoc();
-    // Entries that keep their source's name under long names are renamed through it.
-    return r && doc && (doc->m_nNameView != kViewLongNames || !r->m_pEntry->GetSourceFolder());
+    // Every view renames: an entry from disk keeps its source's name and takes the new one as
+    // the name on the disc.
+    return r && doc;
 }
 
 void CIsoTreeView::OnRename() {

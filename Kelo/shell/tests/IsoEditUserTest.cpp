@@ -333,6 +333,26 @@ std::string IsoEditUserTest::WriteAndReadJoliet(const std::string& name) {
     return joliet.output + found.output;
 }
 
+// Opens the rename edit on a file row with a slow second click, types and presses Enter; the
+// edit must hold taken before Enter.
+void IsoEditUserTest::RenameInPlace(CIsoFileView* files, DWORD& now, const char* shown,
+                                    const std::string& typed, const std::string& taken) {
+    const int row = FileRow(files, shown);
+    ASSERT_GE(row, 0) << shown;
+    ClickAt(FileName(files, row));
+    ClickAt(FileName(files, row, 15));
+    ASSERT_TRUE(files->IsRenamePending()) << "no rename of " << shown;
+    now += kRenameDelay;
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
+    CInPlaceNameEdit* edit = files->GetRenameEdit();
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
+    m_user.Type(typed);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(edit) == taken; })) << TextOf(edit);
+    SaveScreenshot(Frame(), std::string("iso-edit-rename-") + shown + ".png");
+    m_user.Press(WXK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
+}
+
 // With Joliet on, the long name of a folder made in the compilation is written as typed: blanks
 // and lower case stay, in the window and on the disc.
 TEST_F(IsoEditUserTest, WithJolietAFolderNamedInPlaceKeepsBlanksAndLowerCase) {
@@ -360,6 +380,45 @@ TEST_F(IsoEditUserTest, WithJolietAFolderNamedInPlaceKeepsBlanksAndLowerCase) {
     EXPECT_NE(read.find("]  Extra Stuff \n"), std::string::npos) << read;
     EXPECT_NE(read.find("'/Extra Stuff'"), std::string::npos) << read;
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// A rename reaches the name the desktop shows: an entry from disk is renamed in the
+// original-name view too (its source stays), and a rename in the ISO 9660 view changes the
+// Joliet name as well; the written disc's Joliet tree carries both new names.
+TEST_F(IsoEditUserTest, RenamesInEitherViewReachTheJolietTreeOfTheDisc) {
+    KELO_REQUIRE_TOOL("isoinfo");
+    KELO_REQUIRE_TOOL("xorriso");
+    DWORD now = 1000;
+    SetClockForTesting([&] { return now; });
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoDoc* doc = frame->GetIsoDoc();
+    ASSERT_EQ(doc->m_bJoliet, 1);
+    ASSERT_EQ(doc->m_nNameView, kViewLongNames);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = Root(frame);
+
+    RenameInPlace(files, now, "readme.txt", "Read Me First.txt", "Read Me First.txt");
+    CIsoListEntry* readme = root->GetEntry(root->IndexOfName("readme.txt"));
+    ASSERT_NE(readme, nullptr);
+    EXPECT_EQ(readme->GetOverride(), "Read Me First.txt");
+    EXPECT_TRUE(WaitUntil([&] { return FileRow(files, "Read Me First.txt") >= 0; }));
+    EXPECT_TRUE(fs::exists(readme->GetSourcePath().Str())) << readme->GetSourcePath().Str();
+
+    m_user.ChooseMenuItem('V', 'I');
+    ASSERT_TRUE(WaitUntil([&] { return doc->m_nNameView != kViewLongNames; }));
+    ASSERT_TRUE(WaitUntil([&] { return FileRow(files, "REPORT.TXT") >= 0; }));
+    // The ISO 9660 set takes capitals only.
+    RenameInPlace(files, now, "REPORT.TXT", "summary.txt", "SUMMARY.TXT");
+    EXPECT_TRUE(WaitUntil([&] { return FileRow(files, "SUMMARY.TXT") >= 0; }));
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+
+    const std::string read = WriteAndReadJoliet("renamed");
+    for (const char* name : {"]  Read Me First.txt;1 \n", "]  SUMMARY.TXT;1 \n",
+                             "'/Read Me First.txt'", "'/SUMMARY.TXT'"})
+        EXPECT_NE(read.find(name), std::string::npos) << name << "\n" << read;
+    for (const char* gone : {"]  readme.txt;1 \n", "]  report.txt;1 \n"})
+        EXPECT_EQ(read.find(gone), std::string::npos) << gone << "\n" << read;
 }
 
 // The root row of the tree is the volume: a click on it while it is the current folder renames
