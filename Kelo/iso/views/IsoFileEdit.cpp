@@ -307,6 +307,7 @@ void CIsoFileView::BeginRename(int row) {
     edit->SetWindowText(name);
     edit->SetSel(0, -1);
     edit->SetFocus();
+    ShowRenameStatus(RenameStatusText(doc, edit->GetKind()));
     m_pEdit = std::move(edit);
 }
 
@@ -332,6 +333,7 @@ void CIsoFileView::EndRename() {
         g_fileRenameEnding = false;
     }
     edit->DestroyWindow();
+    ShowRenameStatus(AFX_IDS_IDLEMESSAGE);
     if (CWnd::GetCapture() == this)
         ::ReleaseCapture();
     if (m_hWnd)

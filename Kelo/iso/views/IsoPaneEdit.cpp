@@ -204,6 +204,20 @@ std::uint16_t InPlaceKindOf(CIsoDoc* doc, CIsoListEntry* entry, bool root) {
     return kind;
 }
 
+UINT RenameStatusText(CIsoDoc* doc, std::uint16_t kind) {
+    if (kind & kNameKindVolume)
+        return IDS_ISO_RENAMING_VOLUME;
+    const bool joliet = doc && doc->m_bJoliet;
+    if (!doc || doc->m_nNameView == kViewLongNames)
+        return joliet ? IDS_ISO_RENAMING_JOLIET : IDS_ISO_RENAMING_ORIGINAL;
+    return joliet ? IDS_ISO_RENAMING_ISO_JOLIET : IDS_ISO_RENAMING_ISO;
+}
+
+void ShowRenameStatus(UINT id) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
+        frame->SetMessageText(id);
+}
+
 BEGIN_MESSAGE_MAP(CInPlaceNameEdit, CEdit)
 ON_WM_CHAR()
 ON_WM_KEYDOWN()

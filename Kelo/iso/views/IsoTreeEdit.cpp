@@ -352,6 +352,7 @@ void CIsoTreeView::BeginRename(int row) {
     edit->SetWindowText(name);
     edit->SetSel(0, -1);
     edit->SetFocus();
+    ShowRenameStatus(RenameStatusText(doc, edit->GetKind()));
     m_pEdit = std::move(edit);
 }
 
@@ -379,6 +380,7 @@ void CIsoTreeView::EndRename() {
         g_treeRenameEnding = false;
     }
     edit->DestroyWindow();
+    ShowRenameStatus(AFX_IDS_IDLEMESSAGE);
     if (CWnd::GetCapture() == this)
         ::ReleaseCapture();
     if (m_hWnd)

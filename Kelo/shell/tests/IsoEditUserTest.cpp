@@ -75,7 +75,7 @@ protected:
     static CIsoList* Root(CIsoFrame* frame) { return frame->GetIsoDoc()->GetRootList(); }
     std::string WriteAndReadJoliet(const std::string& name);
     void RenameInPlace(CIsoFileView* files, DWORD& now, const char* shown, const std::string& typed,
-                       const std::string& taken);
+                       const std::string& taken, const std::string& status);
 };
 
 TEST_F(IsoEditUserTest, DragMovesCtrlDragCopiesAndAFolderCannotGoIntoItsOwnSubfolder) {
@@ -334,9 +334,10 @@ std::string IsoEditUserTest::WriteAndReadJoliet(const std::string& name) {
 }
 
 // Opens the rename edit on a file row with a slow second click, types and presses Enter; the
-// edit must hold taken before Enter.
+// edit must hold taken before Enter, and the status bar must say which name it edits.
 void IsoEditUserTest::RenameInPlace(CIsoFileView* files, DWORD& now, const char* shown,
-                                    const std::string& typed, const std::string& taken) {
+                                    const std::string& typed, const std::string& taken,
+                                    const std::string& status) {
     const int row = FileRow(files, shown);
     ASSERT_GE(row, 0) << shown;
     ClickAt(FileName(files, row));
@@ -346,6 +347,7 @@ void IsoEditUserTest::RenameInPlace(CIsoFileView* files, DWORD& now, const char*
     ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
     CInPlaceNameEdit* edit = files->GetRenameEdit();
     ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
+    EXPECT_EQ(Frame()->GetStatusBar().GetPaneText(0).Str(), status);
     m_user.Type(typed);
     ASSERT_TRUE(WaitUntil([&] { return TextOf(edit) == taken; })) << TextOf(edit);
     SaveScreenshot(Frame(), std::string("iso-edit-rename-") + shown + ".png");
@@ -398,7 +400,8 @@ TEST_F(IsoEditUserTest, RenamesInEitherViewReachTheJolietTreeOfTheDisc) {
     CIsoFileView* files = Files(frame);
     CIsoList* root = Root(frame);
 
-    RenameInPlace(files, now, "readme.txt", "Read Me First.txt", "Read Me First.txt");
+    RenameInPlace(files, now, "readme.txt", "Read Me First.txt", "Read Me First.txt",
+                  "Renaming the Joliet name that Windows and Linux show");
     CIsoListEntry* readme = root->GetEntry(root->IndexOfName("readme.txt"));
     ASSERT_NE(readme, nullptr);
     EXPECT_EQ(readme->GetOverride(), "Read Me First.txt");
@@ -409,7 +412,8 @@ TEST_F(IsoEditUserTest, RenamesInEitherViewReachTheJolietTreeOfTheDisc) {
     ASSERT_TRUE(WaitUntil([&] { return doc->m_nNameView != kViewLongNames; }));
     ASSERT_TRUE(WaitUntil([&] { return FileRow(files, "REPORT.TXT") >= 0; }));
     // The ISO 9660 set takes capitals only.
-    RenameInPlace(files, now, "REPORT.TXT", "summary.txt", "SUMMARY.TXT");
+    RenameInPlace(files, now, "REPORT.TXT", "summary.txt", "SUMMARY.TXT",
+                  "Renaming the ISO 9660 name and the Joliet name");
     EXPECT_TRUE(WaitUntil([&] { return FileRow(files, "SUMMARY.TXT") >= 0; }));
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 
