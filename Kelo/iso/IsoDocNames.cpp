@@ -516,6 +516,8 @@ BOOL CIsoDoc::CheckJolietNames() {
         const int n = children->GetSize();
         std::vector<bool> cut(static_cast<size_t>(n));
         std::unordered_set<std::u16string> taken;
+        // The last number given to a shortened name, by its unnumbered form.
+        std::unordered_map<std::u16string, int> numbers;
         for (int i = 0; i < n; ++i) {
             CIsoListEntry* e = children->GetEntry(i);
             cut[static_cast<size_t>(i)] = MakeJolietName(e);
@@ -527,9 +529,14 @@ BOOL CIsoDoc::CheckJolietNames() {
             CIsoListEntry* e = children->GetEntry(i);
             if (!cut[static_cast<size_t>(i)])
                 continue;
-            for (int number = 2;
-                 taken.count(DesktopKey(e->JolietName().Bytes())) && number < 0xFFFF; ++number)
-                MakeJolietName(e, number);
+            const std::u16string unnumbered = DesktopKey(e->JolietName().Bytes());
+            if (taken.count(unnumbered)) {
+                int& number = numbers[unnumbered];
+                number = std::max(number, 1);
+                do
+                    MakeJolietName(e, ++number);
+                while (taken.count(DesktopKey(e->JolietName().Bytes())) && number < 0xFFFF);
+            }
             taken.insert(DesktopKey(e->JolietName().Bytes()));
             if (!shortened)
                 shortened = new CMakeJolietNamesError(__FILE__, __LINE__,

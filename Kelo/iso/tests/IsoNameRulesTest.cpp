@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,21 @@ TEST_F(IsoNameRulesTest, LongJolietNamesAreShortenedNumberedAndListedAsAWarning)
         warning->GetDescriptionLine(0, line, sizeof line);
         EXPECT_EQ(std::string(line), "Joliet names longer than 64 characters were shortened:");
     }
+}
+
+// The eleventh numbered sibling takes two digits and still keeps to 64 characters.
+TEST_F(IsoNameRulesTest, ManyShortenedSiblingsAreNumberedWithin64Characters) {
+    const std::string x35(35, 'X');
+    for (char c = 'a'; c < 'a' + 12; ++c)
+        Add((x35 + c + x35 + ".txt").c_str());
+    EXPECT_TRUE(m_doc.CheckJolietNames());
+    std::vector<std::string> names;
+    for (int i = 0; i < m_doc.GetRootList()->GetSize(); ++i)
+        names.push_back(JolietToUtf8(m_doc.GetRootList()->GetEntry(i)->JolietName().Bytes()));
+    EXPECT_EQ(names.front(), std::string(60, 'X') + ".txt");
+    EXPECT_EQ(names[9], std::string(59, 'X') + "9.txt");
+    EXPECT_EQ(names.back(), std::string(58, 'X') + "11.txt");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 }
 
 // A pair of units is never parted by a shortening.
