@@ -172,8 +172,8 @@ TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
     script.Then([&](CWnd* dialog) {
         auto* info = static_cast<CDlgCDInfo*>(dialog);
         // The dialog reads the disc from a message it posts to itself.
-        WaitUntil([&] { return info->GetTree().Objects().size() >= 5; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return info->GetTree().Objects().size() >= 5; }));
+        Deliver(); // the rest of what the reading posted
         for (const auto& object : info->GetTree().Objects())
             tree.push_back(object->GetText().Str());
         CString text;
@@ -220,7 +220,6 @@ void GoToLastTrack(CDlgSaveTrack* save, std::size_t objects, int track) {
                static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == track;
     })) << "track "
         << track << " was not chosen";
-    Settle();
 }
 
 // Saves the second session's track from the Save Track dialog, reached from the menu, into a
@@ -246,8 +245,8 @@ SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
         GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 5, 2);
         User user;
         SaveScreenshot(dialog, "save-track.png");
+        // The save runs to its end inside the click.
         user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
-        Settle();
         user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
     });
     User().ChooseMenuItem('R', 'S');
@@ -399,11 +398,11 @@ std::unique_ptr<aspi::CCdDisc> WithAudioTrack(std::unique_ptr<aspi::CCdDisc> dis
 // One field of a jump dialog replaced by the user: click into it, select all, type.
 void TypeInto(CWnd* dialog, UINT id, const std::string& text) {
     User user;
-    user.Click(dialog->GetDlgItem(id));
-    Settle();
+    CWnd* field = dialog->GetDlgItem(id);
+    user.Click(field);
+    ASSERT_TRUE(WaitFocus(field)) << "the field " << id << " did not take the focus";
     user.Press('A', wxMOD_CONTROL);
-    user.Type(text);
-    Settle();
+    user.TypeInto(field, text);
 }
 
 std::string ListLine(CWnd* display, int index) {
@@ -433,12 +432,12 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* view = static_cast<CDlgViewTrack*>(dialog);
-        WaitUntil([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             CTreeObject* selected = view->GetTree().GetSelectedObject();
             return view->GetTree().Objects().size() >= 6 && selected &&
                    selected->GetType() == kTreeTrack;
-        });
-        Settle();
+        }));
+        Deliver();
         for (const auto& object : view->GetTree().Objects())
             if (object->GetType() == kTreeTrack && object->IsSelectable())
                 offered.push_back(object->GetText().Str());
@@ -453,21 +452,21 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
         firstShown = ListLine(dialog, 0);
         User user;
         user.ClickItem(dialog, IDC_DISPLAY_GO_RELATIVE);
-        WaitUntil([&] { return display->GetPosition() == 16; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return display->GetPosition() == 16; }));
+        Deliver();
         position16 = display->GetPosition();
         block16 = ListLine(dialog, 0);
         block16Lines = display->GetLines();
         SaveScreenshot(dialog, "track-display-block-16.png");
         user.ClickItem(dialog, IDC_DISPLAY_GO_ABSOLUTE);
-        WaitUntil([&] { return display->GetPosition() == 17; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return display->GetPosition() == 17; }));
+        Deliver();
         position17 = display->GetPosition();
         block17 = ListLine(dialog, 0);
         SaveScreenshot(dialog, "track-display-msf.png");
         user.ClickItem(dialog, IDC_DISPLAY_GO_ABSOLUTE);
-        WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); }));
+        Deliver();
         positionAfterRefusal = display->GetPosition();
         afterRefusal = ListLine(dialog, 0);
         user.ClickItem(dialog, IDOK);
@@ -493,12 +492,10 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
     });
     User user;
     user.Press('R', wxMOD_ALT);
-    Settle();
+    ASSERT_TRUE(WaitFor("the CD-Recorder menu to open", MenuShown));
     // Choose Recorder, CD-Info, Save Track, View Track.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         user.Press(WXK_DOWN);
-        Settle();
-    }
     user.Press(WXK_RETURN);
     ASSERT_TRUE(script.WaitDone());
 
@@ -598,11 +595,10 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         save->GetDlgItemText(IDC_CDINFO_SAVE_TRACK, text);
         buttonText = text.Str();
         SaveScreenshot(dialog, "save-track-audio.png");
-        user.ClickItem(dialog, IDC_SAVE_TRACK_OPTIONS);
-        Settle();
+        user.ClickItem(dialog, IDC_SAVE_TRACK_OPTIONS); // the options dialog: the next steps
         user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
-        WaitUntil([&] { return std::filesystem::file_size(target) > 1000; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::file_size(target) > 1000; }));
+        Deliver();
         partialSeen = std::filesystem::exists(target.string() + ".part");
         user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
     });
@@ -615,8 +611,7 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         user.Click(options->GetDlgItem(IDC_OPT_IGNORE_ERRORS));
         WaitUntil([&] { return options->IsDlgButtonChecked(IDC_OPT_IGNORE_ERRORS) != 0; });
         SaveScreenshot(options, "save-track-options.png");
-        user.ClickItem(options, IDC_OPT_ADVANCED);
-        Settle();
+        user.ClickItem(options, IDC_OPT_ADVANCED); // the correction dialog: the next step
         user.ClickItem(options, IDOK);
     });
     // The prediction needs more samples than coefficients: 25 and 25 are refused, 26 taken.
@@ -628,8 +623,8 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         TypeInto(correction, IDC_AC_COEFFICIENTS, "25");
         User user;
         user.ClickItem(correction, IDOK);
-        WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); }));
+        Deliver();
         refusedBoxes = AfxGetMessageBoxLog().size();
         stillOpen = correction->IsWindowVisible() != 0;
         TypeInto(correction, IDC_AC_SAMPLES, "26");
@@ -709,11 +704,11 @@ TEST_F(DiscToolsUserTest, SelectTrackListsTheTracksAndAnswersTheChosenOne) {
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* select = static_cast<CDlgSelectTrack*>(dialog);
-        WaitUntil([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             CTreeObject* selected = select->GetTree().GetSelectedObject();
             return selected && selected->GetType() == kTreeTrack;
-        });
-        Settle();
+        }));
+        Deliver();
         for (const auto& object : select->GetTree().Objects())
             tree.push_back(object->GetText().Str());
         okEnabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled();
@@ -745,8 +740,8 @@ TEST_F(DiscToolsUserTest, SelectTrackRefusesADiscThatCannotBeWritten) {
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* select = static_cast<CDlgSelectTrack*>(dialog);
-        WaitUntil([&] { return !select->GetTree().Objects().empty(); });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return !select->GetTree().Objects().empty(); }));
+        Deliver();
         for (const auto& object : select->GetTree().Objects())
             tree.push_back(object->GetText().Str());
         okEnabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled();

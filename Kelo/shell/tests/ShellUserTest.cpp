@@ -89,10 +89,10 @@ TEST_F(ShellUserTest, StartingAndOpeningTheMenusRaisesNoToolkitComplaint) {
     StartKelo();
     User user;
     user.Press('V', wxMOD_ALT);
-    Settle();
+    EXPECT_TRUE(WaitFor("the View menu to open", MenuShown));
     user.Press(WXK_ESCAPE);
     user.Press(WXK_ESCAPE);
-    Settle();
+    EXPECT_TRUE(WaitFor("the View menu to close", [] { return !MenuShown(); }));
     EXPECT_TRUE(ToolkitChecks().empty()) << ToolkitChecks().front();
 }
 
@@ -151,7 +151,6 @@ TEST_F(ShellUserTest, TheAboutToolButtonOpensTheAboutWindow) {
     for (const char* action :
          {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_EQ(std::count(actions.begin(), actions.end(), action), 0) << action;
-    Settle();
     SaveScreenshot(about, "kelo-about.png");
     user.Press(WXK_ESCAPE);
     EXPECT_TRUE(WaitUntil([&] { return Frame()->GetAboutWindow() == nullptr; }));
@@ -192,7 +191,6 @@ TEST_F(ShellUserTest, HelpFromTheMenuAndTheToolBarSaysThatHelpIsNotInstalled) {
         way.ask();
         EXPECT_TRUE(WaitUntil([&] { return BoxShown(IDS_HELP_NOT_INSTALLED); }))
             << way.name << " said nothing";
-        Settle();
     }
 }
 

@@ -145,9 +145,9 @@ protected:
     void SaveTheLogAtTheEnd() {
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
             m_finished = true;
+            m_script.Watch(status, "Save, then Discard, at the end of the run");
             EXPECT_TRUE(WaitActive(status));
             status->UpdateWindow();
-            Settle(30);
             SaveWindowPicture(status, m_shot);
             AfxSetFileDialogHook([this, status](CFileDialog* dialog) {
                 dialog->m_paths = {CString(m_log.string().c_str())};
@@ -164,6 +164,7 @@ protected:
     void PrintTheLogAtTheEnd() {
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
             m_finished = true;
+            m_script.Watch(status, "Print, then Close, at the end of the run");
             EXPECT_TRUE(WaitActive(status));
             const std::string discard = TextOf(status->GetDlgItem(IDC_STATUS_DISCARD));
             NativeDialogScript print;
@@ -183,7 +184,6 @@ protected:
             print.Then("Print", [this](const ScreenWindow&) {
                 m_user.Press(WXK_TAB);
                 m_user.Press(WXK_SPACE);
-                Settle(10);
                 m_user.Press(WXK_RETURN);
             });
             m_user.ClickItem(status, IDC_STATUS_PRINT);
@@ -218,9 +218,7 @@ protected:
                 SaveTheLogAtTheEnd(); // the next file dialog is the log's
             return IDOK;
         });
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('B');
+        m_user.ChooseMenuItem('F', 'B');
     }
 
     kelotest::TempDir m_dir;
@@ -343,7 +341,7 @@ TEST_F(WriteReportE2ETest, TheWriteSheetShowsEveryTabWithoutAComplaint) {
     BurnImageFromTheMenu();
     EXPECT_TRUE(m_script.WaitDone());
     EXPECT_EQ(m_script.Unexpected(), 0);
-    Settle();
+    Deliver();
     wxSetAssertHandler(previous);
     EXPECT_TRUE(complaints.empty()) << complaints.front();
 }
