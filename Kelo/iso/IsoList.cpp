@@ -17,6 +17,13 @@ CIsoList::ReplaceQuestion& Question() {
     return question;
 }
 
+// A name of one entry of a folder: it is joined to a source folder to find the local file, so
+// it may not climb out of that folder nor name a path.
+bool IsSingleName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -122,6 +129,8 @@ void CIsoList::ArchiveEntries(CArchive& ar, CIsoDoc* doc) {
         auto* entry = new CIsoListEntry(doc);
         try {
             entry->Archive(ar, doc);
+            if (!IsSingleName(entry->GetLongName().Str()))
+                AfxThrowArchiveException(CArchiveException::badSchema);
         } catch (...) {
             DeleteEntryTree(entry);
             throw;

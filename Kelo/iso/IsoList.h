@@ -21,6 +21,9 @@ constexpr int kAnswerCancel = 6;
 
 // A directory of ISO 9660 counts its records in 16 bits of the compilation file.
 constexpr int kMaxFolderEntries = 65535;
+// Folders below the root a compilation file holds, one inside the other: the loader refuses
+// deeper trees, so the writer and the import of a disc refuse them too.
+constexpr int kMaxFolderNesting = 1023;
 
 class CIsoList : public CObArray {
     DECLARE_DYNCREATE(CIsoList)

@@ -193,6 +193,17 @@ protected:
         m_mmc->InsertDisc(std::move(disc));
     }
 
+    // A crafted disc of the reader's corpus (its sectors from 16 on) as the first session of an
+    // open CD-R.
+    void InsertCraftedDisc(const fs::path& image, const std::string& name) {
+        std::vector<BYTE> bytes = kelotest::ReadFileBytes(fs::path(KELO_SOURCE_DIR) / "isoreader" /
+                                                          "tests" / "data" / "fuzz" / name);
+        bytes.insert(bytes.begin(), 16 * 2048, 0);
+        bytes.resize(std::max<size_t>(bytes.size(), 300 * 2048), 0);
+        kelotest::WriteFileBytes(image, bytes.data(), bytes.size());
+        InsertOpenDiscFromImage(image);
+    }
+
     CIsoListEntry* Entry(CIsoDoc& doc, const char* name) {
         const int at = doc.GetRootList()->IndexOfName(name);
         return at < 0 ? nullptr : doc.GetRootList()->GetEntry(at);
@@ -660,6 +671,70 @@ TEST_F(IsoSessionTest, TheReaderTakesThePrimaryTreeWithoutJolietAndRefusesAForei
     EXPECT_EQ(m_questions[1],
               "The track you selected is recorded in a format that Kelo can not recognize.");
     EXPECT_EQ(foreign.GetRootList()->GetSize(), 0);
+}
+
+// A crafted disc of the reader's corpus (sectors from 16 on) as the first session of an open
+// CD-R.
+// Names of another program's disc that the rules of a compilation would make one, or that no
+// compilation can hold, are all kept: README and readme both, NAME.TXT;1 and ;2 as NAME.TXT and
+// NAME1.TXT, and every separator, control or U+FFFF a '_', "." and ".." a numbered "_"; each
+// renamed entry is named in a record. They reach the Joliet tree of the next session so.
+TEST_F(IsoSessionTest, NamesOfAForeignDiscAreKeptRenamedOrNumberedNeverDropped) {
+    InsertCraftedDisc(m_dir / "names.iso", "names-a-compilation-cannot-take.bin");
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+    Names names;
+    for (int i = 0; i < next.GetRootList()->GetSize(); ++i)
+        names.insert(next.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"README", "readme", "Makefile", "makefile", "a_b", "a_b1", "a_b2",
+                            "a_b3", "a_b4", "_", "_1"}));
+    std::string records;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[512];
+        e->GetDescriptionLine(1, 1, line, sizeof line);
+        records += std::string(line) + "\n";
+    }
+    EXPECT_NE(records.find("\\a/b -> a_b"), std::string::npos) << records;
+    EXPECT_NE(records.find("\\. -> _\n"), std::string::npos) << records;
+    CKeloError::ClearErrors();
+
+    ASSERT_EQ(next.AddLocalPath((m_dir / "later" / "new.txt").c_str()), 1);
+    Burn(next);
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    const int start = m_mmc->Disc()->Tracks()[1].start;
+    const std::vector<unsigned char> two = TrackBytes(1);
+    kelotest::WriteFileBytes(m_dir / "two.iso", two.data(), two.size());
+    const auto joliet = ListedExtents(Tool("isoinfo -J -N " + std::to_string(start) + " -l -i " +
+                                           kelotest::Quote((m_dir / "two.iso").string())));
+    for (const char* name : {"/README;1", "/readme;1", "/Makefile;1", "/a_b4;1", "/_1;1"})
+        EXPECT_EQ(joliet.count(name), 1u) << name;
+
+    CIsoDoc primary;
+    primary.m_bJoliet = 0;
+    InsertCraftedDisc(m_dir / "names.iso", "names-a-compilation-cannot-take.bin");
+    ASSERT_EQ(Continue(primary, IDYES, IDOK), 1);
+    names.clear();
+    for (int i = 0; i < primary.GetRootList()->GetSize(); ++i)
+        names.insert(primary.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"NAME.TXT", "NAME1.TXT"}));
+    CKeloError::ClearErrors();
+}
+
+// A previous session with a file the compilation file cannot hold is not continued: the
+// compilation saved after it could not be opened again. The record names the file.
+TEST_F(IsoSessionTest, AForeignFileOfTwoGigabytesEndsTheImportWithItsName) {
+    InsertCraftedDisc(m_dir / "big.iso", "file-of-two-gigabytes.bin");
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1], "There was an error reading from the track you selected.");
+    ASSERT_NE(CKeloError::GetLast(), nullptr);
+    char line[256];
+    CKeloError::GetLast()->GetDescriptionLine(1, 1, line, sizeof line);
+    EXPECT_STREQ(line, "\\BIG.BIN");
+    CKeloError::ClearErrors();
 }
 
 } // namespace
