@@ -737,4 +737,66 @@ TEST_F(IsoSessionTest, AForeignFileOfTwoGigabytesEndsTheImportWithItsName) {
     CKeloError::ClearErrors();
 }
 
+// A disc whose folders nest deeper than a compilation file holds is not continued: the
+// compilation written after it could never be opened, and the walks of a tree tens of thousands
+// of levels deep once ran out of stack. The record names the first folder too deep. The disc is
+// made here: 1,030 folders "D", one inside the other, each in a sector of its own.
+TEST_F(IsoSessionTest, AForeignTreeDeeperThanACompilationHoldsEndsTheImport) {
+    constexpr int kLevels = 1030;
+    constexpr int kRoot = 20;
+    std::vector<unsigned char> image(size_t(kRoot + kLevels + 1) * 2048, 0);
+    auto record = [&](size_t at, std::uint32_t extent, std::uint8_t flags, const std::string& id) {
+        const size_t length = 33 + id.size() + (id.size() % 2 == 0 ? 1 : 0);
+        image[at] = static_cast<unsigned char>(length);
+        for (int k = 0; k < 4; ++k) {
+            image[at + 2 + k] = static_cast<unsigned char>(extent >> (8 * k));
+            image[at + 9 - k] = static_cast<unsigned char>(extent >> (8 * k));
+            const std::uint32_t size = 2048;
+            image[at + 10 + k] = static_cast<unsigned char>(size >> (8 * k));
+            image[at + 17 - k] = static_cast<unsigned char>(size >> (8 * k));
+        }
+        image[at + 18] = 97; // 1997-06-15
+        image[at + 19] = 6;
+        image[at + 20] = 15;
+        image[at + 25] = flags;
+        image[at + 28] = image[at + 31] = 1; // volume sequence number
+        image[at + 32] = static_cast<unsigned char>(id.size());
+        std::copy(id.begin(), id.end(), image.begin() + long(at) + 33);
+        return at + length;
+    };
+    const std::string magic = "CD001";
+    image[16 * 2048] = 1;
+    std::copy(magic.begin(), magic.end(), image.begin() + 16 * 2048 + 1);
+    image[16 * 2048 + 6] = 1;
+    record(16 * 2048 + 156, kRoot, 2, std::string(1, '\0'));
+    image[17 * 2048] = 255;
+    std::copy(magic.begin(), magic.end(), image.begin() + 17 * 2048 + 1);
+    image[17 * 2048 + 6] = 1;
+    for (int level = 0; level <= kLevels; ++level) {
+        const std::uint32_t self = kRoot + std::uint32_t(level);
+        size_t at = record(size_t(self) * 2048, self, 2, std::string(1, '\0'));
+        at = record(at, level == 0 ? self : self - 1, 2, std::string(1, '\1'));
+        if (level < kLevels)
+            record(at, self + 1, 2, "D");
+    }
+    image.resize(std::max<size_t>(image.size(), 1200 * 2048), 0);
+    kelotest::WriteFileBytes(m_dir / "deep.iso", image.data(), image.size());
+    InsertOpenDiscFromImage(m_dir / "deep.iso");
+
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    next.m_bJoliet = 0;
+    EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1], "There was an error reading from the track you selected.");
+    ASSERT_NE(CKeloError::GetLast(), nullptr);
+    char line[4096];
+    CKeloError::GetLast()->GetDescriptionLine(1, 1, line, sizeof line);
+    std::string expected;
+    for (int level = 0; level < 1024; ++level)
+        expected += "\\D";
+    EXPECT_EQ(line, expected);
+    CKeloError::ClearErrors();
+}
+
 } // namespace
