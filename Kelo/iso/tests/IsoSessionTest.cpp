@@ -8,6 +8,7 @@
 #include "Kelo/compilation/burn/tests/BurnTestApp.h"
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoDocError.h"
 #include "Kelo/iso/IsoInfoFileEntry.h"
 #include "Kelo/iso/IsoRefresh.h"
 #include "Kelo/iso/tests/IsoTestSupport.h"
@@ -97,6 +98,41 @@ std::map<std::string, long> ListedExtents(const std::string& listing) {
     }
     return found;
 }
+
+// A disc of one primary descriptor (sector 16, its root at sector kRoot) and a terminator,
+// with room for sectors up to the number given; directory records are written by Record.
+constexpr std::uint32_t kRoot = 20;
+struct CraftedImage {
+    explicit CraftedImage(int sectors) : bytes(size_t(sectors) * 2048, 0) {
+        const std::string magic = "CD001";
+        for (int s : {16, 17}) {
+            bytes[size_t(s) * 2048] = s == 16 ? 1 : 255;
+            std::copy(magic.begin(), magic.end(), bytes.begin() + s * 2048 + 1);
+            bytes[size_t(s) * 2048 + 6] = 1;
+        }
+    }
+    // The record at byte at; the byte after it.
+    size_t Record(size_t at, std::uint32_t extent, std::uint32_t size, std::uint8_t flags,
+                  const std::string& id) {
+        const size_t length = 33 + id.size() + (id.size() % 2 == 0 ? 1 : 0);
+        bytes[at] = static_cast<unsigned char>(length);
+        for (int k = 0; k < 4; ++k) {
+            bytes[at + 2 + k] = static_cast<unsigned char>(extent >> (8 * k));
+            bytes[at + 9 - k] = static_cast<unsigned char>(extent >> (8 * k));
+            bytes[at + 10 + k] = static_cast<unsigned char>(size >> (8 * k));
+            bytes[at + 17 - k] = static_cast<unsigned char>(size >> (8 * k));
+        }
+        bytes[at + 18] = 97; // 1997-06-15
+        bytes[at + 19] = 6;
+        bytes[at + 20] = 15;
+        bytes[at + 25] = flags;
+        bytes[at + 28] = bytes[at + 31] = 1; // volume sequence number
+        bytes[at + 32] = static_cast<unsigned char>(id.size());
+        std::copy(id.begin(), id.end(), bytes.begin() + long(at) + 33);
+        return at + length;
+    }
+    std::vector<unsigned char> bytes;
+};
 
 class IsoSessionTest : public cdrtest::RecorderBusTest {
 protected:
@@ -743,44 +779,17 @@ TEST_F(IsoSessionTest, AForeignFileOfTwoGigabytesEndsTheImportWithItsName) {
 // made here: 1,030 folders "D", one inside the other, each in a sector of its own.
 TEST_F(IsoSessionTest, AForeignTreeDeeperThanACompilationHoldsEndsTheImport) {
     constexpr int kLevels = 1030;
-    constexpr int kRoot = 20;
-    std::vector<unsigned char> image(size_t(kRoot + kLevels + 1) * 2048, 0);
-    auto record = [&](size_t at, std::uint32_t extent, std::uint8_t flags, const std::string& id) {
-        const size_t length = 33 + id.size() + (id.size() % 2 == 0 ? 1 : 0);
-        image[at] = static_cast<unsigned char>(length);
-        for (int k = 0; k < 4; ++k) {
-            image[at + 2 + k] = static_cast<unsigned char>(extent >> (8 * k));
-            image[at + 9 - k] = static_cast<unsigned char>(extent >> (8 * k));
-            const std::uint32_t size = 2048;
-            image[at + 10 + k] = static_cast<unsigned char>(size >> (8 * k));
-            image[at + 17 - k] = static_cast<unsigned char>(size >> (8 * k));
-        }
-        image[at + 18] = 97; // 1997-06-15
-        image[at + 19] = 6;
-        image[at + 20] = 15;
-        image[at + 25] = flags;
-        image[at + 28] = image[at + 31] = 1; // volume sequence number
-        image[at + 32] = static_cast<unsigned char>(id.size());
-        std::copy(id.begin(), id.end(), image.begin() + long(at) + 33);
-        return at + length;
-    };
-    const std::string magic = "CD001";
-    image[16 * 2048] = 1;
-    std::copy(magic.begin(), magic.end(), image.begin() + 16 * 2048 + 1);
-    image[16 * 2048 + 6] = 1;
-    record(16 * 2048 + 156, kRoot, 2, std::string(1, '\0'));
-    image[17 * 2048] = 255;
-    std::copy(magic.begin(), magic.end(), image.begin() + 17 * 2048 + 1);
-    image[17 * 2048 + 6] = 1;
+    CraftedImage image(kRoot + kLevels + 1);
+    image.Record(16 * 2048 + 156, kRoot, 2048, 2, std::string(1, '\0'));
     for (int level = 0; level <= kLevels; ++level) {
         const std::uint32_t self = kRoot + std::uint32_t(level);
-        size_t at = record(size_t(self) * 2048, self, 2, std::string(1, '\0'));
-        at = record(at, level == 0 ? self : self - 1, 2, std::string(1, '\1'));
+        size_t at = image.Record(size_t(self) * 2048, self, 2048, 2, std::string(1, '\0'));
+        at = image.Record(at, level == 0 ? self : self - 1, 2048, 2, std::string(1, '\1'));
         if (level < kLevels)
-            record(at, self + 1, 2, "D");
+            image.Record(at, self + 1, 2048, 2, "D");
     }
-    image.resize(std::max<size_t>(image.size(), 1200 * 2048), 0);
-    kelotest::WriteFileBytes(m_dir / "deep.iso", image.data(), image.size());
+    image.bytes.resize(std::max<size_t>(image.bytes.size(), 1200 * 2048), 0);
+    kelotest::WriteFileBytes(m_dir / "deep.iso", image.bytes.data(), image.bytes.size());
     InsertOpenDiscFromImage(m_dir / "deep.iso");
 
     CKeloError::ClearErrors();
@@ -796,6 +805,54 @@ TEST_F(IsoSessionTest, AForeignTreeDeeperThanACompilationHoldsEndsTheImport) {
     for (int level = 0; level < 1024; ++level)
         expected += "\\D";
     EXPECT_EQ(line, expected);
+    CKeloError::ClearErrors();
+}
+
+// A folder of 70,000 files on the disc is read in one pass (each name was compared with every
+// earlier one); the 65,535 a folder of the compilation holds are taken, and the others are named
+// in records, the first hundred by path and the rest by their number.
+TEST_F(IsoSessionTest, AForeignFolderOfSeventyThousandFilesIsReadOnceAndEveryRefusalNamed) {
+    constexpr int kFiles = 70000;
+    constexpr int kPerSector = 2048 / 46; // records of 46 bytes: 33 + 12 + 1 of padding
+    constexpr int kSectors = (kFiles + kPerSector) / kPerSector;
+    CraftedImage image(kRoot + kSectors);
+    image.Record(16 * 2048 + 156, kRoot, kSectors * 2048, 2, std::string(1, '\0'));
+    // Records follow each other; one that would cross a sector's end starts the next sector.
+    size_t at = size_t(kRoot) * 2048;
+    auto add = [&](std::uint32_t extent, std::uint32_t size, std::uint8_t flags,
+                   const std::string& id) {
+        if (at % 2048 + 46 > 2048)
+            at += 2048 - at % 2048;
+        at = image.Record(at, extent, size, flags, id);
+    };
+    add(kRoot, kSectors * 2048, 2, std::string(1, '\0'));
+    add(kRoot, kSectors * 2048, 2, std::string(1, '\1'));
+    char id[16];
+    for (int n = 0; n < kFiles; ++n) {
+        std::snprintf(id, sizeof id, "F%05d.DAT;1", n);
+        add(18, 1, 0, id);
+    }
+    kelotest::WriteFileBytes(m_dir / "wide.iso", image.bytes.data(), image.bytes.size());
+    InsertOpenDiscFromImage(m_dir / "wide.iso");
+
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    next.m_bJoliet = 0;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1) << m_questions.back();
+    ASSERT_EQ(next.GetRootList()->GetSize(), 65535);
+    EXPECT_EQ(next.GetRootList()->GetEntry(65534)->GetLongName(), "F65534.DAT");
+    std::vector<std::string> records;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[256];
+        if (!dynamic_cast<CIsoDocError*>(e))
+            continue; // the drive's own records
+        e->GetDescriptionLine(1, 1, line, sizeof line);
+        records.push_back(line);
+    }
+    ASSERT_EQ(records.size(), 101u);
+    EXPECT_EQ(records[0], "\\F65535.DAT");
+    EXPECT_EQ(records[99], "\\F65634.DAT");
+    EXPECT_EQ(records[100], "4365");
     CKeloError::ClearErrors();
 }
 
