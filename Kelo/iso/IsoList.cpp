@@ -250,8 +250,9 @@ int CIsoList::CollectLongPaths(CPathsOverLimit& folders, CPathsOverLimit& files,
     int longest = 0;
     WalkPaths(
         this,
+        // Long names as the Joliet tree holds them: a renamed entry under its new name.
         [longNames](CIsoListEntry* e) {
-            return longNames || e->IsoName().IsEmpty() ? e->GetLongName()
+            return longNames || e->IsoName().IsEmpty() ? CIsoDoc::JolietSourceOf(e)
                                                        : CString(e->IsoName().Bytes());
         },
         [&](CIsoListEntry* e, int, const std::string& path) {

@@ -16,6 +16,7 @@
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/aspi/Aspi.h"
 #include "platform/aspi/VirtualBus.h"
@@ -402,19 +403,36 @@ void ReportCapacity(const Address& at, const char* key) {
     Report("%s %s last=%u length=%u", key, Describe(o).c_str(), last, length);
 }
 
+// StdRec loaded by name and connected to a drive, as Kelo connects one; disconnected and unloaded
+// with the object, after the records of its library have been written.
+class CStdRecDrive {
+public:
+    CStdRecDrive(int ha, int target) {
+        if (m_library.Load("STDREC.DLL", Entry("CDRConnectDrive", m_connect),
+                           Entry("CDRDisconnectDriver", m_disconnect)))
+            m_driver = m_connect(ha, target, kCdrInterfaceVersion);
+    }
+    ~CStdRecDrive() {
+        if (m_driver)
+            m_disconnect(m_driver);
+    }
+    CStdRecDrive(const CStdRecDrive&) = delete;
+    CStdRecDrive& operator=(const CStdRecDrive&) = delete;
+    CDRDriver* Get() const { return m_driver; }
+
+private:
+    CPluginLibrary m_library;
+    PFN_CDRConnectDrive m_connect = nullptr;
+    PFN_CDRDisconnectDriver m_disconnect = nullptr;
+    CDRDriver* m_driver = nullptr;
+};
+
 // A data track read through the driver that claims the drive, as Kelo reads a source disc.
 void ReportRead(const Options& options) {
     CKeloError::ClearErrors();
     ReportDriverCommands(nullptr);
-    HMODULE library = LoadLibrary("STDREC.DLL");
-    auto connect =
-        library ? reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(library, "CDRConnectDrive"))
-                : nullptr;
-    auto disconnect = library ? reinterpret_cast<PFN_CDRDisconnectDriver>(
-                                    GetProcAddress(library, "CDRDisconnectDriver"))
-                              : nullptr;
-    CDRDriver* driver =
-        connect ? connect(options.data.ha, options.data.target, kCdrInterfaceVersion) : nullptr;
+    const CStdRecDrive drive(options.data.ha, options.data.target);
+    CDRDriver* driver = drive.Get();
     Report("read.connect %d", driver ? 1 : 0);
     if (!driver) {
         WriteErrorList(options, "read");
@@ -454,8 +472,6 @@ void ReportRead(const Options& options) {
         fclose(f);
     }
     WriteErrorList(options, "read");
-    disconnect(driver);
-    FreeLibrary(library);
 }
 
 // Puts the second disc into the empty drive: on the virtual bus directly, on a test machine by
@@ -480,15 +496,8 @@ void InsertDisc(const Options& options) {
 // The empty drive through the driver: the failure and its records, then a disc goes in.
 void ReportEmptyDrive(const Options& options) {
     CKeloError::ClearErrors();
-    HMODULE library = LoadLibrary("STDREC.DLL");
-    auto connect =
-        library ? reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(library, "CDRConnectDrive"))
-                : nullptr;
-    auto disconnect = library ? reinterpret_cast<PFN_CDRDisconnectDriver>(
-                                    GetProcAddress(library, "CDRDisconnectDriver"))
-                              : nullptr;
-    CDRDriver* driver =
-        connect ? connect(options.empty.ha, options.empty.target, kCdrInterfaceVersion) : nullptr;
+    const CStdRecDrive drive(options.empty.ha, options.empty.target);
+    CDRDriver* driver = drive.Get();
     Report("empty.connect %d", driver ? 1 : 0);
     if (driver) {
         CKeloError::ClearErrors();
@@ -522,10 +531,7 @@ void ReportEmptyDrive(const Options& options) {
         int blocks = 0;
         Report("change.capacity result=%d blocks=%d", driver->GetCapacity(&blocks), blocks);
         ReportCapacity(options.empty, "change.raw-capacity");
-        disconnect(driver);
     }
-    if (library)
-        FreeLibrary(library);
 }
 
 // A bus device reset, and the first command after it.

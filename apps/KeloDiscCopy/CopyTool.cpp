@@ -11,8 +11,8 @@
 #include "errlist/KeloError.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/DiscCopy.h"
+#include "loader/PluginLibrary.h"
 #include "platform/win32/FileApi.h"
-#include "platform/win32/Module.h"
 #include "scsi/KeloScsi.h"
 
 #include <chrono>
@@ -160,21 +160,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     SCSIInit(16);
-    HMODULE library = LoadLibrary(o.driver.c_str());
-    auto connect =
-        library ? reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(library, "CDRConnectDrive"))
-                : nullptr;
-    auto disconnect = library ? reinterpret_cast<PFN_CDRDisconnectDriver>(
-                                    GetProcAddress(library, "CDRDisconnectDriver"))
-                              : nullptr;
-    CDRDriver* driver = connect ? connect(o.adapter, o.target, kCdrInterfaceVersion) : nullptr;
+    CPluginLibrary library;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+    if (!library.Load(o.driver.c_str(), Entry("CDRConnectDrive", connect),
+                      Entry("CDRDisconnectDriver", disconnect))) {
+        std::fprintf(stderr, "%s\n", library.Error().Describe().c_str());
+        SCSIExit();
+        return 2;
+    }
+    CDRDriver* driver = connect(o.adapter, o.target, kCdrInterfaceVersion);
     if (!driver) {
         std::fprintf(stderr, "no drive at %d:%d through %s\n", o.adapter, o.target,
                      o.driver.c_str());
         CKeloError::WriteAll(stderr);
         CKeloError::ClearErrors();
-        if (library)
-            FreeLibrary(library);
         SCSIExit();
         return 2;
     }
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     // The driver's records belong to its library: they are written and let go before it goes.
     CKeloError::WriteAll(stdout);
     CKeloError::ClearErrors();
-    FreeLibrary(library);
+    library.Free();
     std::printf("result %d, unsound blocks %d, %.3f s\n", result, unsound, seconds);
     SCSIExit();
     if (result != 0)

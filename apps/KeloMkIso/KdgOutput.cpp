@@ -3,40 +3,30 @@
 #include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/Transfer.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 #include "platform/win32/Volume.h"
 
 #include <filesystem>
 
-namespace {
-
-// A library loaded by name, freed with the object.
-class CLibrary {
-public:
-    explicit CLibrary(const char* name) : m_module(LoadLibrary(name)) {}
-    ~CLibrary() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CLibrary(const CLibrary&) = delete;
-    CLibrary& operator=(const CLibrary&) = delete;
-    template <class T> T Get(const char* name) const {
-        return m_module ? reinterpret_cast<T>(GetProcAddress(m_module, name)) : nullptr;
-    }
-
-private:
-    HMODULE m_module;
-};
-
-} // namespace
-
 struct CRecorderChain::Libraries {
-    CLibrary image{"Image.DLL"};
-    CLibrary pump{"DataPump.DLL"};
-    PFN_CDRConnectDrive connect = image.Get<PFN_CDRConnectDrive>("CDRConnectDrive");
-    PFN_CDRDisconnectDriver disconnect = image.Get<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
-    PFN_OpenTransfer openTransfer = pump.Get<PFN_OpenTransfer>("OpenTransfer");
-    PFN_CloseTransfer closeTransfer = pump.Get<PFN_CloseTransfer>("CloseTransfer");
+    CPluginLibrary image;
+    CPluginLibrary pump;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+    PFN_OpenTransfer openTransfer = nullptr;
+    PFN_CloseTransfer closeTransfer = nullptr;
+
+    // Both libraries with their entry points; the first that cannot be used says why.
+    bool Load(std::string* message) {
+        if (image.Load("Image.DLL", Entry("CDRConnectDrive", connect),
+                       Entry("CDRDisconnectDriver", disconnect)) &&
+            pump.Load("DataPump.DLL", Entry("OpenTransfer", openTransfer),
+                      Entry("CloseTransfer", closeTransfer)))
+            return true;
+        const CPluginError& error = image.Error() ? image.Error() : pump.Error();
+        *message = "cannot load the image recorder and the transfer engine: " + error.Describe();
+        return false;
+    }
 };
 
 CRecorderChain::CRecorderChain() = default;
@@ -55,8 +45,8 @@ CRecorderChain::~CRecorderChain() {
 bool CRecorderChain::Open(const std::string& path, std::string* message) {
     m_libraries = std::make_unique<Libraries>();
     const Libraries& l = *m_libraries;
-    if (!l.connect || !l.disconnect || !l.openTransfer || !l.closeTransfer) {
-        *message = "cannot load Image.DLL and DataPump.DLL";
+    if (!m_libraries->Load(message)) {
+        m_libraries.reset();
         return false;
     }
     // The image recorder as the main program connects it: no host adapter, target 0.

@@ -242,6 +242,16 @@ def file_of_two_gigabytes():
     return d
 
 
+def impossible_root_date():
+    # Every date byte of the root's records 0xA5, as some writers leave them: the records of
+    # both trees' roots (in the descriptors and the roots' "." and ".." records).
+    d = sound_primary_and_joliet()
+    impossible = bytes([0xA5] * 7)
+    for sector, offset in ((16, 156), (17, 156), (20, 0), (20, 34), (22, 0), (22, 34)):
+        d.raw(sector, offset + 18, impossible)
+    return d
+
+
 CASES = {
     "sound-primary-and-joliet.bin": sound_primary_and_joliet,
     "two-sectors-with-padding.bin": two_sectors_with_padding,
@@ -262,6 +272,7 @@ CASES = {
     "dates-out-of-range.bin": dates_out_of_range,
     "names-a-compilation-cannot-take.bin": names_a_compilation_cannot_take,
     "file-of-two-gigabytes.bin": file_of_two_gigabytes,
+    "impossible-root-date.bin": impossible_root_date,
 }
 
 if __name__ == "__main__":

@@ -183,6 +183,56 @@ TEST_F(IsoBurnTest, AFixtureTreeWritesAnImageTheToolsRead) {
     EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
 }
 
+// Joliet names over 64 characters are shortened as ISO names are: the extension stays, no name
+// ends in a blank, siblings that would meet are numbered, and the run lists each shortened name
+// as a warning.
+TEST_F(IsoBurnTest, LongJolietNamesAreShortenedAsTheToolsShowThem) {
+    const fs::path tree = m_dir / "long";
+    const std::string minutes = "Minutes of the yearly general meeting of all the Kelo user club";
+    const std::string x35(35, 'X');
+    const std::string folder = "A folder whose name runs on far beyond what a Joliet name can hold";
+    fs::create_directories(tree / folder);
+    kelotest::WriteFileText(tree / (minutes + " in Lund.txt"), "minutes");
+    kelotest::WriteFileText(tree / (x35 + "a" + x35 + ".txt"), "a");
+    kelotest::WriteFileText(tree / (x35 + "b" + x35 + ".txt"), "b");
+    kelotest::WriteFileText(tree / folder / "inner.txt", "inner");
+    CIsoDoc doc;
+    ASSERT_EQ(doc.AddFolderContentsOf(tree.c_str()), 1);
+    doc.GetRoot()->SetLongName("Long Names");
+    const fs::path image = Burn(doc, "long");
+    const std::string q = kelotest::Quote(image.string());
+
+    const std::string shortFolder =
+        "A folder whose name runs on far yond what a Joliet name can hold";
+    // The 64th character of the minutes' name is a blank: the cut now falls inside the base.
+    const Names expected = {
+        "/" + shortFolder,
+        "/" + shortFolder + "/inner.txt;1",
+        "/Minutes of the yearly general all the Kelo user club in Lund.txt;1",
+        "/" + std::string(60, 'X') + ".txt;1",
+        "/" + std::string(59, 'X') + "1.txt;1",
+    };
+    EXPECT_EQ(ListedPaths(Tool("isoinfo -J -l -i " + q)), expected);
+    const std::string found = Tool("xorriso -indev " + q + " -find / -type f");
+    for (const std::string& path :
+         {std::string("'/Minutes of the yearly general all the Kelo user club in Lund.txt'"),
+          "'/" + std::string(60, 'X') + ".txt'", "'/" + std::string(59, 'X') + "1.txt'"})
+        EXPECT_NE(found.find(path), std::string::npos) << path << "\n" << found;
+    for (const std::string& path : expected)
+        EXPECT_LE(path.substr(path.rfind('/') + 1).size(), 64u + 2) << path;
+
+    // The run goes on and the error list shows one warning.
+    const std::vector<std::string>& listed = CRecordingStatus::finishedList;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "MAKEJOLIETNAMES -4"), 1) << listed.size();
+    // Each file comes back under its shortened name with its contents.
+    EXPECT_EQ(Extracted(image, m_dir / "extracted"),
+              (std::map<std::string, std::string>{
+                  {shortFolder + "/inner.txt", "inner"},
+                  {"Minutes of the yearly general all the Kelo user club in Lund.txt", "minutes"},
+                  {std::string(60, 'X') + ".txt", "a"},
+                  {std::string(59, 'X') + "1.txt", "b"}}));
+}
+
 TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
     KELO_REQUIRE_TOOL("qemu-system-x86_64");
     // A boot sector that writes a marker to the first serial port and ends the emulator
