@@ -9,6 +9,7 @@
 #include "Kelo/devices/TrackFile.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/IsoNameChars.h"
 #include "Kelo/iso/IsoText.h"
 #include "interfaces/DiscCopy.h"
 #include "interfaces/IsoFileSystem.h"
@@ -161,7 +162,7 @@ std::string HoldableName(const std::string& utf8) {
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x20 || c == 0x7F || std::strchr("*/:;?\\", c)) {
+        if (c < 0x80 && (IsJolietForbidden(c) || c == 0x7F)) {
             out += '_';
         } else if (c == 0xEF && i + 2 < utf8.size() &&
                    static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
