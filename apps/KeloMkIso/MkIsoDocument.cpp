@@ -141,6 +141,37 @@ int PollRecorderOnce(UINT, const CCDStamp* expected) {
     return ready ? kWaitDiscReady : IDCANCEL;
 }
 
+// A file of the run's own beside target, made empty under a name that no file had: the burn
+// writes into it, and it takes the target's name only once it is whole. It goes with the object
+// unless it was moved.
+class CRunFile {
+public:
+    explicit CRunFile(const std::string& target) {
+        const size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        char path[MAX_PATH] = {};
+        if (GetTempFileName(folder.c_str(), "KMI", 0, path) != 0)
+            m_path = path;
+    }
+    ~CRunFile() {
+        if (!m_path.empty())
+            std::remove(m_path.c_str());
+    }
+    CRunFile(const CRunFile&) = delete;
+    CRunFile& operator=(const CRunFile&) = delete;
+    bool Made() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
+    bool MoveTo(const std::string& target) {
+        if (std::rename(m_path.c_str(), target.c_str()) != 0)
+            return false;
+        m_path.clear();
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
+
 } // namespace
 
 bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
@@ -247,8 +278,15 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
         *error = "cannot connect the image recorder (image.so)";
         return done(false);
     }
-    const std::string image = kdg ? output : output + ".kdg";
-    std::remove(image.c_str());
+    // The disc image and the plain image are files of the run's own until they are whole; a
+    // file of the user's is never removed, whatever its name.
+    CRunFile kdgFile(output);
+    CRunFile isoFile(output);
+    if (!kdgFile.Made() || !isoFile.Made()) {
+        *error = "cannot make a file beside " + output;
+        return done(false);
+    }
+    const std::string image = kdgFile.Path();
     // The run's questions: the disc is the image recorder's, always ready; the file is ours.
     SetWaitForDiscPrompt(PollRecorderOnce);
     // Any other dialog (there is none on this road) is cancelled rather than left waiting.
@@ -285,13 +323,17 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
             *error = "the disc image " + image + " names no track";
             return done(false);
         }
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        std::ofstream out(isoFile.Path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data() + start), static_cast<long>(length));
+        out.close();
         if (!out) {
             *error = "cannot write " + output;
             return done(false);
         }
-        std::remove(image.c_str());
+    }
+    if (!(kdg ? kdgFile : isoFile).MoveTo(output)) {
+        *error = "cannot write " + output;
+        return done(false);
     }
     return done(true);
 }
