@@ -15,6 +15,7 @@
 #include "interfaces/CdrDriver.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CMemFile.h"
 #include "platform/afx/wnd/CWinApp.h"
@@ -97,24 +98,6 @@ bool ParseArguments(int argc, char** argv, Options& o) {
            (o.bus.empty() || o.target >= 0);
 }
 
-// A library loaded by name, freed with the object.
-class CLibrary {
-public:
-    explicit CLibrary(const char* name) : m_module(LoadLibrary(name)) {}
-    ~CLibrary() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CLibrary(const CLibrary&) = delete;
-    CLibrary& operator=(const CLibrary&) = delete;
-    template <class T> T Get(const char* name) const {
-        return m_module ? reinterpret_cast<T>(GetProcAddress(m_module, name)) : nullptr;
-    }
-
-private:
-    HMODULE m_module;
-};
-
 bool LoadCompilation(CAudioDoc& doc, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,11 +136,12 @@ void PrintErrors() {
 
 // One pass of the generator over a transfer to driver; the generator's result.
 int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* blocks) {
-    CLibrary source("AUDIOSOURCE.DLL");
-    auto open = source.Get<PFN_OpenGenerator>("OpenGenerator");
-    auto close = source.Get<PFN_CloseGenerator>("CloseGenerator");
-    if (!open || !close) {
-        std::fprintf(stderr, "cannot load AUDIOSOURCE.DLL\n");
+    CPluginLibrary source;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    if (!source.Load("AUDIOSOURCE.DLL", Entry("OpenGenerator", open),
+                     Entry("CloseGenerator", close))) {
+        std::fprintf(stderr, "%s\n", source.Error().Describe().c_str());
         return -1;
     }
     const CDRDriver* before = SetAudioRecorderDriver(driver);
@@ -198,11 +182,12 @@ int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* bl
 }
 
 int WriteToImage(CAudioDoc& doc, const Options& o, unsigned long* blocks) {
-    CLibrary image("IMAGE.DLL");
-    auto connect = image.Get<PFN_CDRConnectDrive>("CDRConnectDrive");
-    auto disconnect = image.Get<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
-    if (!connect || !disconnect) {
-        std::fprintf(stderr, "cannot load IMAGE.DLL\n");
+    CPluginLibrary image;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+    if (!image.Load("IMAGE.DLL", Entry("CDRConnectDrive", connect),
+                    Entry("CDRDisconnectDriver", disconnect))) {
+        std::fprintf(stderr, "%s\n", image.Error().Describe().c_str());
         return -1;
     }
     CDRDriver* recorder = connect(-1, 0, kCdrInterfaceVersion);
@@ -254,9 +239,12 @@ int WriteToBus(CAudioDoc& doc, const Options& o, unsigned long* blocks) {
     std::shared_ptr<aspi::CAspiBackend> previous = aspi::InstallBackend(bus);
     int result = -1;
     if (SCSIInit(64) == 0) {
-        CLibrary stdRec("STDREC.DLL");
-        auto connect = stdRec.Get<PFN_CDRConnectDrive>("CDRConnectDrive");
-        auto disconnect = stdRec.Get<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
+        CPluginLibrary stdRec;
+        PFN_CDRConnectDrive connect = nullptr;
+        PFN_CDRDisconnectDriver disconnect = nullptr;
+        if (!stdRec.Load("STDREC.DLL", Entry("CDRConnectDrive", connect),
+                         Entry("CDRDisconnectDriver", disconnect)))
+            std::fprintf(stderr, "%s\n", stdRec.Error().Describe().c_str());
         CDRDriver* driver = connect ? connect(0, o.target, kCdrInterfaceVersion) : nullptr;
         if (driver) {
             result = Write(doc, driver, o, blocks);
