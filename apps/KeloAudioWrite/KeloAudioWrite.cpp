@@ -23,7 +23,6 @@
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "platform/win32/FileApi.h"
-#include "platform/win32/Module.h"
 #include "platform/win32/Volume.h"
 #include "scsi/ScsiCmd.h"
 
