@@ -330,6 +330,55 @@ TEST_F(DiscToolsUserTest, SaveTrackOfALinkedSessionIsRefusedAndKeepsTheOldFile) 
     EXPECT_FALSE(saved.partialLeft);
 }
 
+// The same refusal as the user meets it, in a real message box: the box comes up over the Save
+// Track dialog that raised it (owned by it, not by the main window behind), the user closes it
+// with the keyboard, and the dialog answers its Cancel button again.
+TEST_F(DiscToolsUserTest, ARefusalInSaveTrackComesUpOverTheDialogAndLetsItGoOn) {
+    AfxSetMessageBoxHook(nullptr);
+    auto disc = TwoSessionDisc(/*linked=*/true);
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+    const std::filesystem::path target = m_dir / "saved.kdg";
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+
+    bool boxOverDialog = false, dialogCovered = false, dialogActiveAgain = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 5, 2);
+        // The box bears the program's name, as the main window does: it is looked for only
+        // from here on, when the dialog is the active window.
+        NativeDialogScript box;
+        box.Then(AfxGetAppName(), [&](const ScreenWindow& window) {
+            const wxRect rect = ScreenRect(dialog);
+            boxOverDialog = rect.Contains(window.rect.GetPosition() + window.rect.GetSize() / 2);
+            // The box covers the middle of the dialog.
+            dialogCovered = !IsOnTop(dialog);
+            SaveScreen("save-track-refusal.png");
+            User().Press(WXK_ESCAPE);
+        });
+        User user;
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        EXPECT_TRUE(box.WaitDone()) << "no message box came up active";
+        dialogActiveAgain = WaitActive(dialog);
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_TRUE(WaitActive(Frame())) << "the Save Track dialog did not close";
+
+    EXPECT_TRUE(boxOverDialog);
+    EXPECT_TRUE(dialogCovered) << "the box is behind the dialog";
+    EXPECT_TRUE(dialogActiveAgain);
+    CString linked;
+    linked.LoadString(IDS_TRK_LINKED);
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(linked.Str()));
+}
+
 // A CD-ReWritable holding one closed session of a 300-block data track.
 std::unique_ptr<aspi::CCdDisc> WrittenRewritable() {
     std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdRw);

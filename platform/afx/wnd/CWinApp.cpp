@@ -477,7 +477,9 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     }
     if ((uType & MB_DEFMASK) == MB_DEFBUTTON2)
         style |= wxNO_DEFAULT;
-    wxMessageDialog dlg(hWnd ? WxOf(hWnd) : nullptr, ToWx(lpText), ToWx(rec.caption), style);
+    // Owned by the window the user works in, the box stays above it and cannot hide behind it.
+    wxMessageDialog dlg(SafeOwner(hWnd ? WxOf(hWnd) : nullptr), ToWx(lpText), ToWx(rec.caption),
+                        style | wxCENTRE);
     if ((uType & MB_TYPEMASK) == MB_RETRYCANCEL)
         dlg.SetOKCancelLabels("&Retry", "Cancel");
     if ((uType & MB_TYPEMASK) == MB_ABORTRETRYIGNORE)

@@ -76,6 +76,14 @@ void ClearQuit();
 UINT VirtualKeyOf(int wxKey);
 // Called when a wx window goes: WM_DESTROY, detach, PostNcDestroy.
 void WindowGone(wxWindow* w);
+// The windows whose modal loops run, innermost last; RunModalLoop keeps the list.
+void PushModal(wxWindow* w);
+void PopModal(wxWindow* w);
+// The window a new message box or modal window is to be owned by, given the window that raises
+// it (null: the main window): its top-level window, or, when a modal window has disabled that
+// one, the innermost modal window. Owned by it, the new window stays above the window the user
+// is working in and cannot end up behind it.
+wxWindow* SafeOwner(wxWindow* w);
 // Wrappers of handles replaced by owning objects, freed at the next idle time.
 void RetireWrapper(CWnd* pWnd);
 void FreeRetiredWrappers();
