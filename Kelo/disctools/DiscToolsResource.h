@@ -38,6 +38,8 @@
 #define IDS_NO_CDRFS 61292
 #define IDS_UNKNOWN_DATA_TRACK 5051
 #define IDS_NO_TRACK_END 61310
+#define IDS_CLOSE_TRAY 61340
+#define IDS_NO_CD_IN_DRIVE 61341
 // The image file's filter and the title of its save dialog are the writing code's
 // (IDS_IMAGE_FILTER, IDS_SAVE_IMAGE_TITLE of Kelo/compilation/burn).
 

@@ -4,6 +4,7 @@
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/disctools/DiscToolsResource.h"
+#include "Kelo/disctools/DriveReadiness.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
@@ -97,9 +98,18 @@ void EraseCDRW(CWnd* parent, const std::function<void(UINT)>& status) {
     if (!driver)
         return;
     bool failed = false;
-    // A drive reports a changed disc once before it answers.
-    if (driver->TestUnitReady() != 0 && driver->TestUnitReady() != 0) {
-        driver->LogError("DlgBlank", 109, -1);
+    int code = 0;
+    DriveReadiness readiness = ProbeDriveReadiness(driver, &code);
+    if (OfferToCloseTray(driver, readiness))
+        readiness = ProbeDriveReadiness(driver, &code);
+    if (readiness == DriveReadiness::NoDisc || readiness == DriveReadiness::TrayOpen) {
+        AfxMessageBox(IDS_NO_CD_IN_DRIVE, MB_OK | MB_ICONSTOP);
+        CKeloError::ClearErrors();
+        return;
+    }
+    // The drive's own answer is what the user reads (Drive not ready, ...).
+    if (readiness == DriveReadiness::NotReady) {
+        driver->LogError("DlgBlank", 109, code);
         failed = true;
     }
     if (!failed) {

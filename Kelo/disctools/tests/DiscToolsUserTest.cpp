@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <regex>
 
@@ -432,6 +433,105 @@ TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
     std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
     ASSERT_NE(tracks, nullptr);
     EXPECT_EQ(tracks->TrackCount(), 0);
+}
+
+// Answers the message boxes in turn: the first answer to the first box, and so on; IDOK once
+// the answers run out.
+void AnswerBoxes(std::vector<int> answers) {
+    auto queue = std::make_shared<std::deque<int>>(answers.begin(), answers.end());
+    AfxSetMessageBoxHook([queue](const AfxMessageBoxRecord&) {
+        if (queue->empty())
+            return IDOK;
+        int answer = queue->front();
+        queue->pop_front();
+        return answer;
+    });
+}
+
+std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+        texts.push_back(box.text.Str());
+    return texts;
+}
+
+std::string Text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text.Str();
+}
+
+// The recorder has ejected the disc at the end of a write. CD-Info says at once that there is
+// no CD, without waiting for one, and offers to close the tray; with No the line stays. Refresh
+// asks again; with Yes the tray closes and the disc is read.
+TEST_F(DiscToolsUserTest, CdInfoAfterAnEjectSaysNoCdAndClosesTheTrayWhenAsked) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+    ASSERT_EQ(GetCurrentRecorder()->GetDriver()->Eject(0), 0);
+    ASSERT_TRUE(m_recorder->TrayOpen());
+    AnswerBoxes({IDNO, IDYES});
+
+    std::vector<std::string> before, after;
+    bool refreshEnabled = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* info = static_cast<CDlgCDInfo*>(dialog);
+        WaitUntil([&] {
+            return !info->GetTree().Objects().empty() &&
+                   info->GetTree().Objects()[0]->GetText().Str() != Text(IDS_ACCESSING_CD);
+        });
+        for (const auto& object : info->GetTree().Objects())
+            before.push_back(object->GetText().Str());
+        refreshEnabled = dialog->GetDlgItem(IDC_CDINFO_REFRESH)->IsWindowEnabled();
+        SaveScreenshot(dialog, "cd-info-no-cd.png");
+        User().ClickItem(dialog, IDC_CDINFO_REFRESH);
+        WaitUntil([&] { return info->GetTree().Objects().size() >= 5; });
+        for (const auto& object : info->GetTree().Objects())
+            after.push_back(object->GetText().Str());
+        SaveScreenshot(dialog, "cd-info-tray-closed.png");
+        User().ClickItem(dialog, IDOK);
+    });
+    User().ChooseMenuItem('R', 'I');
+    ASSERT_TRUE(script.WaitDone());
+
+    ASSERT_EQ(before.size(), 1u) << ::testing::PrintToString(before);
+    EXPECT_EQ(before[0], Text(IDS_NO_CD_INSERTED));
+    EXPECT_TRUE(refreshEnabled);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(IDS_CLOSE_TRAY), Text(IDS_CLOSE_TRAY)}));
+    EXPECT_FALSE(m_recorder->TrayOpen());
+    ASSERT_EQ(after.size(), 5u) << ::testing::PrintToString(after);
+    EXPECT_EQ(after[0], "Multisession CD-ROM");
+}
+
+// Erase after the eject: the user hears that there is no CD (not an unspecified recorder
+// error) once the offer to close the tray is declined; accepted, the erase goes on to its
+// dialog.
+TEST_F(DiscToolsUserTest, EraseAfterAnEjectSaysNoCdAndClosesTheTrayWhenAsked) {
+    InstallRecorder(WrittenRewritable());
+    StartKelo();
+    ASSERT_EQ(GetCurrentRecorder()->GetDriver()->Eject(0), 0);
+    AnswerBoxes({IDNO});
+    User().ChooseMenuItem('R', 'W');
+    ASSERT_TRUE(WaitUntil([] { return AfxGetMessageBoxLog().size() >= 2; }));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{Text(IDS_CLOSE_TRAY), Text(IDS_NO_CD_IN_DRIVE)}));
+    EXPECT_TRUE(m_recorder->TrayOpen());
+
+    AfxClearMessageBoxLog();
+    AnswerBoxes({IDYES});
+    bool offered = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        offered = dialog->GetDlgItem(IDC_ERASE_QUICK)->IsWindowEnabled();
+        User().ClickItem(dialog, IDCANCEL);
+    });
+    User().ChooseMenuItem('R', 'W');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IDS_CLOSE_TRAY)});
+    EXPECT_FALSE(m_recorder->TrayOpen());
 }
 
 // The two-session disc with an audio track after the second session's data track, in that
