@@ -40,6 +40,10 @@
 #define IDS_NO_TRACK_END 61310
 #define IDS_CLOSE_TRAY 61340
 #define IDS_NO_CD_IN_DRIVE 61341
+#define IDS_KELO_ACTIVITIES 61288
+#define IDS_SAVING_TRACK 61342
+#define IDS_TRACK_SAVED 61343
+#define IDS_ERASE_DONE 61344
 // The image file's filter and the title of its save dialog are the writing code's
 // (IDS_IMAGE_FILTER, IDS_SAVE_IMAGE_TITLE of Kelo/compilation/burn).
 

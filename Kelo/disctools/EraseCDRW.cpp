@@ -5,6 +5,7 @@
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/DriveReadiness.h"
+#include "Kelo/foundation/ui/DlgEraseWait.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
@@ -126,14 +127,26 @@ void EraseCDRW(CWnd* parent, const std::function<void(UINT)>& status) {
         if (dialog.DoModal() == IDOK && dialog.GetMethod() >= 0) {
             AfxGetApp()->BeginWaitCursor();
             driver->Rezero();
-            status(IDS_ERASING_CDRW);
-            int result = driver->Blank(dialog.GetMethod() == 1 ? kBlankMinimal : kBlankDisc, 0);
+            int result = 0;
+            {
+                // The user sees the erase under way: the wait window and the status text.
+                CDlgEraseWait wait(parent);
+                if (wait.m_hWnd)
+                    wait.UpdateWindow();
+                status(IDS_ERASING_CDRW);
+                result = driver->Blank(dialog.GetMethod() == 1 ? kBlankMinimal : kBlankDisc, 0);
+                if (wait.m_hWnd)
+                    wait.DestroyWindow();
+            }
             if (result != 0) {
                 driver->LogError("DlgBlank", 141, result);
                 failed = true;
             }
             AfxGetApp()->EndWaitCursor();
             status(kIdleMessage);
+            // ... and hears when it is done.
+            if (!failed)
+                AfxMessageBox(IDS_ERASE_DONE, MB_OK | MB_ICONINFORMATION);
         }
     }
     if (failed && !ShowErrorListMessage())

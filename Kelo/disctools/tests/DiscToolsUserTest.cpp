@@ -13,6 +13,7 @@
 #include "Kelo/disctools/DlgTrackDisplay.h"
 #include "Kelo/disctools/EraseCDRW.h"
 #include "Kelo/disctools/TrackDump.h"
+#include "Kelo/iso/ui/RefreshProgressDlg.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
@@ -43,6 +44,19 @@ using kelotest::RunTool;
 namespace {
 
 constexpr int kSecondSession = 1000;
+
+std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+        texts.push_back(box.text.Str());
+    return texts;
+}
+
+std::string Text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text.Str();
+}
 
 class DiscToolsUserTest : public ::testing::Test {
 protected:
@@ -268,8 +282,12 @@ TEST_F(DiscToolsUserTest, SaveTrackWritesTheLaterSessionAsAVolumeOfItsOwn) {
     StartKelo();
 
     std::filesystem::path target = m_dir / "saved.kdg";
+    CDlgRefreshProgress::SetLastPercentForTesting(-1);
     SaveOutcome saved = SaveSecondTrack(target);
-    EXPECT_TRUE(saved.boxes.empty()) << saved.boxes.front();
+    // The save showed how far it was, and said where the track went once it was done.
+    EXPECT_GT(CDlgRefreshProgress::GetLastPercent(), 0);
+    EXPECT_EQ(saved.boxes,
+              std::vector<std::string>{"The track has been saved to\n" + target.string()});
     EXPECT_FALSE(saved.partialLeft);
     ASSERT_EQ(saved.file.size(), trackBytes + 48);
     std::uint32_t tail = 0;
@@ -427,7 +445,9 @@ TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
     EXPECT_TRUE(quickEnabled);
     EXPECT_TRUE(fullChosen);
     EXPECT_FALSE(fullStillChosen) << "the methods are one choice";
-    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+    // The user hears that the erase is done.
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), Text(IDS_ERASE_DONE));
 
     driver->TestUnitReady();
     std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
@@ -446,19 +466,6 @@ void AnswerBoxes(std::vector<int> answers) {
         queue->pop_front();
         return answer;
     });
-}
-
-std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
-        texts.push_back(box.text.Str());
-    return texts;
-}
-
-std::string Text(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text.Str();
 }
 
 // The recorder has ejected the disc at the end of a write. CD-Info says at once that there is
@@ -789,8 +796,9 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
     ASSERT_TRUE(script.WaitDone());
     CString fewSamples;
     fewSamples.LoadString(IDS_SAMPLES_TOO_FEW);
-    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
-    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(fewSamples.Str()));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{fewSamples.Str(),
+                                        "The track has been saved to\n" + target.string()}));
     EXPECT_EQ(refusedBoxes, 1u);
     EXPECT_TRUE(stillOpen) << "the refused values closed the dialog";
     EXPECT_EQ(samplesShown, "100");
