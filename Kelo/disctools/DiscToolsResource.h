@@ -44,6 +44,8 @@
 #define IDS_SAVING_TRACK 61342
 #define IDS_TRACK_SAVED 61343
 #define IDS_ERASE_DONE 61344
+#define IDS_JUMP_BLOCK_LABEL 61345
+#define IDS_JUMP_BLOCK_WANTED 61346
 // The image file's filter and the title of its save dialog are the writing code's
 // (IDS_IMAGE_FILTER, IDS_SAVE_IMAGE_TITLE of Kelo/compilation/burn).
 

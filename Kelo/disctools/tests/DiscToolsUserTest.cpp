@@ -689,6 +689,69 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
     EXPECT_EQ(afterRefusal, block17);
 }
 
+// Go to relative sector counts from the track's start or moves from the block shown: "16",
+// then "+3" and "-4" from there; text that is neither gets a word on what is wanted and the
+// dialog stays for another try.
+TEST_F(DiscToolsUserTest, ViewTrackJumpsRelativeToTheBlockShown) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    std::vector<long> positions;
+    std::string label;
+    bool stayed = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* view = static_cast<CDlgViewTrack*>(dialog);
+        WaitUntil([&] {
+            CTreeObject* selected = view->GetTree().GetSelectedObject();
+            return selected && selected->GetType() == kTreeTrack;
+        });
+        User().ClickItem(dialog, IDOK);
+    });
+    script.Then([&](CWnd* dialog) {
+        auto* display = static_cast<CDlgTrackDisplay*>(dialog);
+        User user;
+        for (long expected : {16L, 19L, 15L, 2L}) {
+            user.ClickItem(dialog, IDC_DISPLAY_GO_RELATIVE);
+            WaitUntil([&] { return display->GetPosition() == expected; });
+            positions.push_back(display->GetPosition());
+        }
+        SaveScreenshot(dialog, "track-display-relative.png");
+        user.ClickItem(dialog, IDOK);
+    });
+    for (const char* text : {"16", "+3", "-4"})
+        script.Then([text](CWnd* jump) {
+            TypeInto(jump, IDC_JUMP_BLOCK, text);
+            User().ClickItem(jump, IDOK);
+        });
+    script.Then([&](CWnd* jump) {
+        label = TextOf(jump->GetDlgItem(IDC_JUMP_BLOCK_LABEL));
+        TypeInto(jump, IDC_JUMP_BLOCK, "x5");
+        SaveScreenshot(jump, "jump-relative.png");
+        User().ClickItem(jump, IDOK);
+        WaitUntil([] { return !AfxGetMessageBoxLog().empty(); });
+        stayed = WaitActive(jump);
+        TypeInto(jump, IDC_JUMP_BLOCK, "2");
+        User().ClickItem(jump, IDOK);
+    });
+    User user;
+    user.Press('R', wxMOD_ALT);
+    for (int i = 0; i < 3; ++i)
+        user.Press(WXK_DOWN);
+    user.Press(WXK_RETURN);
+    ASSERT_TRUE(script.WaitDone());
+
+    EXPECT_EQ(positions, (std::vector<long>{16, 19, 15, 2}));
+    // The label names the moves and the block they start from.
+    EXPECT_NE(label.find("+n / -n"), std::string::npos) << label;
+    EXPECT_NE(label.find("(15)"), std::string::npos) << label;
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_NE(AfxGetMessageBoxLog()[0].text.Str().find("+n or -n"), std::string::npos);
+}
+
 // The WAV header's fields and where its data starts; empty data when the file is no WAV file.
 struct Wave {
     std::uint32_t rate = 0;
