@@ -398,6 +398,37 @@ TEST_F(DiscToolsUserTest, ARefusalInSaveTrackComesUpOverTheDialogAndLetsItGoOn) 
     EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(linked.Str()));
 }
 
+// With nothing saved yet, Save Track reads as fast as the drive can: its options show the
+// drive's fastest speed, the first of the list.
+TEST_F(DiscToolsUserTest, SaveTrackOptionsStartAtTheFastestSpeedOfTheDrive) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    int chosen = -1, entries = 0;
+    std::string shown;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* save = static_cast<CDlgSaveTrack*>(dialog);
+        WaitUntil([&] { return save->GetTree().Objects().size() >= 5; });
+        User().ClickItem(dialog, IDC_SAVE_TRACK_OPTIONS);
+        User().ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    script.Then([&](CWnd* options) {
+        auto* speeds = static_cast<CComboBox*>(options->GetDlgItem(IDC_OPT_SPEED));
+        chosen = speeds->GetCurSel();
+        entries = speeds->GetCount();
+        shown = TextOf(speeds);
+        SaveScreenshot(options, "save-track-options-fastest.png");
+        User().ClickItem(options, IDCANCEL);
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_GT(entries, 1);
+    EXPECT_EQ(chosen, 0) << shown;
+}
+
 // A CD-ReWritable holding one closed session of a 300-block data track.
 std::unique_ptr<aspi::CCdDisc> WrittenRewritable() {
     std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdRw);

@@ -26,7 +26,7 @@ TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     ResetRegistryForTesting();
     EXPECT_EQ(RegNumber("General", "StartWithNew"), 1);
     EXPECT_EQ(RegNumber("Cache", "MaxFileSize"), 32);
-    EXPECT_EQ(RegNumber("SaveTrackOptions", "ReadSpeed"), 150);
+    EXPECT_EQ(RegNumber("SaveTrackOptions", "ReadSpeed"), 65535); // the drive's fastest
     EXPECT_EQ(RegText("Language", "Current"), "English");
     EXPECT_NE(RegText("Settings", "WindowPos"), "<missing>");
     // The emulated drives were found.
