@@ -20,7 +20,7 @@ CProfileStore AppStore() {
 }
 
 TEST(KeloSettings, AnEmptyStoreGivesTheDefaultsAndSavesThem) {
-    ScopedConfig config;
+    ScopedConfig config(/*emptyStore=*/true);
     CKeloSettings settings;
     settings.Load(AppStore());
     EXPECT_EQ(settings.m_bStartWithNew, 1);
