@@ -147,6 +147,9 @@ void SetText(wxWindow* w, const CString& text);
 // Command ids of menus, accelerators and tool bars: wx takes ids below 0x7FFF only, so the
 // higher ones of the system (0x8000..0xFFFF) stand in as reserved wx ids.
 int MenuIdToWx(UINT id);
+// Puts the recent files into every menu that holds the item ID_FILE_MRU_FILE1: that item and the
+// ones after it name the files ("&1 path", ...); with no file it reads as it was made, greyed.
+void ShowRecentFiles(const std::vector<std::string>& files);
 UINT MenuIdFromWx(int wxId);
 
 // Win32 ids on wx windows: wx ids are the control ids; IDC_STATIC and friends get wx's own.
