@@ -435,6 +435,55 @@ TEST_F(IsoEditUserTest, RenamesInEitherViewReachTheJolietTreeOfTheDisc) {
         EXPECT_EQ(read.find(gone), std::string::npos) << gone << "\n" << read;
 }
 
+// Inside the name editor the editing keys work on the name: Ctrl+A selects the whole name, not
+// every row of the list (which a Del would then have removed from the compilation); Del takes
+// the selected text and Ctrl+Z brings it back, and the compilation keeps every entry.
+TEST_F(IsoEditUserTest, EditingKeysInTheNameEditorActOnTheName) {
+    DWORD now = 1000;
+    SetClockForTesting([&] { return now; });
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = Root(frame);
+    m_user.ChooseMenuItem('V', 'I');
+    ASSERT_TRUE(WaitUntil([&] { return frame->GetIsoDoc()->m_nNameView != kViewLongNames; }));
+    const int entries = root->GetSize();
+
+    const int row = FileRow(files, "README.TXT");
+    ASSERT_GE(row, 0);
+    ClickAt(FileName(files, row));
+    ClickAt(FileName(files, row, 15));
+    now += kRenameDelay;
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
+    CInPlaceNameEdit* edit = files->GetRenameEdit();
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
+    auto selection = [&] {
+        int start = 0, end = 0;
+        edit->GetSel(start, end);
+        return std::make_pair(start, end);
+    };
+    // Typed over the selected name: the caret stands after "AB", nothing selected.
+    m_user.Type("ab");
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(edit) == "AB"; })) << TextOf(edit);
+    ASSERT_EQ(selection(), std::make_pair(2, 2));
+
+    m_user.Press('A', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return selection() == std::make_pair(0, 2); }));
+    EXPECT_EQ(files->GetSelectedCount(), 1) << "Ctrl+A selected the rows";
+    SaveScreenshot(Frame(), "iso-edit-select-all-in-name.png");
+    m_user.Press(WXK_DELETE);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(edit).empty(); })) << TextOf(edit);
+    EXPECT_EQ(root->GetSize(), entries);
+    m_user.Press('Z', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(edit) == "AB"; })) << TextOf(edit);
+
+    m_user.Press(WXK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
+    EXPECT_EQ(root->GetSize(), entries);
+    EXPECT_GE(FileRow(files, "README.TXT"), 0);
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
 // The root row of the tree is the volume: a click on it while it is the current folder renames
 // the volume after the delay, limited to 32 characters.
 TEST_F(IsoEditUserTest, TheRootRowRenamesTheVolumeUpTo32Characters) {

@@ -12,6 +12,7 @@
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
+#include "platform/afx/wnd/WndImpl.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -183,6 +184,38 @@ TEST_F(IsoWindowUserTest, FileNewMakesAnIsoWindowAndASecondCompilationOpensBesid
     EXPECT_EQ(Frame()->MDIGetActive(), second);
     EXPECT_EQ(Files(second)->GetLastRow(), 2); // Deep, Notes.txt, notes.TXT1
     SaveScreenshot(Frame(), "iso-window-two-compilations.png");
+}
+
+// The label of the File menu's first recent-file item on the menu bar shown now.
+std::string PreviousFileLabel(CMainFrame* frame) {
+    auto* wxFrameOfMain = dynamic_cast<wxFrame*>(frame->GetWx());
+    wxMenuBar* bar = wxFrameOfMain ? wxFrameOfMain->GetMenuBar() : nullptr;
+    wxMenuItem* item = bar ? bar->FindItem(afxwnd::MenuIdToWx(ID_FILE_MRU_FILE1)) : nullptr;
+    return item ? std::string(item->GetItemLabel().utf8_str()) : std::string();
+}
+
+// File > Previous File lists the compilation opened last: chosen with its number it opens the
+// compilation again, and the next run of the program still lists it.
+TEST_F(IsoWindowUserTest, ThePreviousFileItemOpensTheCompilationOpenedLast) {
+    const std::string file = (m_dir.Path() / "tree.kdi").string();
+    EXPECT_EQ(PreviousFileLabel(Frame()), "Previous File") << "nothing opened yet";
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return PreviousFileLabel(Frame()) == "&1 " + file; }))
+        << PreviousFileLabel(Frame());
+    frame->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == nullptr; }));
+
+    m_user.ChooseMenuItem('F', '1');
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() != nullptr; }))
+        << "the recent file did not open";
+    SaveScreenshot(Frame(), "previous-file-opened.png");
+    EXPECT_EQ(std::string(ActiveIsoFrame()->GetIsoDoc()->GetPathName().Str()), file);
+
+    m_session.Stop();
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(WaitActive(Frame()));
+    EXPECT_EQ(PreviousFileLabel(Frame()), "&1 " + file);
 }
 
 TEST_F(IsoWindowUserTest, APrintedListOf100EntriesHas40OnAPage) {

@@ -7,7 +7,9 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/ProfileStore.h"
 #include "platform/aspi/virtual/MmcDevice.h"
+#include "platform/win32/Registry.h"
 #include "testing/CdrTestSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -79,6 +81,11 @@ protected:
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             m_previousConfig = old;
         setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        // Kelo starts without the new-compilation sheet, which would stand before the test's
+        // windows.
+        ResetRegistryForTesting();
+        CProfileStore(CString("Software\\") + kKeloMakerName + "\\" + kKeloAppTitle)
+            .WriteInt("General", "StartWithNew", 0);
         // The emulated reader has been autodetected: the reader library serves it.
         std::filesystem::create_directories(m_dir / "config/kelo");
         std::filesystem::copy_file(std::filesystem::path(KELO_SOURCE_DIR) /

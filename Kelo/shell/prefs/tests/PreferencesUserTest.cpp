@@ -162,7 +162,13 @@ TEST_F(PreferencesUserTest, EveryPagesValuesRoundTripThroughTheSettingsStore) {
     EXPECT_EQ(RegText("Cache", "Path"), cache.string() + "/") << "only the outer blanks go";
     EXPECT_EQ(RegNumber("Cache", "MaxCacheSize"), 123 * 1024) << "held in KB";
 
-    StartKelo();
+    {
+        // "Start with new compilation" is on now: its sheet comes up at the start.
+        ModalScript atStart;
+        atStart.Then([&](CWnd* sheet) { m_user.ClickItem(sheet, IDCANCEL); });
+        StartKelo();
+        EXPECT_TRUE(atStart.WaitDone()) << "no new-compilation sheet at the start";
+    }
     ModalScript again;
     again.Then([&](CWnd* modal) {
         Guarded(modal, [&] {
