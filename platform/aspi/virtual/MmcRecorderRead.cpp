@@ -109,6 +109,7 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
         return;
     std::vector<BYTE> out;
     out.reserve(std::size_t(count) * m_blockLength);
+    std::array<BYTE, kRawBlockBytes> buffer;
     for (std::uint32_t i = 0; i < count; ++i) {
         int address = int(lba + i);
         const CCdTrack* track = m_disc->TrackAt(address);
@@ -123,7 +124,7 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
         bool data = track->control & wp::kTrackData;
         if (m_blockLength == kDataBlockBytes && data && track->form == CdBlockForm::Mode1 &&
             !m_disc->Damaged(address)) {
-            std::span<const BYTE> stored = m_disc->StoredBlock(*track, address);
+            std::span<const BYTE> stored = m_disc->StoredBlock(*track, address, buffer);
             if (stored.empty())
                 out.insert(out.end(), kDataBlockBytes, 0);
             else
