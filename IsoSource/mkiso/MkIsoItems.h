@@ -63,6 +63,8 @@ public:
     CIsoName* GetName(int kind) override { return NameOf(kind); }
     const char* GetName() override { return GetItemName().c_str(); }
     PFile* OpenData() override;
+    // Where its data lies, as the folder listed it.
+    std::string GetSourcePath() const { return m_folder.GetSourceFolder() + "/" + GetItemName(); }
 
 private:
     const CFolderItem& m_folder;

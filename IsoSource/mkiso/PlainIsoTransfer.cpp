@@ -1,5 +1,6 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
+#include "IsoSource/mkiso/MkIsoItems.h"
 #include "base/WinPFile.h"
 #include "interfaces/IsoItems.h"
 #include "platform/win32/Errors.h"
@@ -242,6 +243,11 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         return -4;
     if (m_recordCalls)
         m_calls.push_back({"IsoWriteFile", m_firstSector + m_sectorsWritten, bytes});
+    if (auto* onDisk = dynamic_cast<mkiso::CFileItem*>(file); onDisk && openMode) {
+        int result = WriteDiskFile(onDisk->GetSourcePath(), file->GetSize(), bytes);
+        if (result >= 0)
+            return result;
+    }
     PFile* source = openMode ? file->OpenData() : file->OpenAssociated();
     if (!source || source->GetError() != 0) {
         // Its sectors become zeros, and the run names it.
@@ -308,6 +314,88 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     return result;
 }
 
+int CPlainIsoTransfer::WriteDiskFile(const std::string& path, long long listed,
+                                     unsigned long bytes) {
+    const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
+    // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0)
+        return -1; // opened as any other source, which names it
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // The directory record gives the file the size the layout listed: a file that changed since
+    // would be cut or padded with zeros on the disc.
+    const auto size = static_cast<long long>(st.st_size);
+    if (listed >= 0 && size != listed) {
+        ::close(fd);
+        if (size > listed) {
+            Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
+                 std::to_string(listed) +
+                 " it was listed with: it changed while the image was "
+                 "written");
+            return kGrownSource;
+        }
+        m_shortFile = path;
+        Fail(path + " ended after " + std::to_string(size) + " of its " + std::to_string(listed) +
+             " bytes: it changed while the image was written");
+        return kShortSource;
+    }
+    const auto want = static_cast<unsigned long>(std::min<long long>(size, total));
+    unsigned long delivered = 0;
+    int result = 0;
+    if (want >= kPassThroughBytes) {
+        long long copied = PassThrough(fd, path, want);
+        if (copied == -2)
+            result = kWriteFailed;
+        else if (copied > 0)
+            delivered = static_cast<unsigned long>(copied);
+        if (copied >= 0 && delivered < want)
+            ::lseek(fd, static_cast<off_t>(delivered), SEEK_SET);
+    }
+    // What was not passed through is read straight into the buffer, as much at a time as the
+    // buffer takes.
+    while (result == 0 && delivered < want) {
+        if (m_used == m_size)
+            if ((result = Flush()) != 0)
+                break;
+        unsigned long chunk = std::min<unsigned long>(want - delivered, m_size - m_used);
+        ssize_t got = ::read(fd, m_buffer.get() + m_used, chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            Fail("cannot read " + path + ": " + Reason(errno));
+            result = kReadFailed;
+            break;
+        }
+        if (got == 0) {
+            m_shortFile = path;
+            Fail(path + " ended after " + std::to_string(delivered) + " of its " +
+                 std::to_string(want) + " bytes: it changed while the image was written");
+            result = kShortSource;
+            break;
+        }
+        m_used += static_cast<size_t>(got);
+        delivered += static_cast<unsigned long>(got);
+    }
+    ::close(fd);
+    // The rest of the last sector is zeros.
+    for (unsigned long left = total - delivered; result == 0 && left > 0;) {
+        if (m_used == m_size)
+            if ((result = Flush()) != 0)
+                break;
+        unsigned long chunk = std::min<unsigned long>(left, m_size - m_used);
+        std::memset(m_buffer.get() + m_used, 0, chunk);
+        m_used += chunk;
+        left -= chunk;
+    }
+    if (result == 0)
+        NoteSectors(total / kSector);
+    return result;
+}
+
 long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
     auto* file = dynamic_cast<WinPFile*>(source);
     if (!file || !*file->GetPath())
@@ -323,11 +411,16 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
         ::close(fd);
         return -1;
     }
+    long long copied = PassThrough(fd, path, bytes);
+    ::close(fd);
+    return copied;
+}
+
+// Copies from the start of fd, which stays open.
+long long CPlainIsoTransfer::PassThrough(int fd, const std::string& path, unsigned long bytes) {
     long long copied = 0;
-    if (Flush() != 0) {
-        ::close(fd);
+    if (Flush() != 0)
         return -2;
-    }
     loff_t in = 0;
     auto out = static_cast<loff_t>(m_fileOffset);
     while (copied < static_cast<long long>(bytes)) {
@@ -336,22 +429,16 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
                               static_cast<size_t>(bytes - static_cast<unsigned long>(copied)), 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && copied == 0) {
-            // Nothing copied yet: the file systems cannot pass it through; read it instead.
-            ::close(fd);
-            return -1;
-        }
+        if (n < 0 && copied == 0)
+            return -1; // the file systems cannot pass it through: it is read instead
         if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            Fail("cannot copy " + path + " into the image " + m_path + ": " + Reason(err));
+            Fail("cannot copy " + path + " into the image " + m_path + ": " + Reason(errno));
             return -2;
         }
         if (n == 0)
             break; // the file ended
         copied += n;
     }
-    ::close(fd);
     m_fileOffset = static_cast<std::uint64_t>(out);
     return copied;
 }

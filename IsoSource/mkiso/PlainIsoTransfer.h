@@ -6,6 +6,9 @@
 // Data goes out through one buffer: memory sectors are copied into it and small files are read
 // straight into it, so they cost one read each and the output is written in big blocks. Large
 // files on disk are passed through by the kernel (copy_file_range) without passing the buffer.
+// A file of the folder on disk is opened once by its path and read to its size: open, status,
+// its reads and close, nothing more. A file whose size is no longer the one the layout gave it
+// fails the run, named.
 //
 // A run that fails says why in words that name the file (GetFailure), and Discard takes back
 // what it wrote, so that no partial image is left to pass for a whole one.
@@ -42,6 +45,8 @@ public:
     static constexpr int kWriteFailed = 3; // the image could not be written
     static constexpr int kReadFailed = 4;  // a source file could not be read
     static constexpr int kShortSource = 5; // a source file ended before the size it was listed with
+    static constexpr int kGrownSource =
+        6; // a source file is larger than the size it was listed with
 
     // The first failure of the run in words, naming the file and the reason; empty while nothing
     // failed.
@@ -102,6 +107,10 @@ private:
     // copied (fewer when the file ended), -1 when the file cannot be passed through (the caller
     // reads it instead), or -2 when the copy failed part-way (the failure is noted).
     long long PassThrough(PFile* source, unsigned long bytes);
+    long long PassThrough(int fd, const std::string& path, unsigned long bytes);
+    // Writes a file on disk of the listed size into sectors bytes long; -1 when it cannot be
+    // opened or is no regular file (the caller then opens it as any other source).
+    int WriteDiskFile(const std::string& path, long long listed, unsigned long bytes);
     // Keeps the first failure only: later ones follow from it.
     void Fail(const std::string& text);
     // Room for at least one sector in the buffer.
