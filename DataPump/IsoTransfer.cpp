@@ -2,6 +2,7 @@
 
 #include "DataPump/TransferError.h"
 #include "base/PFile.h"
+#include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "interfaces/IsoItems.h"
@@ -367,6 +368,20 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
         if (m_bXa)
             m_lSectorNumber += static_cast<long>(sectors);
         return 0;
+    }
+
+    // The directory record gives a file on disk the size it had when the layout was made: a
+    // file that grew since would be cut, one that shrank padded with zeros.
+    if (!fromCache && dynamic_cast<WinPFile*>(source)) {
+        const int listed = openMode == 1 ? file->GetSize() : file->GetAssociatedSize();
+        int size = -1;
+        if (listed >= 0 && (source->GetSize(&size) != 0 || size != listed)) {
+            char name[MAX_PATH] = "";
+            RecordFile(kIsoSourceName, __LINE__, TRF_FILE_CHANGED, 0, source->GetName(name));
+            source->Close();
+            delete source;
+            return TRF_FILE_CHANGED;
+        }
     }
 
     const int maxBlocks = kChunkBytes / blockSize;
