@@ -22,13 +22,19 @@ namespace aspi {
 // held in memory whatever the size of the image. Tracks copied from a disc share it.
 class CCdImageFile {
 public:
-    static constexpr std::uint32_t kRunBlocks = 32;
+    static constexpr std::uint32_t kRunBlocks = 128;
 
     explicit CCdImageFile(std::unique_ptr<CDiscImage> image) : m_image(std::move(image)) {}
 
     std::uint32_t Blocks() const { return m_image->Blocks(); }
     const std::string& Path() const { return m_image->Path(); }
 
+    // count blocks from block on straight into out, past the run; false when the file cannot
+    // be read there.
+    bool ReadDirect(std::uint32_t block, std::uint32_t count, BYTE* out) const {
+        return m_image->Read(block, count,
+                             std::span<BYTE>(out, std::size_t(count) * CDiscImage::kBlockBytes));
+    }
     // The 2048 bytes of block into out; false when the file cannot be read there.
     bool Read(std::uint32_t block, BYTE* out) const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -307,6 +313,23 @@ std::span<const BYTE> CCdDisc::StoredBlock(const CCdTrack& track, int lba,
     if (offset + size > track.data.size())
         return {};
     return std::span<const BYTE>(track.data).subspan(offset, size);
+}
+
+bool CCdDisc::ReadUserData(const CCdTrack& track, int lba, std::uint32_t count,
+                           BYTE* out) const {
+    if (track.form != CdBlockForm::Mode1 || lba < track.dataStart ||
+        count > std::uint32_t(std::max(track.End() - lba, 0)))
+        return false;
+    if (track.image)
+        return track.image->ReadDirect(track.imageFirst + std::uint32_t(lba - track.dataStart),
+                                       count, out);
+    std::size_t offset = std::size_t(lba - track.dataStart) * 2048;
+    std::size_t bytes = std::size_t(count) * 2048;
+    std::size_t held = offset < track.data.size() ? std::min(bytes, track.data.size() - offset) : 0;
+    if (held)
+        memcpy(out, track.data.data() + offset, held);
+    memset(out + held, 0, bytes - held);
+    return true;
 }
 
 bool CCdDisc::RawSector(int lba, std::array<BYTE, 2352>& sector) const {

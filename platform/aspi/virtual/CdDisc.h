@@ -116,6 +116,10 @@ public:
     // pressed from an image file is read into buffer, and the span lies there.
     std::span<const BYTE> StoredBlock(const CCdTrack& track, int lba,
                                       std::array<BYTE, 2352>& buffer) const;
+    // count blocks of a Mode 1 track's user data from lba on into out (count x 2048 bytes), in
+    // one read of the image for a pressed track; blocks that hold no data read as zeros. False
+    // when the blocks are not all the track's or the image cannot be read.
+    bool ReadUserData(const CCdTrack& track, int lba, std::uint32_t count, BYTE* out) const;
     // The whole raw sector of a block (sync, header, data, EDC and parity as on the disc).
     bool RawSector(int lba, std::array<BYTE, 2352>& sector) const;
     // The 12 bytes of Q of a block: control/ADR, track, index, relative and absolute MSF in

@@ -109,7 +109,6 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
         return;
     std::vector<BYTE> out;
     out.reserve(std::size_t(count) * m_blockLength);
-    std::array<BYTE, kRawBlockBytes> buffer;
     for (std::uint32_t i = 0; i < count; ++i) {
         int address = int(lba + i);
         const CCdTrack* track = m_disc->TrackAt(address);
@@ -124,11 +123,18 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
         bool data = track->control & wp::kTrackData;
         if (m_blockLength == kDataBlockBytes && data && track->form == CdBlockForm::Mode1 &&
             !m_disc->Damaged(address)) {
-            std::span<const BYTE> stored = m_disc->StoredBlock(*track, address, buffer);
-            if (stored.empty())
-                out.insert(out.end(), kDataBlockBytes, 0);
-            else
-                out.insert(out.end(), stored.begin(), stored.end());
+            // The sound blocks that follow in the track go in one read.
+            std::uint32_t run = 1;
+            while (i + run < count && address + int(run) < track->End() &&
+                   !m_disc->Unreadable(address + int(run)) && !m_disc->Damaged(address + int(run)))
+                ++run;
+            std::size_t at = out.size();
+            out.resize(at + std::size_t(run) * kDataBlockBytes);
+            if (!m_disc->ReadUserData(*track, address, run, out.data() + at)) {
+                task.CheckCondition(kMediumUnrecoveredReadError);
+                return;
+            }
+            i += run - 1;
             continue;
         }
         std::array<BYTE, kRawBlockBytes> sector{};
@@ -158,7 +164,7 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
             return;
         }
     }
-    task.SendData(out);
+    task.SendData(std::move(out));
 }
 
 void CMmcRecorder::ReadCd(CScsiTask& task) {
