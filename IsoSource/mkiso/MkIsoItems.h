@@ -65,6 +65,7 @@ public:
     PFile* OpenData() override;
     // Where its data lies, as the folder listed it.
     std::string GetSourcePath() const { return m_folder.GetSourceFolder() + "/" + GetItemName(); }
+    const std::string& GetSourceFolder() const { return m_folder.GetSourceFolder(); }
 
 private:
     const CFolderItem& m_folder;

@@ -88,6 +88,8 @@ void CPlainIsoTransfer::Fail(const std::string& text) {
 CPlainIsoTransfer::~CPlainIsoTransfer() {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 Discarded CPlainIsoTransfer::Discard() {
@@ -244,7 +246,8 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     if (m_recordCalls)
         m_calls.push_back({"IsoWriteFile", m_firstSector + m_sectorsWritten, bytes});
     if (auto* onDisk = dynamic_cast<mkiso::CFileItem*>(file); onDisk && openMode) {
-        int result = WriteDiskFile(onDisk->GetSourcePath(), file->GetSize(), bytes);
+        int result =
+            WriteDiskFile(onDisk->GetSourceFolder(), onDisk->GetItemName(), file->GetSize(), bytes);
         if (result >= 0)
             return result;
     }
@@ -314,11 +317,20 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     return result;
 }
 
-int CPlainIsoTransfer::WriteDiskFile(const std::string& path, long long listed,
-                                     unsigned long bytes) {
+int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::string& name,
+                                     long long listed, unsigned long bytes) {
     const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
+    const std::string path = folder + "/" + name;
+    if (folder != m_folderPath || m_folderFd < 0) {
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_folderPath = folder;
+    }
     // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = m_folderFd >= 0 && name.find('/') == std::string::npos
+                 ? ::openat(m_folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0)
         return -1; // opened as any other source, which names it

@@ -110,7 +110,8 @@ private:
     long long PassThrough(int fd, const std::string& path, unsigned long bytes);
     // Writes a file on disk of the listed size into sectors bytes long; -1 when it cannot be
     // opened or is no regular file (the caller then opens it as any other source).
-    int WriteDiskFile(const std::string& path, long long listed, unsigned long bytes);
+    int WriteDiskFile(const std::string& folder, const std::string& name, long long listed,
+                      unsigned long bytes);
     // Keeps the first failure only: later ones follow from it.
     void Fail(const std::string& text);
     // Room for at least one sector in the buffer.
@@ -119,6 +120,10 @@ private:
 
     std::string m_path;
     int m_fd = -1;
+    // The folder of the last file read from disk, open, so that the files of one folder are
+    // opened by their names alone and the path to them is not looked up for each again.
+    std::string m_folderPath;
+    int m_folderFd = -1;
     bool m_absolute;
     // What the output was before this transfer: created here, or a regular file of that length.
     bool m_created = false;
