@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +47,75 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
     }
     return true;
 }
+
+} // namespace
+
+// Writes one buffer at a time at its offset in the image, beside the thread that fills the next.
+class CBackgroundWriter {
+public:
+    explicit CBackgroundWriter(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    ~CBackgroundWriter() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    CBackgroundWriter(const CBackgroundWriter&) = delete;
+    CBackgroundWriter& operator=(const CBackgroundWriter&) = delete;
+
+    void Start(const unsigned char* data, size_t bytes, std::uint64_t offset) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_data = data;
+            m_bytes = bytes;
+            m_offset = offset;
+            m_busy = true;
+        }
+        m_changed.notify_all();
+    }
+    // Waits for the buffer in hand; the system's error number of its failure, or 0.
+    int Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_busy; });
+        const int error = m_error;
+        m_error = 0;
+        return error;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_busy || m_stop; });
+            if (!m_busy)
+                return;
+            const unsigned char* data = m_data;
+            const size_t bytes = m_bytes;
+            const std::uint64_t offset = m_offset;
+            lock.unlock();
+            const int error = WriteAll(m_fd, data, bytes, offset) ? 0 : (errno ? errno : EIO);
+            lock.lock();
+            m_error = error;
+            m_busy = false;
+            m_changed.notify_all();
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const unsigned char* m_data = nullptr;
+    size_t m_bytes = 0;
+    std::uint64_t m_offset = 0;
+    bool m_busy = false;
+    bool m_stop = false;
+    int m_error = 0;
+    std::thread m_thread; // last: it starts with everything above in place
+};
+
+namespace {
 
 // The system's words for a Win32 error code, as the rest of Kelo shows them.
 std::string SystemText(int code) {
@@ -86,6 +158,7 @@ void CPlainIsoTransfer::Fail(const std::string& text) {
 }
 
 CPlainIsoTransfer::~CPlainIsoTransfer() {
+    m_writer.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_folderFd >= 0)
@@ -93,6 +166,8 @@ CPlainIsoTransfer::~CPlainIsoTransfer() {
 }
 
 Discarded CPlainIsoTransfer::Discard() {
+    if (m_writer)
+        m_writer->Wait(); // what it writes is taken back below
     if (m_fd < 0 || !m_regular)
         return Discarded::kNothing;
     m_trackOpen = false;
@@ -204,12 +279,26 @@ void CPlainIsoTransfer::NoteSectors(unsigned long count) {
 int CPlainIsoTransfer::Flush() {
     if (m_used == 0)
         return 0;
-    if (!WriteAll(m_fd, m_buffer.get(), m_used, m_fileOffset)) {
-        Fail("cannot write the image " + m_path + ": " + Reason(errno));
+    if (!m_writer) {
+        m_spare.reset(new unsigned char[kBufferBytes]);
+        m_writer = std::make_unique<CBackgroundWriter>(m_fd);
+    }
+    if (int result = Drain())
+        return result;
+    m_writer->Start(m_buffer.get(), m_used, m_fileOffset);
+    m_fileOffset += m_used;
+    std::swap(m_buffer, m_spare);
+    m_used = 0;
+    return 0;
+}
+
+int CPlainIsoTransfer::Drain() {
+    if (!m_writer)
+        return 0;
+    if (const int error = m_writer->Wait()) {
+        Fail("cannot write the image " + m_path + ": " + Reason(error));
         return kWriteFailed;
     }
-    m_fileOffset += m_used;
-    m_used = 0;
     return 0;
 }
 
@@ -431,7 +520,7 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
 // Copies from the start of fd, which stays open.
 long long CPlainIsoTransfer::PassThrough(int fd, const std::string& path, unsigned long bytes) {
     long long copied = 0;
-    if (Flush() != 0)
+    if (Flush() != 0 || Drain() != 0)
         return -2;
     loff_t in = 0;
     auto out = static_cast<loff_t>(m_fileOffset);
@@ -472,6 +561,8 @@ int CPlainIsoTransfer::IsoEndTrack(int result, CBurnProgress*) {
                 break;
     m_trackOpen = false;
     int flushed = Flush();
+    if (flushed == 0)
+        flushed = Drain();
     if (result == 0 && flushed != 0)
         return flushed;
     if (result == 0 && !m_absolute && ::ftruncate(m_fd, static_cast<off_t>(m_fileOffset)) != 0) {

@@ -4,7 +4,8 @@
 // operations are served; the others answer -2.
 //
 // Data goes out through one buffer: memory sectors are copied into it and small files are read
-// straight into it, so they cost one read each and the output is written in big blocks. Large
+// straight into it, so they cost one read each and the output is written in big blocks, by a
+// thread of its own while the next buffer fills. Large
 // files on disk are passed through by the kernel (copy_file_range) without passing the buffer.
 // A file of the folder on disk is opened once by its path and read to its size: open, status,
 // its reads and close, nothing more. A file whose size is no longer the one the layout gave it
@@ -22,6 +23,7 @@
 #include <vector>
 
 class PFile;
+class CBackgroundWriter;
 
 // What became of the output of a failed run.
 enum class Discarded {
@@ -102,7 +104,11 @@ public:
     void ReportError(const char* file, int line, int code) override;
 
 private:
+    // Hands the buffer to the writer thread and goes on with the other one.
     int Flush();
+    // Waits until the writer thread has written what it was handed; kWriteFailed (the failure
+    // noted) when it could not.
+    int Drain();
     // Copies up to bytes of a large file on disk straight into the output; answers the bytes
     // copied (fewer when the file ended), -1 when the file cannot be passed through (the caller
     // reads it instead), or -2 when the copy failed part-way (the failure is noted).
@@ -136,6 +142,10 @@ private:
     unsigned long m_imageBytes = 0;
     unsigned long m_sectorsWritten = 0;
     std::uint64_t m_fileOffset = 0;
+    // The image is written by a thread of its own from one buffer while the files are read
+    // into the other.
+    std::unique_ptr<CBackgroundWriter> m_writer;
+    std::unique_ptr<unsigned char[]> m_spare;
     std::unique_ptr<unsigned char[]> m_buffer;
     size_t m_size = 0;
     size_t m_used = 0;
