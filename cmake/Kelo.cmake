@@ -291,3 +291,14 @@ function(_kelo_check_layers)
 endfunction()
 
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _kelo_check_layers)
+
+# kelo_without_display(test...): the tests run with no display named, as a command-line program
+# runs on a machine without one.
+function(kelo_without_display)
+  foreach(test IN LISTS ARGN)
+    if(TEST ${test})
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                   "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
+    endif()
+  endforeach()
+endfunction()

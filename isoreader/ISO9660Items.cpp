@@ -173,7 +173,9 @@ bool IsValidDirectoryRecord(std::span<const unsigned char> record) {
         std::size_t(iso::kDrFixedBytes) + record[iso::kDrNameLength] > length)
         return false;
     record = record.first(length);
-    if (BothEndianAgree(record) && RealDate(record))
+    // The date says nothing of the record's soundness: writers leave dates that cannot be a
+    // date, and GetDate reads those as unknown.
+    if (BothEndianAgree(record))
         return true;
     const unsigned char* date = record.data() + iso::kDrDate;
     return std::all_of(date, date + 7, [](unsigned char b) { return b == 0; });
@@ -308,10 +310,12 @@ int ISO9660FileSystemItem::GetDate(ISOTM* date) {
     tm.tm_isdst = 0;
     // The recorded fields are the time as written, whatever the zone of the reader: a date is
     // normalised (a 31 June becomes 1 July) and given its weekday without any time zone, so no
-    // daylight-saving rule moves the hour. The GMT offset (byte 6) is not applied. A record
-    // without a real date keeps its fields as read; month -1 then says there is none.
-    if (d[1] >= 1 && d[1] <= 12 && d[2] >= 1 && d[2] <= 31 && d[3] <= 23 && d[4] <= 59 &&
-        d[5] <= 59) {
+    // daylight-saving rule moves the hour. The GMT offset (byte 6) is not applied. Fields that
+    // cannot be a date (no date at all, month 13, hour 24) are an unknown date: month -1.
+    if (!RealDate(pinned.Record())) {
+        tm = ISOTM{};
+        tm.tm_mon = -1;
+    } else {
         const std::int64_t days = DaysFromCivil(1900 + std::int64_t(d[0]), d[1], d[2]);
         std::int64_t year = 0;
         int month = 0, day = 0;

@@ -177,7 +177,7 @@ public:
 // Locks a position, turning the cache's exceptions into CFileSystem::Exception.
 unsigned char* LockPosition(CSectorCache& cache, const SectorPosition& position);
 
-// A single directory record: sound in its fields (both-endian copies agree, a real date) or, with
-// no date at all, at least long enough for its identifier. record holds the bytes up to the end
-// of its sector.
+// A single directory record: long enough for its identifier and sound in its fields (both-endian
+// copies agree), or with no date at all; a date that cannot be a date does not make it unsound.
+// record holds the bytes up to the end of its sector.
 bool IsValidDirectoryRecord(std::span<const unsigned char> record);

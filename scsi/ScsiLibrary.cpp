@@ -1,6 +1,6 @@
 #include "scsi/ScsiLibrary.h"
 
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 
 #include <cstring>
 #include <new>
@@ -28,15 +28,12 @@ CScsiLibrary& CScsiLibrary::Instance() {
 }
 
 void CScsiLibrary::Attach() {
-    // Linux is never Win32s: the ASPI manager is always the back end.
-    m_hAspi = LoadLibrary("WNASPI32.DLL");
-    if (m_hAspi) {
-        m_pfnSupportInfo =
-            reinterpret_cast<DWORD (*)()>(GetProcAddress(m_hAspi, "GetASPI32SupportInfo"));
-        m_pfnSend =
-            reinterpret_cast<DWORD (*)(void*)>(GetProcAddress(m_hAspi, "SendASPI32Command"));
-    }
-    // The library loads even when this fails.
+    // Linux is never Win32s: the ASPI manager is always the back end. Without it (or without
+    // either entry point) the library still loads and answers SCSI_NO_MANAGER.
+    m_pAspi = new (std::nothrow) CPluginLibrary;
+    if (m_pAspi)
+        m_pAspi->Load("WNASPI32.DLL", Entry("GetASPI32SupportInfo", m_pfnSupportInfo),
+                      Entry("SendASPI32Command", m_pfnSend));
     Init(kLoadPoolSize);
 }
 
@@ -44,9 +41,8 @@ void CScsiLibrary::Detach() {
     Exit();
     m_pfnSupportInfo = nullptr;
     m_pfnSend = nullptr;
-    if (m_hAspi)
-        FreeLibrary(m_hAspi);
-    m_hAspi = nullptr;
+    delete m_pAspi;
+    m_pAspi = nullptr;
 }
 
 int CScsiLibrary::Init(int /*poolSize: only the Win32s back end kept a pool*/) {

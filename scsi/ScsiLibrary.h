@@ -5,6 +5,8 @@
 
 #include "scsi/ScsiCmdBlock.h"
 
+class CPluginLibrary;
+
 namespace scsi {
 
 class CScsiLibrary {
@@ -37,7 +39,8 @@ private:
     static void Unlink(CScsiCmd* cmd, CScsiCmd*& head);
     static void LinkAtHead(CScsiCmd* cmd, CScsiCmd*& head);
 
-    HMODULE m_hAspi = nullptr;
+    // Held by pointer: the state is constant-initialised and trivially destroyed (see Instance).
+    CPluginLibrary* m_pAspi = nullptr;
     DWORD (*m_pfnSupportInfo)() = nullptr;
     DWORD (*m_pfnSend)(void*) = nullptr;
     int m_nInit = 0;

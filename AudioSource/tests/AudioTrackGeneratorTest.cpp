@@ -9,7 +9,8 @@
 #include "interfaces/Capabilities.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
+#include "testing/GeneratorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,51 +20,22 @@
 
 namespace {
 
-// The codes of the records of one type, oldest first.
-std::vector<int> ErrorCodes(const std::string& type) {
-    std::vector<int> codes;
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
-        if (type == e->GetTypeName())
-            codes.push_back(e->GetError());
-    return codes;
-}
-
-// A progress object that records its phases and cancels from a given item on.
-class RecordingProgress : public CBurnProgress {
-public:
-    std::vector<int> begun;
-    int items = 0;
-    int cancelAtItem = -1;
-
-    int Progress(int, int) override { return 0; }
-    int StartItem(CItemKind*) override { return cancelAtItem >= 0 && ++items > cancelAtItem; }
-    CBurnProgress* BeginPhase(int code) override {
-        begun.push_back(code);
-        return this;
-    }
-    void EndPhase(CBurnProgress*) override {}
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
-};
+using imgtest::ErrorCodes;
+using imgtest::RecordingProgress;
 
 struct GeneratorLibrary {
-    HMODULE module = LoadLibrary("AUDIOSOURCE.DLL");
-    PFN_OpenGenerator open =
-        module ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(module, "OpenGenerator"))
-               : nullptr;
-    PFN_CloseGenerator close =
-        module ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(module, "CloseGenerator"))
-               : nullptr;
-    // Loaded once for the program: records of the library may outlive a test.
+    GeneratorLibrary() {
+        module.Load("AUDIOSOURCE.DLL", Entry("OpenGenerator", open),
+                    Entry("CloseGenerator", close));
+    }
+    CPluginLibrary module;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    // Loaded once for the program and kept to its end: records of the library may outlive a
+    // test, and the static objects.
     static GeneratorLibrary& Get() {
-        static GeneratorLibrary library;
-        return library;
+        static auto* library = new GeneratorLibrary;
+        return *library;
     }
 };
 

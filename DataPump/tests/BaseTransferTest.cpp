@@ -2,12 +2,12 @@
 // run against the recording driver.
 #include "DataPump/SectorFormat.h"
 #include "DataPump/TransferError.h"
-#include "DataPump/tests/TransferDoubles.h"
 #include "base/TempPFile.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Transfer.h"
 #include "testing/TestSupport.h"
+#include "testing/TransferDoubles.h"
 
 #include <gtest/gtest.h>
 

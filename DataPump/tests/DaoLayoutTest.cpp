@@ -1,9 +1,9 @@
 // The disc-at-once record and cue sheet of a chain of tracks, against golden byte tables.
 #include "DataPump/TransferError.h"
-#include "DataPump/tests/TransferDoubles.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/Transfer.h"
+#include "testing/TransferDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // blocks before track 1 with the lead-in TOC, pregaps, converted data and the lead-out, checked
 // with the codec and with an independent CRC of the sub-channel.
 #include "DataPump/SectorFormat.h"
-#include "DataPump/tests/TransferDoubles.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Transfer.h"
+#include "testing/TransferDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the Q sub-channel CRC.
 #include "DataPump/SectorFormat.h"
 #include "DataPump/IsoTransfer.h"
-#include "DataPump/tests/TransferDoubles.h"
 #include "codec/SectorCodec.h"
+#include "testing/TransferDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // the transfer engine's ISO track into the StdRec driver and onto the emulated recorder's disc,
 // and is read back and judged by the outside tool.
 #include "DataPump/TransferError.h"
-#include "DataPump/tests/TransferDoubles.h"
 #include "interfaces/Transfer.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/win32/Clock.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
+#include "testing/TransferDoubles.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,12 +1,12 @@
 // The transfer's error records: texts, the file record's lines and the records the transfer
 // object appends.
 #include "DataPump/TransferError.h"
-#include "DataPump/tests/TransferDoubles.h"
 #include "base/WinPFileError.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Transfer.h"
 #include "platform/win32/Errors.h"
 #include "testing/TestSupport.h"
+#include "testing/TransferDoubles.h"
 
 #include <gtest/gtest.h>
 

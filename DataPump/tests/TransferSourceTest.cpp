@@ -1,11 +1,11 @@
 // The transfer's operations that write memory or a file item by themselves and end a track with
 // its fixation in one call, and the slots that are not implemented.
 #include "DataPump/TransferError.h"
-#include "DataPump/tests/TransferDoubles.h"
 #include "base/MemPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/IsoItems.h"
 #include "interfaces/Transfer.h"
+#include "testing/TransferDoubles.h"
 
 #include <gtest/gtest.h>
 

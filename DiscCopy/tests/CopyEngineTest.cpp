@@ -9,7 +9,7 @@
 #include "base/WinPFile.h"
 #include "codec/SectorCodec.h"
 #include "formats/Bytes.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/NullDriver.h"
 #include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"

@@ -2,7 +2,7 @@
 // backward probe that finds where an unreadable run-out begins.
 #include "DiscCopy/CopyEngine.h"
 #include "kelocdr/DiscInfo.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/NullDriver.h"
 #include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "interfaces/TrackGenerator.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +21,15 @@ namespace {
 class HybridLibrary {
 public:
     HybridLibrary() {
-        m_module = LoadLibrary("HYBRIDSOURCE.DLL");
-        if (m_module) {
-            open = reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(m_module, "OpenGenerator"));
-            close =
-                reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(m_module, "CloseGenerator"));
-        }
+        m_library.Load("HYBRIDSOURCE.DLL", Entry("OpenGenerator", open),
+                       Entry("CloseGenerator", close));
     }
-    ~HybridLibrary() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    HybridLibrary(const HybridLibrary&) = delete;
-    HybridLibrary& operator=(const HybridLibrary&) = delete;
 
     PFN_OpenGenerator open = nullptr;
     PFN_CloseGenerator close = nullptr;
 
 private:
-    HMODULE m_module = nullptr;
+    CPluginLibrary m_library;
 };
 
 class HybridSourceTest : public ::testing::Test {

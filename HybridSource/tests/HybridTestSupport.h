@@ -1,12 +1,12 @@
 // Shared by the hybrid generator's tests: an ISO compilation made from a folder with an HFS volume
-// attached, a progress interface that records and can cancel, HFS volume images made with hformat,
-// and the hfsutils commands run with a private HOME (hfsutils keeps its current volume in
-// ~/.hcwd).
+// attached and a progress interface that records and can cancel. The HFS volume images and the
+// hfsutils commands come from testing/HfsVolumes.h.
 #pragma once
 
 #include "IsoSource/mkiso/MkIsoCompilation.h"
 #include "base/PFile.h"
 #include "interfaces/CompilationInterfaces.h"
+#include "testing/HfsVolumes.h"
 #include "testing/NullProgress.h"
 #include "testing/TestSupport.h"
 
@@ -73,32 +73,7 @@ public:
     }
 };
 
-// An hfsutils command line run with HOME in dir.
-inline kelotest::ToolResult Hfs(const fs::path& dir, const std::string& command) {
-    return kelotest::RunTool("HOME=" + kelotest::Quote(dir.string()) + " " + command);
-}
-
-// An HFS volume image of bytes (a multiple of 512, at least 800 KB for hformat) named name,
-// holding a file ReadMe and a folder Folder with a file Inner. Empty path on failure.
-inline fs::path MakeHfsVolume(const fs::path& dir, unsigned bytes, const std::string& name) {
-    const fs::path image = dir / (name + ".hfs");
-    std::vector<unsigned char> zero(bytes);
-    kelotest::WriteFileBytes(image, zero.data(), zero.size());
-    kelotest::WriteFileText(dir / "readme.src", "A file on the Mac side\n");
-    const std::string q = kelotest::Quote(image.string());
-    for (const std::string& command :
-         {"hformat -l " + kelotest::Quote(name) + " " + q,
-          "hcopy -r " + kelotest::Quote((dir / "readme.src").string()) + " :ReadMe",
-          std::string("hmkdir :Folder"),
-          "hcopy -r " + kelotest::Quote((dir / "readme.src").string()) + " :Folder:Inner",
-          std::string("humount")}) {
-        kelotest::ToolResult r = Hfs(dir, command);
-        if (r.exitCode != 0) {
-            ADD_FAILURE() << command << ": " << r.output;
-            return {};
-        }
-    }
-    return image;
-}
+using kelotest::Hfs;
+using kelotest::MakeHfsVolume;
 
 } // namespace hybridtest

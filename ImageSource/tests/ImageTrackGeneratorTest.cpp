@@ -2,12 +2,12 @@
 // tracks and the transfer: what it prepares, in which order it drives the transfer, what it
 // records when something fails.
 #include "ImageSource/ImageSourceError.h"
-#include "ImageSource/tests/GeneratorTestSupport.h"
-#include "ImageSource/tests/ImageSourceTestSupport.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/ImageCompilationBase.h"
 #include "interfaces/ImageTrack.h"
 #include "interfaces/Transfer.h"
+#include "testing/GeneratorTestSupport.h"
+#include "testing/ImageSourceTestSupport.h"
 
 #include <gtest/gtest.h>
 

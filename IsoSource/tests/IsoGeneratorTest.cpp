@@ -2,11 +2,12 @@
 // and the plug-in as the burn routine loads it.
 #include "IsoSource/IsoGeneratorError.h"
 #include "IsoSource/IsoLayout.h"
-#include "IsoSource/tests/TestCompilation.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
 #include "platform/win32/Module.h"
 #include "testing/NullProgress.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,13 +160,14 @@ TEST_F(IsoGeneratorTest, ACancelFromTheStatusDialogEndsThePassWithOne) {
 
 // The plug-in as the burn routine uses it: loaded by its Win32 name from the program folder.
 TEST_F(IsoGeneratorTest, PluginIsLoadedByNameAndRunsACompilation) {
-    HMODULE library = LoadLibrary("ISOSOURCE.DLL");
-    ASSERT_NE(library, nullptr) << "IsoSource.so in " << GetProgramFolder();
-    auto open = reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(library, "OpenGenerator"));
-    auto close = reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(library, "CloseGenerator"));
-    ASSERT_NE(open, nullptr);
-    ASSERT_NE(close, nullptr);
-    EXPECT_NE(GetProcAddress(library, "ISOGeneratorStart"), nullptr);
+    CPluginLibrary library;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    ASSERT_TRUE(
+        library.Load("ISOSOURCE.DLL", Entry("OpenGenerator", open), Entry("CloseGenerator", close)))
+        << library.Error().Describe() << " (" << GetProgramFolder() << ")";
+    using PFN_Start = void (*)();
+    EXPECT_NE(library.Find<PFN_Start>("ISOGeneratorStart"), nullptr);
     close(nullptr);
 
     comp.joliet = true;
@@ -181,7 +183,7 @@ TEST_F(IsoGeneratorTest, PluginIsLoadedByNameAndRunsACompilation) {
     EXPECT_EQ(generator->Generate(nullptr, &transfer, 1, 1), 0);
     EXPECT_EQ(generator->Cleanup(nullptr), 0);
     close(generator);
-    FreeLibrary(library);
+    library.Free();
     // The plug-in reached the file through the items' interfaces.
     std::string data = kelotest::ReadFileText(image);
     EXPECT_NE(data.find("inside"), std::string::npos);

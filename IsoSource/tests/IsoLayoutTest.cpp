@@ -2,12 +2,12 @@
 // tables and the file area, checked at byte offsets.
 #include "IsoSource/IsoLayout.h"
 #include "IsoSource/IsoGeneratorError.h"
-#include "IsoSource/tests/Ecma119Order.h"
-#include "IsoSource/tests/TestCompilation.h"
 #include "base/MemPFile.h"
 #include "errlist/KeloError.h"
 #include "formats/IsoFormat.h"
 #include "formats/MultiSessionMarker.h"
+#include "testing/Ecma119Order.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

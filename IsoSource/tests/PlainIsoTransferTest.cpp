@@ -1,10 +1,10 @@
 // The folder tool's plain-image transfer: what it does with files that cannot be opened, that
 // end before their size, and that lie on long paths.
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
-#include "IsoSource/tests/TestCompilation.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Volume.h"
+#include "testing/TestCompilation.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

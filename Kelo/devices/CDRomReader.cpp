@@ -6,7 +6,6 @@
 #include "interfaces/CdRomReader.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
-#include "platform/win32/Module.h"
 #include "platform/win32/Profile.h"
 #include "scsi/ScsiCmd.h"
 
@@ -53,13 +52,11 @@ CDRDriver* CCDRomReader::ConnectReader(LPCSTR type, int length) {
         return CRecorder::Connect();
     CKeloError* mark = CKeloError::GetLast();
     Disconnect();
-    m_hLibrary = LoadDriverLibrary(m_strDriver);
-    if (m_hLibrary == nullptr) {
+    if (!m_library.Load(m_strDriver)) {
         CKeloError::RollbackTo(mark);
         return nullptr;
     }
-    auto connect =
-        reinterpret_cast<PFN_CDRomConnectDrive>(GetProcAddress(m_hLibrary, "CDRomConnectDrive"));
+    auto connect = m_library.Find<PFN_CDRomConnectDrive>("CDRomConnectDrive");
     if (connect != nullptr && SCSIInit(0) == 0) {
         SCSIExit();
         m_pDriver = connect(m_nHost, m_nTarget, kCdrInterfaceVersion, type, length);

@@ -6,6 +6,7 @@
 #include "Kelo/devices/ScsiScan.h"
 #include "errlist/KeloError.h"
 #include "interfaces/CdrDriver.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
@@ -93,8 +94,8 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
             skip = skip || SameModuleStem(file, name);
         if (skip)
             continue;
-        HMODULE library = LoadDriverLibrary(file);
-        if (library == nullptr) {
+        CPluginLibrary library(file);
+        if (!library.IsLoaded()) {
             CString text = LoadDeviceText(IDS_CANT_LOAD_DRIVER);
             text.Replace("%1", file);
             ShowMessage(text);
@@ -102,8 +103,7 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
         }
         int index = int(m_drivers.size());
         m_drivers.push_back(file);
-        auto getLevel =
-            reinterpret_cast<PFN_CDRGetSupportLevel>(GetProcAddress(library, "CDRGetSupportLevel"));
+        auto getLevel = library.Find<PFN_CDRGetSupportLevel>("CDRGetSupportLevel");
         if (getLevel != nullptr) {
             for (CProbedDevice& device : m_devices) {
                 int level = getLevel(device.host, device.target, kCdrInterfaceVersion);
@@ -127,7 +127,7 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
             }
         }
         CKeloError::RollbackTo(mark);
-        FreeLibrary(library);
+        library.Free();
     }
 
     if (clearAll)

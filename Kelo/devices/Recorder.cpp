@@ -8,8 +8,6 @@
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/CWinApp.h"
-#include "platform/win32/Errors.h"
-#include "platform/win32/Module.h"
 #include "scsi/ScsiCmd.h"
 
 #include <cstdio>
@@ -40,16 +38,6 @@ bool SameModuleStem(LPCSTR a, LPCSTR b) {
     return Stem(a).CompareNoCase(Stem(b)) == 0;
 }
 
-HMODULE LoadDriverLibrary(LPCSTR fileName) {
-    if (fileName == nullptr || fileName[0] == '\0' || std::strpbrk(fileName, "/\\:") != nullptr ||
-        std::strcmp(fileName, ".") == 0 || std::strcmp(fileName, "..") == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    std::string path = GetProgramFolder() + "/" + fileName;
-    return LoadLibrary(path.c_str());
-}
-
 CRecorder::CRecorder() = default;
 
 CRecorder::~CRecorder() {
@@ -57,18 +45,15 @@ CRecorder::~CRecorder() {
 }
 
 void CRecorder::DisconnectBase() {
-    if (m_pDriver != nullptr && m_hLibrary != nullptr) {
-        auto disconnect = reinterpret_cast<PFN_CDRDisconnectDriver>(
-            GetProcAddress(m_hLibrary, "CDRDisconnectDriver"));
+    if (m_pDriver != nullptr && m_library.IsLoaded()) {
+        auto disconnect = m_library.Find<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
         if (disconnect != nullptr)
             disconnect(m_pDriver);
         else
             delete m_pDriver;
     }
     m_pDriver = nullptr;
-    if (m_hLibrary != nullptr)
-        FreeLibrary(m_hLibrary);
-    m_hLibrary = nullptr;
+    m_library.Free();
 }
 
 CDRDriver* CRecorder::Connect() {
@@ -76,16 +61,11 @@ CDRDriver* CRecorder::Connect() {
     Disconnect();
     m_pDriver = nullptr;
 
-    m_hLibrary = LoadDriverLibrary(m_strDriver);
-    if (m_hLibrary == nullptr) {
-        CKeloError::RollbackTo(mark);
-        return nullptr;
-    }
-    auto getLevel =
-        reinterpret_cast<PFN_CDRGetSupportLevel>(GetProcAddress(m_hLibrary, "CDRGetSupportLevel"));
-    auto connect =
-        reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(m_hLibrary, "CDRConnectDrive"));
-    if (getLevel == nullptr || connect == nullptr) {
+    // A library that does not load, or lacks either entry point, is not connectable.
+    PFN_CDRGetSupportLevel getLevel = nullptr;
+    PFN_CDRConnectDrive connect = nullptr;
+    if (!m_library.Load(m_strDriver, Entry("CDRGetSupportLevel", getLevel),
+                        Entry("CDRConnectDrive", connect))) {
         CKeloError::RollbackTo(mark);
         return nullptr;
     }
@@ -112,8 +92,7 @@ CDRDriver* CRecorder::Connect() {
         if (actual.Compare(stored) != 0) {
             // Another drive answers at that address now. The object belongs to the driver
             // library, which deletes it.
-            auto disconnect = reinterpret_cast<PFN_CDRDisconnectDriver>(
-                GetProcAddress(m_hLibrary, "CDRDisconnectDriver"));
+            auto disconnect = m_library.Find<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
             if (disconnect != nullptr)
                 disconnect(m_pDriver);
             m_pDriver = nullptr;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "interfaces/Capabilities.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/CString.h"
 #include "platform/win32/WinTypes.h"
 
@@ -75,7 +76,7 @@ public:
     int GetLevel() const { return m_nLevel; }
     int GetSpeed() const { return m_nSpeed; }
     void SetSpeed(int speed) { m_nSpeed = speed; }
-    HMODULE GetLibrary() const { return m_hLibrary; }
+    HMODULE GetLibrary() const { return m_library.Handle(); }
 
 protected:
     // A text capability, or the fallback.
@@ -98,13 +99,9 @@ protected:
     int m_nLevel = -1;
     int m_nSpeed = 1;
     CDRDriver* m_pDriver = nullptr;
-    HMODULE m_hLibrary = nullptr;
+    CPluginLibrary m_library;
 };
 
-// Loads a driver library of the program folder by its plain file name, by absolute path. A
-// name with a folder part is refused (null), so a stored or listed name can never reach a
-// library elsewhere.
-HMODULE LoadDriverLibrary(LPCSTR fileName);
 // True when two module names name the same library: their stems (the name without ".dll" or
 // ".so") compare equal without case.
 bool SameModuleStem(LPCSTR a, LPCSTR b);

@@ -208,10 +208,14 @@ public:
     std::uint64_t GenerateIsoNames(CIsoList* folder);
     void SanitizeDescriptorField(CString& text, int width, BOOL dCharacters, BOOL allowDot,
                                  BOOL allowSemicolon, BOOL toOem);
-    // The Joliet name of an entry: its long name as UCS-2, cut to 64 characters; true when cut.
-    static bool MakeJolietName(CIsoListEntry* entry);
-    // Makes every Joliet name; on collisions of cut names records one CMakeJolietNamesError,
-    // empties them all and answers FALSE.
+    // The name the desktop shows of an entry: what the user renamed it to, else its long name.
+    static const CString& JolietSourceOf(const CIsoListEntry* entry);
+    // The Joliet name of an entry: JolietSourceOf as UCS-2; a name over 64 characters is
+    // shortened as ISO names are (extension kept, no trailing blank or dot, number - 1 appended
+    // when number is above 1). True when shortened.
+    static bool MakeJolietName(CIsoListEntry* entry, int number = 1);
+    // Makes every Joliet name; shortened names are numbered until they differ (case aside) from
+    // their siblings' and are listed in one CMakeJolietNamesError warning. TRUE.
     BOOL CheckJolietNames();
     void ClearIsoNames(CIsoList* folder = nullptr);
     void ClearJolietNames();

@@ -166,15 +166,22 @@ bool ValidAnsi(std::string& name, bool folder, int level, int charSet) {
 
 } // namespace
 
-std::string CIsoDoc::FitIsoName(const std::string& ansiName, int number, BOOL folder) const {
-    const bool level1 = m_nIsoLevel == kIsoLevel1;
-    const int limit = (level1 ? 8 : 31) - (number > 1 ? DigitsOf(number - 1) : 0);
-    std::string base = ansiName;
-    std::string ext;
-    const size_t dot = ansiName.rfind('.');
-    if (!folder && dot != std::string::npos) {
-        base = ansiName.substr(0, dot);
-        ext = ansiName.substr(dot);
+namespace {
+
+// The shortening of a name (a string of one-byte or two-byte characters) to limit characters,
+// the number suffix taken into account: a file keeps its extension where it fits, the base
+// keeps its head and tail. Level 1 cuts an extension to a dot and three characters and keeps a
+// head of four. With trimEnd the shortened base and the name lose trailing blanks and dots.
+template <class Text>
+Text FitName(const Text& name, int number, bool folder, int maxLength, bool level1, bool trimEnd) {
+    using Char = typename Text::value_type;
+    const int limit = maxLength - (number > 1 ? DigitsOf(number - 1) : 0);
+    Text base = name;
+    Text ext;
+    const size_t dot = name.rfind(Char('.'));
+    if (!folder && dot != Text::npos) {
+        base = name.substr(0, dot);
+        ext = name.substr(dot);
     }
     const int b = static_cast<int>(base.size());
     const int e = static_cast<int>(ext.size());
@@ -209,9 +216,24 @@ std::string CIsoDoc::FitIsoName(const std::string& ansiName, int number, BOOL fo
         base = base.substr(0, static_cast<size_t>(head)) +
                base.substr(static_cast<size_t>(b - tail), static_cast<size_t>(tail));
     }
+    auto trim = [&](Text& text) {
+        while (trimEnd && !text.empty() && (text.back() == Char(' ') || text.back() == Char('.')))
+            text.pop_back();
+    };
+    trim(base);
     if (number > 1)
-        base += std::to_string(number - 1);
-    return base + ext;
+        for (char digit : std::to_string(number - 1))
+            base += Char(digit);
+    Text fitted = base + ext;
+    trim(fitted);
+    return fitted;
+}
+
+} // namespace
+
+std::string CIsoDoc::FitIsoName(const std::string& ansiName, int number, BOOL folder) const {
+    const bool level1 = m_nIsoLevel == kIsoLevel1;
+    return FitName(ansiName, number, folder != FALSE, level1 ? 8 : 31, level1, false);
 }
 
 std::string CIsoDoc::IsoNameOf(const CString& utf8, short number, bool folder) {
@@ -301,7 +323,8 @@ void CIsoDoc::GetIsoName(CIsoListEntry* entry, CString& out, int view) {
     if (view == 0)
         view = m_nNameView;
     if (view == kViewLongNames) {
-        out = entry->GetLongName();
+        // The names as the desktop shows them: a renamed entry from disk under its new name.
+        out = entry == m_pRoot ? entry->GetLongName() : JolietSourceOf(entry);
         return;
     }
     GetIsoName(entry, out);
@@ -409,11 +432,73 @@ void CIsoDoc::ClearIsoNames(CIsoList* folder) {
 
 // ---- Joliet names
 
-bool CIsoDoc::MakeJolietName(CIsoListEntry* entry) {
-    std::string joliet = Utf8ToJoliet(entry->GetLongName().Str());
-    const bool cut = CutJolietName(joliet);
-    entry->JolietName().Set(std::move(joliet));
-    return cut;
+namespace {
+
+std::u16string UnitsOf(const std::string& joliet) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < joliet.size(); i += 2)
+        units += static_cast<char16_t>(static_cast<unsigned char>(joliet[i]) << 8 |
+                                       static_cast<unsigned char>(joliet[i + 1]));
+    return units;
+}
+
+std::string BytesOf(const std::u16string& units) {
+    std::string bytes;
+    for (char16_t u : units) {
+        bytes += static_cast<char>(u >> 8);
+        bytes += static_cast<char>(u & 0xFF);
+    }
+    return bytes;
+}
+
+bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u < 0xDC00;
+}
+bool IsLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u < 0xE000;
+}
+
+// A cut may part the halves of a pair: a half on its own becomes "_".
+void MendSurrogates(std::u16string& units) {
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
+            ++i;
+        else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i]))
+            units[i] = u'_';
+    }
+}
+
+// Names the desktop tells apart: Latin letters compare without case.
+std::u16string DesktopKey(const std::string& joliet) {
+    std::u16string key = UnitsOf(joliet);
+    for (char16_t& u : key)
+        if (u >= u'a' && u <= u'z')
+            u = static_cast<char16_t>(u - u'a' + u'A');
+    return key;
+}
+
+} // namespace
+
+const CString& CIsoDoc::JolietSourceOf(const CIsoListEntry* entry) {
+    // A rename of an entry from disk keeps its long name (the source file's name) and goes into
+    // the override, which is the name the desktop shows.
+    return entry->GetOverride().IsEmpty() ? entry->GetLongName() : entry->GetOverride();
+}
+
+bool CIsoDoc::MakeJolietName(CIsoListEntry* entry, int number) {
+    std::string joliet = Utf8ToJoliet(JolietSourceOf(entry).Str());
+    if (joliet.size() <= static_cast<size_t>(kJolietNameBytes)) {
+        entry->JolietName().Set(std::move(joliet));
+        return false;
+    }
+    // Shortened as ISO names are, to 64 characters.
+    std::u16string units =
+        FitName(UnitsOf(joliet), number, entry->IsFolder(), kJolietNameBytes / 2, false, true);
+    MendSurrogates(units);
+    if (units.empty())
+        units = u"_";
+    entry->JolietName().Set(BytesOf(units));
+    return true;
 }
 
 void CIsoDoc::ClearJolietNames() {
@@ -425,35 +510,48 @@ void CIsoDoc::ClearJolietNames() {
 }
 
 BOOL CIsoDoc::CheckJolietNames() {
-    CMakeJolietNamesError* error = nullptr;
-    auto check = [&](CIsoList* children) {
-        std::vector<bool> cut(static_cast<size_t>(children->GetSize()));
-        std::unordered_map<std::string, int> seen;
-        for (int i = 0; i < children->GetSize(); ++i)
-            cut[static_cast<size_t>(i)] = MakeJolietName(children->GetEntry(i));
-        for (int i = 0; i < children->GetSize(); ++i)
-            ++seen[children->GetEntry(i)->JolietName().Bytes()];
-        // Only a name that had to be cut can meet a sibling's: whole names differ.
-        for (int i = 0; i < children->GetSize(); ++i) {
+    CMakeJolietNamesError* shortened = nullptr;
+    std::function<void(CIsoList*, const CString&)> check = [&](CIsoList* children,
+                                                               const CString& path) {
+        const int n = children->GetSize();
+        std::vector<bool> cut(static_cast<size_t>(n));
+        std::unordered_set<std::u16string> taken;
+        // The last number given to a shortened name, by its unnumbered form.
+        std::unordered_map<std::u16string, int> numbers;
+        for (int i = 0; i < n; ++i) {
             CIsoListEntry* e = children->GetEntry(i);
-            if (cut[static_cast<size_t>(i)] && seen[e->JolietName().Bytes()] > 1) {
-                if (!error)
-                    error = new CMakeJolietNamesError(__FILE__, __LINE__);
-                error->AddEntry(e);
+            cut[static_cast<size_t>(i)] = MakeJolietName(e);
+            if (!cut[static_cast<size_t>(i)])
+                taken.insert(DesktopKey(e->JolietName().Bytes()));
+        }
+        // A shortened name is numbered until no other name of the folder equals it.
+        for (int i = 0; i < n; ++i) {
+            CIsoListEntry* e = children->GetEntry(i);
+            if (!cut[static_cast<size_t>(i)])
+                continue;
+            const std::u16string unnumbered = DesktopKey(e->JolietName().Bytes());
+            if (taken.count(unnumbered)) {
+                int& number = numbers[unnumbered];
+                number = std::max(number, 1);
+                do
+                    MakeJolietName(e, ++number);
+                while (taken.count(DesktopKey(e->JolietName().Bytes())) && number < 0xFFFF);
             }
+            taken.insert(DesktopKey(e->JolietName().Bytes()));
+            if (!shortened)
+                shortened = new CMakeJolietNamesError(__FILE__, __LINE__,
+                                                      CMakeJolietNamesError::kShortened);
+            shortened->AddShortened(path + "\\" + JolietSourceOf(e),
+                                    JolietToUtf8(e->JolietName().Bytes()));
+        }
+        for (int i = 0; i < n; ++i) {
+            CIsoListEntry* e = children->GetEntry(i);
+            if (e->GetChildren())
+                check(e->GetChildren(), path + "\\" + JolietSourceOf(e));
         }
     };
-    check(GetRootList());
-    CLambdaVisitor folders([&](CIsoListEntry*, CIsoListEntry* e) {
-        if (e->GetChildren())
-            check(e->GetChildren());
-        return 1;
-    });
-    m_pRoot->Walk(folders);
-    if (!error)
-        return TRUE;
-    ClearJolietNames();
-    return FALSE;
+    check(GetRootList(), "");
+    return TRUE;
 }
 
 // ---- new folder and rename

@@ -9,7 +9,7 @@
 #include "Kelo/iso/IsoListEntry.h"
 #include "Kelo/iso/IsoText.h"
 #include "interfaces/IsoFileSystem.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 
 #include <cstring>
 #include <memory>
@@ -35,19 +35,12 @@ public:
     CReaderSession() = default;
     CReaderSession(const CReaderSession&) = delete;
     CReaderSession& operator=(const CReaderSession&) = delete;
-    ~CReaderSession() {
-        Close();
-        if (m_module)
-            FreeLibrary(m_module);
-    }
+    ~CReaderSession() { Close(); }
     void Open(CDRDriver* driver, int start) {
-        m_module = LoadLibrary("ISOREADER.DLL");
-        if (!m_module)
-            throw kReaderMissing;
-        m_open = reinterpret_cast<PFN_OpenFileSystem>(GetProcAddress(m_module, "OpenFileSystem"));
-        m_close =
-            reinterpret_cast<PFN_CloseFileSystem>(GetProcAddress(m_module, "CloseFileSystem"));
-        if (!m_open || !m_close)
+        // The message of code 92 names the library; which entry point failed adds nothing for
+        // the user.
+        if (!m_library.Load("ISOREADER.DLL", Entry("OpenFileSystem", m_open),
+                            Entry("CloseFileSystem", m_close)))
             throw kReaderMissing;
         try {
             m_fs = m_open(driver, static_cast<std::uint32_t>(start));
@@ -65,7 +58,7 @@ public:
     }
 
 private:
-    HMODULE m_module = nullptr;
+    CPluginLibrary m_library; // first member: it goes last, after Close
     PFN_OpenFileSystem m_open = nullptr;
     PFN_CloseFileSystem m_close = nullptr;
     CFileSystem* m_fs = nullptr;

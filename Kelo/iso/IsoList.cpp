@@ -207,9 +207,10 @@ int CIsoList::CollectLongPaths(CStringArray& out, const CString& path, BOOL long
     }
     for (int i = 0; i < GetSize(); ++i) {
         CIsoListEntry* e = GetEntry(i);
+        // Long names as the Joliet tree holds them: a renamed entry under its new name.
         const bool useLong = longNames || e->IsoName().IsEmpty();
         const CString entryPath =
-            path + "\\" + (useLong ? e->GetLongName() : CString(e->IsoName().Bytes()));
+            path + "\\" + (useLong ? CIsoDoc::JolietSourceOf(e) : CString(e->IsoName().Bytes()));
         longest = std::max(longest, entryPath.GetLength());
         if (CIsoList* children = e->GetChildren())
             longest =

@@ -108,15 +108,33 @@ std::string InPlaceNameCharacters(int charset, std::uint16_t kind) {
 }
 
 int InPlaceNameLimit(std::uint16_t kind) {
+    if (kind & kNameKindJoliet)
+        return kJolietNameLength;
     return (kind & kNameKind31) ? 31 : 12;
+}
+
+bool IsJolietForbidden(char32_t c) {
+    return c < 0x20 || c == '*' || c == '/' || c == ':' || c == ';' || c == '?' || c == '\\';
 }
 
 char32_t InPlaceKeyCase(int charset, char32_t key) {
     return charset == 1 || charset == 2 ? key : Upper(key);
 }
 
+char32_t InPlaceKeyCase(const InPlaceNameRules& rules, char32_t key) {
+    return (rules.kind & kNameKindJoliet) ? key : InPlaceKeyCase(rules.charset, key);
+}
+
 bool AcceptInPlaceKey(const InPlaceNameRules& rules, const std::u32string& text, int start, int end,
                       char32_t key) {
+    if (rules.kind & kNameKindJoliet) {
+        if (key < 0x20)
+            return true;
+        const int n = static_cast<int>(text.size());
+        start = std::clamp(start, 0, n);
+        end = std::clamp(end, start, n);
+        return !IsJolietForbidden(key) && n - (end - start) < kJolietNameLength;
+    }
     key = InPlaceKeyCase(rules.charset, key);
     if (!InSet(rules.allowed, key))
         return key < 0x20;

@@ -29,11 +29,17 @@ char32_t IdentifierKey(const std::string& allowed, char32_t key);
 
 // The in-place rename of an entry.
 enum : std::uint16_t {
-    kNameKindFolder = 1, // the entry is a folder
-    kNameKind8Plus3 = 2, // names are 8 + 3 characters
-    kNameKind31 = 4,     // names have up to 31 characters
-    kNameKindVolume = 8, // the root: the text is the volume label
+    kNameKindFolder = 1,  // the entry is a folder
+    kNameKind8Plus3 = 2,  // names are 8 + 3 characters
+    kNameKind31 = 4,      // names have up to 31 characters
+    kNameKindVolume = 8,  // the root: the text is the volume label
+    kNameKindJoliet = 16, // the text is the Joliet name: any case, up to 64 characters
 };
+
+// The longest Joliet name, and the characters Joliet keeps out of names (* / : ; ? \ and the
+// control characters).
+constexpr int kJolietNameLength = 64;
+bool IsJolietForbidden(char32_t c);
 
 struct InPlaceNameRules {
     int charset = 0;        // the document's character set
@@ -45,7 +51,8 @@ struct InPlaceNameRules {
 // The set of an in-place rename: the d-characters of the document's set (DOS for any number but
 // 0 and 2), with "." for a file whose names are 8 + 3 or up to 31 characters.
 std::string InPlaceNameCharacters(int charset, std::uint16_t kind);
-// The limit the edit sets on its text: 31 with names of up to 31 characters, else 12.
+// The limit the edit sets on its text: 64 for a Joliet name, 31 with names of up to 31
+// characters, else 12.
 int InPlaceNameLimit(std::uint16_t kind);
 
 // Whether a key typed into the in-place edit is taken, given the text and its selection
@@ -56,3 +63,5 @@ bool AcceptInPlaceKey(const InPlaceNameRules& rules, const std::u32string& text,
                       char32_t key);
 // The key as it is compared and put in: the capital for the ISO 9660 set.
 char32_t InPlaceKeyCase(int charset, char32_t key);
+// The same for an edit's rules: a Joliet name keeps the key's case.
+char32_t InPlaceKeyCase(const InPlaceNameRules& rules, char32_t key);

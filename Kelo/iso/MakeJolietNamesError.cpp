@@ -1,22 +1,23 @@
 #include "Kelo/iso/MakeJolietNamesError.h"
 
-#include "Kelo/iso/IsoListEntry.h"
 #include "errlist/ErrorTable.h"
+#include "platform/afx/CString.h"
 
 namespace {
 
 const ERRMSGENTRY kJolietRows[] = {
     {0, 0, 0, ""},
-    {-3, 1, kIconError, "Joliet names of these files are not unique when cut to 64 characters:"},
+    {CMakeJolietNamesError::kShortened, 0, kIconWarning,
+     "Joliet names longer than 64 characters were shortened:"},
 };
 
 } // namespace
 
-CMakeJolietNamesError::CMakeJolietNamesError(const char* file, int line)
-    : CKeloError(file, line, -3) {}
+CMakeJolietNamesError::CMakeJolietNamesError(const char* file, int line, int code)
+    : CKeloError(file, line, code) {}
 
-void CMakeJolietNamesError::AddEntry(CIsoListEntry* entry) {
-    m_paths.push_back(entry->GetSourcePath().Str());
+void CMakeJolietNamesError::AddShortened(const CString& path, const std::string& name) {
+    m_lines.push_back(std::string(path.Str()) + " -> " + name);
 }
 
 int CMakeJolietNamesError::GetDescriptionLine(int line, int, char* buf, int size) const {
@@ -24,11 +25,11 @@ int CMakeJolietNamesError::GetDescriptionLine(int line, int, char* buf, int size
 }
 
 int CMakeJolietNamesError::GetDescriptionLine(int line, char* buf, int size) const {
-    if (GetError() != -3 || line < 0)
+    if (GetError() != kShortened || line < 0)
         return ERRCopyLine(buf, size, "");
     if (line == 0)
         return ERRTableLine(*this, ERRFindEntry(kJolietRows, GetError()), buf, size);
-    if (static_cast<size_t>(line) <= m_paths.size())
-        return ERRCopyLine(buf, size, m_paths[line - 1].c_str());
+    if (static_cast<size_t>(line) <= m_lines.size())
+        return ERRCopyLine(buf, size, m_lines[line - 1].c_str());
     return ERRCopyLine(buf, size, "");
 }

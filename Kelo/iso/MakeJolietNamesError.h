@@ -1,5 +1,6 @@
-// The record of a failed Joliet name check: the entries whose Joliet names, cut to 64
-// characters, equal a sibling's. Line 0 is the message; line i names the i-th entry's source.
+// The warning of the Joliet name pass: the entries whose Joliet names were longer than 64
+// characters and were shortened (extension kept, numbered where a sibling has the name). Line 0
+// is the message; line i names the i-th entry by its path in the compilation and its new name.
 #pragma once
 
 #include "errlist/KeloError.h"
@@ -7,22 +8,25 @@
 #include <string>
 #include <vector>
 
-class CIsoListEntry;
+class CString;
 
 class CMakeJolietNamesError : public CKeloError {
 public:
-    CMakeJolietNamesError(const char* file, int line);
+    static constexpr int kShortened = -4;
+
+    CMakeJolietNamesError(const char* file, int line, int code = kShortened);
 
     const char* GetTypeName() const override { return "MAKEJOLIETNAMES"; }
     int GetDescriptionLine(int line, int detail, char* buf, int size) const override;
     int GetDescriptionLine(int line, char* buf, int size) const override;
-    int Fatal() const override { return 1; }
-    int GetErrorIcon() const override { return kIconError; }
+    // The names are shortened and the write goes on.
+    int Fatal() const override { return 0; }
+    int GetErrorIcon() const override { return kIconWarning; }
 
-    // The entry's path is taken now: the record may outlive the entry.
-    void AddEntry(CIsoListEntry* entry);
-    const std::vector<std::string>& GetPaths() const { return m_paths; }
+    // path: the entry's path in the compilation with its whole name; name: the shortened name.
+    void AddShortened(const CString& path, const std::string& name);
+    const std::vector<std::string>& GetLines() const { return m_lines; }
 
 private:
-    std::vector<std::string> m_paths;
+    std::vector<std::string> m_lines;
 };

@@ -2,9 +2,9 @@
 // whose buffer drains in real time at 52x: the write must keep the drive's buffer from running
 // dry, and the CPU time it costs is the figure to watch (the wall time is the drive's own 13 s).
 #include "interfaces/CdrDriver.h"
+#include "loader/PluginLibrary.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
-#include "platform/win32/Module.h"
 #include "scsi/KeloScsi.h"
 
 #include <benchmark/benchmark.h>
@@ -21,13 +21,12 @@ constexpr size_t kTrackBytes = 100u * 1024 * 1024;
 constexpr unsigned kChunkBytes = 61440;
 
 void WriteTrackAt52x(benchmark::State& state) {
-    HMODULE library = LoadLibrary("STDREC.DLL");
-    auto connect =
-        reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(library, "CDRConnectDrive"));
-    auto disconnect =
-        reinterpret_cast<PFN_CDRDisconnectDriver>(GetProcAddress(library, "CDRDisconnectDriver"));
-    if (!library || !connect || !disconnect) {
-        state.SkipWithError("StdRec.so cannot be loaded");
+    CPluginLibrary library;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+    if (!library.Load("STDREC.DLL", Entry("CDRConnectDrive", connect),
+                      Entry("CDRDisconnectDriver", disconnect))) {
+        state.SkipWithError(library.Error().Describe().c_str());
         return;
     }
     SCSIExit(); // the library's own initialisation at load saw no bus yet
@@ -99,7 +98,6 @@ void WriteTrackAt52x(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    FreeLibrary(library);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // StdRec's answers from the capabilities page of the drive, and the speeds it sends.
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/win32/Clock.h"
+#include "testing/CdrTestSupport.h"
 
 #include <memory>
 

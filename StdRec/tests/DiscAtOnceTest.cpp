@@ -2,9 +2,9 @@
 // ISRC and a catalog number lands with the cue sheet the standard expects (compared with a table
 // made by hand), on the standard route and on the vendor route of the RICOH models, and the disc
 // reads back as written.
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/aspi/virtual/VendorCueRecorder.h"
 #include "scsi/Buffer.h"
+#include "testing/CdrTestSupport.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The disc, session and track objects of StdRec describe a two-session disc that an outside tool
 // made (a first session and one appended to the same image file), loaded on the emulated drive,
 // and a blank disc; both the classic and the packet-style classes, which ask in different ways.
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "scsi/Buffer.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <cstring>

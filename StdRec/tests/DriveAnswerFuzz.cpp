@@ -12,10 +12,10 @@
 #include "errlist/KeloError.h"
 #include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
+#include "loader/PluginLibrary.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/VirtualDevice.h"
 #include "platform/win32/Clock.h"
-#include "platform/win32/Module.h"
 #include "scsi/KeloScsi.h"
 
 #include <algorithm>
@@ -104,13 +104,16 @@ private:
 };
 
 struct Library {
-    HMODULE module = LoadLibrary("STDREC.DLL");
-    PFN_CDRGetSupportLevel level =
-        reinterpret_cast<PFN_CDRGetSupportLevel>(GetProcAddress(module, "CDRGetSupportLevel"));
-    PFN_CDRConnectDrive connect =
-        reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(module, "CDRConnectDrive"));
-    PFN_CDRDisconnectDriver disconnect =
-        reinterpret_cast<PFN_CDRDisconnectDriver>(GetProcAddress(module, "CDRDisconnectDriver"));
+    CPluginLibrary module;
+    PFN_CDRGetSupportLevel level = nullptr;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+
+    bool Load() {
+        return module.Load("STDREC.DLL", Entry("CDRGetSupportLevel", level),
+                           Entry("CDRConnectDrive", connect),
+                           Entry("CDRDisconnectDriver", disconnect));
+    }
 };
 
 bool IsTextCapability(int id) {
@@ -173,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static DWORD now = 0;
         SetClockForTesting([] { return now += 1000; });
         auto* loaded = new Library;
-        if (!loaded->module || !loaded->level || !loaded->connect || !loaded->disconnect)
-            Fail("the driver library is missing");
+        if (!loaded->Load())
+            Fail(loaded->module.Error().Describe().c_str());
         return loaded;
     }();
     g_answers = std::span<const std::uint8_t>(data, size);

@@ -1,7 +1,7 @@
 // Behaviour that belongs to one model family of StdRec: the SONY's audio reads, the ATAPI
 // RICOH's TOC of an empty disc, the packet classes' block length from the write parameters page,
 // and the PHILIPS's check of an XA disc whose tracks are all Mode 1.
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 using namespace cdrtest;

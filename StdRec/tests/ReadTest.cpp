@@ -1,6 +1,6 @@
 // Reading a data track through StdRec with retries, and with zero-fill over a block that the
 // drive cannot read.
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 using namespace cdrtest;

@@ -2,7 +2,7 @@
 // table, and the record the driver logs for it reads with the right text: the model family's
 // own text from the message file when it has one, else the text of the code the sense maps to.
 #include "kelocdr/CdrError.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 using namespace cdrtest;

@@ -1,6 +1,7 @@
 // The support-level probe of the StdRec library loaded by name, for drives of every kind of
 // INQUIRY answer, and the choice of the library with the highest level among two libraries.
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "loader/PluginLibrary.h"
+#include "testing/CdrTestSupport.h"
 
 #include <algorithm>
 
@@ -72,17 +73,13 @@ std::string ChooseLibrary(const std::vector<std::string>& libraries, int ha, int
     std::string chosen;
     int best = 0;
     for (const std::string& name : libraries) {
-        HMODULE module = LoadLibrary(name.c_str());
-        if (!module)
-            continue;
-        auto level =
-            reinterpret_cast<PFN_CDRGetSupportLevel>(GetProcAddress(module, "CDRGetSupportLevel"));
+        CPluginLibrary library(name.c_str());
+        auto level = library.Find<PFN_CDRGetSupportLevel>("CDRGetSupportLevel");
         int answer = level ? level(ha, target, kCdrInterfaceVersion) : 0;
         if (answer > best) {
             best = answer;
             chosen = name;
         }
-        FreeLibrary(module);
     }
     return chosen;
 }

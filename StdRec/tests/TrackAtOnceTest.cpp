@@ -2,9 +2,9 @@
 // an outside tool is written as a data track and read back byte for byte, the transfer engine's
 // buffers reach the drive joined into whole writes, the command queue keeps commands in flight,
 // and a simulation writes nothing.
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/win32/Clock.h"
 #include "scsi/Buffer.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <algorithm>

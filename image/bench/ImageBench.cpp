@@ -15,9 +15,11 @@
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Process.h"
 #include "scsi/Buffer.h"
+#include "testing/NullProgress.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,34 +77,17 @@ private:
     WinPFile* m_file = nullptr;
 };
 
-class QuietProgress : public CBurnProgress {
-public:
-    int Progress(int, int) override { return 0; }
-    int StartItem(CItemKind*) override { return 0; }
-    CBurnProgress* BeginPhase(int) override { return this; }
-    void EndPhase(CBurnProgress*) override {}
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
-};
-
 // The child: writes bytes of source into image as one track. Answers the process exit code.
 int WriteImage(const char* source, const char* image, unsigned long long bytes, bool direct) {
-    HMODULE library = LoadLibrary("Image.DLL");
-    if (!library) {
-        fprintf(stderr, "Image.DLL not found\n");
+    CPluginLibrary library;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+    if (!library.Load("Image.DLL", Entry("CDRConnectDrive", connect),
+                      Entry("CDRDisconnectDriver", disconnect))) {
+        fprintf(stderr, "%s\n", library.Error().Describe().c_str());
         return 2;
     }
-    auto connect =
-        reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(library, "CDRConnectDrive"));
-    auto disconnect =
-        reinterpret_cast<PFN_CDRDisconnectDriver>(GetProcAddress(library, "CDRDisconnectDriver"));
-    CDRDriver* recorder = connect ? connect(-1, 0, kCdrInterfaceVersion) : nullptr;
+    CDRDriver* recorder = connect(-1, 0, kCdrInterfaceVersion);
     if (!recorder)
         return 2;
     WinPFile out(image, kPFileWrite);
@@ -110,13 +95,15 @@ int WriteImage(const char* source, const char* image, unsigned long long bytes, 
         return 3;
 
     int result = 0;
-    HMODULE pump = direct ? nullptr : LoadLibrary("DataPump.DLL");
-    auto open =
-        pump ? reinterpret_cast<PFN_OpenTransfer>(GetProcAddress(pump, "OpenTransfer")) : nullptr;
-    auto close =
-        pump ? reinterpret_cast<PFN_CloseTransfer>(GetProcAddress(pump, "CloseTransfer")) : nullptr;
+    // Without the transfer engine the track goes the direct way, and the output says so.
+    CPluginLibrary pump;
+    PFN_OpenTransfer open = nullptr;
+    PFN_CloseTransfer close = nullptr;
+    if (!direct &&
+        !pump.Load("DataPump.DLL", Entry("OpenTransfer", open), Entry("CloseTransfer", close)))
+        fprintf(stderr, "%s\n", pump.Error().Describe().c_str());
     if (open && close) {
-        QuietProgress progress;
+        kelotest::NullProgress progress;
         FileTrack track(source, bytes);
         CTransfer* transfer = open(recorder, kTransferInterfaceVersion);
         if (!transfer)

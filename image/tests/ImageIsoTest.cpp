@@ -1,7 +1,7 @@
 // An ISO 9660 track written through the image recorder must come out as the same file system:
 // the outside ISO tools list the image file exactly as they list the ISO that went in.
-#include "image/tests/ImageTestSupport.h"
-#include "image/tests/KdgTestReader.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
 
 #include "base/WinPFile.h"
 #include "testing/TestSupport.h"

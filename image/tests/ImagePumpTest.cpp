@@ -1,8 +1,8 @@
 // The whole writing chain without a recorder: the transfer engine (DataPump.DLL, loaded by name)
 // drives the image recorder, and the image file comes out as the outside tools and the tests'
 // own reader expect. Skipped when the transfer engine is not built beside the tests.
-#include "image/tests/ImageTestSupport.h"
-#include "image/tests/KdgTestReader.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
 
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
@@ -78,22 +78,17 @@ private:
 };
 
 struct Pump {
-    HMODULE module = nullptr;
+    CPluginLibrary module;
     PFN_OpenTransfer open = nullptr;
     PFN_CloseTransfer close = nullptr;
 
+    // Kept to the end of the process, as the recorder library is.
     static Pump& Get() {
-        static Pump pump;
-        if (!pump.module) {
-            pump.module = LoadLibrary("DataPump.DLL");
-            if (pump.module) {
-                pump.open =
-                    reinterpret_cast<PFN_OpenTransfer>(GetProcAddress(pump.module, "OpenTransfer"));
-                pump.close = reinterpret_cast<PFN_CloseTransfer>(
-                    GetProcAddress(pump.module, "CloseTransfer"));
-            }
-        }
-        return pump;
+        static auto* pump = new Pump;
+        if (!pump->module.IsLoaded())
+            pump->module.Load("DataPump.DLL", Entry("OpenTransfer", pump->open),
+                              Entry("CloseTransfer", pump->close));
+        return *pump;
     }
 };
 
@@ -103,7 +98,7 @@ protected:
         ASSERT_TRUE(ImageLibrary::Get().Loaded());
         Pump& pump = Pump::Get();
         // The transfer engine is built with this test: failing to load it is a fault.
-        ASSERT_TRUE(pump.open && pump.close) << "DataPump.so did not load";
+        ASSERT_TRUE(pump.open && pump.close) << pump.module.Error().Describe();
         m_recorder = ConnectRecorder();
         ASSERT_NE(m_recorder, nullptr);
         m_transfer = pump.open(m_recorder.get(), kTransferInterfaceVersion);

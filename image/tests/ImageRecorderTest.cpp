@@ -1,7 +1,7 @@
 // The image recorder as a driver: its entry points, capabilities, the slots that do nothing or
 // refuse, its buffers, its error records and reading back what it wrote.
 #include "image/ErrorGenerator.h"
-#include "image/tests/ImageTestSupport.h"
+#include "testing/ImageTestSupport.h"
 
 #include "errlist/KeloError.h"
 #include "scsi/Buffer.h"

@@ -1,8 +1,8 @@
 // The disc image files the recorder writes, read back with the tests' own reader: the data area,
 // the chunk list and the tail of track-at-once and disc-at-once runs, and the runs that must not
 // leave an image that looks complete.
-#include "image/tests/ImageTestSupport.h"
-#include "image/tests/KdgTestReader.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
 
 #include "base/WinPFile.h"
 #include "testing/TestSupport.h"

@@ -1,6 +1,6 @@
 // The rate meter of the image recorder on a clock the test drives: the rates it measures, the
 // lowest rate it reports, the minimum below which writing stops, and the pauses between tracks.
-#include "image/tests/ImageTestSupport.h"
+#include "testing/ImageTestSupport.h"
 
 #include "errlist/KeloError.h"
 #include "platform/win32/Clock.h"

@@ -4,7 +4,7 @@
 // tree, isoinfo -J -l for the Joliet tree), with one drive read per cached block. The discs are
 // served by a drive double and by an emulated drive of the virtual bus through StdRec.
 #include "isoreader/tests/IsoReaderTestSupport.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +228,47 @@ TEST_F(FixtureTest, ReadsDirectoriesInTheLastSectorsOfATrackThatEndsInsideABlock
     for (std::uintmax_t s = sectors; s % 8 != 0; ++s)
         drive.unreadable.insert(int(s));
     ExpectListingsOfIsoinfo(&drive, {image, {0}, ""});
+}
+
+// A session whose roots carry 0xA5 in every date byte (the crafted input of the fuzz corpus,
+// behind sixteen empty sectors): the reader lists both trees as isoinfo lists them, and the
+// roots' dates read as unknown.
+TEST(ImpossibleDateTest, ARootWithAnImpossibleDateIsListedAsIsoinfoListsIt) {
+    KELO_REQUIRE_TOOL("isoinfo");
+    ReaderLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    std::vector<unsigned char> disc(16 * kSector, 0);
+    const std::vector<unsigned char> input =
+        kelotest::ReadFileBytes(fs::path(KELO_TEST_DATA) / "fuzz" / "impossible-root-date.bin");
+    ASSERT_GT(input.size(), 2u * kSector);
+    ASSERT_EQ(input[156 + 18], 0xA5) << "the root's date in the primary descriptor";
+    disc.insert(disc.end(), input.begin(), input.end());
+    kelotest::TempDir temp;
+    const std::string image = (temp / "impossible-date.iso").string();
+    kelotest::WriteFileBytes(image, disc.data(), disc.size());
+
+    MemoryDrive drive(disc);
+    OpenedFileSystem opened(library, &drive, 0);
+    ASSERT_NE(opened.fs, nullptr);
+    ASSERT_EQ(opened.fs->GetTreeCount(), 2);
+    for (int t = 0; t < 2; ++t) {
+        CFileSystemTree* tree = opened.fs->GetTree(t);
+        const bool joliet = tree->IsJoliet() != 0;
+        SCOPED_TRACE(joliet ? "Joliet tree" : "primary tree");
+        CIsoItem* root = tree->GetRoot();
+        ASSERT_NE(root, nullptr) << "the root was refused";
+        ISOTM date{};
+        date.tm_mon = 7;
+        ASSERT_EQ(root->GetDate(&date), 0);
+        EXPECT_EQ(date.tm_mon, -1) << "an impossible date reads as unknown";
+        kelotest::ToolResult isoinfo = kelotest::RunTool("isoinfo -i " + kelotest::Quote(image) +
+                                                         (joliet ? " -J" : "") + " -l 2>&1");
+        ASSERT_EQ(isoinfo.exitCode, 0) << isoinfo.output;
+        const Listing theirs = IsoinfoListing(isoinfo.output);
+        const Listing ours = ListTree(root, joliet);
+        EXPECT_FALSE(theirs.at("/").empty()) << isoinfo.output;
+        EXPECT_EQ(ours, theirs) << "reader:\n" << Show(ours) << "isoinfo:\n" << Show(theirs);
+    }
 }
 
 // The same through the program's road to a disc: an emulated drive of the virtual bus with the

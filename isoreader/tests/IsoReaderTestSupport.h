@@ -7,7 +7,7 @@
 #include "formats/Bytes.h"
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoFileSystem.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 #include "testing/NullDriver.h"
 
 #include <gtest/gtest.h>
@@ -165,26 +165,18 @@ public:
 // The reader library, loaded from the program folder by its Win32 name.
 class ReaderLibrary {
 public:
-    ReaderLibrary() : m_module(LoadLibrary("ISOREADER.DLL")) {
-        if (!m_module)
-            return;
-        open = reinterpret_cast<PFN_OpenFileSystem>(GetProcAddress(m_module, "OpenFileSystem"));
-        close = reinterpret_cast<PFN_CloseFileSystem>(GetProcAddress(m_module, "CloseFileSystem"));
+    ReaderLibrary() {
+        m_library.Load("ISOREADER.DLL", Entry("OpenFileSystem", open),
+                       Entry("CloseFileSystem", close));
     }
-    ~ReaderLibrary() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    ReaderLibrary(const ReaderLibrary&) = delete;
-    ReaderLibrary& operator=(const ReaderLibrary&) = delete;
 
-    bool Loaded() const { return m_module && open && close; }
+    bool Loaded() const { return open != nullptr; }
 
     PFN_OpenFileSystem open = nullptr;
     PFN_CloseFileSystem close = nullptr;
 
 private:
-    HMODULE m_module;
+    CPluginLibrary m_library;
 };
 
 // An open file system that closes itself.

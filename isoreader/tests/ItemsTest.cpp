@@ -214,23 +214,26 @@ TEST_F(ItemsTest, ChildDirectoriesAreCheckedAsTheyAreHandedOut) {
     struct Case {
         const char* what;
         std::uint32_t dotExtent; // "." of the child at 21
-        bool realDate;           // the child's own record
+        int date;                // of the child's own record: 1 real, 0 none, 0xA5 in every byte
         bool bigEndianAgrees;    // of the child's own record
         int expected;            // -1: the walk succeeds
     };
     const Case cases[] = {
-        {"a sound child", 21, true, true, -1},
-        {"\".\" names another extent", 22, true, true, CFileSystem::kInvalidDirectory},
-        {"no date and fields that disagree, long enough for its name", 21, false, false, -1},
-        {"a real date and fields that disagree", 21, true, false, CFileSystem::kInvalidDirectory},
+        {"a sound child", 21, 1, true, -1},
+        {"\".\" names another extent", 22, 1, true, CFileSystem::kInvalidDirectory},
+        {"no date and fields that disagree, long enough for its name", 21, 0, false, -1},
+        {"a real date and fields that disagree", 21, 1, false, CFileSystem::kInvalidDirectory},
+        {"a date that cannot be a date and sound fields", 21, 0xA5, true, -1},
+        {"a date that cannot be a date and fields that disagree", 21, 0xA5, false,
+         CFileSystem::kInvalidDirectory},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DiscBuilder disc;
         std::size_t at = PrimaryDisc(disc);
         Record child = Rec(21, kSector, 2, "SUB");
-        if (!c.realDate)
-            child.date.assign(7, 0);
+        if (c.date != 1)
+            child.date.assign(7, static_cast<unsigned char>(c.date));
         at = disc.Put(kRoot, at, child);
         if (!c.bigEndianAgrees)
             disc.Sector(kRoot)[at - (33 + 3 + 0) + 6] ^= 0x01; // big-endian half of the extent
@@ -332,7 +335,10 @@ TEST_F(ItemsTest, DatesKeepTheRecordedFieldsInEveryTimeZone) {
     at = disc.Put(kRoot, at, none);
     Record overflow = Rec(32, 1, 0, "JUNE31;1");
     overflow.date = {120, 6, 31, 23, 59, 59, 0};
-    disc.Put(kRoot, at, overflow);
+    at = disc.Put(kRoot, at, overflow);
+    Record impossible = Rec(33, 1, 0, "MONTH13;1");
+    impossible.date = {97, 13, 1, 24, 0, 0, 0};
+    disc.Put(kRoot, at, impossible);
     CIsoItem* root = Open(disc);
     ASSERT_NE(root, nullptr);
 
@@ -362,6 +368,11 @@ TEST_F(ItemsTest, DatesKeepTheRecordedFieldsInEveryTimeZone) {
     EXPECT_EQ(tm.tm_mday, 1);
     EXPECT_EQ(tm.tm_hour, 23);
     EXPECT_EQ(tm.tm_wday, 3);
+
+    c = root->GetNextChild(c);
+    ASSERT_EQ(c->GetDate(&tm), 0);
+    EXPECT_EQ(tm.tm_mon, -1) << "month 13 at hour 24 is no date";
+    EXPECT_EQ(tm.tm_year, 0);
 }
 
 TEST_F(ItemsTest, TheAppleFieldFollowsTheIdentifierAndItsPadding) {

@@ -222,6 +222,16 @@ def dates_out_of_range():
     return d
 
 
+def impossible_root_date():
+    # Every date byte of the root's records 0xA5, as some writers leave them: the records of
+    # both trees' roots (in the descriptors and the roots' "." and ".." records).
+    d = sound_primary_and_joliet()
+    impossible = bytes([0xA5] * 7)
+    for sector, offset in ((16, 156), (17, 156), (20, 0), (20, 34), (22, 0), (22, 34)):
+        d.raw(sector, offset + 18, impossible)
+    return d
+
+
 CASES = {
     "sound-primary-and-joliet.bin": sound_primary_and_joliet,
     "two-sectors-with-padding.bin": two_sectors_with_padding,
@@ -240,6 +250,7 @@ CASES = {
     "associated-files.bin": associated_files,
     "apple-fields.bin": apple_fields,
     "dates-out-of-range.bin": dates_out_of_range,
+    "impossible-root-date.bin": impossible_root_date,
 }
 
 if __name__ == "__main__":

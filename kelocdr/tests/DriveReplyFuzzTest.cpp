@@ -1,6 +1,6 @@
 // Replays the drive-reply corpus and a run of generated replies through the fuzz entry point;
 // under the sanitizers any read beyond a reply fails the test.
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <filesystem>

@@ -4,9 +4,9 @@
 #include "kelocdr/CapabilityTables.h"
 #include "kelocdr/CcdrDriver.h"
 #include "kelocdr/CdrError.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <cstring>

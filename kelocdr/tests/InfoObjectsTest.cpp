@@ -3,8 +3,8 @@
 #include "kelocdr/CcdrDriver.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SessionInfo.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "scsi/Buffer.h"
+#include "testing/CdrTestSupport.h"
 
 #include <algorithm>
 #include <cstring>

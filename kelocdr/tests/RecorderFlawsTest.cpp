@@ -3,7 +3,7 @@
 // correction makes of them, audio reads land a few samples off, audio comes byte-swapped on
 // request, and damaged sub-channel Q fails its CRC.
 #include "codec/SectorCodec.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -164,6 +165,18 @@ std::string ResolveModuleName(LPCSTR fileName) {
     return programFolder + "/" + match;
 }
 
+// True when symbol lies in the library of handle itself. dlsym on a library's handle also
+// searches the libraries it links, but a module's exports are its own: a plug-in that lacks an
+// entry point must not answer with one of the error list's or the SCSI layer's.
+bool DefinedIn(void* handle, void* symbol) {
+    link_map* library = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info{};
+    return dlinfo(handle, RTLD_DI_LINKMAP, &library) == 0 &&
+           dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) != 0 &&
+           library != nullptr && library == holder;
+}
+
 bool IsKernelName(LPCSTR fileName) {
     if (!fileName)
         return false;
@@ -281,7 +294,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     }
     dlerror();
     void* symbol = dlsym(handle, procName);
-    if (!symbol) {
+    if (!symbol || (handle != ProgramHandle() && !DefinedIn(handle, symbol))) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }

@@ -16,7 +16,8 @@
 HMODULE LoadLibrary(LPCSTR fileName);
 BOOL FreeLibrary(HMODULE module);
 
-// The address of an exported function, or null with ERROR_PROC_NOT_FOUND.
+// The address of a function the module itself exports, or null with ERROR_PROC_NOT_FOUND (also
+// for a name that only a library the module links defines).
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 
 // The .so path of a loaded module, or of the running binary for a null module; returns the

@@ -1,5 +1,6 @@
 // KeloScsi loaded by name at run time, under a bus described by KELO_VIRTUAL_BUS: it loads the
 // ASPI manager itself, initialises once for its own sake, and shuts down when unloaded.
+#include "loader/PluginLibrary.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/win32/Environment.h"
 #include "platform/win32/Module.h"
@@ -22,8 +23,8 @@ TEST(ScsiLoadTest, LoadsTheManagerInitialisesAndShutsDownWithTheLibrary) {
                                              "fault 1 0 timeout opcode=0x00\n");
     SetEnvironmentVariable("KELO_VIRTUAL_BUS", (dir / "bus.txt").string().c_str());
 
-    HMODULE library = LoadLibrary("KELOSCSI.DLL");
-    ASSERT_TRUE(library);
+    CPluginLibrary library("KELOSCSI.DLL");
+    ASSERT_TRUE(library.IsLoaded()) << library.Error().Describe();
     const char* const kExports[] = {
         "SCSIInit",
         "SCSIExit",
@@ -56,17 +57,20 @@ TEST(ScsiLoadTest, LoadsTheManagerInitialisesAndShutsDownWithTheLibrary) {
         "GetBufferSource",
     };
     static_assert(std::size(kExports) == 29);
+    using AnyFn = void (*)();
     for (const char* name : kExports)
-        EXPECT_TRUE(GetProcAddress(library, name)) << name;
+        EXPECT_TRUE(library.Find<AnyFn>(name)) << name;
 
-    auto haCount = reinterpret_cast<int (*)()>(GetProcAddress(library, "SCSIHaCount"));
-    auto init = reinterpret_cast<int (*)(int)>(GetProcAddress(library, "SCSIInit"));
-    auto exit = reinterpret_cast<int (*)()>(GetProcAddress(library, "SCSIExit"));
-    auto tur =
-        reinterpret_cast<CScsiCmd* (*)(BYTE, BYTE)>(GetProcAddress(library, "SCSITestUnitReady"));
-    auto status = reinterpret_cast<int (*)(CScsiCmd*)>(GetProcAddress(library, "SCSIGetCmdStatus"));
-    auto info = reinterpret_cast<int (*)(BYTE, int, char*, int, char*)>(
-        GetProcAddress(library, "SCSIGetHaInfo"));
+    int (*haCount)() = nullptr;
+    int (*init)(int) = nullptr;
+    int (*exit)() = nullptr;
+    CScsiCmd* (*tur)(BYTE, BYTE) = nullptr;
+    int (*status)(CScsiCmd*) = nullptr;
+    int (*info)(BYTE, int, char*, int, char*) = nullptr;
+    ASSERT_TRUE(library.Resolve(Entry("SCSIHaCount", haCount), Entry("SCSIInit", init),
+                                Entry("SCSIExit", exit), Entry("SCSITestUnitReady", tur),
+                                Entry("SCSIGetCmdStatus", status), Entry("SCSIGetHaInfo", info)))
+        << library.Error().Describe();
 
     auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
     ASSERT_TRUE(bus) << aspi::ActiveBackend()->Describe();
@@ -85,7 +89,7 @@ TEST(ScsiLoadTest, LoadsTheManagerInitialisesAndShutsDownWithTheLibrary) {
     EXPECT_EQ(bus->PendingCount(), 1u);
 
     // Unloading runs the last SCSIExit: the command is aborted and its target reset.
-    EXPECT_TRUE(FreeLibrary(library));
+    library.Free();
     EXPECT_EQ(bus->PendingCount(), 0u);
     std::vector<aspi::CBusLogEntry> log = bus->Log();
     ASSERT_EQ(log.size(), 3u);

@@ -21,10 +21,10 @@
 #include "interfaces/CdrDriver.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"
-#include "platform/win32/Module.h"
 #include "platform/win32/Volume.h"
 
 #include <limits>
@@ -246,7 +246,7 @@ private:
     CCDStamp* m_pStamp = nullptr;
     CBurnStatus* m_pStatus = nullptr;
     CBurnProgress* m_pProgress = nullptr;
-    HMODULE m_hGenerator = nullptr;
+    CPluginLibrary m_generatorLibrary;
     CTrackGenerator* m_pGenerator = nullptr;
     PFN_CloseGenerator m_pfnCloseGenerator = nullptr;
     CTransfer* m_pTransfer = nullptr;
@@ -380,17 +380,16 @@ void CBurnRun::OpenGenerator() {
     }
     m_settings.m_nWriteSpeed = m_doc.m_burnSettings.m_nWriteSpeed;
 
-    m_hGenerator = LoadLibrary(name);
     PFN_OpenGenerator open = nullptr;
-    if (m_hGenerator) {
-        open = reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(m_hGenerator, "OpenGenerator"));
-        m_pfnCloseGenerator =
-            reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(m_hGenerator, "CloseGenerator"));
-    }
-    if (open && m_pfnCloseGenerator) {
+    if (m_generatorLibrary.Load(name, Entry("OpenGenerator", open),
+                                Entry("CloseGenerator", m_pfnCloseGenerator))) {
         m_pGenerator = open();
         if (m_pProgress)
             m_pTransfer = OpenTransfer(m_pDriver, kTransferVersion);
+    } else {
+        // The status list says which library or entry point failed; the message stays general.
+        const CPluginError& error = m_generatorLibrary.Error();
+        new CDebugInfo(__FILE__, __LINE__, error.Describe().c_str(), int(error.code));
     }
     if (!m_pGenerator || !m_pProgress || !m_pTransfer) {
         Box(IDS_CANT_CONNECT_TRF, MB_ICONSTOP);
@@ -968,9 +967,7 @@ void CBurnRun::CleanUp() {
     if (m_pGenerator && m_pfnCloseGenerator)
         m_pfnCloseGenerator(m_pGenerator);
     m_pGenerator = nullptr;
-    if (m_hGenerator)
-        FreeLibrary(m_hGenerator);
-    m_hGenerator = nullptr;
+    m_generatorLibrary.Free();
     if (m_pTransfer)
         CloseTransfer(m_pTransfer);
     m_pTransfer = nullptr;

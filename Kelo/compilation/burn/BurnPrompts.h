@@ -11,3 +11,8 @@ constexpr int kWaitDiscReady = 1;
 
 // Runs the dialog modally; kWaitDiscReady, or anything else when the user cancelled.
 int RunWaitForDisc(UINT messageId, const CCDStamp* expected);
+
+// What a program without windows asks instead of the dialog (a command-line program answers from
+// one poll of its recorder); null brings the dialog back.
+using WaitForDiscPrompt = int (*)(UINT messageId, const CCDStamp* expected);
+void SetWaitForDiscPrompt(WaitForDiscPrompt prompt);

@@ -4,8 +4,8 @@
 #include "Kelo/foundation/browse/BrowseSettings.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/browse/ShellIconSource.h"
+#include "loader/PluginLibrary.h"
 #include "platform/win32/Errors.h"
-#include "platform/win32/Module.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Version.h"
 #include "platform/win32/Volume.h"
@@ -180,16 +180,11 @@ BOOL CallGetDiskFreeSpaceEx(LPCTSTR root, PULARGE_INTEGER pAvailableToCaller,
     if (root == nullptr || pAvailableToCaller == nullptr || pTotalBytes == nullptr ||
         pTotalFreeBytes == nullptr || !IsWindows95OSR2())
         return FALSE;
-    HMODULE hKernel = LoadLibrary("KERNEL32.DLL");
-    if (hKernel == nullptr)
-        return FALSE;
     using GetDiskFreeSpaceExProc =
         BOOL (*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
-    auto proc =
-        reinterpret_cast<GetDiskFreeSpaceExProc>(GetProcAddress(hKernel, "GetDiskFreeSpaceExA"));
-    BOOL result = FALSE;
-    if (proc != nullptr)
-        result = proc(root, pAvailableToCaller, pTotalBytes, pTotalFreeBytes);
-    FreeLibrary(hKernel);
-    return result;
+    GetDiskFreeSpaceExProc proc = nullptr;
+    CPluginLibrary kernel;
+    if (!kernel.Load("KERNEL32.DLL", Entry("GetDiskFreeSpaceExA", proc)))
+        return FALSE;
+    return proc(root, pAvailableToCaller, pTotalBytes, pTotalFreeBytes);
 }

@@ -90,8 +90,7 @@ CPathTree::~CPathTree() {
 void CPathTree::RemoveAll() {
     DeleteList(m_pRoot);
     m_pRoot = nullptr;
-    m_pCachedNode = nullptr;
-    m_nCachedId = 0;
+    ForgetIds();
 }
 
 void CPathTree::DeleteList(CPathTreeNode* first) {
@@ -173,8 +172,7 @@ void CPathTree::NumberNodes() {
             node->m_nId = ++id;
         return true;
     });
-    m_pCachedNode = nullptr;
-    m_nCachedId = 0;
+    ForgetIds();
 }
 
 void CPathTree::ClearNodeIds(CPathTreeNode* node) {
@@ -192,28 +190,30 @@ void CPathTree::ClearNodeIds(CPathTreeNode* node) {
             return true;
         });
     }
-    m_pCachedNode = nullptr;
-    m_nCachedId = 0;
+    ForgetIds();
 }
 
 CPathTreeNode* CPathTree::FindNode(int id) {
     if (id == 0)
         return nullptr;
-    if (m_pCachedNode != nullptr && m_nCachedId == id)
-        return m_pCachedNode;
-    CPathTreeNode* found = nullptr;
-    WalkLists(m_pRoot, [&](CPathTreeNode* list) {
-        for (CPathTreeNode* node = list; node != nullptr; node = node->m_pNext) {
-            if (node->m_nId == id) {
-                found = node;
-                return false;
-            }
-        }
-        return true;
-    });
-    m_pCachedNode = found;
-    m_nCachedId = found != nullptr ? id : 0;
-    return found;
+    if (!m_idsKnown) {
+        m_ids.clear();
+        // The first node of the walk with an id keeps it, as a search in that order finds it.
+        WalkLists(m_pRoot, [&](CPathTreeNode* list) {
+            for (CPathTreeNode* node = list; node != nullptr; node = node->m_pNext)
+                if (node->m_nId != 0)
+                    m_ids.emplace(node->m_nId, node);
+            return true;
+        });
+        m_idsKnown = true;
+    }
+    const auto found = m_ids.find(id);
+    return found != m_ids.end() ? found->second : nullptr;
+}
+
+void CPathTree::ForgetIds() {
+    m_ids.clear();
+    m_idsKnown = false;
 }
 
 void CPathTree::Store(CArchive& ar) const {
@@ -388,8 +388,7 @@ BOOL CPathTree::PasteLevel(const char* base, const BYTE*& cursor, const BYTE* en
     if (!walk(check, false))
         return FALSE;
     walk(cursor, true);
-    m_pCachedNode = nullptr;
-    m_nCachedId = 0;
+    ForgetIds();
     return TRUE;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/afx/AfxDefs.h"
 #include "platform/afx/CString.h"
 
+#include <unordered_map>
+
 class CArchive;
 
 class CPathTreeNode {
@@ -18,8 +20,8 @@ public:
     CPathTreeNode* GetPrevious() const { return m_pPrevious; }
     const char* GetName() const { return m_pszName; }
     int GetUseCount() const { return m_nUses; }
+    // Ids are given by the tree (NumberNodes, a paste), which keeps its index of them.
     int GetId() const { return m_nId; }
-    void SetId(int id) { m_nId = id; }
 
 private:
     friend class CPathTree;
@@ -55,7 +57,7 @@ public:
     // not fit.
     BOOL GetNodePath(const CPathTreeNode* node, char* buffer, int size) const;
 
-    // Ids 1, 2, 3, ... in the order of the compilation file; clears the id cache.
+    // Ids 1, 2, 3, ... in the order of the compilation file.
     void NumberNodes();
     // Sets the ids of node and everything below it (the whole tree for null) to 0.
     void ClearNodeIds(CPathTreeNode* node);
@@ -89,7 +91,12 @@ public:
 private:
     static void DeleteList(CPathTreeNode* first);
 
-    CPathTreeNode* m_pCachedNode = nullptr;
-    int m_nCachedId = 0;
+    // Forgets the index of ids: the next FindNode makes it anew.
+    void ForgetIds();
+
+    // Id to node, made by the first FindNode after the ids changed: loading a compilation looks
+    // up a folder for every entry, and a search each time took nodes x entries.
+    std::unordered_map<int, CPathTreeNode*> m_ids;
+    bool m_idsKnown = false;
     CPathTreeNode* m_pRoot = nullptr;
 };

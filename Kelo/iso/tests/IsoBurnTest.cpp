@@ -2,7 +2,6 @@
 // program writes them: through the burn routine, the ISO generator plug-in, the transfer engine
 // and the image recorder. Outside tools judge the images: isoinfo and xorriso list the names and
 // descriptor texts and extract the files, qemu boots the boot image, hfsutils read the HFS side.
-#include "HybridSource/tests/HybridTestSupport.h"
 #include "Kelo/compilation/burn/tests/BurnDoubles.h"
 #include "Kelo/compilation/burn/tests/BurnTestApp.h"
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
@@ -10,7 +9,7 @@
 #include "Kelo/iso/tests/IsoTestSupport.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
-#include "platform/win32/Module.h"
+#include "testing/HfsVolumes.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +183,56 @@ TEST_F(IsoBurnTest, AFixtureTreeWritesAnImageTheToolsRead) {
     EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
 }
 
+// Joliet names over 64 characters are shortened as ISO names are: the extension stays, no name
+// ends in a blank, siblings that would meet are numbered, and the run lists each shortened name
+// as a warning.
+TEST_F(IsoBurnTest, LongJolietNamesAreShortenedAsTheToolsShowThem) {
+    const fs::path tree = m_dir / "long";
+    const std::string minutes = "Minutes of the yearly general meeting of all the Kelo user club";
+    const std::string x35(35, 'X');
+    const std::string folder = "A folder whose name runs on far beyond what a Joliet name can hold";
+    fs::create_directories(tree / folder);
+    kelotest::WriteFileText(tree / (minutes + " in Lund.txt"), "minutes");
+    kelotest::WriteFileText(tree / (x35 + "a" + x35 + ".txt"), "a");
+    kelotest::WriteFileText(tree / (x35 + "b" + x35 + ".txt"), "b");
+    kelotest::WriteFileText(tree / folder / "inner.txt", "inner");
+    CIsoDoc doc;
+    ASSERT_EQ(doc.AddFolderContentsOf(tree.c_str()), 1);
+    doc.GetRoot()->SetLongName("Long Names");
+    const fs::path image = Burn(doc, "long");
+    const std::string q = kelotest::Quote(image.string());
+
+    const std::string shortFolder =
+        "A folder whose name runs on far yond what a Joliet name can hold";
+    // The 64th character of the minutes' name is a blank: the cut now falls inside the base.
+    const Names expected = {
+        "/" + shortFolder,
+        "/" + shortFolder + "/inner.txt;1",
+        "/Minutes of the yearly general all the Kelo user club in Lund.txt;1",
+        "/" + std::string(60, 'X') + ".txt;1",
+        "/" + std::string(59, 'X') + "1.txt;1",
+    };
+    EXPECT_EQ(ListedPaths(Tool("isoinfo -J -l -i " + q)), expected);
+    const std::string found = Tool("xorriso -indev " + q + " -find / -type f");
+    for (const std::string& path :
+         {std::string("'/Minutes of the yearly general all the Kelo user club in Lund.txt'"),
+          "'/" + std::string(60, 'X') + ".txt'", "'/" + std::string(59, 'X') + "1.txt'"})
+        EXPECT_NE(found.find(path), std::string::npos) << path << "\n" << found;
+    for (const std::string& path : expected)
+        EXPECT_LE(path.substr(path.rfind('/') + 1).size(), 64u + 2) << path;
+
+    // The run goes on and the error list shows one warning.
+    const std::vector<std::string>& listed = CRecordingStatus::finishedList;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "MAKEJOLIETNAMES -4"), 1) << listed.size();
+    // Each file comes back under its shortened name with its contents.
+    EXPECT_EQ(Extracted(image, m_dir / "extracted"),
+              (std::map<std::string, std::string>{
+                  {shortFolder + "/inner.txt", "inner"},
+                  {"Minutes of the yearly general all the Kelo user club in Lund.txt", "minutes"},
+                  {std::string(60, 'X') + ".txt", "a"},
+                  {std::string(59, 'X') + "1.txt", "b"}}));
+}
+
 TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
     KELO_REQUIRE_TOOL("qemu-system-x86_64");
     // A boot sector that writes a marker to the first serial port and ends the emulator
@@ -248,7 +297,7 @@ TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
 
 TEST_F(IsoBurnTest, AHybridCompilationReadsAsHfsAndAsIso) {
     KELO_REQUIRE_TOOL("hformat");
-    const fs::path hfs = hybridtest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "KeloMac");
+    const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "KeloMac");
     ASSERT_FALSE(hfs.empty());
     CIsoDoc::SetPartitionOpener(
         [hfs](const CIsoDoc&) -> PFile* { return new WinPFile(hfs.string().c_str(), kPFileRead); });
@@ -259,17 +308,17 @@ TEST_F(IsoBurnTest, AHybridCompilationReadsAsHfsAndAsIso) {
     const fs::path image = Burn(doc, "hybrid");
 
     kelotest::ToolResult mounted =
-        hybridtest::Hfs(m_dir.Path(), "hmount " + kelotest::Quote(image.string()) + " 1");
+        kelotest::Hfs(m_dir.Path(), "hmount " + kelotest::Quote(image.string()) + " 1");
     ASSERT_EQ(mounted.exitCode, 0) << mounted.output;
     EXPECT_NE(mounted.output.find("Volume name is \"KeloMac\""), std::string::npos)
         << mounted.output;
-    kelotest::ToolResult listed = hybridtest::Hfs(m_dir.Path(), "hls -R");
+    kelotest::ToolResult listed = kelotest::Hfs(m_dir.Path(), "hls -R");
     EXPECT_NE(listed.output.find("ReadMe"), std::string::npos) << listed.output;
-    kelotest::ToolResult copied = hybridtest::Hfs(
+    kelotest::ToolResult copied = kelotest::Hfs(
         m_dir.Path(), "hcopy -r :Folder:Inner " + kelotest::Quote((m_dir / "inner.out").string()));
     EXPECT_EQ(copied.exitCode, 0) << copied.output;
     EXPECT_EQ(kelotest::ReadFileText(m_dir / "inner.out"), "A file on the Mac side\n");
-    hybridtest::Hfs(m_dir.Path(), "humount");
+    kelotest::Hfs(m_dir.Path(), "humount");
 
     EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
 }
@@ -317,63 +366,6 @@ TEST_F(IsoBurnTest, WriteCdIsEnabledOnlyForWhatTheRecorderCanWrite) {
         TestBurnApp().m_pRecorder = c.recorder ? &m_recorder : nullptr;
         EXPECT_EQ(doc.CanWriteCD(), c.enabled);
     }
-}
-
-// The folder test tool saves the compilation of a folder as each kind of compilation file and
-// writes a saved file through the document and the burn routine, to a plain ISO image and to a
-// disc image; both read as the folder.
-TEST_F(IsoBurnTest, TheFolderToolSavesAndWritesCompilationFiles) {
-    const std::string tool = kelotest::Quote(GetProgramFolder() + "/KeloMkIso");
-    const std::string tree = kelotest::Quote((m_dir / "tree").string());
-    const fs::path hfs = hybridtest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
-    ASSERT_FALSE(hfs.empty());
-    std::vector<unsigned char> boot(1474560, 0);
-    boot[510] = 0x55;
-    boot[511] = 0xAA;
-    kelotest::WriteFileBytes(m_dir / "floppy.img", boot.data(), boot.size());
-
-    struct Case {
-        const char* file;
-        std::string options;
-        int boot, hybrid;
-    };
-    const Case cases[] = {
-        {"plain.kdi", "--volume-id TOOLDISC --level 1", 0, 0},
-        {"boot.kdb", "--boot " + kelotest::Quote((m_dir / "floppy.img").string()), 1, 0},
-        {"hybrid.kdh", "--hfs " + kelotest::Quote(hfs.string()), 0, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const fs::path saved = m_dir / "out" / c.file;
-        Tool(tool + " " + c.options + " --save-compilation " + kelotest::Quote(saved.string()) +
-             " " + tree);
-        CIsoDoc doc;
-        ASSERT_EQ(isotest::Load(doc, kelotest::ReadFileBytes(saved)), "");
-        EXPECT_EQ(doc.CountEntries(), 14);
-        EXPECT_EQ(doc.m_bBoot, c.boot);
-        EXPECT_EQ(doc.m_bHybrid, c.hybrid);
-
-        const fs::path iso = m_dir / "out" / (std::string(c.file) + ".iso");
-        Tool(tool + " --hfs " + kelotest::Quote(hfs.string()) + " --from-compilation " +
-             kelotest::Quote(saved.string()) + " -o " + kelotest::Quote(iso.string()));
-        EXPECT_EQ(Extracted(iso, m_dir / "x" / c.file), Files(m_dir / "tree"));
-    }
-    EXPECT_NE(Tool("isoinfo -d -i " + kelotest::Quote((m_dir / "out" / "plain.kdi.iso").string()))
-                  .find("Volume id: TOOLDISC"),
-              std::string::npos);
-    EXPECT_NE(ListedPaths(Tool("isoinfo -l -i " +
-                               kelotest::Quote((m_dir / "out" / "plain.kdi.iso").string())))
-                  .count("/REPORT11.TXT;1"),
-              0u);
-
-    const fs::path kdg = m_dir / "out" / "plain.kdg";
-    Tool(tool + " --kdg --from-compilation " +
-         kelotest::Quote((m_dir / "out" / "plain.kdi").string()) + " -o " +
-         kelotest::Quote(kdg.string()));
-    const std::vector<unsigned char> bytes = kelotest::ReadFileBytes(kdg);
-    ASSERT_GT(bytes.size(), 8u);
-    EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "KELO");
-    EXPECT_EQ(Extracted(kdg, m_dir / "x" / "kdg"), Files(m_dir / "tree"));
 }
 
 } // namespace

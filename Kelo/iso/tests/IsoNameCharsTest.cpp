@@ -57,6 +57,7 @@ TEST(IsoNameChars, InPlaceKeys) {
     const std::uint16_t file83 = kNameKind8Plus3;
     const std::uint16_t folder83 = kNameKindFolder | kNameKind8Plus3;
     const std::uint16_t file31 = kNameKind31;
+    const std::uint16_t joliet = kNameKind31 | kNameKindJoliet;
     const KeyCase cases[] = {
         {"lower-case letter in the ISO set", 0, file31, U"AB", 2, 2, U'a', true},
         {"hyphen is no d-character", 0, file31, U"AB", 2, 2, U'-', false},
@@ -83,6 +84,17 @@ TEST(IsoNameChars, InPlaceKeys) {
          32, 32, U'W', false},
         {"ASCII set: a Latin-1 letter", 2, file31, U"a", 1, 1, 0xE9, true},
         {"beyond Latin-1", 2, file31, U"a", 1, 1, 0x20AC, false},
+        // A Joliet name (long names with Joliet): what Joliet allows, in any case, up to 64.
+        {"Joliet: a blank", 0, joliet, U"Extra", 5, 5, U' ', true},
+        {"Joliet: lower case", 0, joliet, U"Extra ", 6, 6, U's', true},
+        {"Joliet: beyond Latin-1", 0, joliet, U"a", 1, 1, 0x20AC, true},
+        {"Joliet: a second dot", 0, joliet, U"a.b", 3, 3, U'.', true},
+        {"Joliet: a colon", 0, joliet, U"a", 1, 1, U':', false},
+        {"Joliet: an asterisk", 0, joliet | kNameKindFolder, U"a", 1, 1, U'*', false},
+        {"Joliet: a 64th character", 0, joliet, std::u32string(63, U'a'), 63, 63, U'b', true},
+        {"Joliet: a 65th character", 0, joliet, std::u32string(64, U'a'), 64, 64, U'b', false},
+        {"Joliet: over a selection when full", 0, joliet, std::u32string(64, U'a'), 3, 4, U'b',
+         true},
     };
     for (const KeyCase& c : cases) {
         InPlaceNameRules rules;
@@ -96,6 +108,10 @@ TEST(IsoNameChars, InPlaceKeys) {
     EXPECT_EQ(InPlaceKeyCase(2, U'a'), U'a');
     EXPECT_EQ(InPlaceNameLimit(file83), 12);
     EXPECT_EQ(InPlaceNameLimit(file31), 31);
+    EXPECT_EQ(InPlaceNameLimit(joliet), 64);
+    InPlaceNameRules rules;
+    rules.kind = joliet;
+    EXPECT_EQ(InPlaceKeyCase(rules, U'a'), U'a');
 }
 
 } // namespace

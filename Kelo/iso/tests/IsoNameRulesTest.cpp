@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,43 +159,99 @@ TEST_F(IsoNameRulesTest, JolietNamesAreBigEndianAndCutTo64Characters) {
     EXPECT_EQ(JolietToUtf8(e->JolietName().Bytes()), "Ä€𝄞.txt");
 }
 
-TEST_F(IsoNameRulesTest, TheJolietCheckListsSiblingsThatCollideWhenCut) {
+// Names over 64 characters are shortened as ISO names are: the extension stays, the base keeps
+// its head and tail, nothing ends in a blank or a dot, and a name a sibling already has is
+// numbered (Latin letters compare without case, as the desktop compares them).
+TEST_F(IsoNameRulesTest, LongJolietNamesAreShortenedNumberedAndListedAsAWarning) {
+    const std::string x35(35, 'X');
     struct Case {
-        std::string a, b;
-        bool passes;
+        const char* what;
+        std::vector<std::pair<std::string, bool>> names; // long name, folder
+        std::vector<std::string> expected;               // Joliet names in list order
     };
     const Case cases[] = {
-        {std::string(64, 'a') + "1", std::string(64, 'a') + "2", false},
-        {std::string(63, 'a') + "1", std::string(63, 'a') + "2", true},
-        {std::string(64, 'a'), std::string(64, 'b'), true},
+        {"a 75-character name whose 64th character is a blank",
+         {{"Minutes of the yearly general meeting of the Kelo users' circle in Lund.txt", false}},
+         {"Minutes of the yearly general the Kelo users' circle in Lund.txt"}},
+        {"the extension stays",
+         {{std::string(60, 'a') + " " + std::string(10, 'b') + ".txt", false}},
+         {std::string(49, 'a') + " " + std::string(10, 'b') + ".txt"}},
+        {"a folder's dot is no extension; a trailing blank goes",
+         {{std::string(40, 'f') + "." + std::string(28, 'g') + " ", true}},
+         {std::string(34, 'f') + "." + std::string(28, 'g')}},
+        {"siblings that agree once shortened are numbered",
+         {{x35 + "a" + x35 + ".txt", false},
+          {x35 + "b" + x35 + ".txt", false},
+          {std::string(35, 'x') + "c" + std::string(35, 'x') + ".txt", false}},
+         {std::string(60, 'X') + ".txt", std::string(59, 'X') + "1.txt",
+          std::string(59, 'x') + "2.txt"}},
+        {"a whole name is never numbered; the shortened one moves",
+         {{x35 + "a" + x35 + ".txt", false}, {std::string(60, 'X') + ".txt", false}},
+         {std::string(59, 'X') + "1.txt", std::string(60, 'X') + ".txt"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.a);
+        SCOPED_TRACE(c.what);
         CKeloError::ClearErrors();
         m_doc.DeleteEntryList(m_doc.GetRootList(), FALSE);
-        Add(c.a.c_str());
-        Add(c.b.c_str());
-        // The same names in another folder do not meet these.
-        CIsoListEntry* folder = Add("other", true);
-        int answer = kAnswerReplaceAll;
-        auto* lone = new CIsoListEntry(&m_doc);
-        lone->SetLongName(c.a);
-        folder->GetChildren()->Add(-1, lone, kSortNone, &answer, TRUE);
-        EXPECT_EQ(m_doc.CheckJolietNames(), c.passes ? TRUE : FALSE);
-        if (c.passes) {
-            EXPECT_EQ(CKeloError::GetErrorCount(), 0u);
-            continue;
+        CIsoListEntry* folder = Add("Docs", true);
+        for (const auto& [name, isFolder] : c.names) {
+            int answer = kAnswerReplaceAll;
+            auto* e = new CIsoListEntry(&m_doc);
+            e->SetLongName(name.c_str());
+            if (isFolder)
+                e->MakeChildList();
+            ASSERT_EQ(folder->GetChildren()->Add(-1, e, kSortNone, &answer, TRUE), 1);
         }
-        ASSERT_EQ(CKeloError::GetErrorCount(), 1u);
-        auto* error = dynamic_cast<CMakeJolietNamesError*>(CKeloError::GetFirst());
-        ASSERT_NE(error, nullptr);
-        EXPECT_EQ(error->GetPaths(), (std::vector<std::string>{c.a, c.b}));
+        EXPECT_TRUE(m_doc.CheckJolietNames());
+        std::vector<std::string> joliet;
+        std::vector<std::string> listed;
+        for (int i = 0; i < folder->GetChildren()->GetSize(); ++i) {
+            CIsoListEntry* e = folder->GetChildren()->GetEntry(i);
+            joliet.push_back(JolietToUtf8(e->JolietName().Bytes()));
+            EXPECT_LE(e->JolietName().GetLength(), 128);
+            if (e->JolietName().GetLength() < e->GetLongName().GetLength() * 2)
+                listed.push_back("\\Docs\\" + std::string(e->GetLongName().Str()) + " -> " +
+                                 joliet.back());
+        }
+        EXPECT_EQ(joliet, c.expected);
+        // One warning lists every shortened name; the write goes on.
+        const bool shortened = !listed.empty();
+        ASSERT_EQ(CKeloError::GetErrorCount(), shortened ? 1u : 0u);
+        if (!shortened)
+            continue;
+        auto* warning = dynamic_cast<CMakeJolietNamesError*>(CKeloError::GetFirst());
+        ASSERT_NE(warning, nullptr);
+        EXPECT_EQ(warning->Fatal(), 0);
+        EXPECT_EQ(warning->GetErrorIcon(), kIconWarning);
+        EXPECT_EQ(warning->GetLines(), listed);
         char line[300];
-        error->GetDescriptionLine(2, line, sizeof line);
-        EXPECT_EQ(std::string(line), c.b);
-        // A failed check leaves no Joliet name behind.
-        EXPECT_TRUE(m_doc.GetRootList()->GetEntry(0)->JolietName().IsEmpty());
+        warning->GetDescriptionLine(0, line, sizeof line);
+        EXPECT_EQ(std::string(line), "Joliet names longer than 64 characters were shortened:");
     }
+}
+
+// The eleventh numbered sibling takes two digits and still keeps to 64 characters.
+TEST_F(IsoNameRulesTest, ManyShortenedSiblingsAreNumberedWithin64Characters) {
+    const std::string x35(35, 'X');
+    for (char c = 'a'; c < 'a' + 12; ++c)
+        Add((x35 + c + x35 + ".txt").c_str());
+    EXPECT_TRUE(m_doc.CheckJolietNames());
+    std::vector<std::string> names;
+    for (int i = 0; i < m_doc.GetRootList()->GetSize(); ++i)
+        names.push_back(JolietToUtf8(m_doc.GetRootList()->GetEntry(i)->JolietName().Bytes()));
+    EXPECT_EQ(names.front(), std::string(60, 'X') + ".txt");
+    EXPECT_EQ(names[9], std::string(59, 'X') + "9.txt");
+    EXPECT_EQ(names.back(), std::string(58, 'X') + "11.txt");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+}
+
+// A pair of units is never parted by a shortening.
+TEST_F(IsoNameRulesTest, AShortenedJolietNameKeepsPairsWhole) {
+    // 31 characters, then a character beyond the basic plane across the head's end.
+    CIsoListEntry* e = Add((std::string(31, 'a') + "𝄞" + std::string(40, 'b')).c_str(), true);
+    EXPECT_TRUE(m_doc.CheckJolietNames());
+    const std::string name = JolietToUtf8(e->JolietName().Bytes());
+    EXPECT_EQ(name, std::string(31, 'a') + "_" + std::string(32, 'b'));
 }
 
 TEST_F(IsoNameRulesTest, DescriptorTextsFollowTheirFieldAndSet) {
@@ -272,6 +329,18 @@ TEST_F(IsoNameRulesTest, NewFoldersAndRenames) {
         EXPECT_EQ(m_doc.RenameEntry(file, root, c.name), c.accepted ? TRUE : FALSE);
         EXPECT_EQ(file->GetOverride().Str(), c.accepted ? c.stored : before.Str());
     }
+    // An entry renamed in an ISO view: the Joliet name and the original-name view follow the
+    // new name, the root's label does not.
+    CIsoListEntry* renamed = Add("report.txt", false, "SUMMARY.TXT");
+    ASSERT_TRUE(m_doc.CheckJolietNames());
+    EXPECT_EQ(JolietToUtf8(renamed->JolietName().Bytes()), "SUMMARY.TXT");
+    CString shown;
+    m_doc.GetIsoName(renamed, shown, kViewLongNames);
+    EXPECT_EQ(shown, "SUMMARY.TXT");
+    m_doc.GetRoot()->SetOverride("LABEL");
+    m_doc.GetIsoName(m_doc.GetRoot(), shown, kViewLongNames);
+    EXPECT_EQ(shown, m_doc.GetRoot()->GetLongName());
+
     // The root takes a long name in the Level-1 view; a rename is undone in one step.
     m_doc.m_nNameView = kViewLevel1;
     EXPECT_TRUE(m_doc.RenameEntry(m_doc.GetRoot(), nullptr, "longername"));

@@ -13,8 +13,8 @@
 #include "Kelo/iso/tests/IsoTestSupport.h"
 #include "errlist/KeloError.h"
 #include "formats/MultiSessionMarker.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/afx/wnd/CWinApp.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -106,12 +106,15 @@ TEST_F(IsoWriteOrderTest, FilesOfFloppiesAndNetworkVolumesAreCachedWhenAsked) {
     }
 }
 
-// The folder tree NEW/NEW/... depth folders deep, each folder named name.
-void MakeDepth(CIsoDoc& doc, int depth, const char* name = nullptr) {
+// The folder tree NEW/NEW/... depth folders deep, each folder named name (renamed to it: the
+// long name stays NEW).
+void MakeDepth(CIsoDoc& doc, int depth, const char* name = nullptr, bool renamed = false) {
     CIsoList* list = doc.GetRootList();
     for (int i = 0; i < depth; ++i) {
         CIsoListEntry* folder = doc.CreateNewFolder(list, 0);
-        if (name)
+        if (name && renamed)
+            folder->SetOverride(name);
+        else if (name)
             folder->SetLongName(name);
         list = folder->GetChildren();
     }
@@ -128,14 +131,17 @@ TEST_F(IsoWriteOrderTest, PathLimitsAskOnlyWhenTheTreeBreaksThem) {
         size_t folders; // folders shown; -1 when no question is asked
         int deepAfter;
         bool modified;
+        bool renamed;
     };
     const Case cases[] = {
         {"both limits lifted, no Joliet", 1, 1, 0, 12, nullptr, IDCANCEL, TRUE, size_t(-1), 1,
-         false},
-        {"8 levels are allowed", 0, 1, 0, 8, nullptr, IDCANCEL, TRUE, size_t(-1), 0, false},
-        {"9 levels, the user goes on", 0, 1, 0, 9, nullptr, IDOK, TRUE, 1, 1, true},
-        {"9 levels, the user stops", 0, 1, 0, 9, nullptr, IDCANCEL, FALSE, 1, 0, false},
-        {"long Joliet folder names", 1, 1, 1, 3, longName.c_str(), IDOK, TRUE, 1, 1, false},
+         false, false},
+        {"8 levels are allowed", 0, 1, 0, 8, nullptr, IDCANCEL, TRUE, size_t(-1), 0, false, false},
+        {"9 levels, the user goes on", 0, 1, 0, 9, nullptr, IDOK, TRUE, 1, 1, true, false},
+        {"9 levels, the user stops", 0, 1, 0, 9, nullptr, IDCANCEL, FALSE, 1, 0, false, false},
+        {"long Joliet folder names", 1, 1, 1, 3, longName.c_str(), IDOK, TRUE, 1, 1, false, false},
+        {"long Joliet names given by renames", 1, 1, 1, 3, longName.c_str(), IDOK, TRUE, 1, 1,
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,7 +149,7 @@ TEST_F(IsoWriteOrderTest, PathLimitsAskOnlyWhenTheTreeBreaksThem) {
         doc.m_bDeepPaths = c.deep;
         doc.m_bLongPaths = c.longPaths;
         doc.m_bJoliet = c.joliet;
-        MakeDepth(doc, c.depth, c.name);
+        MakeDepth(doc, c.depth, c.name, c.renamed);
         doc.SetModifiedFlag(FALSE);
         size_t shown = size_t(-1);
         CIsoDoc::SetPathLimitQuestion(

@@ -268,8 +268,9 @@ void CIsoFileView::OnUpdateCreateFolder(CCmdUI* pCmdUI) {
 
 bool CIsoFileView::CanRenameEntry(CIsoListEntry* entry) {
     CIsoDoc* doc = GetIsoDoc();
-    // Entries that keep their source's name under long names are renamed through it.
-    return entry && doc && (doc->m_nNameView != kViewLongNames || !entry->GetSourceFolder());
+    // Every view renames: an entry from disk keeps its source's name and takes the new one as
+    // the name on the disc.
+    return entry && doc;
 }
 
 void CIsoFileView::OnRename() {
@@ -306,6 +307,7 @@ void CIsoFileView::BeginRename(int row) {
     edit->SetWindowText(name);
     edit->SetSel(0, -1);
     edit->SetFocus();
+    ShowRenameStatus(RenameStatusText(doc, edit->GetKind()));
     m_pEdit = std::move(edit);
 }
 
@@ -331,6 +333,7 @@ void CIsoFileView::EndRename() {
         g_fileRenameEnding = false;
     }
     edit->DestroyWindow();
+    ShowRenameStatus(AFX_IDS_IDLEMESSAGE);
     if (CWnd::GetCapture() == this)
         ::ReleaseCapture();
     if (m_hWnd)

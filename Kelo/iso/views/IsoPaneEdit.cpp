@@ -189,6 +189,9 @@ std::uint16_t InPlaceKindOf(CIsoDoc* doc, CIsoListEntry* entry, bool root) {
         kind |= kNameKindFolder;
     if (root)
         return kind | kNameKindVolume;
+    // With Joliet the long name is the name written as it is typed.
+    if (doc && doc->m_nNameView == kViewLongNames && doc->m_bJoliet)
+        kind |= kNameKindJoliet;
     switch (doc ? doc->m_nNameView : kViewLongNames) {
     case kViewLevel1:
         kind |= kNameKind8Plus3;
@@ -199,6 +202,20 @@ std::uint16_t InPlaceKindOf(CIsoDoc* doc, CIsoListEntry* entry, bool root) {
         break;
     }
     return kind;
+}
+
+UINT RenameStatusText(CIsoDoc* doc, std::uint16_t kind) {
+    if (kind & kNameKindVolume)
+        return IDS_ISO_RENAMING_VOLUME;
+    const bool joliet = doc && doc->m_bJoliet;
+    if (!doc || doc->m_nNameView == kViewLongNames)
+        return joliet ? IDS_ISO_RENAMING_JOLIET : IDS_ISO_RENAMING_ORIGINAL;
+    return joliet ? IDS_ISO_RENAMING_ISO_JOLIET : IDS_ISO_RENAMING_ISO;
+}
+
+void ShowRenameStatus(UINT id) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
+        frame->SetMessageText(id);
 }
 
 BEGIN_MESSAGE_MAP(CInPlaceNameEdit, CEdit)
@@ -265,7 +282,7 @@ void CInPlaceNameEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         Refuse();
         return;
     }
-    const char32_t shown = InPlaceKeyCase(m_rules.charset, key);
+    const char32_t shown = InPlaceKeyCase(m_rules, key);
     if (shown != key && shown >= 0x20) {
         // The ISO 9660 set has capitals only: the key goes in as its capital.
         ReplaceSel(FromU32(shown));

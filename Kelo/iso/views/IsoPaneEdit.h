@@ -77,6 +77,13 @@ bool PasteIsoEntries(CIsoDoc* doc, CIsoList* list);
 // form; root for the volume name.
 std::uint16_t InPlaceKindOf(CIsoDoc* doc, CIsoListEntry* entry, bool root);
 
+// The status bar's text while the in-place edit of that kind is open: which name it changes
+// (the Joliet name, the name the ISO 9660 name is made from, the ISO 9660 name with or without
+// the Joliet name, the volume label).
+UINT RenameStatusText(CIsoDoc* doc, std::uint16_t kind);
+// Puts a text of the string table into the main frame's status bar.
+void ShowRenameStatus(UINT id);
+
 // The in-place rename edit. It keeps typing inside the entry's character set and length,
 // beeps on a refused key, and tells its view (WM_ISORENAMEEND) on Enter, on Escape (cancelled)
 // and when it loses the focus.

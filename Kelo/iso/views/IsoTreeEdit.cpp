@@ -302,8 +302,9 @@ void CIsoTreeView::OnUpdateCreateFolder(CCmdUI* pCmdUI) {
 bool CIsoTreeView::CanRenameRow(int row) {
     const CIsoTreeListEntry* r = m_rows.GetRow(row);
     CIsoDoc* doc = GetIsoDoc();
-    // Entries that keep their source's name under long names are renamed through it.
-    return r && doc && (doc->m_nNameView != kViewLongNames || !r->m_pEntry->GetSourceFolder());
+    // Every view renames: an entry from disk keeps its source's name and takes the new one as
+    // the name on the disc.
+    return r && doc;
 }
 
 void CIsoTreeView::OnRename() {
@@ -351,6 +352,7 @@ void CIsoTreeView::BeginRename(int row) {
     edit->SetWindowText(name);
     edit->SetSel(0, -1);
     edit->SetFocus();
+    ShowRenameStatus(RenameStatusText(doc, edit->GetKind()));
     m_pEdit = std::move(edit);
 }
 
@@ -378,6 +380,7 @@ void CIsoTreeView::EndRename() {
         g_treeRenameEnding = false;
     }
     edit->DestroyWindow();
+    ShowRenameStatus(AFX_IDS_IDLEMESSAGE);
     if (CWnd::GetCapture() == this)
         ::ReleaseCapture();
     if (m_hWnd)

@@ -47,6 +47,12 @@
 #define IDS_ISO_INSERTING         4013
 #define IDS_ISO_NAME_INVALID      4123
 #define IDS_ISO_PASTE_ILLEGAL     61289
+// The status bar while a name is edited in place: which name the edit changes.
+#define IDS_ISO_RENAMING_JOLIET     4140
+#define IDS_ISO_RENAMING_ORIGINAL   4141
+#define IDS_ISO_RENAMING_ISO_JOLIET 4142
+#define IDS_ISO_RENAMING_ISO        4143
+#define IDS_ISO_RENAMING_VOLUME     4144
 // The document's commands on the File menu.
 #define ID_ISO_WRITE_CD           32795
 #define ID_ISO_COMPILATION_INFO   32796

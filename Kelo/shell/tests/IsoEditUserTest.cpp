@@ -4,6 +4,11 @@
 // slow second click (the delay on the program's millisecond counter, driven by the test), keys
 // outside the name's set refused, and files dropped from the desktop through the toolkit's file
 // drop target. Pictures of the window mid-edit go to the test artefacts.
+#include "Kelo/compilation/ui/BurnStatusDlg.h"
+#include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/DlgWaitForCD.h"
+#include "Kelo/devices/Recorder.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
@@ -14,6 +19,7 @@
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "platform/win32/Clock.h"
 #include "testing/GuiDriver.h"
@@ -31,6 +37,7 @@
 
 using namespace shelltest;
 using namespace kelotest::gui;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,6 +73,9 @@ protected:
         Settle();
     }
     static CIsoList* Root(CIsoFrame* frame) { return frame->GetIsoDoc()->GetRootList(); }
+    std::string WriteAndReadJoliet(const std::string& name);
+    void RenameInPlace(CIsoFileView* files, DWORD& now, const char* shown, const std::string& typed,
+                       const std::string& taken, const std::string& status);
 };
 
 TEST_F(IsoEditUserTest, DragMovesCtrlDragCopiesAndAFolderCannotGoIntoItsOwnSubfolder) {
@@ -289,6 +299,132 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
+// Write CD from the tool bar to the image recorder; the Joliet tree of the disc as
+// "isoinfo -J -l" lists it and the paths "xorriso -find" shows, in one text.
+std::string IsoEditUserTest::WriteAndReadJoliet(const std::string& name) {
+    CRecorder imageRecorder;
+    imageRecorder.SetUp("Image Recorder", "Image.DLL", -1, 0, 0);
+    SelectRecorder(imageRecorder, FALSE);
+    EXPECT_NE(GetCurrentRecorder()->GetDriver(), nullptr);
+    const fs::path image = m_dir.Path() / (name + ".kdg");
+    m_nextFile = image.string();
+    CBurnStatusDlg::SetFinishHook([](CBurnStatusDlg* dlg) {
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_STATUS_DISCARD, BN_CLICKED), 0);
+    });
+    ModalScript script;
+    script.Then([&](CWnd* sheet) { ASSERT_TRUE(m_user.ClickItem(sheet, IDOK)); });
+    script.Then([](CWnd* modal) {
+        auto* wait = dynamic_cast<CDlgWaitForCD*>(modal);
+        ASSERT_NE(wait, nullptr);
+        wait->PollNow();
+    });
+    EXPECT_TRUE(m_user.ClickTool(Frame()->GetToolBar(), ID_FILE_WRITE_CD));
+    EXPECT_TRUE(script.WaitDone());
+    const bool written = WaitUntil([&] { return fs::exists(image); });
+    CBurnStatusDlg::SetFinishHook(nullptr);
+    EXPECT_TRUE(written) << "nothing written";
+    if (!written)
+        return "";
+    const std::string q = kelotest::Quote(image.string());
+    const kelotest::ToolResult joliet = kelotest::RunTool("isoinfo -J -l -i " + q + " 2>&1");
+    EXPECT_EQ(joliet.exitCode, 0) << joliet.output;
+    const kelotest::ToolResult found = kelotest::RunTool("xorriso -indev " + q + " -find / 2>&1");
+    EXPECT_EQ(found.exitCode, 0) << found.output;
+    return joliet.output + found.output;
+}
+
+// Opens the rename edit on a file row with a slow second click, types and presses Enter; the
+// edit must hold taken before Enter, and the status bar must say which name it edits.
+void IsoEditUserTest::RenameInPlace(CIsoFileView* files, DWORD& now, const char* shown,
+                                    const std::string& typed, const std::string& taken,
+                                    const std::string& status) {
+    const int row = FileRow(files, shown);
+    ASSERT_GE(row, 0) << shown;
+    ClickAt(FileName(files, row));
+    ClickAt(FileName(files, row, 15));
+    ASSERT_TRUE(files->IsRenamePending()) << "no rename of " << shown;
+    now += kRenameDelay;
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
+    CInPlaceNameEdit* edit = files->GetRenameEdit();
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
+    EXPECT_EQ(Frame()->GetStatusBar().GetPaneText(0).Str(), status);
+    m_user.Type(typed);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(edit) == taken; })) << TextOf(edit);
+    SaveScreenshot(Frame(), std::string("iso-edit-rename-") + shown + ".png");
+    m_user.Press(WXK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
+}
+
+// With Joliet on, the long name of a folder made in the compilation is written as typed: blanks
+// and lower case stay, in the window and on the disc.
+TEST_F(IsoEditUserTest, WithJolietAFolderNamedInPlaceKeepsBlanksAndLowerCase) {
+    KELO_REQUIRE_TOOL("isoinfo");
+    KELO_REQUIRE_TOOL("xorriso");
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetIsoDoc()->m_bJoliet, 1);
+    ASSERT_EQ(frame->GetIsoDoc()->m_nNameView, kViewLongNames);
+    CIsoFileView* files = Files(frame);
+    ClickAt(FileName(files, FileRow(files, "readme.txt")));
+    Frame()->SendMessage(WM_COMMAND, kIsoCmdCreateFolder, 0);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == files->GetRenameEdit(); }));
+    m_user.Type("Extra Stuff");
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(files->GetRenameEdit()) == "Extra Stuff"; }))
+        << TextOf(files->GetRenameEdit());
+    SaveScreenshot(Frame(), "iso-edit-joliet-folder.png");
+    m_user.Press(WXK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
+    EXPECT_TRUE(Has(Root(frame), "Extra Stuff")) << testing::PrintToString(Names(Root(frame)));
+    EXPECT_TRUE(WaitUntil([&] { return FileRow(files, "Extra Stuff") >= 0; }));
+
+    const std::string read = WriteAndReadJoliet("folder");
+    EXPECT_NE(read.find("]  Extra Stuff \n"), std::string::npos) << read;
+    EXPECT_NE(read.find("'/Extra Stuff'"), std::string::npos) << read;
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// A rename reaches the name the desktop shows: an entry from disk is renamed in the
+// original-name view too (its source stays), and a rename in the ISO 9660 view changes the
+// Joliet name as well; the written disc's Joliet tree carries both new names.
+TEST_F(IsoEditUserTest, RenamesInEitherViewReachTheJolietTreeOfTheDisc) {
+    KELO_REQUIRE_TOOL("isoinfo");
+    KELO_REQUIRE_TOOL("xorriso");
+    DWORD now = 1000;
+    SetClockForTesting([&] { return now; });
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoDoc* doc = frame->GetIsoDoc();
+    ASSERT_EQ(doc->m_bJoliet, 1);
+    ASSERT_EQ(doc->m_nNameView, kViewLongNames);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = Root(frame);
+
+    RenameInPlace(files, now, "readme.txt", "Read Me First.txt", "Read Me First.txt",
+                  "Renaming the Joliet name that Windows and Linux show");
+    CIsoListEntry* readme = root->GetEntry(root->IndexOfName("readme.txt"));
+    ASSERT_NE(readme, nullptr);
+    EXPECT_EQ(readme->GetOverride(), "Read Me First.txt");
+    EXPECT_TRUE(WaitUntil([&] { return FileRow(files, "Read Me First.txt") >= 0; }));
+    EXPECT_TRUE(fs::exists(readme->GetSourcePath().Str())) << readme->GetSourcePath().Str();
+
+    m_user.ChooseMenuItem('V', 'I');
+    ASSERT_TRUE(WaitUntil([&] { return doc->m_nNameView != kViewLongNames; }));
+    ASSERT_TRUE(WaitUntil([&] { return FileRow(files, "REPORT.TXT") >= 0; }));
+    // The ISO 9660 set takes capitals only.
+    RenameInPlace(files, now, "REPORT.TXT", "summary.txt", "SUMMARY.TXT",
+                  "Renaming the ISO 9660 name and the Joliet name");
+    EXPECT_TRUE(WaitUntil([&] { return FileRow(files, "SUMMARY.TXT") >= 0; }));
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+
+    const std::string read = WriteAndReadJoliet("renamed");
+    for (const char* name : {"]  Read Me First.txt;1 \n", "]  SUMMARY.TXT;1 \n",
+                             "'/Read Me First.txt'", "'/SUMMARY.TXT'"})
+        EXPECT_NE(read.find(name), std::string::npos) << name << "\n" << read;
+    for (const char* gone : {"]  readme.txt;1 \n", "]  report.txt;1 \n"})
+        EXPECT_EQ(read.find(gone), std::string::npos) << gone << "\n" << read;
+}
+
 // The root row of the tree is the volume: a click on it while it is the current folder renames
 // the volume after the delay, limited to 32 characters.
 TEST_F(IsoEditUserTest, TheRootRowRenamesTheVolumeUpTo32Characters) {
@@ -362,9 +498,10 @@ TEST_F(IsoEditUserTest, CopyCutPasteAndANewFolderNamedInPlace) {
     SaveScreenshot(Frame(), "iso-edit-new-folder.png");
     m_user.Press(WXK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
-    EXPECT_TRUE(Has(Child(root, "Empty Folder"), "FRESH"))
+    // With Joliet the name is taken as typed.
+    EXPECT_TRUE(Has(Child(root, "Empty Folder"), "fresh"))
         << testing::PrintToString(Names(Child(root, "Empty Folder")));
-    EXPECT_TRUE(WaitUntil([&] { return TreeRow(tree, "\\Empty Folder\\FRESH") >= 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return TreeRow(tree, "\\Empty Folder\\fresh") >= 0; }));
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "interfaces/CdRomReader.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "loader/PluginLibrary.h"
+#include "testing/CdrTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -21,30 +22,14 @@ inline std::string ClassText(const char* vendor, const char* product) {
 
 class CCdRomLibrary {
 public:
-    CCdRomLibrary() : m_module(LoadLibrary("CDROM.DLL")) {
-        if (!m_module)
-            return;
-        m_level = reinterpret_cast<PFN_CDRomGetSupportLevel>(
-            GetProcAddress(m_module, "CDRomGetSupportLevel"));
-        m_connect = reinterpret_cast<CDRDriver* (*)(int, int, unsigned long, const char*, int)>(
-            GetProcAddress(m_module, "CDRomConnectDrive"));
-        m_plainLevel = reinterpret_cast<PFN_CDRGetSupportLevel>(
-            GetProcAddress(m_module, "CDRGetSupportLevel"));
-        m_plainConnect =
-            reinterpret_cast<PFN_CDRConnectDrive>(GetProcAddress(m_module, "CDRConnectDrive"));
-        m_disconnect = reinterpret_cast<PFN_CDRDisconnectDriver>(
-            GetProcAddress(m_module, "CDRDisconnectDriver"));
+    CCdRomLibrary() {
+        m_library.Load(
+            "CDROM.DLL", Entry("CDRomGetSupportLevel", m_level),
+            Entry("CDRomConnectDrive", m_connect), Entry("CDRGetSupportLevel", m_plainLevel),
+            Entry("CDRConnectDrive", m_plainConnect), Entry("CDRDisconnectDriver", m_disconnect));
     }
-    ~CCdRomLibrary() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CCdRomLibrary(const CCdRomLibrary&) = delete;
-    CCdRomLibrary& operator=(const CCdRomLibrary&) = delete;
 
-    bool Loaded() const {
-        return m_module && m_level && m_connect && m_plainLevel && m_plainConnect && m_disconnect;
-    }
+    bool Loaded() const { return m_level != nullptr; }
     int Level(int target, const std::string& text, int length) const {
         return m_level(0, target, kCdrInterfaceVersion, text.data(), length);
     }
@@ -66,7 +51,7 @@ public:
     }
 
 private:
-    HMODULE m_module;
+    CPluginLibrary m_library;
     PFN_CDRomGetSupportLevel m_level = nullptr;
     CDRDriver* (*m_connect)(int, int, unsigned long, const char*, int) = nullptr;
     PFN_CDRGetSupportLevel m_plainLevel = nullptr;

@@ -76,9 +76,8 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
 }
 
 BOOL CDialog::CreateFromTemplate(LPCTSTR lpszTemplateName, CWnd* pParentWnd, BOOL bModal) {
-    if (m_hWnd)
+    if (m_hWnd || !EnsureApp())
         return FALSE;
-    EnsureApp();
     const AfxDialogTemplate* tmpl = FindTemplate(lpszTemplateName);
     if (!tmpl)
         return FALSE;

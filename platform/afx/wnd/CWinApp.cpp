@@ -3,6 +3,7 @@
 
 #include <wx/msgdlg.h>
 
+#include <cstdio>
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -351,7 +352,7 @@ LPCTSTR AFXAPI AfxGetAppName() {
 }
 
 BOOL AFXAPI AfxWinInit(int argc, char** argv) {
-    EnsureApp();
+    const bool display = EnsureApp();
     if (g_app) {
         g_app->m_argc = argc;
         g_app->m_argv = argv;
@@ -363,11 +364,15 @@ BOOL AFXAPI AfxWinInit(int argc, char** argv) {
         if (!g_app->m_pszAppName)
             g_app->m_pszAppName = strdup(g_app->m_pszExeName);
     }
-    return TRUE;
+    return display ? TRUE : FALSE;
 }
 
 int AFXAPI AfxWinMain(int argc, char** argv) {
-    AfxWinInit(argc, argv);
+    if (!AfxWinInit(argc, argv)) {
+        std::fprintf(stderr, "%s: cannot open the display (DISPLAY is not set or not reachable)\n",
+                     AfxGetAppName() ? AfxGetAppName() : "Kelo");
+        return -1;
+    }
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;

@@ -128,7 +128,9 @@ CWinThread* AFXAPI AfxGetThread();
 LPCTSTR AFXAPI AfxGetAppName();
 // Starts the wx application around the CWinApp object and runs it; what main() of a program calls.
 int AFXAPI AfxWinMain(int argc, char** argv);
-// For tests: starts wx (once per process) without running the loop; the CWinApp object must exist.
+// For tests and command-line programs: starts wx (once per process) without running the loop; the
+// CWinApp object must exist. FALSE when no display can be opened: the application's names are set
+// all the same, no window can be made, and the message functions serve the posted messages alone.
 BOOL AFXAPI AfxWinInit(int argc = 0, char** argv = nullptr);
 // Runs the pending events and posted messages until none are left (tests use it to let timers
 // and posted messages through); waits up to nMilliseconds for a timer to fire when bWaitTimers.

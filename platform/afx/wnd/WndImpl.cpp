@@ -13,10 +13,13 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace afxwnd {
@@ -114,16 +117,41 @@ public:
     int OnExit() override { return 0; }
 };
 
-void EnsureApp() {
+namespace {
+// Set once the display could not be opened: the toolkit is not tried again.
+bool g_noDisplay = false;
+
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool EnsureApp() {
     if (wxTheApp)
-        return;
+        return true;
+    if (g_noDisplay)
+        return false;
+    // Without a display the toolkit cannot start (and would leave no application behind).
+    if (!DisplayNamed()) {
+        g_noDisplay = true;
+        return false;
+    }
     wxApp::SetInstance(new KApp);
     static int argc = 1;
     static char arg0[] = "kelo";
     static char* argv[] = {arg0, nullptr};
-    wxEntryStart(argc, argv);
+    if (!wxEntryStart(argc, argv) || !wxTheApp) {
+        g_noDisplay = true;
+        return false;
+    }
     wxTheApp->CallOnInit();
     wxInitAllImageHandlers();
+    return true;
 }
 
 // The toolkit's own consistency checks go to the error stream; a dialog would stop a headless
@@ -822,7 +850,12 @@ void ClearQuit() {
 }
 
 void RunWxEvents(bool bBlock) {
-    EnsureApp();
+    if (!EnsureApp()) {
+        // No display: only posted messages can come; a blocking wait must not spin.
+        if (bBlock && PostQueue().empty() && !g_quit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     static wxGUIEventLoop* ownLoop = nullptr;
     if (!loop) {

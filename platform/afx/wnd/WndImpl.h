@@ -61,8 +61,10 @@ inline HWND HwndOf(const wxWindow* w) {
     return CWnd::HandleOf(w);
 }
 
-// The layer's wx application; created by AfxWinInit when no wxApp exists.
-void EnsureApp();
+// The layer's wx application; created by AfxWinInit when no wxApp exists. False when there is no
+// display to open: then the layer makes no window, and its message functions serve the posted
+// messages alone.
+bool EnsureApp();
 BOOL IsLiveWindow(const wxWindow* w);
 
 // Handle map.

@@ -139,4 +139,42 @@ TEST(ShellOpenChannel, OnlyWellFormedRequestsAreTaken) {
     EXPECT_EQ(received, std::vector<std::string>{(dir / "good.kdg").string()});
 }
 
+// A sender that connects and writes its request slowly: the program read it on its window
+// thread, up to five seconds for each piece, so one byte now and then kept the windows frozen
+// and a request that took longer was dropped. Now TakeRequests never waits, a sender that hangs
+// keeps nobody else waiting, and a slow request is taken once it is whole.
+TEST(ShellOpenChannel, ASlowSenderHoldsUpNeitherTheProgramNorOtherSenders) {
+    kelotest::TempDir dir;
+    CShellOpenChannel listener((dir / "shell-open").string());
+    ASSERT_TRUE(listener.Listen());
+    const std::string slowFile = (dir / "slow.kdg").string();
+
+    const int slow = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(slow, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    listener.Path().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(connect(slow, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(write(slow, slowFile.data(), 5), 5);
+    // Half a request waits; the program has nothing to open yet, and says so at once.
+    EXPECT_TRUE(listener.TakeRequests().empty());
+
+    // Another sender is heard meanwhile.
+    bool taken = false;
+    EXPECT_EQ(SendAndTake(listener, (dir / "quick.kdg").string(), taken),
+              std::vector<std::string>{(dir / "quick.kdg").string()});
+    EXPECT_TRUE(taken);
+
+    // The slow request, once whole, is taken and answered.
+    const std::string rest = slowFile.substr(5) + '\0';
+    ASSERT_EQ(write(slow, rest.data(), rest.size()), ssize_t(rest.size()));
+    pollfd ready{listener.Descriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the whole request never reached the program";
+    EXPECT_EQ(listener.TakeRequests(), std::vector<std::string>{slowFile});
+    char answer = 0;
+    EXPECT_EQ(read(slow, &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    close(slow);
+}
+
 } // namespace

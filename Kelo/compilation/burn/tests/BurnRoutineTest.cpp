@@ -9,8 +9,8 @@
 #include "Kelo/compilation/burn/tests/FakeDriver.h"
 #include "Kelo/devices/CDStamp.h"
 #include "Kelo/devices/MountDriver.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CDialog.h"
-#include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,13 +67,10 @@ protected:
         TestBurnApp().Reset();
         TestBurnApp().m_pRecorder = &m_recorder;
         CKeloError::ClearErrors();
-        m_library = LoadLibrary("TESTGEN.DLL");
-        ASSERT_TRUE(m_library);
-        m_counts = reinterpret_cast<PFN_Counts>(GetProcAddress(m_library, "TestGenCounts"));
-        auto set =
-            reinterpret_cast<PFN_SetGenerator>(GetProcAddress(m_library, "TestGenSetGenerator"));
-        ASSERT_TRUE(m_counts && set);
-        set(&m_generator);
+        ASSERT_TRUE(m_library.Load("TESTGEN.DLL", Entry("TestGenCounts", m_counts),
+                                   Entry("TestGenSetGenerator", m_setGenerator)))
+            << m_library.Error().Describe();
+        m_setGenerator(&m_generator);
 
         m_driver.caps = {{CDRCAP_DAOMODES, 1},       {CDRCAP_TESTWRITE, 1},
                          {CDRCAP_WRITE, 1},          {CDRCAP_DISCCAPACITY, 360000},
@@ -100,11 +97,9 @@ protected:
         CRecordingStatus::finishedFailed = -1;
     }
     void TearDown() override {
-        if (m_library) {
-            reinterpret_cast<PFN_SetGenerator>(GetProcAddress(m_library, "TestGenSetGenerator"))(
-                nullptr);
-            FreeLibrary(m_library);
-        }
+        if (m_setGenerator)
+            m_setGenerator(nullptr);
+        m_library.Free();
         TestBurnApp().Reset();
         CKeloError::ClearErrors();
         // The window layer frees the wrappers of closed dialogs when it is idle.
@@ -145,8 +140,9 @@ protected:
     CIsoCompilation m_compilation;
     CTestDoc m_doc;
     CPromptScript m_prompts;
-    HMODULE m_library = nullptr;
+    CPluginLibrary m_library;
     PFN_Counts m_counts = nullptr;
+    PFN_SetGenerator m_setGenerator = nullptr;
     int m_opens = 0;
 };
 
@@ -185,6 +181,38 @@ TEST_F(BurnRoutineTest, ARecorderWithoutDiscAtOnceStopsADiscAtOnceDocument) {
     Burn();
     EXPECT_FALSE(Has("box 61260"));
     EXPECT_TRUE(Has("phase 37"));
+}
+
+// A generator library that is missing, or lacks an entry point, stops the run with the general
+// message; the status list names the library and what failed.
+TEST_F(BurnRoutineTest, AGeneratorLibraryThatCannotBeUsedStopsTheRunAndSaysWhy) {
+    struct Case {
+        const char* library;
+        const char* record;
+        const char* finished;
+    };
+    const Case cases[] = {
+        {"NOSUCHGEN.DLL", "NOSUCHGEN.DLL: not found in the program folder: 126", "Debug 126"},
+        {"KELOERR.DLL", "KELOERR.DLL: no entry point OpenGenerator: 127", "Debug 127"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        m_doc.generatorName = c.library;
+        std::string newest;
+        AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+            Events().push_back("box " + std::to_string(IdOfText(box.text)));
+            char line[256] = {};
+            if (const CKeloError* last = CKeloError::GetLast())
+                last->GetDescriptionLine(0, 1, line, sizeof line);
+            newest = line;
+            return IDOK;
+        });
+        Burn();
+        EXPECT_EQ(EventsOf({"box", "prepare", "finish"}), (Strings{"box 7002", "finish 1"}));
+        EXPECT_EQ(newest, c.record);
+        EXPECT_EQ(CRecordingStatus::finishedList, Strings{c.finished});
+        EXPECT_EQ(m_opens, 0);
+    }
 }
 
 TEST_F(BurnRoutineTest, PassesTheRecorderCannotRunAreLeftOut) {

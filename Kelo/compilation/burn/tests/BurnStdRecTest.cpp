@@ -8,7 +8,7 @@
 #include "Kelo/devices/CDStamp.h"
 #include "formats/Bytes.h"
 #include "formats/MultiSessionMarker.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // outside tool.
 #pragma once
 
-#include "ImageSource/tests/ImageSourceTestSupport.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
 #include "interfaces/CdrDriver.h"
+#include "testing/ImageSourceTestSupport.h"
 
 #include <filesystem>
 #include <string>

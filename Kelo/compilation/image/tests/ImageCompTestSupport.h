@@ -4,7 +4,6 @@
 // tests (the error codes of the list, a progress double).
 #pragma once
 
-#include "ImageSource/tests/GeneratorTestSupport.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "Kelo/compilation/image/ImageTrackItem.h"
@@ -13,6 +12,7 @@
 #include "interfaces/Capabilities.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "interfaces/TrackRecords.h"
+#include "testing/GeneratorTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <algorithm>

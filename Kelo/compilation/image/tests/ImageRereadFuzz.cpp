@@ -14,7 +14,6 @@
 // file, and a file cut behind the opened image either fails the pass or writes exactly what the
 // whole file writes: a track never goes onto the disc with its missing end made up.
 // ImageRereadFuzzerTest replays the corpus in tests/data/image-rereads.
-#include "DataPump/tests/TransferDoubles.h"
 #include "ImageSource/ImageTrackGenerator.h"
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "Kelo/compilation/image/ImageCompilation.h"
@@ -25,6 +24,7 @@
 #include "interfaces/Capabilities.h"
 #include "interfaces/Transfer.h"
 #include "testing/NullProgress.h"
+#include "testing/TransferDoubles.h"
 
 #include <algorithm>
 #include <climits>

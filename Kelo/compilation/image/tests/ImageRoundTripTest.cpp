@@ -2,8 +2,8 @@
 // reopen with the tracks, modes, offsets and descriptions they were written with.
 #include "Kelo/compilation/image/tests/ImageCompTestSupport.h"
 #include "base/WinPFile.h"
-#include "image/tests/ImageTestSupport.h"
 #include "interfaces/Transfer.h"
+#include "testing/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "Kelo/compilation/image/tests/ImageBurn.h"
 #include "base/WinPFile.h"
-#include "image/tests/ImageTestSupport.h"
-#include "image/tests/KdgTestReader.h"
 #include "interfaces/Transfer.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "Kelo/compilation/ui/tests/UiTestDocs.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "testing/CdrTestSupport.h"
 
 #include <gtest/gtest.h>
 

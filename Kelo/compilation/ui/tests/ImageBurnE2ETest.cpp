@@ -14,10 +14,10 @@
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/ShellCompilationUi.h"
 #include "formats/Bytes.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/WinHelp.h"
 #include "platform/win32/Environment.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/shell/KeloApp.h"
-#include "kelocdr/tests/CdrTestSupport.h"
 #include "platform/aspi/virtual/MmcDevice.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 

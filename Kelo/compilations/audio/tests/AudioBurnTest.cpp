@@ -6,13 +6,15 @@
 // catalog number.
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
 #include "base/WinPFile.h"
-#include "image/tests/ImageTestSupport.h"
-#include "image/tests/KdgTestReader.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
-#include "kelocdr/tests/CdrTestSupport.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "scsi/Buffer.h"
+#include "testing/CdrTestSupport.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
+#include "testing/NullProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -27,34 +29,22 @@ using Bytes = std::vector<unsigned char>;
 namespace {
 
 struct GeneratorLibrary {
-    HMODULE module = LoadLibrary("AUDIOSOURCE.DLL");
-    PFN_OpenGenerator open =
-        module ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(module, "OpenGenerator"))
-               : nullptr;
-    PFN_CloseGenerator close =
-        module ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(module, "CloseGenerator"))
-               : nullptr;
+    GeneratorLibrary() {
+        library.Load("AUDIOSOURCE.DLL", Entry("OpenGenerator", open),
+                     Entry("CloseGenerator", close));
+    }
+    CPluginLibrary library;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    // Loaded once and kept to the end of the process, as the error list may still hold the
+    // generator's records when static objects go.
     static GeneratorLibrary& Get() {
-        static GeneratorLibrary library;
-        return library;
+        static auto* library = new GeneratorLibrary;
+        return *library;
     }
 };
 
-class NullProgress : public CBurnProgress {
-public:
-    int Progress(int, int) override { return 0; }
-    int StartItem(CItemKind*) override { return 0; }
-    CBurnProgress* BeginPhase(int) override { return this; }
-    void EndPhase(CBurnProgress*) override {}
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
-};
+using kelotest::NullProgress;
 
 constexpr const char* kIsrc = "DEA129912345";
 constexpr const char* kCatalog = "4006381333931";
@@ -65,7 +55,7 @@ protected:
         RecorderBusTest::SetUp();
         AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
         GeneratorLibrary& library = GeneratorLibrary::Get();
-        ASSERT_TRUE(library.open && library.close);
+        ASSERT_TRUE(library.open && library.close) << library.library.Error().Describe();
         ASSERT_TRUE(kelotest::HaveTool("sox"));
         // Sources: 400 blocks with a mark at 200; a short track of 100 blocks and 5 frames;
         // 350 blocks of lossy audio.

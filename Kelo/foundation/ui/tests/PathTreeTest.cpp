@@ -136,6 +136,33 @@ TEST(PathTreeTest, NumbersFindsAndClearsIds) {
     EXPECT_EQ(nullptr, tree.FindNode(1));
 }
 
+// A compilation file's folders looked up once for each of its entries: every lookup searched the
+// whole tree (a 9.8 MB file took 40 s). Ids found through the index, which follows every change
+// of the ids.
+TEST(PathTreeTest, EveryIdOfALargeTreeIsFoundAndTheIndexFollowsChanges) {
+    CPathTree tree;
+    constexpr int kFolders = 20000;
+    for (int n = 0; n < kFolders; ++n)
+        tree.AddPath(("C:\\f" + std::to_string(n % 100) + "\\s" + std::to_string(n) + "\\").c_str(),
+                     1);
+    tree.NumberNodes();
+    const int nodes = kFolders + 100 + 1;
+    for (int id = 1; id <= nodes; ++id) {
+        CPathTreeNode* node = tree.FindNode(id);
+        ASSERT_NE(nullptr, node) << id;
+        ASSERT_EQ(id, node->GetId());
+    }
+    EXPECT_EQ(nullptr, tree.FindNode(nodes + 1));
+    // A new folder has no id until the tree is numbered again; then the index knows it.
+    CPathTreeNode* added = tree.AddPath("D:\\new\\", 1);
+    EXPECT_EQ(0, added->GetId());
+    EXPECT_EQ(nullptr, tree.FindNode(nodes + 2));
+    tree.NumberNodes();
+    EXPECT_EQ(added, tree.FindNode(added->GetId()));
+    tree.RemoveAll();
+    EXPECT_EQ(nullptr, tree.FindNode(1));
+}
+
 TEST(PathTreeTest, PathListListsChildrenBeforeParents) {
     CPathTree tree;
     EXPECT_STREQ("", tree.GetPathList());

@@ -65,8 +65,8 @@ TEST_F(IsoPaneMenuUserTest, ARightClickOnAFileSelectsItAndDeleteFromItsMenuRemov
     ASSERT_EQ(SelectedNames(files), Texts{"report.txt"});
 
     // The right click moves the selection to the row it lands on; the menu offers the editing
-    // commands, with nothing to paste yet. Under their original names, entries that came from
-    // the disk keep the name of their source: Rename is greyed.
+    // commands, with nothing to paste yet. Entries that came from the disk are renamed under
+    // their original names too.
     PopupMenuScript menus(Frame());
     Texts shown;
     bool pasteEnabled = true, renameEnabled = true, deleteEnabled = false;
@@ -85,7 +85,7 @@ TEST_F(IsoPaneMenuUserTest, ARightClickOnAFileSelectsItAndDeleteFromItsMenuRemov
     EXPECT_EQ(shown, kWithSelection);
     EXPECT_EQ(selectedWhileShown, Texts{"readme.txt"});
     EXPECT_FALSE(pasteEnabled);
-    EXPECT_FALSE(renameEnabled);
+    EXPECT_TRUE(renameEnabled);
     EXPECT_TRUE(deleteEnabled);
     EXPECT_TRUE(WaitUntil([&] { return !Has(root, "readme.txt"); }));
     EXPECT_TRUE(Has(root, "report.txt"));
@@ -176,10 +176,10 @@ TEST_F(IsoPaneMenuUserTest, ARightClickInTheTreeMakesTheFolderCurrentAndCreateFo
     const int docs = TreeRow(tree, "\\Docs");
     ASSERT_GE(docs, 0);
 
-    // Docs came from a folder on disk: under its original name it cannot be renamed.
+    // Docs came from a folder on disk: it is renamed under its original name too.
     PopupMenuScript menus(Frame());
     Texts shown;
-    bool renameEnabled = true;
+    bool renameEnabled = false;
     int selectedWhileShown = 0;
     menus.Then([&](wxMenu* menu) {
         shown = ShownTexts(menu);
@@ -191,7 +191,7 @@ TEST_F(IsoPaneMenuUserTest, ARightClickInTheTreeMakesTheFolderCurrentAndCreateFo
     RightClickAt(TreeName(tree, docs));
     ASSERT_TRUE(menus.WaitDone());
     EXPECT_EQ(shown, kWithSelection);
-    EXPECT_FALSE(renameEnabled);
+    EXPECT_TRUE(renameEnabled);
     EXPECT_EQ(selectedWhileShown, 1);
     EXPECT_EQ(tree->GetCurrentPath(), "\\Docs");
     EXPECT_EQ(files->GetCurrentPath(), "\\Docs");

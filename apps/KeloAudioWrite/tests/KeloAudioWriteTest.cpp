@@ -1,0 +1,104 @@
+// The write tool as a user runs it: a saved compilation into a disc image, and audio files onto a
+// recorder of a bus file whose disc is saved and read again.
+#include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/AudioList.h"
+#include "Kelo/compilations/audio/AudioListEntry.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CMemFile.h"
+#include "platform/afx/wnd/CWinApp.h"
+#include "platform/aspi/virtual/CdDisc.h"
+#include "platform/win32/Module.h"
+#include "testing/KdgTestReader.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class KeloAudioWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kelotest::HaveTool("sox"));
+        for (const char* name : {"a.wav", "b.flac"}) {
+            const kelotest::ToolResult made =
+                kelotest::RunTool("sox -r 44100 -c 2 -n -r 44100 -c 2 -b 16 " +
+                                  kelotest::Quote(Path(name)) + " synth 4.5 sine 440 vol 0.5 2>&1");
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+        }
+    }
+    std::string Path(const char* name) const { return (m_dir / name).string(); }
+    kelotest::ToolResult Run(const std::string& arguments) const {
+        return kelotest::RunTool(kelotest::Quote(ProgramFolder() + "/KeloAudioWrite") + " " +
+                                 arguments + " 2>&1");
+    }
+    static std::string ProgramFolder() {
+        char path[4096] = {};
+        GetModuleFileName(nullptr, path, sizeof(path));
+        const std::string self = path;
+        return self.substr(0, self.rfind('/'));
+    }
+    kelotest::TempDir m_dir;
+};
+
+TEST_F(KeloAudioWriteTest, ASavedCompilationIntoAnImage) {
+    {
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        CAudioDoc doc;
+        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
+        ASSERT_TRUE(doc.AddFile(-1, Path("b.flac").c_str()));
+        doc.GetTracks().GetEntry(1)->m_wPause = 75;
+        doc.m_strCatalog = "4006381333931";
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            doc.Serialize(ar);
+            ar.Close();
+        }
+        kelotest::WriteFileBytes(m_dir / "two.kda", file.GetBufferPtr(), file.GetLength());
+        AfxSetMessageBoxHook(nullptr);
+    }
+    const kelotest::ToolResult run =
+        Run("--dao --kdg " + kelotest::Quote(Path("out.kdg")) + " " + Path("two.kda"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("2 tracks, 901 blocks written disc-at-once"), std::string::npos)
+        << run.output;
+    const kdgtest::Image image = kdgtest::Parse(kelotest::ReadFileBytes(Path("out.kdg")));
+    ASSERT_TRUE(image.error.empty()) << image.error;
+    ASSERT_NE(image.Find("DAOI"), nullptr);
+    const kdgtest::DaoRecord dao = kdgtest::Dao(*image.Find("DAOI"));
+    EXPECT_EQ(dao.catalog, "4006381333931");
+    ASSERT_EQ(dao.tracks.size(), 2u);
+    EXPECT_EQ(dao.tracks[1].index1 - dao.tracks[1].index0, 75u * 2352);
+    EXPECT_EQ(image.firstChunk, (150u + 338 + 75 + 338) * 2352);
+}
+
+TEST_F(KeloAudioWriteTest, AudioFilesOntoARecorderOfABusFile) {
+    kelotest::WriteFileText(m_dir / "bus.txt",
+                            "adapter \"Virtual SCSI\" id=7\n"
+                            "device 1 0 recorder vendor=YAMAHA product=CDR400\n");
+    const kelotest::ToolResult run =
+        Run("--dao --isrc 2=DEA129912345 --catalog 4006381333931 --bus " +
+            kelotest::Quote(Path("bus.txt")) + " --target 1 --save-disc " +
+            kelotest::Quote(Path("disc.kcd")) + " " + Path("a.wav") + " " + Path("b.flac"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string error;
+    std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Load(Path("disc.kcd"), &error);
+    ASSERT_TRUE(disc) << error;
+    ASSERT_EQ(disc->Tracks().size(), 2u);
+    EXPECT_EQ(disc->Tracks()[0].length, 338);
+    EXPECT_EQ(disc->Tracks()[1].start, 338 + 150);
+    EXPECT_EQ(disc->Tracks()[1].isrc, "DEA129912345");
+    EXPECT_EQ(disc->Catalog(), "4006381333931");
+
+    // A refused file is named, and nothing is written without tracks.
+    kelotest::WriteFileText(m_dir / "notes.txt", "words\n");
+    const kelotest::ToolResult refused =
+        Run("--kdg " + kelotest::Quote(Path("x.kdg")) + " " + Path("notes.txt"));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("The file 'notes.txt' is not a WAVE file."), std::string::npos)
+        << refused.output;
+}
+
+} // namespace

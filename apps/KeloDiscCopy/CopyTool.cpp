@@ -1,0 +1,217 @@
+// KeloDiscCopy: copies the disc in a drive into a disc image file (.kdg), or saves one audio
+// track as a WAV file, with the copy engine's settings; the error list is printed at the end.
+// The drive is reached through the SCSI layer as the program reaches it, so an emulated drive
+// of a bus file named by KELO_VIRTUAL_BUS serves as well as a real one.
+//
+//     KeloDiscCopy [options] ADAPTER TARGET OUTPUT
+//
+// Exit status: 0 a clean copy, 1 a copy with blocks that do not hold what the disc holds,
+// 2 no copy.
+#include "base/WinPFile.h"
+#include "errlist/KeloError.h"
+#include "interfaces/CdrDriver.h"
+#include "interfaces/DiscCopy.h"
+#include "loader/PluginLibrary.h"
+#include "platform/win32/FileApi.h"
+#include "scsi/KeloScsi.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: KeloDiscCopy [options] ADAPTER TARGET OUTPUT\n"
+                 "  --wav TRACK        save audio track TRACK (1 = the first) as a WAV file\n"
+                 "  --mode1 N          Mode 1 tracks: 0 user data, 1 raw and corrected, 2 raw\n"
+                 "  --mode2 N          the same for Mode 2 tracks\n"
+                 "  --retries N        reads of a failing run or unconfirmed audio position\n"
+                 "  --no-jitter        no jitter correction on audio reads\n"
+                 "  --ignore-errors    copy data tracks with unreadable blocks anyway\n"
+                 "  --speed KBS        the read speed to start from\n"
+                 "  --driver NAME      the driver library (default STDREC.DLL)\n");
+}
+
+struct Options {
+    int adapter = -1;
+    int target = -1;
+    std::string output;
+    int wavTrack = 0;
+    int speed = 0;
+    std::string driver = "STDREC.DLL";
+    COPYSETTINGS changes{};
+    bool mode1 = false, mode2 = false, retries = false, noJitter = false, ignore = false;
+};
+
+bool Number(const char* text, int& value) {
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 0);
+    if (!text[0] || *end || n < -1000000 || n > 1000000)
+        return false;
+    value = int(n);
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](int& out) { return i + 1 < argc && Number(argv[++i], out); };
+        if (a == "--wav") {
+            if (!value(o.wavTrack) || o.wavTrack < 1)
+                return false;
+        } else if (a == "--mode1") {
+            o.mode1 = value(o.changes.mode1ReadOption);
+            if (!o.mode1)
+                return false;
+        } else if (a == "--mode2") {
+            o.mode2 = value(o.changes.mode2ReadOption);
+            if (!o.mode2)
+                return false;
+        } else if (a == "--retries") {
+            o.retries = value(o.changes.retries);
+            if (!o.retries)
+                return false;
+        } else if (a == "--speed") {
+            if (!value(o.speed))
+                return false;
+        } else if (a == "--driver") {
+            if (i + 1 >= argc)
+                return false;
+            o.driver = argv[++i];
+        } else if (a == "--no-jitter") {
+            o.noJitter = true;
+        } else if (a == "--ignore-errors") {
+            o.ignore = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return false;
+        } else if (positional == 0) {
+            if (!Number(argv[i], o.adapter))
+                return false;
+            ++positional;
+        } else if (positional == 1) {
+            if (!Number(argv[i], o.target))
+                return false;
+            ++positional;
+        } else if (positional == 2) {
+            o.output = a;
+            ++positional;
+        } else {
+            return false;
+        }
+    }
+    return positional == 3;
+}
+
+// The engine's settings of the job with the user's changes.
+COPYSETTINGS Settings(CDiscCopy* engine, const Options& o) {
+    COPYSETTINGS s{};
+    engine->GetCopySettings(s);
+    if (o.mode1)
+        s.mode1ReadOption = o.changes.mode1ReadOption;
+    if (o.mode2)
+        s.mode2ReadOption = o.changes.mode2ReadOption;
+    if (o.retries)
+        s.retries = o.changes.retries;
+    if (o.noJitter) {
+        s.jitterCorrection = 0;
+        s.jitterRecovery = 2;
+    }
+    if (o.ignore)
+        s.ignoreDataErrors = 1;
+    return s;
+}
+
+// Runs the job in the order the program does.
+int Copy(CDiscCopy* engine, CDRDriver* driver, PFile* file, const Options& o) {
+    int result = engine->Run(driver, driver, file, nullptr, nullptr, 0);
+    if (result != 0)
+        return result;
+    if (o.wavTrack > 0) {
+        int track = o.wavTrack - 1;
+        result = engine->StartTrack(track);
+        if (result == 0)
+            result = engine->CopyTrack(track, 1);
+        int ended = engine->EndTrack(track);
+        return result != 0 ? result : ended;
+    }
+    for (int track = 0; result == 0 && track < engine->GetTrackCount(); ++track) {
+        result = engine->StartTrack(track);
+        if (result == 0)
+            result = engine->CopyTrack(track, 0);
+        int ended = engine->EndTrack(track);
+        if (result == 0)
+            result = ended;
+    }
+    return result != 0 ? result : engine->WriteImageFooter();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        Usage();
+        return 2;
+    }
+    SCSIInit(16);
+    CPluginLibrary library;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+    if (!library.Load(o.driver.c_str(), Entry("CDRConnectDrive", connect),
+                      Entry("CDRDisconnectDriver", disconnect))) {
+        std::fprintf(stderr, "%s\n", library.Error().Describe().c_str());
+        SCSIExit();
+        return 2;
+    }
+    CDRDriver* driver = connect(o.adapter, o.target, kCdrInterfaceVersion);
+    if (!driver) {
+        std::fprintf(stderr, "no drive at %d:%d through %s\n", o.adapter, o.target,
+                     o.driver.c_str());
+        CKeloError::WriteAll(stderr);
+        CKeloError::ClearErrors();
+        SCSIExit();
+        return 2;
+    }
+
+    // The copy goes to a name of its own and replaces the output only once it is complete.
+    std::string partial = o.output + ".part";
+    DeleteFile(partial.c_str());
+    CDiscCopy* engine = OpenDiscCopy(o.wavTrack > 0 ? COPY_WAVE : COPY_IMAGE, nullptr);
+    int result = -4;
+    int unsound = 0;
+    auto begun = std::chrono::steady_clock::now();
+    if (engine) {
+        engine->SetCopySettings(Settings(engine, o));
+        if (o.speed > 0)
+            engine->SetReadSpeed(o.speed);
+        auto file = std::make_unique<WinPFile>(partial.c_str(), kPFileReadWrite);
+        result = Copy(engine, driver, file.get(), o);
+        unsound = engine->GetUnsoundBlocks();
+        engine->Close();
+        CloseDiscCopy(engine);
+        if (file->Close() != 0 && result == 0)
+            result = -3;
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    if (result == 0 && !MoveFileEx(partial.c_str(), o.output.c_str(), MOVEFILE_REPLACE_EXISTING))
+        result = -3;
+    if (result != 0)
+        DeleteFile(partial.c_str());
+    disconnect(driver);
+    // The driver's records belong to its library: they are written and let go before it goes.
+    CKeloError::WriteAll(stdout);
+    CKeloError::ClearErrors();
+    library.Free();
+    std::printf("result %d, unsound blocks %d, %.3f s\n", result, unsound, seconds);
+    SCSIExit();
+    if (result != 0)
+        return 2;
+    return unsound == 0 ? 0 : 1;
+}

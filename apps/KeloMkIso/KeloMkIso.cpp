@@ -1,0 +1,309 @@
+// KeloMkIso: turns a folder into an ISO compilation and writes it through the ISO generator
+// plug-in (loaded by name, as the burn routine loads it) into a plain image file of the data
+// area. It is how tests and benchmarks feed the generator.
+//
+//   KeloMkIso [options] -o IMAGE [FOLDER]
+//
+// With --kdg the image goes the whole way of a burn instead: through the transfer engine and the
+// image recorder into a disc image file (.kdg).
+//
+// Through the program's ISO compilation:
+//   KeloMkIso [options] --save-compilation FILE.kdi|.kdb|.kdh FOLDER
+//   KeloMkIso [--kdg] [--hfs VOLUME] --from-compilation FILE -o IMAGE
+#include "IsoSource/mkiso/MkIsoCompilation.h"
+#include "IsoSource/mkiso/PlainIsoTransfer.h"
+#include "apps/KeloMkIso/KdgOutput.h"
+#include "apps/KeloMkIso/MkIsoDocument.h"
+#include "errlist/KeloError.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "platform/win32/Module.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: KeloMkIso [options] -o IMAGE [FOLDER]\n"
+                 "  -o, --output IMAGE       the image file (the session's data area)\n"
+                 "  --kdg                    write IMAGE through the transfer engine and the\n"
+                 "                           image recorder (a .kdg disc image)\n"
+                 "  --volume-id TEXT         volume identifier (default CDROM)\n"
+                 "  --level 1|2              ISO level of the names (default 2)\n"
+                 "  --no-joliet              no Joliet names\n"
+                 "  --deep-paths             allow folders deeper than the 8 levels of ISO 9660\n"
+                 "                           without a warning\n"
+                 "  --xa                     CD-ROM XA (Mode 2 Form 1)\n"
+                 "  --start SECTOR           first sector of the session\n"
+                 "  --absolute               write sector n at byte n x 2048 of IMAGE\n"
+                 "  --previous DISC          continue the session of DISC that starts at\n"
+                 "  --previous-start SECTOR    SECTOR (DISC holds sector n at n x 2048)\n"
+                 "  --msinfo                 add the multisession information file\n"
+                 "  --msinfo-number N        the number in its name\n"
+                 "  --boot IMAGE             El Torito boot image\n"
+                 "  --boot-media N           0 none, 1-3 floppies, 4 hard disk (default 2)\n"
+                 "  --load-segment N         --sector-count N   --boot-text TEXT\n"
+                 "  --date SECONDS           volume dates (seconds since 1970)\n"
+                 "  --system-id, --volume-set, --publisher, --preparer, --application,\n"
+                 "  --copyright, --abstract, --bibliographic TEXT\n"
+                 "  --capacity BLOCKS        room for the file area (default: what the files\n"
+                 "                           need, at least 360000)\n"
+                 "  --save-compilation FILE  save the compilation of FOLDER as a compilation\n"
+                 "                           file (.kdi ISO, .kdb boot, .kdh hybrid) instead\n"
+                 "  --from-compilation FILE  write a saved compilation file to IMAGE through\n"
+                 "                           the burn routine (a plain ISO, or .kdg with --kdg)\n"
+                 "  --hfs VOLUME             the HFS partition of a hybrid compilation\n");
+}
+
+void PrintErrors() {
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        std::fprintf(stderr, "%s %d (%s line %d)", e->GetTypeName(), e->GetError(),
+                     e->GetErrorFile() ? e->GetErrorFile() : "", e->GetLine());
+        char text[512];
+        for (int line = 0; line < 4; ++line)
+            if (e->GetDescriptionLine(line, 1, text, sizeof text) > 0 && text[0])
+                std::fprintf(stderr, "%s%s", line == 0 ? ": " : " |", text);
+        std::fprintf(stderr, "\n");
+    }
+}
+
+void ReportDiscard(Discarded discarded, const std::string& output) {
+    switch (discarded) {
+    case Discarded::kRemoved:
+        std::fprintf(stderr, "KeloMkIso: the partial image %s was removed\n", output.c_str());
+        break;
+    case Discarded::kCutBack:
+        std::fprintf(stderr, "KeloMkIso: %s was cut back to its length before the run\n",
+                     output.c_str());
+        break;
+    case Discarded::kFailed:
+        std::fprintf(stderr, "KeloMkIso: the partial image %s could not be removed\n",
+                     output.c_str());
+        break;
+    case Discarded::kNothing:
+        break;
+    }
+}
+
+long Number(const char* text) {
+    return std::strtol(text, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    mkiso::MkIsoOptions options;
+    std::string output;
+    bool absolute = false;
+    bool kdg = false;
+    unsigned long capacity = 0; // 0: what the compilation needs, at least a CD
+    std::string saveCompilation;
+    std::string fromCompilation;
+    std::string hfsVolume;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "KeloMkIso: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "-o" || a == "--output")
+            output = value();
+        else if (a == "--volume-id")
+            options.volumeId = value();
+        else if (a == "--level")
+            options.level = Number(value()) == 1 ? mkiso::kLevel1 : mkiso::kLevel2;
+        else if (a == "--no-joliet")
+            options.joliet = false;
+        else if (a == "--deep-paths")
+            options.deepPaths = true;
+        else if (a == "--xa")
+            options.xa = true;
+        else if (a == "--start")
+            options.sessionStart = static_cast<int>(Number(value()));
+        else if (a == "--absolute")
+            absolute = true;
+        else if (a == "--kdg")
+            kdg = true;
+        else if (a == "--previous")
+            options.previousImage = value();
+        else if (a == "--previous-start")
+            options.previousStart = static_cast<int>(Number(value()));
+        else if (a == "--msinfo")
+            options.multiSessionInfo = true;
+        else if (a == "--msinfo-number")
+            options.multiSessionNumber = static_cast<int>(Number(value()));
+        else if (a == "--boot")
+            options.bootImage = value();
+        else if (a == "--boot-media")
+            options.bootMedia = static_cast<int>(Number(value()));
+        else if (a == "--load-segment")
+            options.loadSegment = static_cast<int>(Number(value()));
+        else if (a == "--sector-count")
+            options.sectorCount = static_cast<int>(Number(value()));
+        else if (a == "--boot-text")
+            options.bootText = value();
+        else if (a == "--date")
+            options.date = static_cast<std::time_t>(Number(value()));
+        else if (a == "--system-id")
+            options.systemId = value();
+        else if (a == "--volume-set")
+            options.volumeSet = value();
+        else if (a == "--publisher")
+            options.publisher = value();
+        else if (a == "--preparer")
+            options.preparer = value();
+        else if (a == "--application")
+            options.application = value();
+        else if (a == "--copyright")
+            options.copyright = value();
+        else if (a == "--abstract")
+            options.abstract = value();
+        else if (a == "--bibliographic")
+            options.bibliographic = value();
+        else if (a == "--capacity")
+            capacity = static_cast<unsigned long>(Number(value()));
+        else if (a == "--save-compilation")
+            saveCompilation = value();
+        else if (a == "--from-compilation")
+            fromCompilation = value();
+        else if (a == "--hfs")
+            hfsVolume = value();
+        else if (a == "-h" || a == "--help") {
+            Usage();
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "KeloMkIso: unknown option %s\n", a.c_str());
+            Usage();
+            return 2;
+        } else
+            options.source = a;
+    }
+    if (!saveCompilation.empty()) {
+        std::string error;
+        if (!mkiso::SaveFolderCompilation(options, hfsVolume, saveCompilation, &error)) {
+            std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (output.empty()) {
+        Usage();
+        return 2;
+    }
+    if (!fromCompilation.empty()) {
+        std::string error;
+        if (!mkiso::WriteCompilationFile(fromCompilation, hfsVolume, output, kdg, &error)) {
+            std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    mkiso::CMkIsoCompilation compilation(options);
+    std::string error;
+    const bool built = compilation.Build(&error);
+    for (const std::string& warning : compilation.GetWarnings())
+        std::fprintf(stderr, "KeloMkIso: warning: %s\n", warning.c_str());
+    if (!built) {
+        std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
+        return 1;
+    }
+
+    if (capacity == 0)
+        capacity = std::max(360000ul, compilation.GetNeededBlocks());
+
+    HMODULE library = LoadLibrary("ISOSOURCE.DLL");
+    auto open = library
+                    ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(library, "OpenGenerator"))
+                    : nullptr;
+    auto close =
+        library ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(library, "CloseGenerator"))
+                : nullptr;
+    CTrackGenerator* generator = open && close ? open() : nullptr;
+    if (!generator) {
+        std::fprintf(stderr, "KeloMkIso: cannot load the ISO generator (IsoSource.so)\n");
+        if (library)
+            FreeLibrary(library);
+        return 1;
+    }
+
+    int result = 0;
+    std::vector<std::string> filesNotOpened;
+    std::string shortFile;
+    // The libraries of the --kdg road stay loaded until their error records are shown.
+    std::unique_ptr<CRecorderChain> chain;
+    std::unique_ptr<CPlainIsoTransfer> plain;
+    CTransfer* transfer = nullptr;
+    if (kdg) {
+        chain = std::make_unique<CRecorderChain>();
+        std::string message;
+        if (chain->Open(output, &message)) {
+            transfer = chain->GetTransfer();
+        } else {
+            std::fprintf(stderr, "KeloMkIso: %s\n", message.c_str());
+            result = -1;
+        }
+    } else {
+        plain = std::make_unique<CPlainIsoTransfer>(output, absolute);
+        transfer = plain.get();
+        if (!plain->IsOpen())
+            result = -1; // GetFailure says why
+    }
+    if (result == 0) {
+        // The dry run sizes the compilation for a CD and sets the minimum track length; a
+        // compilation too big for a CD still goes on with the given capacity.
+        unsigned long blocks = 0;
+        CKeloError* mark = CKeloError::GetLast();
+        if (generator->GetSizeInBlocks(transfer, &compilation, &blocks) != 0)
+            CKeloError::RollbackTo(mark);
+        result = generator->Prepare(nullptr, &compilation, transfer, capacity);
+        if (result == 0)
+            result = generator->Generate(nullptr, transfer, 1, 1);
+        generator->Cleanup(nullptr);
+    }
+    if (plain) {
+        filesNotOpened = plain->GetFilesNotOpened();
+        shortFile = plain->GetShortFile();
+    }
+    if (!shortFile.empty())
+        std::fprintf(stderr,
+                     "KeloMkIso: %s ended before its size while it was read (it changed during "
+                     "the run)\n",
+                     shortFile.c_str());
+    if (result != 0) {
+        if (plain && !plain->GetFailure().empty())
+            std::fprintf(stderr, "KeloMkIso: %s\n", plain->GetFailure().c_str());
+        else
+            std::fprintf(stderr, "KeloMkIso: the image %s could not be written (%d)\n",
+                         output.c_str(), result);
+        PrintErrors();
+        // What is left of a failed image would pass for a whole one later.
+        if (plain)
+            ReportDiscard(plain->Discard(), output);
+        else if (chain)
+            ReportDiscard(chain->Discard(), output);
+    }
+    CKeloError::ClearErrors();
+    chain.reset();
+    plain.reset();
+    close(generator);
+    FreeLibrary(library);
+    if (result == 0 && !filesNotOpened.empty()) {
+        for (const std::string& name : filesNotOpened)
+            std::fprintf(stderr, "KeloMkIso: %s could not be opened; written as zeros\n",
+                         name.c_str());
+        std::fprintf(stderr, "KeloMkIso: %zu files could not be opened\n", filesNotOpened.size());
+        return 1;
+    }
+    return result == 0 ? 0 : 1;
+}

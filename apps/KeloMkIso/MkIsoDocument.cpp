@@ -1,0 +1,299 @@
+#include "apps/KeloMkIso/MkIsoDocument.h"
+
+#include "Kelo/compilation/burn/AppServices.h"
+#include "Kelo/compilation/burn/BurnPrompts.h"
+#include "Kelo/compilation/burn/BurnStatus.h"
+#include "Kelo/devices/CDRomReader.h"
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
+#include "Kelo/devices/WaitForCD.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "base/WinPFile.h"
+#include "errlist/KeloError.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CException.h"
+#include "platform/afx/CFile.h"
+#include "platform/afx/wnd/CDialog.h"
+#include "platform/afx/wnd/CFileDialog.h"
+#include "platform/afx/wnd/CWinApp.h"
+#include "platform/win32/FileApi.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace mkiso {
+
+namespace {
+
+// The application as the burn routine sees it: the image recorder is the current recorder and
+// nothing is cached.
+class CMkIsoApp : public CWinApp, public CDeviceApp, public CBurnApp {
+public:
+    CMkIsoApp() : CWinApp("KeloMkIso") {}
+    CRecorder& GetRecorder() override { return m_recorder; }
+    CCDRomReader& GetSourceDrive() override { return m_sourceDrive; }
+    CMountDriver* GetMountDriver() override { return nullptr; }
+    CString GetCdromCfgPath() override { return CString(); }
+    void SetRecorderStatusText(LPCSTR) override {}
+    void GetCacheSettings(CString& folder, DWORD& reserve, BOOL& all, DWORD& limit) override {
+        folder.Empty();
+        reserve = 0;
+        all = FALSE;
+        limit = 0;
+    }
+    BOOL GetCacheNetFilesDefault() override { return FALSE; }
+    BOOL IsAutoInsertNotificationOn() override { return FALSE; }
+    BOOL IsDisconnectOn() override { return TRUE; }
+    void SetBurnRunning(int) override {}
+    void MakeWorkingDirCurrent() override {}
+    void SetWorkingDir(LPCSTR) override {}
+
+    CRecorder m_recorder;
+    CCDRomReader m_sourceDrive;
+};
+
+std::string Extension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+long FileSize(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    return file ? static_cast<long>(file.tellg()) : -1;
+}
+
+std::string Errors() {
+    std::string text;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[512] = {};
+        e->GetDescriptionLine(0, line, sizeof line);
+        text += std::string(e->GetTypeName()) + " " + std::to_string(e->GetError()) + ": " + line;
+        if (e->GetDescriptionLine(1, line, sizeof line) > 0)
+            text += std::string(" (") + line + ")";
+        text += "\n";
+    }
+    return text;
+}
+
+std::uint32_t BE32(const std::vector<unsigned char>& b, size_t at) {
+    return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+// The data of the first track of a disc image: its "TINF" record names where it lies.
+bool FirstTrackOfKdg(const std::vector<unsigned char>& kdg, size_t* start, size_t* length) {
+    if (kdg.size() < 8 || std::string(kdg.end() - 8, kdg.end() - 4) != "KELO")
+        return false;
+    for (size_t at = BE32(kdg, kdg.size() - 4); at + 8 <= kdg.size() - 8;) {
+        const std::string id(kdg.begin() + static_cast<long>(at),
+                             kdg.begin() + static_cast<long>(at) + 4);
+        const size_t size = BE32(kdg, at + 4);
+        if (size > kdg.size() - 8 - (at + 8))
+            return false;
+        if (id == "TINF" && size >= 12) {
+            *start = BE32(kdg, at + 8);
+            *length = BE32(kdg, at + 12);
+            return *start <= kdg.size() && *length <= kdg.size() - *start;
+        }
+        if (id == "END!")
+            return false;
+        at += 8 + size;
+    }
+    return false;
+}
+
+// The run's status without a window; at the end it keeps what failed, before the burn routine
+// clears the error list.
+class CToolStatus : public CPlainBurnStatus {
+public:
+    using CPlainBurnStatus::CPlainBurnStatus;
+    int Finish(int failed) override {
+        s_failed = failed;
+        s_errors = Errors();
+        return CPlainBurnStatus::Finish(failed);
+    }
+    static int s_failed;
+    static std::string s_errors;
+};
+int CToolStatus::s_failed = -1;
+std::string CToolStatus::s_errors;
+
+// The burn routine's disc prompt without a window: one poll of the recorder, the image
+// recorder's disc is always there.
+class CNoTimer : public CWaitTimer {
+public:
+    bool Start() override { return true; }
+    void Stop() override {}
+};
+
+int PollRecorderOnce(UINT, const CCDStamp* expected) {
+    CWaitForCDPoller poller(nullptr, expected);
+    CNoTimer timer;
+    poller.Open();
+    const bool ready = poller.Poll(timer);
+    poller.Close();
+    return ready ? kWaitDiscReady : IDCANCEL;
+}
+
+} // namespace
+
+bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
+                           const std::string& path, std::string* error) {
+    CIsoDoc doc;
+    const std::string ext = Extension(path);
+    if (ext == ".kdb")
+        doc.SetCompilationType(4);
+    else if (ext == ".kdh")
+        doc.SetCompilationType(5);
+    CKeloError::ClearErrors();
+    if (!options.source.empty() && !doc.AddFolderContentsOf(options.source.c_str())) {
+        *error = "cannot read the folder " + options.source + "\n" + Errors();
+        return false;
+    }
+    if (CKeloError::GetErrorCount() != 0) {
+        // Refused entries (too large, a full folder): the compilation goes on without them.
+        std::fprintf(stderr, "%s", Errors().c_str());
+        CKeloError::ClearErrors();
+    }
+    doc.GetRoot()->SetLongName(options.volumeId.c_str());
+    doc.m_nIsoLevel = options.level == kLevel1 ? kIsoLevel1 : kIsoLevel2;
+    doc.m_bJoliet = options.joliet ? 1 : 0;
+    doc.m_bDeepPaths = options.deepPaths ? 1 : 0;
+    doc.m_bXA = options.xa ? 1 : 0;
+    const std::string texts[] = {options.systemId, options.volumeSet,    options.publisher,
+                                 options.preparer, options.application,  options.copyright,
+                                 options.abstract, options.bibliographic};
+    for (int i = 0; i < kTextCount; ++i)
+        doc.m_texts[i] = texts[i].c_str();
+    if (options.date >= 0)
+        doc.m_dates[kDateCreation] = doc.m_dates[kDateModification] = options.date;
+    if (doc.m_bBoot) {
+        if (options.bootImage.empty()) {
+            *error = "a boot compilation (.kdb) needs --boot IMAGE";
+            return false;
+        }
+        doc.m_nBootFromDrive = 0;
+        doc.m_strBootImage = options.bootImage.c_str();
+        doc.m_nBootMedia = options.bootMedia;
+        doc.m_wLoadSegment = static_cast<WORD>(options.loadSegment);
+        doc.m_wSectorCount = static_cast<WORD>(options.sectorCount);
+        if (!options.bootText.empty())
+            doc.m_strBootMessage = options.bootText.c_str();
+    }
+    if (doc.m_bHybrid) {
+        const long bytes = hfsVolume.empty() ? -1 : FileSize(hfsVolume);
+        if (bytes <= 0) {
+            *error = "a hybrid compilation (.kdh) needs --hfs VOLUME";
+            return false;
+        }
+        doc.m_nHybridLength = static_cast<int>(bytes / 512);
+    }
+    try {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        doc.Serialize(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WriteCompilationFile(const std::string& compilation, const std::string& hfsVolume,
+                          const std::string& output, bool kdg, std::string* error) {
+    // The application object comes first: the window layer and the burn code find it. The run
+    // needs no display: it makes no window (its questions are answered below), so without one
+    // the window layer stays closed.
+    static CMkIsoApp theApp;
+    CMkIsoApp* app = &theApp;
+    AfxWinInit();
+    CIsoDoc* doc = new CIsoDoc;
+    auto done = [&](bool ok) {
+        delete doc;
+        app->m_recorder.Disconnect();
+        SetWaitForDiscPrompt(nullptr);
+        AfxSetDialogHook(nullptr);
+        AfxSetFileDialogHook(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+        // Window wrappers made for the run's dialogs go at idle.
+        AfxPumpPending();
+        return ok;
+    };
+    try {
+        CFile file(compilation.c_str(), CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        doc->Serialize(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        *error = "cannot load the compilation file " + compilation;
+        return done(false);
+    }
+    if (doc->m_bHybrid)
+        CIsoDoc::SetPartitionOpener([hfsVolume](const CIsoDoc&) -> PFile* {
+            return hfsVolume.empty() ? nullptr : new WinPFile(hfsVolume.c_str(), kPFileRead);
+        });
+
+    app->m_recorder.SetUp("Image Recorder", "Image.DLL", -1, 0, 0);
+    if (!app->m_recorder.Connect()) {
+        *error = "cannot connect the image recorder (image.so)";
+        return done(false);
+    }
+    const std::string image = kdg ? output : output + ".kdg";
+    std::remove(image.c_str());
+    // The run's questions: the disc is the image recorder's, always ready; the file is ours.
+    SetWaitForDiscPrompt(PollRecorderOnce);
+    // Any other dialog (there is none on this road) is cancelled rather than left waiting.
+    AfxSetDialogHook([](CDialog* dialog) {
+        if (dialog->GetResult() == -1)
+            dialog->EndDialog(IDCANCEL);
+    });
+    AfxSetFileDialogHook([image](CFileDialog* dialog) {
+        dialog->m_paths.push_back(image.c_str());
+        return IDOK;
+    });
+    AfxSetMessageBoxHook([](const AfxMessageBoxRecord& box) {
+        std::fprintf(stderr, "KeloMkIso: %s\n", static_cast<LPCSTR>(box.text));
+        return IDOK;
+    });
+    CKeloError::ClearErrors();
+    SetStatusDialogFactory([](CCompilationDoc* d) -> CBurnStatus* { return new CToolStatus(d); });
+    CToolStatus::s_failed = -1;
+    CToolStatus::s_errors.clear();
+    doc->GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, 2147483647, 1);
+    doc->BurnCD(doc->GetInterface());
+    SetStatusDialogFactory(nullptr);
+    CIsoDoc::SetPartitionOpener(nullptr);
+    const std::string errors = CToolStatus::s_errors + Errors();
+    if (CToolStatus::s_failed != 0 || FileSize(image) <= 0) {
+        *error = "the compilation could not be written\n" + errors;
+        return done(false);
+    }
+    if (!kdg) {
+        std::ifstream in(image, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+        size_t start = 0, length = 0;
+        if (!FirstTrackOfKdg(bytes, &start, &length)) {
+            *error = "the disc image " + image + " names no track";
+            return done(false);
+        }
+        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data() + start), static_cast<long>(length));
+        if (!out) {
+            *error = "cannot write " + output;
+            return done(false);
+        }
+        std::remove(image.c_str());
+    }
+    return done(true);
+}
+
+} // namespace mkiso

@@ -1,0 +1,135 @@
+// The folder tool saves the compilation of a folder as each kind of compilation file and writes a
+// saved file through the program's ISO document and burn routine, to a plain ISO image and to a
+// disc image; both read as the folder. Every run is without a display, as on a machine that has
+// none: the road through the document must not need one.
+#include "Kelo/iso/IsoDoc.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CException.h"
+#include "platform/afx/CFile.h"
+#include "platform/win32/Module.h"
+#include "testing/HfsVolumes.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The files below a folder, as relative paths with their contents.
+Files FilesBelow(const fs::path& root) {
+    Files files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = kelotest::ReadFileText(entry.path());
+    return files;
+}
+
+class CompilationFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KELO_REQUIRE_TOOL("xorriso");
+        KELO_REQUIRE_TOOL("bsdtar");
+        KELO_REQUIRE_TOOL("isoinfo");
+        KELO_REQUIRE_TOOL("hformat");
+        const fs::path tree = m_dir / "tree";
+        fs::create_directories(tree / "Docs" / "Deep");
+        fs::create_directories(tree / "Empty Folder");
+        kelotest::WriteFileText(tree / "readme.txt", "Kelo compilation file\n");
+        kelotest::WriteFileText(tree / "empty.dat", "");
+        kelotest::WriteFileText(tree / "Docs" / "Notes.txt", "notes\n");
+        kelotest::WriteFileText(tree / "Größe.txt", "umlauts\n");
+        std::string leaf(70000, '\0');
+        for (size_t i = 0; i < leaf.size(); ++i)
+            leaf[i] = static_cast<char>(i * 7 + 3);
+        kelotest::WriteFileText(tree / "Docs" / "Deep" / "leaf.bin", leaf);
+        fs::create_directories(m_dir / "out");
+    }
+
+    // Runs the folder tool with no display named; expects it to succeed.
+    void Run(const std::string& arguments) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                    kelotest::Quote(GetProgramFolder() + "/KeloMkIso") + " " +
+                                    arguments + " 2>&1";
+        kelotest::ToolResult r = kelotest::RunTool(command);
+        EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+    }
+
+    // The image's files as an outside tool extracts them.
+    Files Extracted(const std::string& tool, const fs::path& image, const fs::path& to) {
+        fs::create_directories(to);
+        const std::string command =
+            tool == "bsdtar" ? "bsdtar -xf " + kelotest::Quote(image.string()) + " -C " +
+                                   kelotest::Quote(to.string())
+                             : "xorriso -osirrox on -indev " + kelotest::Quote(image.string()) +
+                                   " -extract / " + kelotest::Quote(to.string());
+        kelotest::ToolResult r = kelotest::RunTool(command + " 2>&1");
+        EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+        return FilesBelow(to);
+    }
+
+    kelotest::TempDir m_dir;
+};
+
+TEST_F(CompilationFileTest, SavedCompilationsWriteIntoImagesOfTheFolderWithoutADisplay) {
+    const std::string tree = kelotest::Quote((m_dir / "tree").string());
+    const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
+    ASSERT_FALSE(hfs.empty());
+    std::vector<unsigned char> boot(1474560, 0);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    kelotest::WriteFileBytes(m_dir / "floppy.img", boot.data(), boot.size());
+
+    struct Case {
+        const char* file;
+        std::string options;
+        int boot, hybrid;
+    };
+    const Case cases[] = {
+        {"plain.kdi", "--volume-id TOOLDISC --level 1", 0, 0},
+        {"boot.kdb", "--boot " + kelotest::Quote((m_dir / "floppy.img").string()), 1, 0},
+        {"hybrid.kdh", "--hfs " + kelotest::Quote(hfs.string()), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path saved = m_dir / "out" / c.file;
+        Run(c.options + " --save-compilation " + kelotest::Quote(saved.string()) + " " + tree);
+        CIsoDoc doc;
+        try {
+            CFile file(saved.c_str(), CFile::modeRead);
+            CArchive ar(&file, CArchive::load);
+            doc.Serialize(ar);
+            ar.Close();
+        } catch (CException* e) {
+            e->Delete();
+            ADD_FAILURE() << "the saved compilation does not load";
+            continue;
+        }
+        EXPECT_EQ(doc.CountEntries(), 8); // five files and three folders, the root not counted
+        EXPECT_EQ(doc.m_bBoot, c.boot);
+        EXPECT_EQ(doc.m_bHybrid, c.hybrid);
+
+        const fs::path iso = m_dir / "out" / (std::string(c.file) + ".iso");
+        Run("--hfs " + kelotest::Quote(hfs.string()) + " --from-compilation " +
+            kelotest::Quote(saved.string()) + " -o " + kelotest::Quote(iso.string()));
+        EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x" / c.file), FilesBelow(m_dir / "tree"));
+    }
+
+    const std::string plain = kelotest::Quote((m_dir / "out" / "plain.kdi.iso").string());
+    EXPECT_NE(kelotest::RunTool("isoinfo -d -i " + plain).output.find("Volume id: TOOLDISC"),
+              std::string::npos);
+
+    const fs::path kdg = m_dir / "out" / "plain.kdg";
+    Run("--kdg --from-compilation " + kelotest::Quote((m_dir / "out" / "plain.kdi").string()) +
+        " -o " + kelotest::Quote(kdg.string()));
+    const std::vector<unsigned char> bytes = kelotest::ReadFileBytes(kdg);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "KELO");
+    EXPECT_EQ(Extracted("xorriso", kdg, m_dir / "x" / "kdg"), FilesBelow(m_dir / "tree"));
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// El Torito images from KeloMkIso, judged by the outside tools and booted in an emulated PC.
+#include "apps/KeloMkIso/tests/ToolListing.h"
+#include "testing/TestCompilation.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+using namespace isotest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A boot sector that writes a line to the first serial port and ends the emulator through its
+// debug-exit port. It starts at 3Eh behind a FAT boot sector's jump and parameter block, and
+// finds its text relative to itself, whatever segment the BIOS loads it at.
+std::vector<unsigned char> SerialBootCode(const std::string& text) {
+    // clang-format off
+    std::vector<unsigned char> code = {
+        0xFA,                   // 3E cli
+        0x0E,                   // 3F push cs
+        0x1F,                   // 40 pop ds
+        0xE8, 0x00, 0x00,       // 41 call 44h
+        0x5E,                   // 44 pop si
+        0x83, 0xC6, 0x16,       // 45 add si,16h        ; the text at 5Ah
+        0xBA, 0xF8, 0x03,       // 48 mov dx,3F8h       ; COM1
+        0xAC,                   // 4B lodsb
+        0x84, 0xC0,             // 4C test al,al
+        0x74, 0x03,             // 4E jz 53h
+        0xEE,                   // 50 out dx,al
+        0xEB, 0xF8,             // 51 jmp 4Bh
+        0xB0, 0x00,             // 53 mov al,0
+        0xE6, 0xF4,             // 55 out 0F4h,al       ; isa-debug-exit
+        0xF4,                   // 57 hlt
+        0xEB, 0xFD,             // 58 jmp 57h
+    };
+    // clang-format on
+    for (char c : text)
+        code.push_back(static_cast<unsigned char>(c));
+    code.push_back(0);
+    return code;
+}
+
+void PutBootCode(std::vector<unsigned char>& sector0, const std::string& text) {
+    sector0[0] = 0xEB; // jmp 3Eh
+    sector0[1] = 0x3C;
+    sector0[2] = 0x90;
+    auto code = SerialBootCode(text);
+    std::memcpy(&sector0[0x3E], code.data(), code.size());
+    sector0[510] = 0x55;
+    sector0[511] = 0xAA;
+}
+
+// Boots the image as a CD and answers what the first serial port received.
+std::string BootInEmulator(const fs::path& image, const fs::path& log) {
+    auto r = kelotest::RunTool("timeout 60 qemu-system-x86_64 -nographic -net none -m 32 "
+                               "-no-reboot -monitor none -boot d -cdrom " +
+                               kelotest::Quote(image.string()) +
+                               " -serial file:" + kelotest::Quote(log.string()) +
+                               " -device isa-debug-exit,iobase=0xf4,iosize=0x04 </dev/null");
+    // The boot code's exit value 0 makes the emulator answer 1.
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    return kelotest::ReadFileText(log);
+}
+
+struct ElToritoEntry {
+    std::string emulation;
+    std::string partitionType; // the entry's system type, as "0x01"
+    long lba = -1;
+    long blocks = -1;
+};
+
+ElToritoEntry ReportElTorito(const fs::path& image, std::string* report) {
+    auto r = kelotest::RunTool(ToolEnv() + "xorriso -indev " + kelotest::Quote(image.string()) +
+                               " -report_el_torito plain 2>&1");
+    *report = r.output;
+    ElToritoEntry e;
+    std::smatch m;
+    static const std::regex img(
+        R"(El Torito boot img :\s+1\s+BIOS\s+y\s+(\S+)\s+0x[0-9a-f]+\s+(0x[0-9a-f]+)\s+\d+\s+(\d+))");
+    static const std::regex blocks(R"(El Torito img blks :\s+1\s+(\d+))");
+    if (std::regex_search(r.output, m, img)) {
+        e.emulation = m[1];
+        e.partitionType = m[2];
+        e.lba = std::stol(m[3]);
+    }
+    if (std::regex_search(r.output, m, blocks))
+        e.blocks = std::stol(m[1]);
+    return e;
+}
+
+class MkIsoBootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir / "src");
+        kelotest::WriteFileText(dir / "src/readme.txt", "a bootable disc\n");
+    }
+    std::string Make(const std::string& options, const fs::path& image) {
+        std::string output;
+        int rc = RunMkIso(options + " -o " + kelotest::Quote(image.string()) + " " +
+                              kelotest::Quote((dir / "src").string()),
+                          &output);
+        EXPECT_EQ(rc, 0) << output;
+        return output;
+    }
+    kelotest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(MkIsoBootTest, FloppyEmulationImageBoots) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("7zz");
+    std::vector<unsigned char> floppy(1474560, 0);
+    PutBootCode(floppy, "KELO FLOPPY BOOT OK\r\n");
+    kelotest::WriteFileBytes(dir / "floppy.img", floppy.data(), floppy.size());
+    fs::path image = dir / "floppy.iso";
+    Make("--boot " + kelotest::Quote((dir / "floppy.img").string()) + " --boot-media 2", image);
+
+    std::string report;
+    ElToritoEntry entry = ReportElTorito(image, &report);
+    EXPECT_EQ(entry.emulation, "fd1.4") << report;
+    EXPECT_EQ(entry.blocks, 720) << report;
+    EXPECT_NE(report.find("El Torito catalog  : 20  1"), std::string::npos) << report;
+    EXPECT_NE(report.find("0x07c0"), std::string::npos) << report;
+    // The catalog points at the image, byte for byte.
+    auto first = ReadSector(image, entry.lba);
+    EXPECT_EQ(0, std::memcmp(first.data(), floppy.data(), 2048));
+    auto r = kelotest::RunTool(ToolEnv() + "7zz l " + kelotest::Quote(image.string()));
+    EXPECT_NE(r.output.find("1474560  [BOOT]/Boot-1.44M.img"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("readme.txt"), std::string::npos) << r.output;
+
+    if (!kelotest::HaveTool("qemu-system-x86_64"))
+        GTEST_SKIP() << "qemu-system-x86_64 is not installed";
+    std::string serial = BootInEmulator(image, dir / "serial.log");
+    EXPECT_NE(serial.find("KELO FLOPPY BOOT OK"), std::string::npos) << serial;
+}
+
+// Mended: a floppy emulation over an image of another size and a media type El Torito does not
+// define were written without a word.
+TEST_F(MkIsoBootTest, WhatCannotBootIsRefusedWithAMessage) {
+    std::vector<unsigned char> small(1000000, 0);
+    PutBootCode(small, "NEVER\r\n");
+    kelotest::WriteFileBytes(dir / "small.img", small.data(), small.size());
+    struct Case {
+        const char* options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--boot-media 2", "holds 1000000 bytes; the floppy emulation of --boot-media 2 needs "
+                           "exactly 1474560"},
+        {"--boot-media 7", "--boot-media 7 is no El Torito media type"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        const fs::path image = dir / "refused.iso";
+        EXPECT_EQ(RunMkIso(std::string(c.options) + " --boot " +
+                               kelotest::Quote((dir / "small.img").string()) + " -o " +
+                               kelotest::Quote(image.string()) + " " +
+                               kelotest::Quote((dir / "src").string()),
+                           &output),
+                  1)
+            << c.options;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+}
+
+// Hard-disk emulation: the item wraps a FAT partition image into a whole disk with a master boot
+// record whose program loads the partition's boot sector.
+TEST_F(MkIsoBootTest, HardDiskEmulationImageHasADiskGeometryAndBoots) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("mformat");
+    KELO_REQUIRE_TOOL("sfdisk");
+    fs::path fat = dir / "fat.img";
+    auto r = kelotest::RunTool("mformat -i " + kelotest::Quote(fat.string()) + " -C -f 1440 ::");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    kelotest::WriteFileText(dir / "hello.txt", "hello from the partition\n");
+    r = kelotest::RunTool("mcopy -i " + kelotest::Quote(fat.string()) + " " +
+                          kelotest::Quote((dir / "hello.txt").string()) + " ::HELLO.TXT");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto bytes = kelotest::ReadFileBytes(fat);
+    ASSERT_EQ(bytes.size(), 1474560u);
+    PutBootCode(bytes, "KELO DISK BOOT OK\r\n");
+    kelotest::WriteFileBytes(fat, bytes.data(), bytes.size());
+
+    fs::path image = dir / "hd.iso";
+    Make("--boot " + kelotest::Quote(fat.string()) + " --boot-media 4 --load-segment 0", image);
+    std::string report;
+    ElToritoEntry entry = ReportElTorito(image, &report);
+    EXPECT_EQ(entry.emulation, "hd") << report;
+    EXPECT_EQ(entry.partitionType, "0x01") << report; // FAT12, as the master boot record says
+    EXPECT_NE(report.find("El Torito hdsiz/512:   1  4096"), std::string::npos) << report;
+    ASSERT_GT(entry.lba, 0) << report;
+
+    // The emulated disk as the BIOS sees it.
+    fs::path disk = dir / "disk.img";
+    r = kelotest::RunTool("dd if=" + kelotest::Quote(image.string()) +
+                          " of=" + kelotest::Quote(disk.string()) +
+                          " bs=2048 skip=" + std::to_string(entry.lba) + " count=1024 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = kelotest::RunTool("sfdisk -d " + kelotest::Quote(disk.string()));
+    EXPECT_NE(r.output.find("start=          32, size=        4064, type=1, bootable"),
+              std::string::npos)
+        << r.output;
+    std::string partition = kelotest::Quote(disk.string() + "@@16384");
+    r = kelotest::RunTool("mtype -i " + partition + " ::HELLO.TXT");
+    EXPECT_EQ(r.output, "hello from the partition\n");
+    r = kelotest::RunTool("minfo -i " + partition + " ::");
+    EXPECT_NE(r.output.find("sectors per track: 32"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("heads: 64"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("hidden sectors: 32"), std::string::npos) << r.output;
+
+    if (!kelotest::HaveTool("qemu-system-x86_64"))
+        GTEST_SKIP() << "qemu-system-x86_64 is not installed";
+    std::string serial = BootInEmulator(image, dir / "serial.log");
+    EXPECT_NE(serial.find("KELO DISK BOOT OK"), std::string::npos) << serial;
+}

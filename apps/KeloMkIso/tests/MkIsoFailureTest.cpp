@@ -1,0 +1,171 @@
+// The folder tool's plain image when something goes wrong under it: a source file that shrinks
+// or grows after it was listed, and an image that cannot be written because the disk (or the file
+// size the process may write) is full. Either way the run fails, says why and names the file, and
+// leaves no partial image that would later pass for a whole one.
+#include "IsoSource/IsoGenerator.h"
+#include "IsoSource/mkiso/MkIsoCompilation.h"
+#include "IsoSource/mkiso/PlainIsoTransfer.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
+#include "platform/win32/Module.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace isotest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pattern(size_t bytes) {
+    std::string data(bytes, 0);
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<char>(i * 7 + 3);
+    return data;
+}
+
+// The folder is listed first; the file then shrinks or grows to its new size before the image
+// is written, as when another program rewrites it during the run. Its directory record keeps the
+// listed size, so the image would cut it or pad it with zeros.
+struct ShrinkCase {
+    const char* what;
+    size_t listed;
+    size_t written;
+};
+
+class ShrinkingSource : public ::testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(ShrinkingSource, IsAFailureThatNamesTheFile) {
+    const ShrinkCase& c = GetParam();
+    kelotest::TempDir dir;
+    fs::create_directories(dir / "tree");
+    const fs::path source = dir / "tree" / "moving.bin";
+    kelotest::WriteFileText(source, Pattern(c.listed));
+    kelotest::WriteFileText(dir / "tree" / "steady.txt", "stays as it is\n");
+
+    mkiso::MkIsoOptions options;
+    options.source = (dir / "tree").string();
+    options.date = 981173106;
+    mkiso::CMkIsoCompilation compilation(options);
+    std::string error;
+    ASSERT_TRUE(compilation.Build(&error)) << error;
+    kelotest::WriteFileText(source, Pattern(c.written));
+
+    CPlainIsoTransfer transfer((dir / "image.iso").string(), false);
+    CIsoGenerator generator;
+    ASSERT_EQ(generator.Prepare(nullptr, &compilation, &transfer, 360000), 0);
+    const int result = generator.Generate(nullptr, &transfer, 1, 1);
+    generator.Cleanup(nullptr);
+
+    const bool grown = c.written > c.listed;
+    EXPECT_EQ(result, grown ? CPlainIsoTransfer::kGrownSource : CPlainIsoTransfer::kShortSource)
+        << "the image was taken for whole";
+    EXPECT_EQ(transfer.GetShortFile(), grown ? "" : source.string());
+    EXPECT_NE(transfer.GetFailure().find(source.string()), std::string::npos)
+        << transfer.GetFailure();
+    const std::string says = grown ? "has grown to " + std::to_string(c.written) +
+                                         " bytes from the " + std::to_string(c.listed)
+                                   : "ended after " + std::to_string(c.written) + " of its " +
+                                         std::to_string(c.listed) + " bytes";
+    EXPECT_NE(transfer.GetFailure().find(says), std::string::npos) << transfer.GetFailure();
+}
+
+// Small files are read through the buffer; files from 1 MiB on are passed through by the kernel.
+INSTANTIATE_TEST_SUITE_P(PlainImage, ShrinkingSource,
+                         ::testing::Values(ShrinkCase{"ReadByteShortInLastSector", 5000, 4999},
+                                           ShrinkCase{"ReadEmptied", 5000, 0},
+                                           ShrinkCase{"ReadSectorsShort", 20000, 4096},
+                                           ShrinkCase{"PassedByteShortInLastSector", 3u << 20,
+                                                      (3u << 20) - 1},
+                                           ShrinkCase{"PassedCutInHalf", 3u << 20, 3u << 19},
+                                           ShrinkCase{"ReadGrownInLastSector", 5000, 5001},
+                                           ShrinkCase{"ReadGrownBySectors", 5000, 9000},
+                                           ShrinkCase{"PassedGrown", 3u << 20, (3u << 20) + 1}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+std::string MkIso() {
+    return kelotest::Quote(GetProgramFolder() + "/KeloMkIso");
+}
+
+// Runs a command with the file size the process may write limited to kb KiB: a write past it
+// fails as a full disk does (the signal the kernel would send is ignored).
+kelotest::ToolResult RunLimited(unsigned kb, const std::string& command) {
+    const std::string script =
+        "ulimit -f " + std::to_string(kb) + "; trap '' XFSZ; exec " + command;
+    return kelotest::RunTool("bash -c " + kelotest::Quote(script));
+}
+
+struct FullCase {
+    const char* what;
+    const char* options;
+    const char* image;
+};
+
+class FullDisk : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullDisk, SaysWhyNamesTheImageAndRemovesIt) {
+    const FullCase& c = GetParam();
+    kelotest::TempDir dir;
+    fs::create_directories(dir / "tree");
+    kelotest::WriteFileText(dir / "tree" / "big.bin", Pattern(3u << 20));
+    kelotest::WriteFileText(dir / "tree" / "small.txt", "small\n");
+    const fs::path image = dir / c.image;
+
+    kelotest::ToolResult r =
+        RunLimited(1024, MkIso() + " " + c.options + " -o " + kelotest::Quote(image.string()) +
+                             " " + kelotest::Quote((dir / "tree").string()));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("There is not enough space on the disk."), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(image.string()), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(image)) << "a partial image is left: " << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(MkIso, FullDisk,
+                         ::testing::Values(FullCase{"Plain", "", "image.iso"},
+                                           FullCase{"Kdg", "--kdg", "image.kdg"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A session added to a disc file that fails keeps the sessions before it: the file goes back to
+// what it was, instead of being removed or left with half a session.
+TEST(FullDisk, AddedSessionLeavesTheEarlierSessions) {
+    kelotest::TempDir dir;
+    fs::create_directories(dir / "one");
+    fs::create_directories(dir / "two");
+    kelotest::WriteFileText(dir / "one" / "first.txt", "session one\n");
+    kelotest::WriteFileText(dir / "two" / "big.bin", Pattern(3u << 20));
+    const fs::path disc = dir / "disc.iso";
+    std::string output;
+    ASSERT_EQ(RunMkIso("-o " + kelotest::Quote(disc.string()) + " " +
+                           kelotest::Quote((dir / "one").string()),
+                       &output),
+              0)
+        << output;
+    const std::vector<unsigned char> before = kelotest::ReadFileBytes(disc);
+    const long start = static_cast<long>(before.size() / 2048) + 100;
+
+    kelotest::ToolResult r =
+        RunLimited(static_cast<unsigned>(before.size() / 1024) + 1024,
+                   MkIso() + " --previous " + kelotest::Quote(disc.string()) + " --start " +
+                       std::to_string(start) + " --absolute -o " + kelotest::Quote(disc.string()) +
+                       " " + kelotest::Quote((dir / "two").string()));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("There is not enough space on the disk."), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(kelotest::ReadFileBytes(disc) == before)
+        << "the disc file is not what it was before the session: " << r.output;
+}
+
+// A device as the image (here one that is always full) says why and is never removed.
+TEST(FullDisk, DeviceIsNeverRemoved) {
+    kelotest::TempDir dir;
+    kelotest::WriteFileText(dir / "small.txt", "small\n");
+    std::string output;
+    EXPECT_EQ(RunMkIso("-o /dev/full " + kelotest::Quote(dir.Str()), &output), 1) << output;
+    EXPECT_NE(output.find("cannot write the image /dev/full: There is not enough space on the "
+                          "disk."),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+} // namespace

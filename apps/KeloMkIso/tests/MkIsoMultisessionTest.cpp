@@ -1,0 +1,186 @@
+// A second session written behind the first at a given start: the readers of multisession
+// discs show both sessions' files, and the disc marker of each session finds its information
+// file.
+#include "IsoSource/mkiso/MkIsoCompilation.h"
+#include "apps/KeloMkIso/tests/ToolListing.h"
+#include "formats/IsoFormat.h"
+#include "formats/MultiSessionMarker.h"
+#include "testing/TestCompilation.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace isotest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Checks sector 15 of a session with the test's own CRC and answers the file it points at.
+void ExpectMarker(const fs::path& disc, long session, const std::string& name, long* start,
+                  long* size) {
+    auto sector = ReadSector(disc, session + 15);
+    ASSERT_EQ(sector.size(), 2048u);
+    ASSERT_EQ(sector[0], name.size());
+    EXPECT_EQ(std::string(sector.begin() + 1, sector.begin() + 1 + name.size()), name);
+    unsigned char record[32];
+    std::memcpy(record, sector.data(), 32);
+    ASSERT_TRUE(PutLE32(record, 24, kMarkerSeed));
+    EXPECT_EQ(LE32At(sector, 24), Crc32CdromEdc(record, 32));
+    EXPECT_EQ(BE32At(sector, 28), 32u);
+    *start = LE32At(sector, 13);
+    *size = LE32At(sector, 17);
+}
+
+} // namespace
+
+TEST(MkIsoMultisession, SecondSessionShowsBothSessionsFiles) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("isoinfo");
+    kelotest::TempDir dir;
+    fs::create_directories(dir / "one/docs");
+    kelotest::WriteFileText(dir / "one/docs/first.txt", "written in session one\n");
+    kelotest::WriteFileText(dir / "one/keep.txt", "kept\n");
+    kelotest::WriteFileText(dir / "one/replace.txt", "old contents\n");
+    fs::create_directories(dir / "two/docs");
+    kelotest::WriteFileText(dir / "two/docs/second.txt", "written in session two\n");
+    kelotest::WriteFileText(dir / "two/replace.txt", "new contents, longer\n");
+    fs::path disc = dir / "disc.iso";
+
+    std::string output;
+    ASSERT_EQ(RunMkIso("--msinfo --msinfo-number 4660 -o " + kelotest::Quote(disc.string()) + " " +
+                           kelotest::Quote((dir / "one").string()),
+                       &output),
+              0)
+        << output;
+    const long second = static_cast<long>(fs::file_size(disc) / 2048) + 1000;
+    ASSERT_EQ(
+        RunMkIso("--msinfo --msinfo-number 4661 --previous " + kelotest::Quote(disc.string()) +
+                     " --previous-start 0 --start " + std::to_string(second) + " --absolute -o " +
+                     kelotest::Quote(disc.string()) + " " + kelotest::Quote((dir / "two").string()),
+                 &output),
+        0)
+        << output;
+
+    // Each session's marker finds its information file; neither file is listed.
+    long start = 0, size = 0;
+    ExpectMarker(disc, 0, "_MSI4321.KDI", &start, &size);
+    EXPECT_LT(start, 300);
+    ExpectMarker(disc, second, "_MSI5321.KDI", &start, &size);
+    EXPECT_GT(start, second + 16);
+    std::string info = kelotest::ReadFileText(disc).substr(static_cast<size_t>(start) * 2048,
+                                                           static_cast<size_t>(size));
+    EXPECT_NE(info.find("session at sector " + std::to_string(second)), std::string::npos);
+
+    const std::map<std::string, std::string> expected = {
+        {"docs/first.txt", "written in session one\n"},
+        {"docs/second.txt", "written in session two\n"},
+        {"keep.txt", "kept\n"},
+        {"replace.txt", "new contents, longer\n"},
+    };
+    // A later session's volume covers the disc up to the session's end; its extents are
+    // absolute disc sectors.
+    auto pvd = ReadSector(disc, second + 16);
+    EXPECT_EQ(LE32At(pvd, 80), static_cast<std::uint32_t>(fs::file_size(disc) / 2048));
+    EXPECT_GT(LE32At(pvd, 156 + 2), static_cast<std::uint32_t>(second));
+
+    // isoinfo reads the session alone at its disc address.
+    fs::path session = dir / "session2.iso";
+    auto r = kelotest::RunTool("dd if=" + kelotest::Quote(disc.string()) +
+                               " of=" + kelotest::Quote(session.string()) +
+                               " bs=2048 skip=" + std::to_string(second) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string error;
+    const std::string offset = "-N " + std::to_string(second);
+    for (const char* joliet : {"", "-J"}) {
+        Listing listing = IsoinfoListing(session.string(), offset + " " + joliet, &error);
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(listing.size(), 5u) << joliet; // the four files and their folder
+        for (const auto& [path, contents] : expected) {
+            std::string name = *joliet ? path : CTestCompilation::Upper(path);
+            ASSERT_TRUE(listing.count(name)) << joliet << " " << name;
+            EXPECT_EQ(listing[name].size, contents.size()) << name;
+        }
+    }
+    r = kelotest::RunTool(ToolEnv() + "isoinfo -J " + offset + " -x '/docs/second.txt;1' -i " +
+                          kelotest::Quote(session.string()));
+    EXPECT_EQ(r.output, "written in session two\n");
+
+    // xorriso loads the second session from the whole disc and extracts both sessions' files.
+    Listing listing =
+        XorrisoListing(disc.string(), "-load sbsector " + std::to_string(second), &error);
+    ASSERT_EQ(error, "");
+    for (const auto& [path, contents] : expected)
+        EXPECT_TRUE(listing.count(path)) << path;
+    fs::path out = dir / "out";
+    r = kelotest::RunTool(ToolEnv() + "xorriso -osirrox on -load sbsector " +
+                          std::to_string(second) + " -indev " + kelotest::Quote(disc.string()) +
+                          " -extract / " + kelotest::Quote(out.string()) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const auto& [path, contents] : expected)
+        EXPECT_EQ(kelotest::ReadFileText(out / path), contents) << path;
+    // The first session on its own still shows only its own files.
+    listing = XorrisoListing(disc.string(), "", &error);
+    EXPECT_TRUE(listing.count("docs/first.txt"));
+    EXPECT_FALSE(listing.count("docs/second.txt"));
+    EXPECT_EQ(listing["replace.txt"].size, 13u);
+}
+
+// Mended: the reader of a continued disc cut every name at its first ";" ("semi;colon.txt"
+// became "semi"). Names are read by their recorded length; only a file's ";" and version
+// digits at the end are taken off. Long names come from the Joliet tree whole, even where
+// another writer recorded more than 64 characters; this session's Joliet names are made from
+// them again, cut with a message.
+TEST(MkIsoMultisession, ImportedNamesKeepEverythingButTheVersion) {
+    const std::string longName = std::string(96, 'L') + ".txt";
+    struct Entry {
+        const char* iso;
+        std::string joliet; // as another writer recorded it
+        bool folder;
+    };
+    const Entry entries[] = {
+        {"SEMI.TXT", "semi;colon.txt", false}, {"V.TXT", "v;2.txt", false}, {"DIR", "dir;1", true},
+        {"LONG.TXT", longName, false},         {"PLAIN", "plain", false},
+    };
+    for (bool joliet : {true, false}) {
+        SCOPED_TRACE(joliet ? "from the Joliet tree" : "from the ISO 9660 tree");
+        kelotest::TempDir dir;
+        CTestCompilation previous;
+        previous.joliet = joliet;
+        for (const Entry& e : entries) {
+            mkiso::CNames* item = e.folder ? static_cast<mkiso::CNames*>(previous.AddFolder("x"))
+                                           : previous.AddFile(e.iso, "data");
+            item->SetNames(e.iso, mkiso::ToJolietName(e.joliet, 254)); // uncut, as recorded
+        }
+        const fs::path disc = dir / "disc.iso";
+        ASSERT_EQ(GenerateImage(previous, disc).generate, 0);
+
+        mkiso::MkIsoOptions options;
+        options.previousImage = disc.string();
+        options.date = 981173106;
+        mkiso::CMkIsoCompilation next(options);
+        std::string error;
+        ASSERT_TRUE(next.Build(&error)) << error;
+        std::set<std::string> names;
+        for (int i = 0; i < next.GetRoot()->GetChildCount(); ++i)
+            names.insert(next.GetRoot()->GetAt(i)->GetItemName());
+        const std::set<std::string> expected =
+            joliet ? std::set<std::string>{"semi;colon.txt", "v;2.txt", "dir;1", longName, "plain"}
+                   : std::set<std::string>{"SEMI.TXT", "V.TXT", "DIR", "LONG.TXT", "PLAIN"};
+        EXPECT_EQ(names, expected);
+        if (!joliet)
+            continue;
+        // The names of this session obey the Joliet rules, and the cut is reported.
+        for (int i = 0; i < next.GetRoot()->GetChildCount(); ++i) {
+            auto* names = dynamic_cast<mkiso::CNames*>(next.GetRoot()->GetAt(i));
+            ASSERT_NE(names, nullptr);
+            const std::string name = mkiso::FromJolietName(names->JolietName());
+            EXPECT_EQ(name.find(';'), std::string::npos) << name;
+            EXPECT_LE(names->JolietName().size(), 128u) << name;
+        }
+        ASSERT_EQ(next.GetWarnings().size(), 1u);
+        EXPECT_NE(next.GetWarnings()[0].find(std::string(60, 'L') + ".txt"), std::string::npos)
+            << next.GetWarnings()[0];
+    }
+}
