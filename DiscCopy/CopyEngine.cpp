@@ -302,8 +302,10 @@ int CCopyEngine::AnalyzeDisc() {
             type = mode2 ? 0x20 : 0x00;
         }
         m_dao[18] = std::uint8_t(type);
+        // The copy bit marks copyright on audio tracks; a data track carries it clear as a rule
+        // (every written data disc would read as copyrighted), so it says nothing there.
         for (int t = 0; t < m_trackCount; ++t)
-            if (!(m_trackInfo->Control(t) & 2)) {
+            if (m_trackInfo->IsAudio(t) && !(m_trackInfo->Control(t) & 2)) {
                 RECORD(-1);
                 break;
             }
