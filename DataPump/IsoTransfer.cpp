@@ -2,7 +2,6 @@
 
 #include "DataPump/TransferError.h"
 #include "base/PFile.h"
-#include "base/WinPFile.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "interfaces/IsoItems.h"
@@ -370,12 +369,12 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
         return 0;
     }
 
-    // The directory record gives a file on disk the size it had when the layout was made: a
-    // file that grew since would be cut, one that shrank padded with zeros.
-    if (!fromCache && dynamic_cast<WinPFile*>(source)) {
+    // The directory record gives a file the size it had when the layout was made: a file that
+    // grew since would be cut, one that shrank padded with zeros.
+    if (!fromCache) {
         const int listed = openMode == 1 ? file->GetSize() : file->GetAssociatedSize();
         int size = -1;
-        if (listed >= 0 && (source->GetSize(&size) != 0 || size != listed)) {
+        if (listed >= 0 && source->GetSize(&size) == 0 && size != listed) {
             char name[MAX_PATH] = "";
             RecordFile(kIsoSourceName, __LINE__, TRF_FILE_CHANGED, 0, source->GetName(name));
             source->Close();

@@ -315,8 +315,7 @@ std::span<const BYTE> CCdDisc::StoredBlock(const CCdTrack& track, int lba,
     return std::span<const BYTE>(track.data).subspan(offset, size);
 }
 
-bool CCdDisc::ReadUserData(const CCdTrack& track, int lba, std::uint32_t count,
-                           BYTE* out) const {
+bool CCdDisc::ReadUserData(const CCdTrack& track, int lba, std::uint32_t count, BYTE* out) const {
     if (track.form != CdBlockForm::Mode1 || lba < track.dataStart ||
         count > std::uint32_t(std::max(track.End() - lba, 0)))
         return false;
