@@ -192,7 +192,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     // Where the part begins in the output, for a rewind.
     long long partStart = -1;
     int position = 0;
-    if (part == 1 && m_output && m_output->GetPosition(&position) == 0)
+    if (part == 1 && m_output && FlushOutput() == 0 && m_output->GetPosition(&position) == 0)
         partStart = position;
     bool rewound = false;
     bool overlap = false;

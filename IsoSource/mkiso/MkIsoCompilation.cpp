@@ -23,7 +23,7 @@ namespace mkiso {
 
 PFile* CFileItem::OpenData() {
     // The path as the folder listed it: a backslash in a name stays part of the name.
-    std::string path = LiteralPath(m_folder.GetSourceFolder() + "/" + GetItemName());
+    std::string path = LiteralPath(GetSourcePath());
     return new (std::nothrow) WinPFile(path.c_str(), kPFileRead);
 }
 

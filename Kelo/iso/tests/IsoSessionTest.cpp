@@ -212,9 +212,15 @@ protected:
 
     // Blocks of the disc as they were written.
     std::vector<unsigned char> TrackBytes(int index) {
-        const aspi::CCdTrack& track = m_mmc->Disc()->Tracks().at(size_t(index));
-        return std::vector<unsigned char>(
-            track.data.begin() + (track.start - track.dataStart) * 2048, track.data.end());
+        const aspi::CCdDisc& disc = *m_mmc->Disc();
+        const aspi::CCdTrack& track = disc.Tracks().at(size_t(index));
+        std::vector<unsigned char> bytes;
+        std::array<BYTE, 2352> buffer;
+        for (int lba = track.start; lba < track.End(); ++lba) {
+            std::span<const BYTE> block = disc.StoredBlock(track, lba, buffer);
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        }
+        return bytes;
     }
 
     // An image as the first session of a CD-R that is still open for another one.
