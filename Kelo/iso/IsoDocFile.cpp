@@ -263,8 +263,16 @@ void CIsoDoc::LoadFile(CArchive& ar) {
         // The whole file was read: it becomes the document.
         ClearUndo();
         m_pFirstWrite = nullptr;
-        DeleteEntryTree(m_pRoot);
-        m_pRoot = root;
+        if (m_pRoot) {
+            // The root entry stays the same object (the open views hold it); it takes the
+            // fields and the tree of the file's root, whose object goes with the old tree.
+            CIsoList* old = m_pRoot->GetChildren();
+            m_pRoot->CopyFrom(*root);
+            root->SetChildren(old);
+            DeleteEntryTree(root);
+        } else {
+            m_pRoot = root;
+        }
         root = nullptr;
         m_pPathTree = std::move(tree);
         m_pArchiveTree = nullptr;

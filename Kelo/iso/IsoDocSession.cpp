@@ -468,6 +468,8 @@ int CIsoDoc::TakeInLastSession() {
     ClearUndo();
     SetModifiedFlag(TRUE);
     UpdateAllViews(nullptr, kHintRebuild, nullptr);
+    // The folder a view showed may be gone with the old tree.
+    UpdateAllViews(nullptr, kHintEntriesRemoved, nullptr);
     return 1;
 }
 

@@ -689,7 +689,8 @@ TEST_F(IsoSessionTest, AReopenedCompilationFindsChangesAndLeavesRemovedFilesOut)
         CIsoDoc built;
         built.SetMultisessionOptions(kMultiSessionStart, 1, kReplaceByDateOrSize, 0, 1, 0);
         ASSERT_EQ(built.AddFolderContentsOf((m_dir / "src").c_str()), 1);
-        built.RemoveEntry(Entry(built, "gone.txt"), built.GetRootList(), -1);
+        CIsoList* sub = Entry(built, "sub")->GetChildren();
+        built.RemoveEntry(sub->GetEntry(sub->IndexOfName("deep.txt")), sub, -1);
         built.ClearUndo();
         ASSERT_TRUE(built.OnSaveDocument(file.c_str()));
     }
@@ -707,7 +708,7 @@ TEST_F(IsoSessionTest, AReopenedCompilationFindsChangesAndLeavesRemovedFilesOut)
     EXPECT_EQ(first.m_bMultiSession, 1);
     Burn(first);
     ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 1u);
-    EXPECT_EQ(Entry(first, "gone.txt"), nullptr);
+    EXPECT_EQ(Entry(first, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
     ASSERT_TRUE(first.OnSaveDocument(file.c_str()));
     answerYes();
 
@@ -721,7 +722,7 @@ TEST_F(IsoSessionTest, AReopenedCompilationFindsChangesAndLeavesRemovedFilesOut)
                             "Refresh complete !\n\n0 files have been removed,\n1 files have been "
                             "added\nand 1 files have been replaced.\n\nAdded:\n\\sub\\fresh.txt"});
     EXPECT_EQ(Entry(again, "keep.txt")->GetDiscBlock(), 0); // written again
-    EXPECT_EQ(Entry(again, "gone.txt"), nullptr);
+    EXPECT_EQ(Entry(again, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
 
     // A new compilation that continues the disc takes the removal from the disc's copy.
     messages.clear();
@@ -733,12 +734,14 @@ TEST_F(IsoSessionTest, AReopenedCompilationFindsChangesAndLeavesRemovedFilesOut)
     ASSERT_EQ(messages.size(), 2u); // the source folder, then the counts
     EXPECT_EQ(messages[1], "Refresh complete !\n\n0 files have been removed,\n1 files have been "
                            "added\nand 1 files have been replaced.\n\nAdded:\n\\sub\\fresh.txt");
-    EXPECT_EQ(Entry(next, "gone.txt"), nullptr);
+    EXPECT_EQ(Entry(next, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
     EXPECT_EQ(next.GetSessionStart(), 0);
 
     // Added by the user again, the file is a source like any other.
-    ASSERT_EQ(next.AddLocalPath((m_dir / "src" / "gone.txt").c_str()), 1);
-    EXPECT_FALSE(next.IsRemovedSource((m_dir / "src" / "gone.txt").string()));
+    const fs::path deep = m_dir / "src" / "sub" / "deep.txt";
+    EXPECT_TRUE(next.IsRemovedSource(deep.string()));
+    ASSERT_EQ(next.AddLocalPath(deep.c_str(), Entry(next, "sub")->GetChildren()), 1);
+    EXPECT_FALSE(next.IsRemovedSource(deep.string()));
 }
 
 // A compilation saved after its session, reopened after another compilation wrote a newer
