@@ -819,4 +819,12 @@ TEST_F(IsoSessionTest, ADiscThatWentOnWithoutTheCompilationIsNotWrittenFromItsOl
     EXPECT_EQ(
         Extracted(m_dir / "disc.iso", m_dir / "out", "-load sbsector " + std::to_string(start)),
         expected);
+
+    // The session it wrote is the one it knows now: the next write goes on without a warning.
+    EXPECT_EQ(stale.GetSessionStart(), start);
+    Events().clear();
+    Burn(stale);
+    for (const std::string& e : Events())
+        EXPECT_NE(e.rfind("box ", 0), 0u) << e;
+    EXPECT_EQ(m_mmc->Disc()->Sessions().size(), 4u);
 }

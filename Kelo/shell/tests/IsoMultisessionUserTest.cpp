@@ -21,6 +21,7 @@
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
+#include "platform/aspi/virtual/CdDisc.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -49,6 +50,8 @@ protected:
         m_mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
         ASSERT_NE(m_mmc, nullptr);
         m_mmc->SetRealTime(false);
+        // The recorder of the whole run: a blank CD-R of this test's own, whatever came before.
+        InsertBlankDisc();
         ASSERT_NE(GetCurrentRecorder(), nullptr);
         fs::create_directories(m_src / "sub");
         kelotest::WriteFileText(m_src / "keep.txt", "kept from the first session\n");
@@ -64,6 +67,8 @@ protected:
     }
     void TearDown() override {
         CBurnStatusDlg::SetFinishHook(nullptr);
+        if (m_mmc)
+            InsertBlankDisc();
         IsoWindowUserFixture::TearDown();
     }
 
@@ -118,6 +123,11 @@ protected:
     void CloseWithTheMenu(CIsoFrame* frame) {
         m_user.ChooseMenuItem('F', 'C');
         EXPECT_TRUE(WaitUntil([&] { return ActiveIsoFrame() != frame; }));
+    }
+
+    void InsertBlankDisc() {
+        m_mmc->RemoveDisc();
+        m_mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
     }
 
     // The tray, opened at the end of a run, closes again with the disc.
