@@ -15,6 +15,12 @@ set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
 add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A plug-in is unloaded when its user lets it go. GCC marks the static locals of inline
+  # functions of the standard library (std::to_string's digit table, ...) as unique symbols, and
+  # a library holding one can never be unloaded again.
+  add_compile_options(-fno-gnu-unique)
+endif()
 # The test build (tools/build test, and with it CI) treats every warning as an error, so the tree
 # stays warning-free with each compiler it is built with.
 option(KELO_WERROR "Treat compiler warnings as errors" OFF)
