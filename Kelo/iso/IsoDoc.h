@@ -354,6 +354,10 @@ public:
     // One page: the header, the tree's lines of the page and, with a title, the footer with
     // the title and the page number. pInfo->m_lpUserData points at the lines per page (int).
     void PrintPage(CDC* pDC, CPrintInfo* pInfo);
+    // The lines of the tree a page of the device holds below the header and above the footer.
+    static int PrintLinesPerPage(CDC* pDC, const CRect& page);
+    // Where a page is printed: the page less its margins.
+    static CRect PrintArea(CDC* pDC, const CRect& page);
     // The tree's lines of the page from *y on, numbering lines from *lines over the whole tree.
     void PrintTree(CDC* pDC, CPrintInfo* pInfo, CIsoList* folder, int* y, int* lines);
     // The page header.
