@@ -297,6 +297,8 @@ public:
     // Every entry's status after a written run or an import: 0 without data on an earlier
     // session, else 1 with its local source and 2 without one.
     void RefreshEntryStatus();
+    // A written run: a burn stamp of now, which the root refers to as its last write.
+    void StampWrite();
     int GetSelectedTrack() const { return m_nSelectedTrack; }
 
     // Picks the track of the disc that a continued compilation goes on from: the index into

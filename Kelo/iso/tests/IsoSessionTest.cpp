@@ -231,7 +231,8 @@ TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirs
     ASSERT_LE(size_t(infoBlock) * 2048 + infoSize, one.size());
     {
         // The copy is the compilation as saved after the run, but for the disc's fingerprint,
-        // which a copy on that disc leaves out, and for the file's own entry.
+        // which a copy on that disc leaves out, for the file's own entry, and for the run's
+        // burn stamp, which is taken once the disc is written.
         CIsoDoc copy;
         const std::vector<BYTE> info(one.begin() + infoBlock * 2048,
                                      one.begin() + infoBlock * 2048 + infoSize);
@@ -241,7 +242,14 @@ TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirs
         ASSERT_GE(own, 0);
         copy.RemoveEntry(copy.GetRootList()->GetEntry(own), copy.GetRootList(), own);
         copy.ClearUndo();
+        ASSERT_EQ(first.GetBurnStamps().GetSize(), 1);
+        EXPECT_EQ(first.GetRoot()->GetLastBurn(), 1);
+        const BURNSTAMP written = *first.GetBurnStamps().GetStamp(0);
+        first.GetBurnStamps().FreeAll();
+        first.GetRoot()->SetLastBurn(0);
         std::vector<BYTE> saved = isotest::Save(first);
+        first.GetBurnStamps().AddStamp(written);
+        first.GetRoot()->SetLastBurn(1);
         const BYTE stampTag[] = {'T', 'S', 'D', 'C'};
         const auto tag = std::find_end(saved.begin(), saved.end(), stampTag, stampTag + 4);
         ASSERT_NE(tag, saved.end());
