@@ -36,6 +36,19 @@ TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     EXPECT_NE(RegText("SourceDrive", "Driver"), "StdRec.so");
 }
 
+// The class library asks GTK only what applies to the widget it holds: a document window is a
+// child widget, not a GTK window, and asking window questions of it put criticals on the
+// terminal at every start.
+TEST(KeloProgram, AStartAsksGtkNoWindowQuestionsOfAChildWidget) {
+    ScopedConfig config;
+    config.KnowEmulatedReader();
+    const kelotest::ToolResult run = RunKelo(config);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* complaint : {"invalid cast from", "gtk_window_get_has_resize_grip",
+                                  "GLib-GObject-WARNING", "GLib-GObject-CRITICAL"})
+        EXPECT_EQ(run.output.find(complaint), std::string::npos) << complaint << "\n" << run.output;
+}
+
 TEST(KeloProgram, TheWindowComesBackWhereItWas) {
     ScopedConfig config;
     CProfileStore store("Software\\Zarvel\\Kelo - Caldra");
