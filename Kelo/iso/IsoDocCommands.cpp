@@ -10,6 +10,7 @@
 #include "Kelo/iso/IsoEntryVisitor.h"
 #include "Kelo/iso/IsoRefresh.h"
 #include "Kelo/iso/IsoResource.h"
+#include "Kelo/iso/IsoText.h"
 #include "interfaces/DiscCopy.h"
 #include "platform/afx/wnd/CDC.h"
 #include "platform/afx/wnd/CDocTemplate.h"
@@ -157,7 +158,7 @@ void ShowSessionCounts(int removed, int added, unsigned replaced) {
     message.Format(LoadText(IDS_ISO_SESSION_REFRESH_COMPLETE, kSessionRefreshComplete),
                    static_cast<long>(removed), static_cast<long>(added),
                    static_cast<long>(replaced));
-    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(SingularFileCounts(message), MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -234,7 +235,7 @@ void CIsoDoc::RefreshCompilation(BOOL silent) {
     CString message;
     message.Format(LoadText(IDS_ISO_REFRESH_COMPLETE, kRefreshComplete), static_cast<long>(removed),
                    static_cast<long>(added));
-    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(SingularFileCounts(message), MB_OK | MB_ICONINFORMATION);
 }
 
 int CIsoDoc::RefreshFolder(CIsoList* folder, int* added, int* removed, BOOL silent) {

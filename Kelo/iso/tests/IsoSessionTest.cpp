@@ -366,8 +366,8 @@ TEST_F(IsoSessionTest, AReloadedCompilationReportsWhatChangedSinceTheFirstSessio
     next.m_bMultiSessionRemove = 1;
     ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
     ASSERT_EQ(m_questions.size(), 2u);
-    EXPECT_EQ(m_questions[1], "Refresh complete !\n\n1 files have been removed,\n1 files have "
-                              "been added\nand 1 files have been replaced.");
+    EXPECT_EQ(m_questions[1], "Refresh complete !\n\n1 file has been removed,\n1 file has "
+                              "been added\nand 1 file has been replaced.");
     EXPECT_EQ(Entry(next, "gone.txt"), nullptr);
     EXPECT_EQ(Entry(next, "keep.txt")->GetDiscBlock(), 0); // written again
     EXPECT_GE(Entry(next, "sub")->GetChildren()->IndexOfName("fresh.txt"), 0);
@@ -413,8 +413,8 @@ TEST_F(IsoSessionTest, ARefreshByContentComparesTheFilesWithTheDiscInTheRecorder
     AfxSetMessageBoxHook(nullptr);
     EXPECT_FALSE(Commands(0x28).empty()); // the disc was read
     EXPECT_EQ(messages, std::vector<std::string>{"Refresh complete !\n\n0 files have been "
-                                                 "removed,\n0 files have been added\nand 1 files "
-                                                 "have been replaced."});
+                                                 "removed,\n0 files have been added\nand 1 file "
+                                                 "has been replaced."});
     EXPECT_EQ(keep->GetDiscBlock(), 0); // written again with the next session
     EXPECT_EQ(keep->GetStatus(), kStatusNormal);
     EXPECT_EQ(deep->GetDiscBlock(), deepBlock);

@@ -80,8 +80,12 @@ protected:
         return texts;
     }
     static std::string RefreshMessage(int removed, int added) {
-        return "Refresh Complete !\n\n" + std::to_string(removed) +
-               " Files have been removed\nand " + std::to_string(added) + " Files have been added.";
+        // One file is one file: "1 File has been", else "n Files have been".
+        const auto count = [](int n) {
+            return std::to_string(n) + (n == 1 ? " File has been" : " Files have been");
+        };
+        return "Refresh Complete !\n\n" + count(removed) + " removed\nand " + count(added) +
+               " added.";
     }
 
     const std::filesystem::path m_tree = m_dir.Path() / "tree";
