@@ -857,7 +857,10 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     if (!m_hWnd)
         return;
     CDocument* pDoc = GetActiveDocument();
-    CString title = bAddToTitle && pDoc ? pDoc->GetTitle() : m_strTitle;
+    // A window made without FWS_ADDTOTITLE keeps its own title (a document without a name
+    // would leave its tab blank).
+    CString title =
+        bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) && pDoc ? pDoc->GetTitle() : m_strTitle;
     if (m_nWindow > 0) {
         CString n;
         n.Format(":%d", m_nWindow);
