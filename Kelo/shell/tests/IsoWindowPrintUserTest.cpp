@@ -77,7 +77,7 @@ std::string PageText(const fs::path& pdf, int page) {
         .output;
 }
 
-TEST_F(IsoWindowPrintUserTest, FilePrintPutsEachEntryOfTheListOnItsPage) {
+TEST_F(IsoWindowPrintUserTest, FilePrintPutsEachEntryOfTheListOnItsPageAndTheTreePrintsItAll) {
     KELO_REQUIRE_TOOL("pdftotext");
     const auto folder = m_dir.Path() / "hundred";
     fs::create_directories(folder);
@@ -150,60 +150,61 @@ TEST_F(IsoWindowPrintUserTest, FilePrintPutsEachEntryOfTheListOnItsPage) {
         fs::rename(pdf, m_dir.Path() / kept);
     }
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
-}
 
-// From the folder tree File > Print prints the whole compilation, files and folders, not the
-// tree's rows; the page keeps a margin on every side.
-TEST_F(IsoWindowPrintUserTest, FilePrintFromTheTreePrintsTheCompilationWithMargins) {
-    KELO_REQUIRE_TOOL("pdftotext");
-    const auto folder = m_dir.Path() / "printed";
-    fs::create_directories(folder / "Inner" / "Deeper");
-    std::ofstream(folder / "top.txt") << "top";
-    std::ofstream(folder / "Inner" / "middle.txt") << "middle";
-    std::ofstream(folder / "Inner" / "Deeper" / "bottom.txt") << std::string(1234, 'b');
-    const auto file = m_dir.Path() / "printed.kdi";
-    SaveCompilation(folder, file);
-    CIsoFrame* frame = OpenWithTheMenu(file);
-    ASSERT_NE(frame, nullptr) << "File > Open made no ISO window";
-    CIsoTreeView* tree = Tree(frame);
-    const int inner = TreeRow(tree, "\\Inner");
-    ASSERT_GE(inner, 0);
-    ClickAt(TreeName(tree, inner));
-    ASSERT_TRUE(WaitUntil([&] { return frame->GetActiveView() == static_cast<CView*>(tree); }));
-    SaveScreenshot(Frame(), "iso-print-from-tree.png");
+    // (In the same run: the print dialog keeps the folder it printed into from one dialog to
+    // the next.)
+    // From the folder tree File > Print prints the whole compilation, files and folders, not the
+    // tree's rows; the page keeps a margin on every side.
+    {
+        const auto folder = m_dir.Path() / "printed";
+        fs::create_directories(folder / "Inner" / "Deeper");
+        std::ofstream(folder / "top.txt") << "top";
+        std::ofstream(folder / "Inner" / "middle.txt") << "middle";
+        std::ofstream(folder / "Inner" / "Deeper" / "bottom.txt") << std::string(1234, 'b');
+        const auto file = m_dir.Path() / "printed.kdi";
+        SaveCompilation(folder, file);
+        CIsoFrame* frame = OpenWithTheMenu(file);
+        ASSERT_NE(frame, nullptr) << "File > Open made no ISO window";
+        CIsoTreeView* tree = Tree(frame);
+        const int inner = TreeRow(tree, "\\Inner");
+        ASSERT_GE(inner, 0);
+        ClickAt(TreeName(tree, inner));
+        ASSERT_TRUE(WaitUntil([&] { return frame->GetActiveView() == static_cast<CView*>(tree); }));
+        SaveScreenshot(Frame(), "iso-print-from-tree.png");
 
-    const fs::path pdf = PrintWithTheMenu();
-    fs::copy_file(pdf, kelotest::ArtifactsDir() / "iso-printed-from-tree.pdf",
-                  fs::copy_options::overwrite_existing);
-    const kelotest::ToolResult info = kelotest::RunTool("pdfinfo " + kelotest::Quote(pdf));
-    EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
-    const std::string text = PageText(pdf, 1);
-    for (const char* shown : {"kelo - caldra", "Inner", "Deeper", "top.txt", "middle.txt"})
-        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(bottom\.txt +1[,. ]?234\n)"))) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(printed\.kdi +1\n)"))) << text;
+        const fs::path pdf = PrintWithTheMenu();
+        fs::copy_file(pdf, kelotest::ArtifactsDir() / "iso-printed-from-tree.pdf",
+                      fs::copy_options::overwrite_existing);
+        const kelotest::ToolResult info = kelotest::RunTool("pdfinfo " + kelotest::Quote(pdf));
+        EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
+        const std::string text = PageText(pdf, 1);
+        for (const char* shown : {"kelo - caldra", "Inner", "Deeper", "top.txt", "middle.txt"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(bottom\.txt +1[,. ]?234\n)"))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(printed\.kdi +1\n)"))) << text;
 
-    // Every word at least a third of an inch from each edge of the page.
-    const std::string boxes =
-        kelotest::RunTool("pdftotext -bbox -f 1 -l 1 " + kelotest::Quote(pdf) + " -").output;
-    std::smatch size;
-    ASSERT_TRUE(std::regex_search(boxes, size,
-                                  std::regex(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re")))
-        << boxes;
-    const double width = std::stod(size[1]), height = std::stod(size[2]);
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">)re");
-    int words = 0;
-    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
-         it != std::sregex_iterator(); ++it, ++words) {
-        const std::smatch& w = *it;
-        EXPECT_GE(std::stod(w[1]), 24.0) << w[0];
-        EXPECT_GE(std::stod(w[2]), 24.0) << w[0];
-        EXPECT_LE(std::stod(w[3]), width - 24.0) << w[0];
-        EXPECT_LE(std::stod(w[4]), height - 24.0) << w[0];
+        // Every word at least a third of an inch from each edge of the page.
+        const std::string boxes =
+            kelotest::RunTool("pdftotext -bbox -f 1 -l 1 " + kelotest::Quote(pdf) + " -").output;
+        std::smatch size;
+        ASSERT_TRUE(std::regex_search(
+            boxes, size, std::regex(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re")))
+            << boxes;
+        const double width = std::stod(size[1]), height = std::stod(size[2]);
+        const std::regex word(
+            R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">)re");
+        int words = 0;
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+             it != std::sregex_iterator(); ++it, ++words) {
+            const std::smatch& w = *it;
+            EXPECT_GE(std::stod(w[1]), 24.0) << w[0];
+            EXPECT_GE(std::stod(w[2]), 24.0) << w[0];
+            EXPECT_LE(std::stod(w[3]), width - 24.0) << w[0];
+            EXPECT_LE(std::stod(w[4]), height - 24.0) << w[0];
+        }
+        EXPECT_GT(words, 8);
+        EXPECT_TRUE(AfxGetMessageBoxLog().empty());
     }
-    EXPECT_GT(words, 8);
-    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 
 } // namespace
