@@ -919,6 +919,8 @@ void CIsoDoc::ResetNewFileLocations() {
 }
 
 void CIsoDoc::OnBurnFinished(int written) {
+    if (written)
+        StampWrite();
     FreeRunFiles();
     ClearIsoNames(nullptr);
     if (m_bJoliet)
@@ -969,6 +971,16 @@ void CIsoDoc::OnBurnFinished(int written) {
     m_bMultiSession = 1;
     RefreshEntryStatus();
     UpdateAllViews(nullptr);
+}
+
+void CIsoDoc::StampWrite() {
+    // The file keeps the stamps with a 16-bit count and the entries refer to them by 16 bits.
+    if (m_pStamps->GetSize() >= 0xFFFF)
+        return;
+    const FILETIME now = NowFileTime();
+    const int index = m_pStamps->AddStamp(BURNSTAMP{{now.dwLowDateTime, now.dwHighDateTime}});
+    m_pRoot->SetLastBurn(static_cast<WORD>(index + 1));
+    SetModifiedFlag(TRUE);
 }
 
 void CIsoDoc::RefreshEntryStatus() {

@@ -302,6 +302,8 @@ public:
     // Every entry's status after a written run or an import: 0 without data on an earlier
     // session, else 1 with its local source and 2 without one.
     void RefreshEntryStatus();
+    // A written run: a burn stamp of now, which the root refers to as its last write.
+    void StampWrite();
     int GetSelectedTrack() const { return m_nSelectedTrack; }
     // Before a session that continues a disc is written: the disc in the recorder must still
     // end with the session this compilation was continued from (the same fingerprint, and the
@@ -379,6 +381,10 @@ public:
     // One page: the header, the tree's lines of the page and, with a title, the footer with
     // the title and the page number. pInfo->m_lpUserData points at the lines per page (int).
     void PrintPage(CDC* pDC, CPrintInfo* pInfo);
+    // The lines of the tree a page of the device holds below the header and above the footer.
+    static int PrintLinesPerPage(CDC* pDC, const CRect& page);
+    // Where a page is printed: the page less its margins.
+    static CRect PrintArea(CDC* pDC, const CRect& page);
     // The tree's lines of the page from *y on, numbering lines from *lines over the whole tree.
     void PrintTree(CDC* pDC, CPrintInfo* pInfo, CIsoList* folder, int* y, int* lines);
     // The page header.

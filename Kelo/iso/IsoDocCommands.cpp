@@ -10,6 +10,7 @@
 #include "Kelo/iso/IsoEntryVisitor.h"
 #include "Kelo/iso/IsoRefresh.h"
 #include "Kelo/iso/IsoResource.h"
+#include "Kelo/iso/IsoText.h"
 #include "interfaces/DiscCopy.h"
 #include "platform/afx/wnd/CDC.h"
 #include "platform/afx/wnd/CDocTemplate.h"
@@ -206,7 +207,7 @@ void ShowSessionCounts(int removed, int added, unsigned replaced, const CString&
     message.Format(LoadText(IDS_ISO_SESSION_REFRESH_COMPLETE, kSessionRefreshComplete),
                    static_cast<long>(removed), static_cast<long>(added),
                    static_cast<long>(replaced));
-    AfxMessageBox(message + addedFiles, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(SingularFileCounts(message) + addedFiles, MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -294,7 +295,8 @@ void CIsoDoc::RefreshCompilation(BOOL silent) {
     CString message;
     message.Format(LoadText(IDS_ISO_REFRESH_COMPLETE, kRefreshComplete), static_cast<long>(removed),
                    static_cast<long>(added));
-    AfxMessageBox(message + AddedFilesText(before, *this), MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(SingularFileCounts(message) + AddedFilesText(before, *this),
+                  MB_OK | MB_ICONINFORMATION);
 }
 
 int CIsoDoc::RefreshFolder(CIsoList* folder, int* added, int* removed, BOOL silent) {
@@ -416,13 +418,58 @@ void DrawFolder(CDC* pDC, int x, int y, int height) {
 
 } // namespace
 
+CRect CIsoDoc::PrintArea(CDC* pDC, const CRect& page) {
+    // Half an inch each side, whatever the device's units.
+    const int dpiX = pDC->GetDeviceCaps(LOGPIXELSX);
+    const int dpiY = pDC->GetDeviceCaps(LOGPIXELSY);
+    const int mx = dpiX > 0 ? dpiX / 2 : 36;
+    const int my = dpiY > 0 ? dpiY / 2 : 36;
+    CRect area(page.left + mx, page.top + my, page.right - mx, page.bottom - my);
+    if (area.Width() <= 0 || area.Height() <= 0)
+        area = page;
+    return area;
+}
+
+namespace {
+
+// The printout's font: 10 points on any device (a printer of 600 dots an inch takes its font
+// in dots), selected while it lives.
+class CPrintFont {
+public:
+    explicit CPrintFont(CDC* pDC) : m_pDC(pDC) {
+        const int dpi = pDC->GetDeviceCaps(LOGPIXELSY);
+        m_font.CreateFont(-(dpi > 0 ? dpi : 72) * 10 / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                          ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, 2, FF_SWISS,
+                          "Arial");
+        m_pOld = pDC->SelectObject(&m_font);
+    }
+    ~CPrintFont() {
+        if (m_pOld)
+            m_pDC->SelectObject(m_pOld);
+    }
+    CPrintFont(const CPrintFont&) = delete;
+    CPrintFont& operator=(const CPrintFont&) = delete;
+
+private:
+    CDC* m_pDC;
+    CFont m_font;
+    CFont* m_pOld = nullptr;
+};
+
+} // namespace
+
+int CIsoDoc::PrintLinesPerPage(CDC* pDC, const CRect& page) {
+    const CPrintFont font(pDC);
+    const int h = TextHeight(pDC);
+    // The header's line and the footer's each take a line and two quarters.
+    const int free = PrintArea(pDC, page).Height() - 2 * h - (h / 4) * 4;
+    return std::max(1, free / h);
+}
+
 void CIsoDoc::PrintPage(CDC* pDC, CPrintInfo* pInfo) {
     CRect& r = pInfo->m_rectDraw;
-    // A third of an inch each side: 200 units of a 600-dot printer, whatever the device's units.
-    const int dpi = pDC->GetDeviceCaps(LOGPIXELSX);
-    const int margin = dpi > 0 ? dpi / 3 : 200;
-    r.left += margin;
-    r.right -= margin;
+    r = PrintArea(pDC, r);
+    const CPrintFont font(pDC);
     const int h = TextHeight(pDC);
     pDC->SetBkMode(TRANSPARENT);
     pDC->TextOut(r.left, r.top, kPrintHeader, static_cast<int>(std::strlen(kPrintHeader)));

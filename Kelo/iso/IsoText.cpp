@@ -3,6 +3,7 @@
 #include "platform/win32/Utf8.h"
 
 #include <array>
+#include <regex>
 
 namespace {
 
@@ -181,4 +182,9 @@ bool CutJolietName(std::string& joliet) {
         keep -= 2;
     joliet.resize(keep);
     return true;
+}
+
+CString SingularFileCounts(const CString& message) {
+    static const std::regex one("(^|[^0-9])1 ([Ff])iles have been");
+    return CString(std::regex_replace(message.Str(), one, "$011 $2ile has been").c_str());
 }

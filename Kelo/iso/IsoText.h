@@ -28,3 +28,7 @@ void FromJolietName(CString& text);
 // never between the two halves of a surrogate pair; true when it was cut.
 constexpr int kJolietNameBytes = 128;
 bool CutJolietName(std::string& joliet);
+
+// A count message of the refresh ("%ld Files have been removed ...") put in the singular where
+// a count is one: "1 File has been removed". Texts of other languages are left as they are.
+CString SingularFileCounts(const CString& message);

@@ -18,6 +18,7 @@
 #include "Kelo/shell/prefs/OptionsSheet.h"
 #include "platform/afx/wnd/CView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -245,6 +246,20 @@ void CMainFrame::ShowWithPlacement(int nCmdShow) {
                 nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_MINIMIZE ? nCmdShow : SW_SHOWNORMAL;
         ShowWindow(show);
     } else {
+        // The first start: in the middle of the screen, with room for the title bar, and no
+        // bigger than the screen (the window system would put it where it likes, partly off
+        // a small screen).
+        const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+        const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+        if (screenWidth > 0 && screenHeight > 0) {
+            CRect rc;
+            GetWindowRect(&rc);
+            const int caption = std::max(GetSystemMetrics(SM_CYCAPTION), 0);
+            const int width = std::min<int>(rc.Width(), screenWidth * 9 / 10);
+            const int height = std::min<int>(rc.Height(), (screenHeight - caption) * 9 / 10);
+            MoveWindow((screenWidth - width) / 2, (screenHeight - height + caption) / 2, width,
+                       height, FALSE);
+        }
         ShowWindow(nCmdShow);
     }
     RememberNormalRect();

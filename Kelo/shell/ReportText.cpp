@@ -112,7 +112,20 @@ CString BuildReportText(const CReportSystem& system, const CKeloError* first, LP
 
     out += kLineEnd;
     out += CString(callerText ? callerText : "") + kLineEnd;
-    line.Format("%d.%d.%d", system.day, system.month, system.year);
+    // The date as the user's locale orders it (a fixed day-month-year read wrongly in the
+    // month-day-year order of an English locale).
+    const char sep = system.dateSeparator ? system.dateSeparator : '.';
+    switch (system.dateOrder) {
+    case 0:
+        line.Format("%d%c%d%c%d", system.month, sep, system.day, sep, system.year);
+        break;
+    case 2:
+        line.Format("%d%c%02d%c%02d", system.year, sep, system.month, sep, system.day);
+        break;
+    default:
+        line.Format("%d%c%d%c%d", system.day, sep, system.month, sep, system.year);
+        break;
+    }
     out += line + kLineEnd + kLineEnd;
 
     int number = 1;
@@ -179,6 +192,11 @@ CReportSystem CollectReportSystem() {
     s.day = local.tm_mday;
     s.month = local.tm_mon + 1;
     s.year = local.tm_year + 1900;
+    const CLocaleFormat locale;
+    if (locale.IsValid()) {
+        s.dateOrder = locale.GetDateOrder();
+        s.dateSeparator = locale.GetDateSeparator();
+    }
     return s;
 }
 

@@ -32,6 +32,10 @@ struct CReportSystem {
     int day = 1;
     int month = 1;
     int year = 1970;
+    // How the user's locale writes a date: 0 month-day-year, 1 day-month-year, 2
+    // year-month-day, with its separator; the year has four digits.
+    int dateOrder = 1;
+    char dateSeparator = '.';
 };
 
 // The time of a record as the report shows it.

@@ -71,6 +71,11 @@ void ListDriveEntries(BOOL bAll, BOOL bShellIcons, std::vector<CDriveBoxEntry>& 
         const char letter = static_cast<char>('A' + i);
         CDriveBoxEntry entry;
         entry.root.Format("%c:\\", letter);
+        // The user knows the drive by where it is mounted ("/", "/home"), not by its letter.
+        std::string mounted = MapDosPath(entry.root);
+        if (mounted.size() > 1 && mounted.back() == '/')
+            mounted.pop_back();
+        const CString shown = mounted.empty() ? entry.root : CString(mounted.c_str());
         const UINT type = GetDriveType(entry.root);
         const bool floppy = type == DRIVE_REMOVABLE && (letter == 'A' || letter == 'B');
 
@@ -94,15 +99,16 @@ void ListDriveEntries(BOOL bAll, BOOL bShellIcons, std::vector<CDriveBoxEntry>& 
                                 sectorsPerCluster / 1048576.0;
                 const CString free = FormatGroupedNumber(static_cast<long>(megabytes));
                 if (label[0] != '\0')
-                    entry.text.Format("%c:\\[%s]\t?\t%s MB", letter, label,
+                    entry.text.Format("%s [%s]\t?\t%s MB", static_cast<LPCTSTR>(shown), label,
                                       static_cast<LPCTSTR>(free));
                 else
-                    entry.text.Format("%c:\\\t?\t%s MB", letter, static_cast<LPCTSTR>(free));
+                    entry.text.Format("%s\t?\t%s MB", static_cast<LPCTSTR>(shown),
+                                      static_cast<LPCTSTR>(free));
                 described = true;
             }
         }
         if (!described)
-            entry.text.Format("%c:\\\t?\t?", letter);
+            entry.text.Format("%s\t?\t?", static_cast<LPCTSTR>(shown));
         if (!speedColumn)
             entry.text.Delete(entry.text.Find('\t') + 1);
 
@@ -143,13 +149,27 @@ int CDriveComboBox::FillDrives(BOOL bAll) {
     ResetContent();
     std::vector<CDriveBoxEntry> entries;
     ListDriveEntries(bAll, GetDisplayShellIcons(), entries);
+    m_roots.clear();
     for (const CDriveBoxEntry& entry : entries) {
+        m_roots.push_back(entry.root);
         if (entry.nBitmapId != 0)
             AddItem(entry.text, entry.nBitmapId);
         else
             AddItem(entry.text, SharedDriveIcon(entry.root));
     }
     return 0;
+}
+
+CString CDriveComboBox::GetRoot(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < m_roots.size() ? m_roots[static_cast<size_t>(row)]
+                                                                 : CString();
+}
+
+int CDriveComboBox::FindRoot(const CString& root) const {
+    for (size_t i = 0; i < m_roots.size(); ++i)
+        if (m_roots[i].CompareNoCase(root) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
 BOOL GetDiskFreeSpaceCompat(LPCTSTR root, LPDWORD pSectorsPerCluster, LPDWORD pBytesPerSector,

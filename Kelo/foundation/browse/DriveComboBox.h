@@ -24,6 +24,12 @@ class CDriveComboBox : public CGenComboBox {
 public:
     // Refills the box from the drives of the machine; 0.
     int FillDrives(BOOL bAll);
+    // The root ("C:\") of a row, "" outside the rows; the row of a root, -1 when none.
+    CString GetRoot(int row) const;
+    int FindRoot(const CString& root) const;
+
+private:
+    std::vector<CString> m_roots;
 };
 
 // GetDiskFreeSpace that answers the true sizes of volumes above 2 GB on the systems whose

@@ -53,6 +53,17 @@ CString DateAndTime(const FILETIME& time) {
            isopages::TimeText(seconds, timeSep);
 }
 
+// When the compilation was last written: the time of the burn stamp the root refers to, or
+// "Never".
+CString WrittenText(CIsoDoc& doc) {
+    const int index = doc.GetRoot()->GetLastBurn();
+    CBurnStampArray& stamps = doc.GetBurnStamps();
+    const BURNSTAMP* stamp =
+        index > 0 && index <= stamps.GetSize() ? stamps.GetStamp(index - 1) : nullptr;
+    const CString text = stamp ? DateAndTime(FILETIME{stamp->value[0], stamp->value[1]}) : "";
+    return text.IsEmpty() ? LoadText(IDS_ISO_NEVER) : text;
+}
+
 } // namespace
 
 CIsoInfoPropertyPage1::CIsoInfoPropertyPage1(CIsoDoc* doc)
@@ -78,7 +89,7 @@ BOOL CIsoInfoPropertyPage1::OnInitDialog() {
     SetDlgItemText(IDC_INFO_FILES, FormatFileFolderCount(files, folders));
     SetDlgItemText(IDC_INFO_CREATED, DateAndTime(root->m_ftCreation));
     SetDlgItemText(IDC_INFO_CHANGED, DateAndTime(root->m_ftWrite));
-    SetDlgItemText(IDC_INFO_WRITTEN, LoadText(IDS_ISO_NEVER));
+    SetDlgItemText(IDC_INFO_WRITTEN, WrittenText(*m_pDoc));
 
     const bool multiSession = m_pDoc->m_bMultiSession != 0;
     for (int id :

@@ -274,7 +274,7 @@ TEST_F(IsoDropTest, IllegalDropsShowTheirMessageAndChangeNothing) {
         {"a folder onto its own subfolder", m_a, m_ab->GetChildren(),
          "A directory can't be moved on one of  its subdirectories!"},
         {"a folder into a folder above that holds its name", m_ab, m_t->GetChildren(),
-         "Folder can´t be moved because of name conflict.\nPlease rename or remove destination "
+         "Folder can't be moved because of name conflict.\nPlease rename or remove destination "
          "folder and try again."},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoEntryVisitor.h"
 #include "Kelo/iso/IsoRefresh.h"
+#include "Kelo/iso/IsoText.h"
 #include "Kelo/iso/tests/IsoTestSupport.h"
 #include "errlist/KeloError.h"
 #include "platform/afx/wnd/CWinApp.h"
@@ -77,11 +78,14 @@ protected:
             texts.push_back(box.text.Str());
         return texts;
     }
-    // The counts, then the files added, each named by its path in the compilation.
+    // The counts, then the files added, each named by its path in the compilation. One file is
+    // one file: "1 File has been", else "n Files have been".
     static std::string RefreshMessage(long removed, long added, const char* named = "") {
-        return "Refresh Complete !\n\n" + std::to_string(removed) +
-               " Files have been removed\nand " + std::to_string(added) +
-               " Files have been added." + named;
+        const auto count = [](long n) {
+            return std::to_string(n) + (n == 1 ? " File has been" : " Files have been");
+        };
+        return "Refresh Complete !\n\n" + count(removed) + " removed\nand " + count(added) +
+               " added." + named;
     }
 
     kelotest::TempDir m_dir;
@@ -138,6 +142,22 @@ TEST_F(IsoDocCommandsTest, RefreshCompilationReportsWhatChangedOnDisk) {
         CIsoList* src = doc.GetRootList()->GetEntry(0)->GetChildren();
         EXPECT_EQ(src->GetEntry(src->IndexOfName("grow.txt"))->GetSize64(), c.growSize);
     }
+}
+
+// Only a count of exactly one is put in the singular; 11, 21 and 0 keep the plural.
+TEST(RefreshCountText, OneFileIsOneFile) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"1 Files have been removed\nand 11 Files have been added.",
+         "1 File has been removed\nand 11 Files have been added."},
+        {"\n\n21 files have been removed,\n1 files have been added\nand 0 files have been",
+         "\n\n21 files have been removed,\n1 file has been added\nand 0 files have been"},
+        {"1 Dateien wurden entfernt", "1 Dateien wurden entfernt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SingularFileCounts(c.message), CString(c.shown)) << c.message;
 }
 
 TEST_F(IsoDocCommandsTest, AnOpenedCompilationIsRefreshedWithoutAMessage) {
@@ -228,11 +248,12 @@ TEST_F(IsoDocCommandsTest, AContinuedCompilationIsRefreshedAgainstItsPreviousSes
         std::vector<std::string> messages;
         int entriesLost;
     };
-    const std::string counts101 = "Refresh complete !\n\n0 files have been removed,\n1 files have "
-                                  "been added\nand 1 files have been replaced.\n\nAdded:\n"
+    // One file is one file.
+    const std::string counts101 = "Refresh complete !\n\n0 files have been removed,\n1 file has "
+                                  "been added\nand 1 file has been replaced.\n\nAdded:\n"
                                   "\\src\\Plain\\new.txt";
-    const std::string counts111 = "Refresh complete !\n\n1 files have been removed,\n1 files have "
-                                  "been added\nand 1 files have been replaced.\n\nAdded:\n"
+    const std::string counts111 = "Refresh complete !\n\n1 file has been removed,\n1 file has "
+                                  "been added\nand 1 file has been replaced.\n\nAdded:\n"
                                   "\\src\\Plain\\new.txt";
     const Case cases[] = {
         {"by date or size", kReplaceByDateOrSize, 0, 0, IDOK, 1, {counts101}, 0},

@@ -284,7 +284,8 @@ TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirs
     ASSERT_LE(size_t(infoBlock) * 2048 + infoSize, one.size());
     {
         // The copy is the compilation as saved after the run, but for the disc's fingerprint,
-        // which a copy on that disc leaves out, and for the file's own entry.
+        // which a copy on that disc leaves out, for the file's own entry, and for the run's
+        // burn stamp, which is taken once the disc is written.
         CIsoDoc copy;
         const std::vector<BYTE> info(one.begin() + infoBlock * 2048,
                                      one.begin() + infoBlock * 2048 + infoSize);
@@ -294,7 +295,14 @@ TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirs
         ASSERT_GE(own, 0);
         copy.RemoveEntry(copy.GetRootList()->GetEntry(own), copy.GetRootList(), own);
         copy.ClearUndo();
+        ASSERT_EQ(first.GetBurnStamps().GetSize(), 1);
+        EXPECT_EQ(first.GetRoot()->GetLastBurn(), 1);
+        const BURNSTAMP written = *first.GetBurnStamps().GetStamp(0);
+        first.GetBurnStamps().FreeAll();
+        first.GetRoot()->SetLastBurn(0);
         std::vector<BYTE> saved = isotest::Save(first);
+        first.GetBurnStamps().AddStamp(written);
+        first.GetRoot()->SetLastBurn(1);
         const BYTE stampTag[] = {'T', 'S', 'D', 'C'};
         const auto tag = std::find_end(saved.begin(), saved.end(), stampTag, stampTag + 4);
         ASSERT_NE(tag, saved.end());
@@ -425,8 +433,8 @@ TEST_F(IsoSessionTest, AReloadedCompilationReportsWhatChangedSinceTheFirstSessio
     next.m_bMultiSessionRemove = 1;
     ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
     ASSERT_EQ(m_questions.size(), 2u);
-    EXPECT_EQ(m_questions[1], "Refresh complete !\n\n1 files have been removed,\n1 files have "
-                              "been added\nand 1 files have been replaced.\n\nAdded:\n"
+    EXPECT_EQ(m_questions[1], "Refresh complete !\n\n1 file has been removed,\n1 file has "
+                              "been added\nand 1 file has been replaced.\n\nAdded:\n"
                               "\\sub\\fresh.txt");
     EXPECT_EQ(Entry(next, "gone.txt"), nullptr);
     EXPECT_EQ(Entry(next, "keep.txt")->GetDiscBlock(), 0); // written again
@@ -473,8 +481,8 @@ TEST_F(IsoSessionTest, ARefreshByContentComparesTheFilesWithTheDiscInTheRecorder
     AfxSetMessageBoxHook(nullptr);
     EXPECT_FALSE(Commands(0x28).empty()); // the disc was read
     EXPECT_EQ(messages, std::vector<std::string>{"Refresh complete !\n\n0 files have been "
-                                                 "removed,\n0 files have been added\nand 1 files "
-                                                 "have been replaced."});
+                                                 "removed,\n0 files have been added\nand 1 file "
+                                                 "has been replaced."});
     EXPECT_EQ(keep->GetDiscBlock(), 0); // written again with the next session
     EXPECT_EQ(keep->GetStatus(), kStatusNormal);
     EXPECT_EQ(deep->GetDiscBlock(), deepBlock);

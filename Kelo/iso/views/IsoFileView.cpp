@@ -675,3 +675,14 @@ void CIsoFileView::OnUpdateOpenFolder(CCmdUI* pCmdUI) {
 void CIsoFileView::OnRefresh() {
     OnUpdate(nullptr, 0, nullptr);
 }
+
+void CIsoFileView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    m_nRowsPerPage = BeginTreePrinting(GetIsoDoc(), pDC, pInfo, m_nPrintRowsWanted);
+    pInfo->m_lpUserData = &m_nRowsPerPage;
+}
+
+void CIsoFileView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
+    pInfo->m_lpUserData = &m_nRowsPerPage;
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->PrintPage(pDC, pInfo);
+}

@@ -32,6 +32,9 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
+    // Printing: the compilation's tree (BeginTreePrinting).
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
     void SetRowSelected(int row, BOOL selected) override;
     BOOL IsRowSelected(int row) override;
     BOOL HitTestItem(int x, int y) override;

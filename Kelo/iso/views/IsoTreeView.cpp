@@ -462,3 +462,14 @@ void CIsoTreeView::OnInvertSelection() {
 void CIsoTreeView::OnUpdateNeedsRows(CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_rows.GetCount() > 1);
 }
+
+void CIsoTreeView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    m_nRowsPerPage = BeginTreePrinting(GetIsoDoc(), pDC, pInfo, m_nPrintRowsWanted);
+    pInfo->m_lpUserData = &m_nRowsPerPage;
+}
+
+void CIsoTreeView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
+    pInfo->m_lpUserData = &m_nRowsPerPage;
+    if (CIsoDoc* doc = GetIsoDoc())
+        doc->PrintPage(pDC, pInfo);
+}

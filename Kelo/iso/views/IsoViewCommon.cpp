@@ -2,6 +2,8 @@
 
 #include "Kelo/iso/IsoDoc.h"
 
+#include <algorithm>
+
 CIsoDoc* IsoDocOfView(CView* pView) {
     return pView ? dynamic_cast<CIsoDoc*>(pView->GetDocument()) : nullptr;
 }
@@ -28,4 +30,13 @@ void DrawExpanderBox(CDC* pDC, int x, int y, BOOL open) {
     pDC->FillSolidRect(x + 2, y + 4, 5, 1, RGB(0, 0, 0));
     if (!open)
         pDC->FillSolidRect(x + 4, y + 2, 1, 5, RGB(0, 0, 0));
+}
+
+int BeginTreePrinting(CIsoDoc* doc, CDC* pDC, CPrintInfo* pInfo, int rowsWanted) {
+    const CRect page(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
+    const int perPage = rowsWanted > 0 ? rowsWanted : CIsoDoc::PrintLinesPerPage(pDC, page);
+    const int lines = doc ? doc->CountEntries() : 0;
+    pInfo->SetMaxPage(static_cast<UINT>(std::max(1, (lines + perPage - 1) / perPage)));
+    pInfo->m_nCurPage = 1;
+    return perPage;
 }

@@ -24,3 +24,8 @@ constexpr COLORREF kPictureMask = RGB(0, 0, 255);
 
 // The expander box at (x, y), 9 x 9 pixels: minus when open, plus when closed.
 void DrawExpanderBox(CDC* pDC, int x, int y, BOOL open);
+
+// Printing from either pane prints the compilation's tree as the document lays it out (header,
+// the tree's lines, the footer with the title and the page number). Sets the page count and
+// answers the lines a page: rowsWanted when above 0, else as many as the page holds.
+int BeginTreePrinting(CIsoDoc* doc, CDC* pDC, CPrintInfo* pInfo, int rowsWanted);

@@ -167,7 +167,7 @@ void COptionsPropertyPage2::FillDrives() {
     m_drives.FillDrives(FALSE);
     const CString drive = DriveOf(m_strPath);
     if (!drive.IsEmpty())
-        m_drives.SelectString(-1, drive);
+        m_drives.SetCurSel(m_drives.FindRoot(drive + "\\"));
 }
 
 BOOL COptionsPropertyPage2::OnSetActive() {
@@ -209,9 +209,7 @@ void COptionsPropertyPage2::OnDriveChosen() {
     const int row = m_drives.GetCurSel();
     if (row < 0)
         return;
-    CString text;
-    m_drives.GetLBText(row, text);
-    m_strPath = text.Left(2) + "\\";
+    m_strPath = m_drives.GetRoot(row);
     m_folders.SetPath(m_strPath);
     SetModified(TRUE);
     UpdateData(FALSE);
@@ -235,7 +233,7 @@ void COptionsPropertyPage2::OnTestSpeeds() {
     for (int row = 0; row < m_drives.GetCount(); ++row) {
         CString text;
         m_drives.GetLBText(row, text);
-        const CString root = text.Left(3);
+        const CString root = m_drives.GetRoot(row);
         CString speed;
         const UINT type = GetDriveType(root);
         if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE) {

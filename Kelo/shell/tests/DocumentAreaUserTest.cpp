@@ -7,6 +7,7 @@
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoPaneEdit.h"
+#include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ShellResource.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/aui/tabmdi.h>
 #include <wx/window.h>
 
 #include <filesystem>
@@ -161,6 +163,52 @@ TEST_F(DocumentAreaUserTest, TwoCompilationsOpenSideBySide) {
         return first->IsWindowVisible() &&
                ScreenRect(second).GetRight() < ScreenRect(first).GetLeft();
     })) << "Window > Vertical after Overlapping did not part them";
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// Each tab of the document area names its window, the file browser's too; when the window on
+// top is closed with File > Close, the tab that comes to the front shows its window's panes.
+TEST_F(DocumentAreaUserTest, EachTabNamesItsWindowAndTheNextTabShowsItsWindowAfterAClose) {
+    CIsoFrame* first = OpenWithTheMenu(Compilation(".", "a.kdi"));
+    ASSERT_NE(first, nullptr);
+    CIsoFrame* second = OpenWithTheMenu(Compilation("Docs", "b.kdi"));
+    ASSERT_NE(second, nullptr);
+    Menu('W', 'O');
+    ASSERT_TRUE(WaitUntil([&] { return !first->IsWindowVisible() && second->IsWindowVisible(); }));
+    CMDIChildWnd* before = Frame()->MDIGetActive();
+    Menu('V', 'F');
+    ASSERT_TRUE(WaitUntil([&] {
+        return Frame()->MDIGetActive() != before && Frame()->MDIGetActive() != nullptr;
+    })) << "View > File Browser opened no window";
+    CMDIChildWnd* browser = Frame()->MDIGetActive();
+    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(Frame()->GetWx());
+    ASSERT_NE(parent, nullptr);
+    wxAuiMDIClientWindow* area = parent->GetClientWindow();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->GetPageCount(), 3u);
+    const auto tabOf = [&](CWnd* window) {
+        const int index = area->GetPageIndex(window->GetWx());
+        return index == wxNOT_FOUND ? std::string("<no tab>")
+                                    : std::string(area->GetPageText(index).utf8_str());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return browser->IsWindowVisible(); }));
+    SaveScreenshot(Frame(), "document-area-tabs.png");
+    EXPECT_EQ(tabOf(browser), "File Browser");
+    EXPECT_EQ(tabOf(first), "a.kdi");
+    EXPECT_EQ(tabOf(second), "b.kdi");
+
+    // File > Close on the browser: the tab now in front shows its window, rows and all.
+    Menu('F', 'C');
+    ASSERT_TRUE(WaitUntil([&] { return area->GetPageCount() == 2; })) << "the browser stayed";
+    auto* front = dynamic_cast<CIsoFrame*>(Frame()->MDIGetActive());
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        return front->GetWx()->IsShownOnScreen() && Files(front)->GetWx()->IsShownOnScreen() &&
+               Tree(front)->GetWx()->IsShownOnScreen() && !ScreenRect(front).IsEmpty();
+    })) << "the window in front is not shown: "
+        << tabOf(front);
+    EXPECT_EQ(area->GetPage(static_cast<size_t>(area->GetSelection())), front->GetWx());
+    SaveScreenshot(Frame(), "document-area-after-close.png");
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 

@@ -79,11 +79,14 @@ protected:
             texts.push_back(box.text.Str());
         return texts;
     }
-    // The counts, then the files added, each named by its path in the compilation.
+    // The counts, then the files added, each named by its path in the compilation. One file is
+    // one file: "1 File has been", else "n Files have been".
     static std::string RefreshMessage(int removed, int added, const char* named = "") {
-        return "Refresh Complete !\n\n" + std::to_string(removed) +
-               " Files have been removed\nand " + std::to_string(added) +
-               " Files have been added." + named;
+        const auto count = [](int n) {
+            return std::to_string(n) + (n == 1 ? " File has been" : " Files have been");
+        };
+        return "Refresh Complete !\n\n" + count(removed) + " removed\nand " + count(added) +
+               " added." + named;
     }
 
     const std::filesystem::path m_tree = m_dir.Path() / "tree";

@@ -1,9 +1,11 @@
-// The file list of an ISO window printed as a person prints it: a row clicked so that the list is
-// the active pane, File > Print..., the toolkit's print dialog answered with "Print to File". The
-// PDF the print system writes is read back with pdftotext: every entry on the page its row number
-// gives, none lost or repeated where one page ends and the next begins.
+// An ISO window printed as a person prints it: a row clicked so that the list or the tree is the
+// active pane, File > Print..., the toolkit's print dialog answered with "Print to File". Either
+// pane prints the compilation's tree with its header and page numbers. The PDF the print system
+// writes is read back with pdftotext: every entry on the page its line number gives, none lost
+// or repeated where one page ends and the next begins.
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "testing/GuiDriver.h"
@@ -67,7 +69,13 @@ protected:
     fs::path m_previousFolder;
 };
 
-TEST_F(IsoWindowPrintUserTest, FilePrintPutsEachEntryOfTheListOnItsPage) {
+std::string PageText(const fs::path& pdf, int page) {
+    return kelotest::RunTool("pdftotext -layout -f " + std::to_string(page) + " -l " +
+                             std::to_string(page) + " " + kelotest::Quote(pdf) + " -")
+        .output;
+}
+
+TEST_F(IsoWindowPrintUserTest, FilePrintPutsEachEntryOfTheListOnItsPageAndTheTreePrintsItAll) {
     KELO_REQUIRE_TOOL("pdftotext");
     const auto folder = m_dir.Path() / "hundred";
     fs::create_directories(folder);
@@ -119,6 +127,11 @@ TEST_F(IsoWindowPrintUserTest, FilePrintPutsEachEntryOfTheListOnItsPage) {
                 kelotest::RunTool("pdftotext -layout -f " + std::to_string(page) + " -l " +
                                   std::to_string(page) + " " + kelotest::Quote(pdf) + " -");
             ASSERT_EQ(text.exitCode, 0) << text.output;
+            // The compilation's printout: its header, and its title beside the page number.
+            EXPECT_NE(text.output.find("kelo - caldra"), std::string::npos) << text.output;
+            EXPECT_TRUE(std::regex_search(
+                text.output, std::regex("hundred\\.kdi +" + std::to_string(page) + "\n")))
+                << text.output;
             std::vector<std::string> shown, expected;
             std::istringstream lines(text.output);
             for (std::string line; std::getline(lines, line);) {
@@ -135,6 +148,61 @@ TEST_F(IsoWindowPrintUserTest, FilePrintPutsEachEntryOfTheListOnItsPage) {
         fs::rename(pdf, m_dir.Path() / kept);
     }
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+
+    // (In the same run: the print dialog keeps the folder it printed into from one dialog to
+    // the next.)
+    // From the folder tree File > Print prints the whole compilation, files and folders, not the
+    // tree's rows; the page keeps a margin on every side.
+    {
+        const auto folder = m_dir.Path() / "printed";
+        fs::create_directories(folder / "Inner" / "Deeper");
+        std::ofstream(folder / "top.txt") << "top";
+        std::ofstream(folder / "Inner" / "middle.txt") << "middle";
+        std::ofstream(folder / "Inner" / "Deeper" / "bottom.txt") << std::string(1234, 'b');
+        const auto file = m_dir.Path() / "printed.kdi";
+        SaveCompilation(folder, file);
+        CIsoFrame* frame = OpenWithTheMenu(file);
+        ASSERT_NE(frame, nullptr) << "File > Open made no ISO window";
+        CIsoTreeView* tree = Tree(frame);
+        const int inner = TreeRow(tree, "\\Inner");
+        ASSERT_GE(inner, 0);
+        ClickAt(TreeName(tree, inner));
+        ASSERT_TRUE(WaitUntil([&] { return frame->GetActiveView() == static_cast<CView*>(tree); }));
+        SaveScreenshot(Frame(), "iso-print-from-tree.png");
+
+        const fs::path pdf = PrintWithTheMenu();
+        fs::copy_file(pdf, kelotest::ArtifactsDir() / "iso-printed-from-tree.pdf",
+                      fs::copy_options::overwrite_existing);
+        const kelotest::ToolResult info = kelotest::RunTool("pdfinfo " + kelotest::Quote(pdf));
+        EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
+        const std::string text = PageText(pdf, 1);
+        for (const char* shown : {"kelo - caldra", "Inner", "Deeper", "top.txt", "middle.txt"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(bottom\.txt +1[,. ]?234\n)"))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(printed\.kdi +1\n)"))) << text;
+
+        // Every word at least a third of an inch from each edge of the page.
+        const std::string boxes =
+            kelotest::RunTool("pdftotext -bbox -f 1 -l 1 " + kelotest::Quote(pdf) + " -").output;
+        std::smatch size;
+        ASSERT_TRUE(std::regex_search(
+            boxes, size, std::regex(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re")))
+            << boxes;
+        const double width = std::stod(size[1]), height = std::stod(size[2]);
+        const std::regex word(
+            R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">)re");
+        int words = 0;
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+             it != std::sregex_iterator(); ++it, ++words) {
+            const std::smatch& w = *it;
+            EXPECT_GE(std::stod(w[1]), 24.0) << w[0];
+            EXPECT_GE(std::stod(w[2]), 24.0) << w[0];
+            EXPECT_LE(std::stod(w[3]), width - 24.0) << w[0];
+            EXPECT_LE(std::stod(w[4]), height - 24.0) << w[0];
+        }
+        EXPECT_GT(words, 8);
+        EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+    }
 }
 
 } // namespace

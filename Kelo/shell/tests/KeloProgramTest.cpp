@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace shelltest;
 
 namespace {
@@ -35,6 +38,47 @@ TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     // The recorder is never stored as the source drive (the emulated reader is the source
     // drive, stored once the reader library connects it).
     EXPECT_NE(RegText("SourceDrive", "Driver"), "StdRec.so");
+}
+
+// The class library asks GTK only what applies to the widget it holds: a document window is a
+// child widget, not a GTK window, and asking window questions of it put criticals on the
+// terminal at every start.
+TEST(KeloProgram, AStartAsksGtkNoWindowQuestionsOfAChildWidget) {
+    ScopedConfig config;
+    config.KnowEmulatedReader();
+    const kelotest::ToolResult run = RunKelo(config);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* complaint : {"invalid cast from", "gtk_window_get_has_resize_grip",
+                                  "GLib-GObject-WARNING", "GLib-GObject-CRITICAL"})
+        EXPECT_EQ(run.output.find(complaint), std::string::npos) << complaint << "\n" << run.output;
+}
+
+// The first main window stands in the middle of the screen, wholly on it.
+TEST(KeloProgram, TheFirstWindowIsCentredOnTheScreen) {
+    KELO_REQUIRE_TOOL("xdpyinfo");
+    const kelotest::ToolResult screen = kelotest::RunTool("xdpyinfo");
+    int width = 0, height = 0;
+    const size_t at = screen.output.find("dimensions:");
+    ASSERT_NE(at, std::string::npos) << screen.output;
+    ASSERT_EQ(std::sscanf(screen.output.c_str() + at, "dimensions: %dx%d", &width, &height), 2);
+    ScopedConfig config;
+    config.KnowEmulatedReader();
+    const kelotest::ToolResult run = RunKelo(config);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ResetRegistryForTesting();
+    const std::string placement = RegText("Settings", "WindowPos");
+    int flags, show, minX, minY, maxX, maxY, left, top, right, bottom;
+    ASSERT_EQ(std::sscanf(placement.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &flags, &show, &minX,
+                          &minY, &maxX, &maxY, &left, &top, &right, &bottom),
+              10)
+        << placement;
+    EXPECT_GE(left, 0) << placement;
+    EXPECT_GE(top, 0) << placement;
+    EXPECT_LE(right, width) << placement;
+    EXPECT_LE(bottom, height) << placement;
+    // As much room left as right; above, the title bar's height at most more than below.
+    EXPECT_LE(std::abs(left - (width - right)), 8) << placement;
+    EXPECT_LE(std::abs(top - (height - bottom)), 48) << placement;
 }
 
 TEST(KeloProgram, TheWindowComesBackWhereItWas) {

@@ -92,6 +92,25 @@ TEST_F(ReportTextTest, WithoutDrivesOrRecordsTheReportEndsAfterTheDate) {
                     "\r\n");
 }
 
+// The date line follows the user's locale: an English locale reads month-day-year, and a fixed
+// day-month-year would be read as the wrong day.
+TEST_F(ReportTextTest, TheDateIsWrittenInTheLocalesOrder) {
+    const struct {
+        int order;
+        char separator;
+        const char* line;
+    } cases[] = {{0, '/', "\r\n11/14/2023\r\n"},
+                 {1, '.', "\r\n14.11.2023\r\n"},
+                 {2, '-', "\r\n2023-11-14\r\n"}};
+    for (const auto& c : cases) {
+        CReportSystem s = SampleSystem();
+        s.dateOrder = c.order;
+        s.dateSeparator = c.separator;
+        const std::string text = BuildReportText(s, nullptr, "", FixedTime).Str();
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.order << "\n" << text;
+    }
+}
+
 // The first line names the system Kelo runs on as the system itself does, not the Windows
 // identity the platform layer gives Kelo's version checks.
 TEST_F(ReportTextTest, TheSystemLineNamesTheRunningSystem) {

@@ -168,6 +168,20 @@ static CString TitleOfResource(UINT nID) {
     return nl >= 0 ? s.Left(nl) : s;
 }
 
+namespace {
+
+// A document window: a page of the main window's notebook. The toolkit makes it a frame class,
+// but its widget is a plain child widget, not a GTK window: when it is realized only what a
+// child widget needs is done (the frame's own handling would ask GTK window questions of it,
+// which GTK answers with criticals on the terminal).
+class KDocumentPage : public wxAuiMDIChildFrame {
+public:
+    using wxAuiMDIChildFrame::wxAuiMDIChildFrame;
+    void GTKHandleRealized() override { wxWindow::GTKHandleRealized(); }
+};
+
+} // namespace
+
 BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                                   CWnd* pParentWnd, HMENU hMenu, CCreateContext* pContext,
                                   int nKind) {
@@ -208,7 +222,7 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             DestroyMenuHandle(hMenu);
             return FALSE;
         }
-        f = new wxAuiMDIChildFrame(parent, wxID_ANY, title, pos, dflt ? wxDefaultSize : size);
+        f = new KDocumentPage(parent, wxID_ANY, title, pos, dflt ? wxDefaultSize : size);
     } else {
         long style = wxDEFAULT_FRAME_STYLE;
         if (!(cs.style & WS_THICKFRAME) && !(cs.style & WS_CAPTION))
@@ -843,7 +857,10 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     if (!m_hWnd)
         return;
     CDocument* pDoc = GetActiveDocument();
-    CString title = bAddToTitle && pDoc ? pDoc->GetTitle() : m_strTitle;
+    // A window made without FWS_ADDTOTITLE keeps its own title (a document without a name
+    // would leave its tab blank).
+    CString title =
+        bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) && pDoc ? pDoc->GetTitle() : m_strTitle;
     if (m_nWindow > 0) {
         CString n;
         n.Format(":%d", m_nWindow);

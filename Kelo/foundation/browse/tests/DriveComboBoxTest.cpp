@@ -75,8 +75,12 @@ TEST_F(DriveComboBoxTest, FillsTheBoxFromTheVolumeTable) {
         }
     }
     ASSERT_FALSE(Texts().empty());
-    EXPECT_EQ(Texts()[0], "C:\\[SYSTEM]\t?\t MB");
+    // A drive is shown where it is mounted; an empty optical drive by its letter.
+    EXPECT_EQ(Texts()[0],
+              WithoutFreeSpace(CString((m_root / "sys").c_str()) + " [SYSTEM]\t?\t1 MB"));
     EXPECT_EQ(Texts()[1], "D:\\\t?\t?");
+    EXPECT_EQ(m_dialog->m_drives.GetRoot(0), "C:\\");
+    EXPECT_EQ(m_dialog->m_drives.FindRoot("d:\\"), 1);
     // The columns line up with the three headings; the drive column runs on over the speed
     // column (its heading carries bit 0x80), so long drive texts are not clipped.
     const CTabs& tabs = m_dialog->m_drives.GetTabs();

@@ -285,6 +285,10 @@ TEST_F(IsoPagesUserTest, DescriptorTextsAndLevelChosenOnThePagesAreWhatIsoinfoRe
         << "nothing written, phase " << m_phase << Messages() << Errors();
     EXPECT_EQ(doc->m_nIsoLevel, kIsoLevel1);
     EXPECT_EQ(doc->m_bJoliet, 0);
+    // The run is stamped: the compilation says when it was last written.
+    EXPECT_EQ(doc->GetBurnStamps().GetSize(), 1);
+    EXPECT_EQ(doc->GetRoot()->GetLastBurn(), 1);
+    EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->m_dates[kDateExpiration], k2100);
     EXPECT_EQ(doc->m_dates[kDateEffective], k1950);
 
@@ -431,6 +435,75 @@ TEST_F(IsoPagesUserTest, TheHybridPageRefusesAPartitionOf640Megabytes) {
     EXPECT_EQ(doc->m_nHybridLength, (671088640 - 512) / 512);
 }
 
+// File > Compilation Info of an ASCII compilation: Info says when it was last written; the
+// Volume Descriptor page shows its texts as they are, and once "File Options" is switched to
+// ISO 9660 rewritten to that set, where typing keeps to it. OK stores only what was typed.
+TEST_F(IsoPagesUserTest, TheDescriptorEditsFollowTheCharacterSetAndOnlyTypedTextsAreStored) {
+    const fs::path file = m_dir.Path() / "ascii.kdi";
+    // 2024-03-05 14:30:00 UTC as a file time.
+    constexpr std::uint64_t kWritten = (1709649000ull + 11644473600ull) * 10000000ull;
+    SaveCompilation(m_dir.Path() / "tree", file, 3, [](CIsoDoc& d) {
+        d.m_nCharSet = 2;
+        d.m_bJoliet = 0;
+        d.GetRoot()->SetLongName("my disc");
+        d.m_texts[kTextPublisher] = "Caf\xC3\xA9 & Co";
+        d.m_texts[kTextPreparer] = "old preparer";
+        d.m_texts[kTextCopyright] = "copy.txt";
+        d.GetBurnStamps().AddStamp(
+            BURNSTAMP{{static_cast<DWORD>(kWritten), static_cast<DWORD>(kWritten >> 32)}});
+        d.GetRoot()->SetLastBurn(1);
+    });
+    ASSERT_NE(OpenWithTheMenu(file), nullptr);
+    CIsoDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_nCharSet, 2);
+
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        auto* sheet = static_cast<CNewDlog*>(modal);
+        ASSERT_EQ(sheet->GetPage(3)->GetTitle(), "Volume Descriptor");
+        CPropertyPage* info = ShowTab(sheet, 0, "iso-page-info-written.png");
+        EXPECT_TRUE(info->GetDlgItem(IDC_INFO_WRITTEN)->IsWindowVisible());
+        EXPECT_NE(Text(info, IDC_INFO_WRITTEN).find("2024"), std::string::npos)
+            << Text(info, IDC_INFO_WRITTEN);
+
+        auto* vd = static_cast<CIsoInfoPropertyPage2*>(
+            ShowTab(sheet, 3, "iso-page-volume-descriptor-ascii.png"));
+        EXPECT_EQ(Text(vd, IDC_VD_LABEL), "my disc");
+        EXPECT_EQ(Text(vd, IDC_VD_PUBLISHER), "Caf\xC3\xA9 & Co");
+
+        CPropertyPage* options = ShowTab(sheet, 2, "iso-page-file-options-ascii.png");
+        ASSERT_TRUE(m_user.ClickItem(options, IDC_FO_ISO9660));
+        ASSERT_TRUE(WaitUntil([&] { return options->IsDlgButtonChecked(IDC_FO_ISO9660); }));
+        ShowTab(sheet, 3, "iso-page-volume-descriptor-iso9660.png");
+        // d-characters: the blank becomes "_"; a-characters keep it; both in capitals, the
+        // letter outside the set "_" too; a file name keeps its "." .
+        EXPECT_EQ(Text(vd, IDC_VD_LABEL), "MY_DISC");
+        EXPECT_EQ(Text(vd, IDC_VD_PUBLISHER), "CAF_ & CO");
+        EXPECT_EQ(Text(vd, IDC_VD_PREPARER), "OLD PREPARER");
+        EXPECT_EQ(Text(vd, IDC_VD_COPYRIGHT), "COPY.TXT");
+
+        // Typing keeps to the set: lower case comes out in capitals, a hyphen beeps and is
+        // dropped.
+        Retype(vd, IDC_VD_VOLUME_SET, "new-one");
+        EXPECT_EQ(Text(vd, IDC_VD_VOLUME_SET), "NEWONE");
+        EXPECT_GE(vd->GetEdit(2).Refusals(), 1);
+        SaveScreenshot(sheet, "iso-page-volume-descriptor-iso9660-typed.png");
+        ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
+    });
+    m_user.Press('F', wxMOD_ALT);
+    Settle(20);
+    m_user.Press('I');
+    EXPECT_TRUE(script.WaitDone());
+    EXPECT_EQ(doc->m_nCharSet, 0);
+    // Only the typed text is taken over; the others keep their stored form.
+    EXPECT_EQ(doc->m_texts[kTextVolumeSet], "NEWONE");
+    EXPECT_EQ(doc->m_texts[kTextPreparer], "old preparer");
+    EXPECT_EQ(doc->GetRoot()->GetLongName(), "my disc");
+    EXPECT_EQ(doc->m_texts[kTextPublisher], "Caf\xC3\xA9 & Co");
+    EXPECT_EQ(doc->m_texts[kTextCopyright], "copy.txt");
+}
+
 } // namespace
 
 namespace {
@@ -450,8 +523,13 @@ TEST_F(IsoPagesUserTest, TheNewCompilationSheetShowsThePagesAndTheNewCompilation
         ShowTab(sheet, 1, "iso-page-new-multisession.png");
         CPropertyPage* vd = ShowTab(sheet, 3, "iso-page-new-volume-descriptor.png");
         Retype(vd, IDC_VD_PUBLISHER, "NEW SHEET PUBLISHER");
-        // A label must be there and must not begin with a blank.
+        // A label must be there (on the ISO 9660 set a blank cannot even be typed).
         Retype(vd, IDC_VD_LABEL, " BLANK");
+        EXPECT_EQ(Text(vd, IDC_VD_LABEL), "BLANK");
+        m_user.Press('A', wxMOD_CONTROL);
+        m_user.Press(WXK_BACK);
+        ASSERT_TRUE(WaitUntil([&] { return Text(vd, IDC_VD_LABEL).empty(); }))
+            << Text(vd, IDC_VD_LABEL);
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
         EXPECT_TRUE(
             WaitUntil([&] { return CountMessages("You have to enter a Volume label!") == 1; }));

@@ -295,6 +295,13 @@ TEST_F(PreferencesUserTest, TheSpeedTestTimesAReadOfEachDrivesDevice) {
             ASSERT_TRUE(WaitUntil([&] { return drives.GetCount() == 2 && column(0) != "?"; }));
             EXPECT_EQ(column(0), expected.Str() + " KB/s");
             EXPECT_EQ(column(1), "Error");
+            // Each drive is named by where it is mounted, not by a letter of another system.
+            for (int row = 0; row < 2; ++row) {
+                CString text;
+                drives.GetLBText(row, text);
+                EXPECT_EQ(text.Find(m_config.Dir().Str().c_str()), 0) << text.Str();
+                EXPECT_EQ(text.Find(":\\"), -1) << text.Str();
+            }
             SaveScreenshot(sheet, "preferences-speed-test.png");
             ASSERT_TRUE(m_user.ClickItem(sheet, IDCANCEL));
         });

@@ -1,4 +1,4 @@
-#include "Kelo/iso/views/IsoNameEdit.h"
+#include "Kelo/iso/pages/IsoNameEdit.h"
 
 #include "Kelo/iso/IsoNameChars.h"
 
@@ -78,8 +78,12 @@ void CIsoNameEdit::SetCharset(const CString& text, int charset) {
         ModifyStyle(0, ES_UPPERCASE);
     else if (charset == 2)
         ModifyStyle(ES_UPPERCASE, 0);
+    ShowFitted(text);
+}
+
+void CIsoNameEdit::ShowFitted(const CString& text) {
     const std::u32string fitted =
-        FitIdentifierToCharset(ToU32(text.Str()), charset, m_allowed, m_nLimit);
+        FitIdentifierToCharset(ToU32(text.Str()), m_nCharset, m_allowed, m_nLimit);
     SetWindowText(CString(ToUtf8(fitted).c_str()));
 }
 

@@ -19,6 +19,8 @@ public:
                BOOL allowSemicolon);
     // Puts text into the control fitted to a new set; nothing happens when the set is the same.
     void SetCharset(const CString& text, int charset);
+    // Puts text into the control fitted to the set it has.
+    void ShowFitted(const CString& text);
     void SetLimit(int limit);
     BOOL IsModified() const { return m_bModified; }
     void SetModified(BOOL modified) { m_bModified = modified; }
