@@ -5,6 +5,7 @@
 #include "base/PFile.h"
 #include "interfaces/AudioItem.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -77,6 +78,39 @@ Coding CodingOf(int format) {
     }
 }
 
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Whether a RIFF WAVE file holds the audio its data chunk promises. The decoder takes what is
+// there and says nothing, so a file cut short would make a short track without a word. A size
+// of 0 or 0xFFFFFFFF is the mark of a file written while its length was unknown: it promises
+// nothing. Files of other kinds pass; the file is left at its start.
+bool HoldsPromisedWaveData(PFile& file) {
+    int length = 0;
+    if (file.GetSize(&length) != 0 || length < 12)
+        return true;
+    unsigned char head[12] = {};
+    unsigned got = 0;
+    bool holds = true;
+    if (file.Seek(kPFileBegin, 0) == 0 && file.Read(head, 12, &got) == 0 && got == 12 &&
+        std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+        std::int64_t at = 12;
+        unsigned char chunk[8] = {};
+        while (at + 8 <= length && file.Seek(kPFileBegin, static_cast<int>(at)) == 0 &&
+               file.Read(chunk, 8, &got) == 0 && got == 8) {
+            const std::uint32_t size = Le32(chunk + 4);
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                holds = size == 0 || size == 0xFFFFFFFFu || at + 8 + size <= length;
+                break;
+            }
+            at += 8 + size + (size & 1);
+        }
+    }
+    file.Seek(kPFileBegin, 0);
+    return holds;
+}
+
 } // namespace
 
 CAudioTrack* OpenTrack(CTrack* track) {
@@ -89,6 +123,10 @@ CAudioTrack* OpenTrack(CTrack* track) {
     std::unique_ptr<PFile> file(static_cast<CAudioItem*>(track)->OpenFile());
     if (!file) {
         Fail(kAudioCannotOpen);
+        return nullptr;
+    }
+    if (!HoldsPromisedWaveData(*file)) {
+        Fail(kAudioCorrupted);
         return nullptr;
     }
     SF_INFO info = {};
@@ -108,6 +146,13 @@ CAudioTrack* OpenTrack(CTrack* track) {
         t_lastFormat.nAvgBytesPerSec = t_lastFormat.nSamplesPerSec * static_cast<DWORD>(align);
         sf_close(handle);
         Fail(kAudioWrongFormat);
+        return nullptr;
+    }
+    // A stream whose end cannot be found (an Ogg file cut off before its last page) has no
+    // length a track can be laid out by.
+    if (info.frames == SF_COUNT_MAX) {
+        sf_close(handle);
+        Fail(kAudioCorrupted);
         return nullptr;
     }
     if (info.frames <= 0) {

@@ -369,6 +369,20 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
         return 0;
     }
 
+    // The directory record gives a file the size it had when the layout was made: a file that
+    // grew since would be cut, one that shrank padded with zeros.
+    if (!fromCache) {
+        const int listed = openMode == 1 ? file->GetSize() : file->GetAssociatedSize();
+        int size = -1;
+        if (listed >= 0 && source->GetSize(&size) == 0 && size != listed) {
+            char name[MAX_PATH] = "";
+            RecordFile(kIsoSourceName, __LINE__, TRF_FILE_CHANGED, 0, source->GetName(name));
+            source->Close();
+            delete source;
+            return TRF_FILE_CHANGED;
+        }
+    }
+
     const int maxBlocks = kChunkBytes / blockSize;
     // XA data from the file gets its sub-headers here; from the cache it is stored in its
     // final 2336-byte form already.

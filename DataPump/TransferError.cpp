@@ -42,6 +42,7 @@ constexpr TransferText kTexts[] = {
     {-24, "Could not perform end of Disc At Once"},
     {-25, "Error reading Data"},
     {-26, "The track failed: the disc was left open, not closed or finalized"},
+    {-27, "The file's size changed after the compilation was laid out"},
 };
 // clang-format on
 

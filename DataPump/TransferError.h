@@ -39,6 +39,7 @@ enum TransferResult : int {
     TRF_END_DAO = -24,
     TRF_READ_DATA = -25,
     TRF_DISC_LEFT_OPEN = -26, // a track failed: the disc was neither closed nor finalized
+    TRF_FILE_CHANGED = -27,   // a source file's size is not the one the layout gave it
 };
 
 // The name that cache-file records carry.

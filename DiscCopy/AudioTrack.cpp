@@ -192,7 +192,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     // Where the part begins in the output, for a rewind.
     long long partStart = -1;
     int position = 0;
-    if (part == 1 && m_output && m_output->GetPosition(&position) == 0)
+    if (part == 1 && m_output && FlushOutput() == 0 && m_output->GetPosition(&position) == 0)
         partStart = position;
     bool rewound = false;
     bool overlap = false;
@@ -259,17 +259,21 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
                 overlap = false;
                 continue;
             }
+            // Silence in place of the block; the next run has nothing to continue.
+            const auto writeSilence = [&]() {
+                const std::vector<std::uint8_t> silence(kBlock, 0);
+                const long take = std::min<long>(kSamplesPerBlock, total - written);
+                m_lastAudio.clear();
+                written += take;
+                return Write(silence.data(), unsigned(take * 4));
+            };
             const bool noAudioHere =
                 failure == ReadFailure::LinkBlocks || failure == ReadFailure::BeyondTrack;
             if (noAudioHere && ++betweenTracks <= kBetweenTrackBlocks) {
-                // Run-out and link blocks between tracks: silence that nothing was lost from.
-                const std::vector<std::uint8_t> silence(kBlock, 0);
-                long take = std::min<long>(kSamplesPerBlock, total - written);
-                result = Write(silence.data(), unsigned(take * 4));
+                // Run-out and link blocks between tracks: nothing was lost there.
+                result = writeSilence();
                 if (result != 0)
                     return result;
-                m_lastAudio.clear();
-                written += take;
                 continue;
             }
             if (part == 1 && !m_settings.ignoreAudioErrors && !m_ignoreAll) {
@@ -284,16 +288,11 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
                 if (answer == 2)
                     m_ignoreAll = true;
             }
-            // Silence in place of the block; the next run has nothing to continue.
             RECORD_AT(-12, block);
             ++m_unsound;
-            std::vector<std::uint8_t> silence(kBlock, 0);
-            long take = std::min<long>(kSamplesPerBlock, total - written);
-            result = Write(silence.data(), unsigned(take * 4));
+            result = writeSilence();
             if (result != 0)
                 return result;
-            m_lastAudio.clear();
-            written += take;
             continue;
         }
         overflows = 0;

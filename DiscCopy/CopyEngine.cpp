@@ -302,8 +302,10 @@ int CCopyEngine::AnalyzeDisc() {
             type = mode2 ? 0x20 : 0x00;
         }
         m_dao[18] = std::uint8_t(type);
+        // The copy bit marks copyright on audio tracks; a data track carries it clear as a rule
+        // (every written data disc would read as copyrighted), so it says nothing there.
         for (int t = 0; t < m_trackCount; ++t)
-            if (!(m_trackInfo->Control(t) & 2)) {
+            if (m_trackInfo->IsAudio(t) && !(m_trackInfo->Control(t) & 2)) {
                 RECORD(-1);
                 break;
             }
@@ -547,8 +549,45 @@ int CCopyEngine::Write(const void* data, unsigned bytes) {
         RECORD(-3);
         return -3;
     }
+    if (m_pending.empty()) {
+        int position = 0;
+        if (m_output->GetPosition(&position) != 0 || position < 0) {
+            // An output without a position takes every write as it comes.
+            unsigned written = 0;
+            if (m_output->Write(data, bytes, &written) != 0 || written != bytes) {
+                RECORD(-3);
+                return -3;
+            }
+            return 0;
+        }
+        m_pendingAt = position;
+    }
+    constexpr long long kAlign = 1 << 20;
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    while (bytes > 0) {
+        const long long end = m_pendingAt + static_cast<long long>(m_pending.size());
+        const long long boundary = (end / kAlign + 1) * kAlign;
+        const auto take = static_cast<unsigned>(std::min<long long>(bytes, boundary - end));
+        m_pending.insert(m_pending.end(), from, from + take);
+        from += take;
+        bytes -= take;
+        if (end + take == boundary) {
+            if (int result = FlushOutput())
+                return result;
+            m_pendingAt = boundary;
+        }
+    }
+    return 0;
+}
+
+int CCopyEngine::FlushOutput() {
+    if (m_pending.empty() || !m_output)
+        return 0;
     unsigned written = 0;
-    if (m_output->Write(data, bytes, &written) != 0 || written != bytes) {
+    const auto bytes = static_cast<unsigned>(m_pending.size());
+    const bool ok = m_output->Write(m_pending.data(), bytes, &written) == 0 && written == bytes;
+    m_pending.clear();
+    if (!ok) {
         RECORD(-3);
         return -3;
     }
@@ -556,6 +595,8 @@ int CCopyEngine::Write(const void* data, unsigned bytes) {
 }
 
 int CCopyEngine::SeekOutput(long long offset) {
+    if (int result = FlushOutput())
+        return result;
     if (!m_output || offset < 0 || offset > INT_MAX || m_output->Seek(1, int(offset)) != 0) {
         RECORD(-3);
         return -3;
@@ -646,7 +687,8 @@ int CCopyEngine::EndTrack(int track) {
     int result = m_driver->RestoreReadMode(ReadMode(track), nullptr, 1);
     if (result == 0 && m_option == COPY_WAVE && m_output) {
         int position = 0;
-        if (m_output->GetPosition(&position) != 0 || position < m_wavHeaderEnd) {
+        if (FlushOutput() != 0 || m_output->GetPosition(&position) != 0 ||
+            position < m_wavHeaderEnd) {
             RECORD(-3);
             return -3;
         }
@@ -656,6 +698,8 @@ int CCopyEngine::EndTrack(int track) {
             return -3;
         }
         result = Write(header.data(), unsigned(header.size()));
+        if (result == 0)
+            result = FlushOutput();
         if (result == 0 && m_output->Seek(1, position) != 0) {
             RECORD(-3);
             result = -3;
@@ -716,7 +760,7 @@ int CCopyEngine::WriteImageFooter() {
         return -3;
     }
     int chunkStart = 0;
-    if (m_output->GetPosition(&chunkStart) != 0 || chunkStart < 0) {
+    if (FlushOutput() != 0 || m_output->GetPosition(&chunkStart) != 0 || chunkStart < 0) {
         RECORD(-3);
         return -3;
     }
@@ -736,7 +780,8 @@ int CCopyEngine::WriteImageFooter() {
     footer.insert(footer.end(), m_dao.begin(), m_dao.begin() + std::ptrdiff_t(daoBytes));
     put4("END!", 0);
     put4("KELO", std::uint32_t(chunkStart));
-    return Write(footer.data(), unsigned(footer.size()));
+    int result = Write(footer.data(), unsigned(footer.size()));
+    return result != 0 ? result : FlushOutput();
 }
 
 int CCopyEngine::Close() {
@@ -744,6 +789,7 @@ int CCopyEngine::Close() {
         m_progress->Progress(int(m_progressTotal), int(m_progressTotal));
     if (m_driver)
         m_driver->LockMedium(0);
+    const int flushed = FlushOutput();
     m_output = nullptr;
     m_progress = nullptr;
     m_callback = nullptr;
@@ -752,7 +798,7 @@ int CCopyEngine::Close() {
     m_extents.clear();
     m_edcErrors = CBlockMap();
     m_unreadable = CBlockMap();
-    return 0;
+    return flushed;
 }
 
 CDiscCopy* CreateCopyEngine(COPYOPTION option, HostMessageProc host) {

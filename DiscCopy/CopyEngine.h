@@ -84,6 +84,9 @@ private:
 
     // Output.
     int Write(const void* data, unsigned bytes);
+    // Writes out what Write holds back; -3 (recorded) when the output refuses it. Every other
+    // use of the output (its position, a seek, a read) comes after it.
+    int FlushOutput();
     int SeekOutput(long long offset);
     int WriteFillerBlocks(int track, long block, long count, bool absolute);
 
@@ -112,6 +115,12 @@ private:
     CDRDriver* m_driver = nullptr;
     CDRDriver* m_second = nullptr;
     PFile* m_output = nullptr;
+    // The image goes out in writes that end on 1 MiB boundaries of the file: its data starts
+    // behind a pregap on no large boundary, and the page cache takes writes that start and end
+    // off such boundaries a page at a time, at a far higher cost. What waits for the next
+    // boundary is held here; it belongs at m_pendingAt.
+    std::vector<std::uint8_t> m_pending;
+    long long m_pendingAt = 0;
     CBurnProgress* m_progress = nullptr;
     CProgressCallback* m_callback = nullptr;
     int m_capacity = 0;

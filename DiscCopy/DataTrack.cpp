@@ -348,7 +348,7 @@ int CCopyEngine::RepairBadBlocks(int track) {
             ++b;
         }
     }
-    if (!m_output || m_output->Seek(2, 0) != 0) {
+    if (!m_output || FlushOutput() != 0 || m_output->Seek(2, 0) != 0) {
         RECORD(-3);
         return -3;
     }

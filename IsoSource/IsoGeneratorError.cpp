@@ -6,6 +6,44 @@
 #include <cstdio>
 #include <cstring>
 
+const char* CIsoGeneratorError::BuiltInText(int code) {
+    switch (code) {
+    case kIsoGenDuplicateNames:
+        return "Two items of a folder have the same name";
+    case kIsoGenNoMemory:
+        return "Not enough memory to lay out the compilation";
+    case kIsoGenBadPlace:
+        return "An item lies where the image was already written";
+    case kIsoGenPrepareFailed:
+        return "The compilation could not be laid out";
+    case kIsoGenInterleave:
+        return "An interleaved file has too many members";
+    case kIsoGenBootImage:
+        return "The boot image could not be read";
+    case kIsoGenNoBootSectors:
+        return "The boot image holds no sectors";
+    case kIsoGenBootWarning:
+        return "The boot image's boot sector names no FAT type";
+    case kIsoGenBootMedia:
+        return "The boot catalog names an unknown media type";
+    case kIsoGenBootSize:
+        return "The boot image is not the size of its floppy";
+    case kIsoGenNoRoom:
+        return "The compilation does not fit on the disc";
+    default:
+        return "";
+    }
+}
+
+int CIsoGeneratorError::GetDescriptionLine(int line, char* buf, int size) const {
+    const int length = CKeloError::GetDescriptionLine(line, buf, size);
+    if (line != 0 || length > 0 || !buf || size <= 0)
+        return length;
+    const int written =
+        std::snprintf(buf, static_cast<size_t>(size), "%s", BuiltInText(GetError()));
+    return written < 0 ? 0 : std::min(written, size - 1);
+}
+
 std::string CIsoGenItemError::IsoNameOf(CIsoItem* item) {
     if (!item)
         return {};
@@ -27,7 +65,7 @@ CIsoGenItemError::CIsoGenItemError(const char* file, int line, int code, CIsoIte
 
 int CIsoGenItemError::GetDescriptionLine(int line, int /*detail*/, char* buf, int size) const {
     if (line == 0)
-        return CKeloError::GetDescriptionLine(0, buf, size);
+        return CIsoGeneratorError::GetDescriptionLine(0, buf, size);
     if (!buf || size <= 0)
         return 0;
     buf[0] = '\0';
@@ -47,7 +85,7 @@ int CIsoGenItemError::GetDescriptionLine(int line, int /*detail*/, char* buf, in
 
 int CIsoGenNumbersError::GetDescriptionLine(int line, int /*detail*/, char* buf, int size) const {
     if (line == 0)
-        return CKeloError::GetDescriptionLine(0, buf, size);
+        return CIsoGeneratorError::GetDescriptionLine(0, buf, size);
     if (!buf || size <= 0)
         return 0;
     buf[0] = '\0';

@@ -1,7 +1,8 @@
 // The error records of the ISO generator, type "ISO9660GEN". Their texts come from the message
-// file only (section ISO9660GEN, key = the code in decimal); records about items add the items'
-// ISO names as lines 1 and 2. The names are copied when the record is made: an item may be
-// freed long before the error list is shown.
+// file (section ISO9660GEN, key = the code in decimal), else from the generator's own English
+// texts, so that no record is shown without words; records about items add the items' ISO names
+// as lines 1 and 2, records about sizes the numbers as line 1. The names are copied when the record
+// is made: an item may be freed long before the error list is shown.
 #pragma once
 
 #include "errlist/KeloError.h"
@@ -31,6 +32,11 @@ class CIsoGeneratorError : public CKeloError {
 public:
     CIsoGeneratorError(const char* file, int line, int code) : CKeloError(file, line, code) {}
     const char* GetTypeName() const override { return "ISO9660GEN"; }
+    // Line 0: the message file's text for the code, else the generator's own.
+    int GetDescriptionLine(int line, char* buf, int size) const override;
+    using CKeloError::GetDescriptionLine;
+    // The generator's own text for a code; empty for one it does not know.
+    static const char* BuiltInText(int code);
 };
 
 // The records of one code each: always fatal, with the stop icon.
@@ -73,6 +79,16 @@ public:
 
 private:
     std::string m_numbers;
+};
+
+// -20: the files need more room than the disc has: the blocks they need and the blocks there are.
+class CIsoGenNoRoomError : public CIsoGenNumbersError {
+public:
+    CIsoGenNoRoomError(const char* file, int line, long long needed, long long room)
+        : CIsoGenNumbersError(file, line, kIsoGenNoRoom,
+                              "the files need " + std::to_string(needed) +
+                                  " blocks of 2048 bytes, " + "there is room for " +
+                                  std::to_string(room)) {}
 };
 
 // -11: the boot catalog's default entry names a media type other than 0 (no emulation), 1 to

@@ -365,6 +365,22 @@ int CIsoLayout::LayoutBootImage() {
     return 0;
 }
 
+int CIsoLayout::NoRoom() {
+    // What the files to place need, each rounded to whole blocks, against the file area.
+    long long needed = 0;
+    for (int list = 0; list <= 1; ++list)
+        for (const ListItem& entry : m_lists[list]) {
+            CIsoFileItem* file = entry.file;
+            if (file->GetAssociatedPlacement() == kPlaceAllocate && file->GetAssociatedSize() > 0)
+                needed += Rounded(file->GetAssociatedSize()) / kSectorBytes;
+            const int placement = file->GetPlacement();
+            if ((placement == kPlaceAllocate || placement == kPlaceFixed) && file->GetSize() >= 0)
+                needed += std::max<long long>(1, Rounded(file->GetSize()) / kSectorBytes);
+        }
+    new CIsoGenNoRoomError(kIsoSourceName, __LINE__, needed, m_bitmap->GetCount());
+    return kIsoGenNoRoom;
+}
+
 int CIsoLayout::AllocateFileArea() {
     // An interleave group collects its members before one run is allocated for all of them.
     struct Group {
@@ -382,7 +398,7 @@ int CIsoLayout::AllocateFileArea() {
             if (file->GetAssociatedPlacement() == kPlaceAllocate && assoc > 0) {
                 int start = 0;
                 if (!m_bitmap->Allocate(CSectorAllocator::kFirstFit, &start, assoc))
-                    return kIsoGenNoRoom;
+                    return NoRoom();
                 *item->GetLocationWord() = start;
             }
             int placement = file->GetPlacement();
@@ -410,7 +426,7 @@ int CIsoLayout::AllocateFileArea() {
                 if (static_cast<int>(group.members.size()) == group.wanted) {
                     int start = 0;
                     if (!m_bitmap->Allocate(CSectorAllocator::kFirstFit, &start, group.bytes))
-                        return kIsoGenNoRoom;
+                        return NoRoom();
                     for (size_t i = 0; i < group.members.size(); ++i)
                         *group.members[i].item->GetDiscBlockWord() =
                             start + static_cast<int>(i) * (group.firstUnit / kSectorBytes);
@@ -423,7 +439,7 @@ int CIsoLayout::AllocateFileArea() {
             if (placement == kPlaceAllocate) {
                 int start = 0;
                 if (!m_bitmap->Allocate(CSectorAllocator::kFirstFit, &start, size))
-                    return kIsoGenNoRoom;
+                    return NoRoom();
                 *item->GetDiscBlockWord() = start;
             } else {
                 int start = item->GetDiscBlock();

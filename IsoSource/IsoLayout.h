@@ -101,6 +101,8 @@ private:
     int Layout(const JolietInfoRec& joliet);
     int LayoutBootImage();
     int AllocateFileArea();
+    // Records that the files do not fit, with the blocks they need and the room there is.
+    int NoRoom();
     int BuildSubHeaderMap();
     int WriteFiles();
     int WriteExtent(CIsoFileItem* file, CIsoItem* item, int mode, int start, long long size);

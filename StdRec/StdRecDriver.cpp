@@ -62,9 +62,10 @@ constexpr SenseCode kSenseTable[] = {
     {0x0407, CDR_LONG_OPERATION},         {0x0404, CDR_LONG_OPERATION},
     {0x0408, CDR_LONG_OPERATION},
     {0x6300, CDR_END_OF_USER_AREA},
-    // Not ready: no disc in the drive (tray closed or open), or not ready for no reported cause.
+    // Not ready: no disc in the drive (the tray closed, or open: the tray can be closed), or
+    // not ready for no reported cause.
     {0x3A00, CDR_MEDIUM_NOT_PRESENT},     {0x3A01, CDR_MEDIUM_NOT_PRESENT},
-    {0x3A02, CDR_MEDIUM_NOT_PRESENT},
+    {0x3A02, CDR_TRAY_OUT},
     {0x0400, CDR_DRIVE_NOT_READY},        {0x0401, CDR_DRIVE_NOT_READY},
 };
 // clang-format on

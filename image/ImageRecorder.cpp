@@ -50,6 +50,7 @@ constexpr int kDiscCapacity = 333750;
 // The data area must stay addressable by the file interface (32-bit signed positions) and by the
 // 32-bit offsets of the chunk list.
 constexpr std::uint64_t kMaxImageBytes = INT_MAX;
+constexpr std::uint64_t kWriteAlign = 1u << 20;
 
 // A write speed the emulated drive offers below the given one.
 int NextLowerSpeed(CAPVALUE speed) {
@@ -363,6 +364,8 @@ int CImageRecorder::EndTrack() {
     }
     Track& track = m_tracks.back();
     track.length = m_nPosition >= track.start ? m_nPosition - track.start : 0;
+    if (int flushed = FlushPending(); result == 0)
+        result = flushed;
     if (result != 0)
         m_bSpoiled = true;
     return result;
@@ -373,6 +376,7 @@ int CImageRecorder::AbortTrack() {
     meter.Update(false);
     meter.Pause();
     // The abandoned track keeps length 0, and the image stays without its trailer.
+    FlushPending();
     m_bSpoiled = true;
     return AskGenerator(kErrGenAbortTrack);
 }
@@ -428,6 +432,7 @@ int CImageRecorder::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
         return IMG_WRITE_ERROR;
     }
     FreeDaoCopies();
+    FlushPending();
     m_nPosition = 0;
     m_pDaoInfo = new (std::nothrow) BYTE[kDaoInfoRoom];
     m_pCueSheet = new (std::nothrow) BYTE[kCueSheetRoom];
@@ -463,8 +468,8 @@ int CImageRecorder::EndDAO() {
     CRateMeter& meter = RateMeter();
     meter.Update(false);
     meter.Pause();
-    int result = 0;
-    if (g_pOutputFile) {
+    int result = FlushPending();
+    if (g_pOutputFile && result == 0) {
         KdgTrailer trailer;
         std::vector<std::uint8_t> bytes;
         if (m_bSpoiled || m_nPosition > kMaxImageBytes)
@@ -489,6 +494,7 @@ int CImageRecorder::AbortDAO() {
     CRateMeter& meter = RateMeter();
     meter.Update(false);
     meter.Pause();
+    FlushPending();
     m_bSpoiled = true;
     return 0;
 }
@@ -508,7 +514,8 @@ int CImageRecorder::Read(CBuffer* buffer, int lba, int count) {
         return -1;
     const std::uint64_t offset = std::uint64_t(lba) * kBlockBytes;
     const std::uint64_t bytes = std::uint64_t(count) * kBlockBytes;
-    if (offset > kMaxImageBytes || bytes > buffer->GetSize() || bytes > kMaxImageBytes)
+    if (offset > kMaxImageBytes || bytes > buffer->GetSize() || bytes > kMaxImageBytes ||
+        FlushPending() != 0)
         return -1;
     BYTE* data = buffer->Lock();
     if (!data)
@@ -587,21 +594,51 @@ int CImageRecorder::WriteBuffer(CBuffer* buffer, unsigned bytes) {
             !(data = buffer->Lock())) {
             result = IMG_WRITE_ERROR;
         } else {
-            unsigned written = 0;
-            if (g_pOutputFile->Seek(kPFileBegin, static_cast<int>(m_nPosition)) != 0 ||
-                g_pOutputFile->Write(data, bytes, &written) != 0 || written != bytes)
-                result = IMG_WRITE_ERROR;
+            const BYTE* from = data;
+            unsigned left = bytes;
+            while (result == 0 && left > 0) {
+                const std::uint64_t end = m_nPosition + left;
+                const std::uint64_t boundary = (m_nPosition / kWriteAlign + 1) * kWriteAlign;
+                const unsigned take =
+                    static_cast<unsigned>(std::min<std::uint64_t>(end, boundary) - m_nPosition);
+                try {
+                    m_pending.insert(m_pending.end(), from, from + take);
+                } catch (...) {
+                    result = IMG_WRITE_ERROR;
+                    break;
+                }
+                m_nPosition += take;
+                from += take;
+                left -= take;
+                if (m_nPosition == boundary)
+                    result = FlushPending();
+            }
             buffer->Unlock();
         }
     }
-    if (result == 0)
-        m_nPosition += bytes;
     delete buffer;
     return result;
 }
 
+int CImageRecorder::FlushPending() {
+    if (m_pending.empty())
+        return 0;
+    const std::uint64_t at = m_nPosition - m_pending.size();
+    unsigned written = 0;
+    const bool ok = g_pOutputFile && g_pOutputFile->Seek(kPFileBegin, static_cast<int>(at)) == 0 &&
+                    g_pOutputFile->Write(m_pending.data(), static_cast<unsigned>(m_pending.size()),
+                                         &written) == 0 &&
+                    written == m_pending.size();
+    m_pending.clear();
+    if (!ok) {
+        m_bSpoiled = true;
+        return IMG_WRITE_ERROR;
+    }
+    return 0;
+}
+
 int CImageRecorder::WriteTrailer(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() > kMaxImageBytes - m_nPosition)
+    if (bytes.size() > kMaxImageBytes - m_nPosition || FlushPending() != 0)
         return IMG_WRITE_ERROR;
     unsigned written = 0;
     if (g_pOutputFile->Seek(kPFileBegin, static_cast<int>(m_nPosition)) != 0 ||
@@ -622,6 +659,7 @@ void CImageRecorder::FreeDaoCopies() {
 
 void CImageRecorder::StartImage() {
     m_tracks.clear();
+    m_pending.clear();
     m_nPosition = 0;
     m_bSpoiled = false;
 }

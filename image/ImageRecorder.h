@@ -127,6 +127,9 @@ private:
     int AskGenerator(int event);
     // Writes bytes of the buffer at the position and advances it; always deletes the buffer.
     int WriteBuffer(CBuffer* buffer, unsigned bytes);
+    // Writes out the track data still held back; IMG_WRITE_ERROR (and the image spoiled) when
+    // the file refuses it.
+    int FlushPending();
     // Writes trailer bytes at the position, where the data area ends.
     int WriteTrailer(const std::vector<std::uint8_t>& bytes);
     void FreeDaoCopies();
@@ -136,6 +139,13 @@ private:
     int m_nSessionFormat = kNoSessionFormat;
     std::vector<Track> m_tracks;
     std::uint64_t m_nPosition = 0;
+    // Track data goes to the file in writes that end on kWriteAlign boundaries of the file,
+    // whatever the size of the buffers and the offset where the data area starts (behind a
+    // pregap of 150 blocks, not on any large boundary): the data past the last boundary waits
+    // here for the next buffer or the end of the track. The page cache then takes the image in
+    // large pieces, which costs the system far less than pieces of a page. It holds the bytes
+    // from m_nPosition - size on.
+    std::vector<BYTE> m_pending;
     CErrorGenerator* m_pErrorGenerator = nullptr;
     CBurnProgress* m_pProgress = nullptr;
     CDRDriver* m_pTableProvider = nullptr;

@@ -731,7 +731,15 @@ int CCdrDriver::Eject(int immediate) {
 }
 
 int CCdrDriver::Load(int immediate) {
-    return StartStopUnit(kStartStopLoad, kTimeoutCommandMs, immediate);
+    int result = StartStopUnit(kStartStopLoad, kTimeoutCommandMs, immediate);
+    if (result == 0) {
+        // A drive reports the disc that came in with the tray once, as a changed medium: the
+        // report belongs to the load, not to the command that follows it.
+        CKeloError* mark = CKeloError::GetLast();
+        TestUnitReady();
+        CKeloError::RollbackTo(mark);
+    }
+    return result;
 }
 
 int CCdrDriver::StartStopUnit(int loejStart, int timeoutMs, int immediate) {

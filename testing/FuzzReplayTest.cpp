@@ -22,11 +22,11 @@ using Bytes = std::vector<unsigned char>;
 
 TEST(FuzzCorpus, EveryInputAndItsVariantsAreAnswered) {
     std::vector<Bytes> seeds;
-    for (const auto& entry : std::filesystem::directory_iterator(KELO_FUZZ_CORPUS)) {
-        if (entry.path().filename() == "README.md")
+    for (const auto& path : kelotest::FolderEntries(KELO_FUZZ_CORPUS)) {
+        if (path.filename() == "README.md")
             continue;
-        SCOPED_TRACE(entry.path().string());
-        Bytes bytes = kelotest::ReadFileBytes(entry.path());
+        SCOPED_TRACE(path.string());
+        Bytes bytes = kelotest::ReadFileBytes(path);
         EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
         seeds.push_back(std::move(bytes));
     }

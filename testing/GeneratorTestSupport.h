@@ -4,6 +4,7 @@
 
 #include "errlist/KeloError.h"
 #include "interfaces/CompilationInterfaces.h"
+#include "testing/NullProgress.h"
 
 #include <cstdint>
 #include <string>
@@ -28,14 +29,13 @@ inline std::vector<int> ErrorCodes(const std::string& type) {
 }
 
 // A progress object that records what it was told.
-class RecordingProgress : public CBurnProgress {
+class RecordingProgress : public kelotest::NullProgress {
 public:
     std::vector<int> begun;
     int ended = 0;
     std::vector<std::string> items;
     int cancelAtItem = -1; // StartItem answers cancel from this item on
 
-    int Progress(int, int) override { return 0; }
     int StartItem(CItemKind* item) override {
         items.push_back(item ? item->GetName() : "");
         return cancelAtItem >= 0 && static_cast<int>(items.size()) > cancelAtItem;
@@ -45,14 +45,6 @@ public:
         return this;
     }
     void EndPhase(CBurnProgress*) override { ++ended; }
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
 };
 
 } // namespace imgtest

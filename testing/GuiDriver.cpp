@@ -4,25 +4,56 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kelotest::gui {
 
 namespace {
+
+// X errors of the driver's own connection while it is alive are ignored: a window it asks about
+// may go between the question and the answer.
+class IgnoreXErrors {
+public:
+    explicit IgnoreXErrors(Display* display)
+        : m_display(display),
+          m_previous(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+    ~IgnoreXErrors() {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoreXErrors(const IgnoreXErrors&) = delete;
+    IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+private:
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
+bool HasInputFocus(const ScreenWindow& window);
+std::vector<long> LongProperty(Display* display, Window window, const char* name, Atom type);
 
 wxWindow* WxOf(const CWnd* window) {
     return window != nullptr && window->GetSafeHwnd() != nullptr ? window->GetWx() : nullptr;
@@ -78,33 +109,81 @@ wxImage GrabScreen(const wxRect& rect) {
 // The title of the top-level window the X server shows at a point of the screen: the deepest
 // window there, and up from it the first that carries a name (the client window inside the
 // window manager's frame). Empty when there is none.
-std::string TitleShownAt(const wxPoint& screen) {
+// A window's title as the program set it: its UTF-8 name, else its plain one; nothing when it has
+// neither.
+std::optional<std::string> WindowTitle(Display* display, Window window) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display, "UTF8_STRING", False), &actual, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+        std::optional<std::string> title;
+        if (format == 8)
+            title = std::string(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        if (title)
+            return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        std::string title = name;
+        XFree(name);
+        return title;
+    }
+    return std::nullopt;
+}
+
+struct Shown {
+    std::string title;
+    long pid = 0; // of the program that owns the window
+};
+
+// The top-level window the X server shows at a point of the screen: the deepest window there,
+// and up from it the first that a program owns (the client window inside the window manager's
+// frame). Empty when there is none.
+Shown ShownAt(const wxPoint& screen) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return {};
-    const Window root = DefaultRootWindow(display);
-    std::vector<Window> path;
-    Window at = root;
-    for (int depth = 0; depth < 32; ++depth) {
-        int x = 0;
-        int y = 0;
-        Window child = None;
-        if (!XTranslateCoordinates(display, root, at, screen.x, screen.y, &x, &y, &child) ||
-            child == None)
-            break;
-        path.push_back(child);
-        at = child;
-    }
-    std::string title;
-    for (auto it = path.rbegin(); it != path.rend() && title.empty(); ++it) {
-        char* name = nullptr;
-        if (XFetchName(display, *it, &name) && name != nullptr) {
-            title = name;
-            XFree(name);
+    Shown shown;
+    {
+        const IgnoreXErrors ignore(display);
+        const Window root = DefaultRootWindow(display);
+        std::vector<Window> path;
+        Window at = root;
+        for (int depth = 0; depth < 32; ++depth) {
+            int x = 0;
+            int y = 0;
+            Window child = None;
+            if (!XTranslateCoordinates(display, root, at, screen.x, screen.y, &x, &y, &child) ||
+                child == None)
+                break;
+            path.push_back(child);
+            at = child;
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            const std::vector<long> pid = LongProperty(display, *it, "_NET_WM_PID", XA_CARDINAL);
+            const std::optional<std::string> title = WindowTitle(display, *it);
+            if (title)
+                shown.title = *title;
+            if (!pid.empty() || title) {
+                shown.pid = pid.empty() ? 0 : pid[0];
+                break;
+            }
         }
     }
     XCloseDisplay(display);
-    return title;
+    return shown;
+}
+
+// True when the server shows this program's top-level window `title` at the point.
+bool ShowsOwnWindowAt(const wxPoint& screen, const std::string& title) {
+    const Shown shown = ShownAt(screen);
+    return shown.pid == static_cast<long>(::getpid()) && shown.title == title;
 }
 
 std::filesystem::path SaveRect(wxRect rect, const std::string& name) {
@@ -120,14 +199,27 @@ std::filesystem::path SaveRect(wxRect rect, const std::string& name) {
 
 } // namespace
 
-void PumpOnce() {
+std::chrono::milliseconds GiveUpAfter() {
+    static const std::chrono::milliseconds bound = [] {
+        const char* text = std::getenv("KELO_GUI_GIVE_UP");
+        const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+        return std::chrono::milliseconds(seconds > 0 ? seconds * 1000 : 120000);
+    }();
+    return bound;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One round of the loop; `block` waits a short moment for the X server when nothing is pending.
+void Round(bool block) {
     // The program's own loop runs its idle work only when no command is under way: a round that
     // runs inside another (a modal window's step, or the end of a write that a click began)
     // leaves it out, as the modal loops do. Idle work clears the error list, for one.
     static int depth = 0;
     ++depth;
-    // Waits up to 50 ms for the X server when nothing is pending.
-    AfxPumpPending(1);
+    AfxPumpPending(block ? 1 : 0);
     if (CWinApp* app = AfxGetApp(); app && depth == 1) {
         app->OnIdle(0);
         app->OnIdle(1);
@@ -135,18 +227,57 @@ void PumpOnce() {
     --depth;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        if (done())
-            return true;
-        PumpOnce();
-    }
-    return done();
+// True while the toolkit or the program's queue holds something to dispatch.
+bool Pending() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr && loop->Pending())
+        return true;
+    if (wxTheApp != nullptr && wxTheApp->HasPendingEvents())
+        return true;
+    MSG m;
+    return ::PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
 }
 
-void Settle(int rounds) {
-    for (int i = 0; i < rounds; ++i)
-        PumpOnce();
+} // namespace
+
+void PumpOnce() {
+    Round(true);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int /*rounds*/) {
+    const Clock::time_point until = Clock::now() + GiveUpAfter();
+    while (!done()) {
+        if (Clock::now() >= until)
+            return done();
+        Round(true);
+    }
+    return true;
+}
+
+bool WaitFor(const std::string& what, const std::function<bool()>& done) {
+    const bool held = WaitUntil(done);
+    if (!held)
+        ADD_FAILURE() << "gave up waiting after " << GiveUpAfter().count() / 1000
+                      << " s for: " << what;
+    return held;
+}
+
+void Deliver() {
+    // The simulator has had the server take the input (it waits for the server's answer); one
+    // round trip on the program's own connection brings every event the input made into its
+    // queue, behind which the answer comes.
+    if (_XDisplay* display = wxGetX11Display())
+        XSync(display, False);
+    // Then everything queued is dispatched, and what the handlers posted. A program that never
+    // runs dry (a timer due on every round) is left to the waits that follow.
+    const Clock::time_point until = Clock::now() + GiveUpAfter();
+    do
+        Round(false);
+    while (Pending() && Clock::now() < until);
+}
+
+void Settle(int /*rounds*/) {
+    Deliver();
 }
 
 bool IsActive(const CWnd* window) {
@@ -155,17 +286,59 @@ bool IsActive(const CWnd* window) {
     return top != nullptr && top->IsShown() && top->IsActive();
 }
 
-bool WaitActive(const CWnd* window, int rounds) {
+bool WaitActive(const CWnd* window, int /*rounds*/) {
     const HWND handle = window != nullptr ? window->GetSafeHwnd() : nullptr;
-    // The window may go meanwhile: ask by its handle each round.
-    const bool active = WaitUntil(
-        [handle] {
-            return handle != nullptr && ::IsWindow(handle) && IsActive(CWnd::FromHandle(handle));
-        },
-        rounds);
-    if (active)
-        Settle(3); // the window manager's last configure events
-    return active;
+    // The window may go meanwhile: ask by its handle each round. Active, and shown by the server
+    // where the toolkit has it: the window manager has placed it and the toolkit knows the place.
+    return WaitUntil([handle] {
+        if (handle == nullptr || !::IsWindow(handle))
+            return false;
+        const CWnd* wnd = CWnd::FromHandle(handle);
+        return IsActive(wnd) && IsOnTop(wnd);
+    });
+}
+
+bool HasFocus(const wxWindow* window) {
+    if (window == nullptr)
+        return false;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<wxWindow*>(window)));
+    if (top == nullptr || !top->IsShown() || !top->IsActive())
+        return false;
+    for (wxWindow* focus = wxWindow::FindFocus(); focus != nullptr; focus = focus->GetParent()) {
+        if (focus == window)
+            return true;
+        if (focus->IsTopLevel())
+            break;
+    }
+    return false;
+}
+
+bool WaitFocus(const wxWindow* window) {
+    return WaitUntil([window] { return HasFocus(window); });
+}
+
+bool WaitFocus(const CWnd* window) {
+    const HWND handle = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    return WaitUntil([handle] {
+        return handle != nullptr && ::IsWindow(handle) && HasFocus(WxOf(CWnd::FromHandle(handle)));
+    });
+}
+
+bool WaitText(const CWnd* window, const std::string& text) {
+    const HWND handle = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    return WaitUntil([handle, &text] {
+        return handle != nullptr && ::IsWindow(handle) && TextOf(CWnd::FromHandle(handle)) == text;
+    });
+}
+
+bool WaitGone(const CWnd* window) {
+    const HWND handle = window != nullptr ? window->GetSafeHwnd() : nullptr;
+    return WaitUntil([handle] {
+        if (handle == nullptr || !::IsWindow(handle))
+            return true;
+        const wxWindow* w = WxOf(CWnd::FromHandle(handle));
+        return w == nullptr || !w->IsShown();
+    });
 }
 
 wxRect ScreenRect(const wxWindow* window) {
@@ -178,12 +351,44 @@ wxRect ScreenRect(const CWnd* window) {
 
 // ---- User ----
 
-User::User() : m_sim(std::make_unique<wxUIActionSimulator>()) {}
+User::User() : m_sim(std::make_unique<wxUIActionSimulator>()) {
+    // A key held down while the machine is busy must not repeat: a press and its release are two
+    // requests to the server, and a loaded machine can part them by more than the repeat delay.
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XAutoRepeatOff(display);
+        XCloseDisplay(display);
+    }
+}
 User::~User() = default;
+
+namespace {
+
+// Where the X server has the pointer.
+wxPoint PointerAt() {
+    wxPoint at(-1, -1);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return at;
+    Window root = None;
+    Window child = None;
+    int x = 0;
+    int y = 0;
+    int wx = 0;
+    int wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask))
+        at = wxPoint(x, y);
+    XCloseDisplay(display);
+    return at;
+}
+
+} // namespace
 
 void User::MoveTo(const wxPoint& screen) {
     m_sim->MouseMove(screen);
-    Settle(2);
+    EXPECT_TRUE(WaitUntil([&] { return PointerAt() == screen; }))
+        << "the pointer did not reach " << screen.x << "," << screen.y;
+    Deliver();
 }
 
 void User::MoveOnto(const wxWindow* window) {
@@ -197,17 +402,23 @@ void User::MoveOnto(const CWnd* window) {
 }
 
 void User::ClickAt(const wxPoint& screen) {
-    m_sim->MouseMove(screen);
-    Settle(1);
+    MoveTo(screen);
     m_sim->MouseClick();
-    Settle(2);
+    Deliver();
 }
 
 void User::Click(const wxWindow* window) {
     EXPECT_NE(window, nullptr);
     if (window == nullptr)
         return;
-    EXPECT_TRUE(window->IsShownOnScreen()) << "clicking a window that is not on screen";
+    // A click goes where the server shows a window: once the window is on screen and its
+    // top-level window is the one the server shows at the point (placed, and not covered).
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<wxWindow*>(window)));
+    const std::string title = top != nullptr ? std::string(top->GetTitle().utf8_str()) : "";
+    EXPECT_TRUE(WaitUntil([&] {
+        return window->IsShownOnScreen() && ShowsOwnWindowAt(Middle(ScreenRect(window)), title);
+    })) << "clicking a window that is not on screen (in \""
+        << title << "\")";
     ClickAt(Middle(ScreenRect(window)));
 }
 
@@ -296,24 +507,150 @@ bool User::ClickTool(const CToolBar& bar, UINT command) {
 }
 
 void User::Press(int key, int modifiers) {
+    // Keys go to the window that has the server's focus: once the window manager has given it
+    // to the active window (it says which one is active before it moves the focus).
+    EXPECT_TRUE(WaitUntil([] { return HasInputFocus(ActiveScreenWindow()); }))
+        << "the keys do not go to the active window \"" << ActiveScreenWindow().title << "\"";
     m_sim->Char(key, modifiers);
-    Settle(2);
+    Deliver();
 }
 
 void User::Type(const std::string& text) {
+    // A window of the program with the focus, or a dialog of the toolkit's own that the server
+    // sends keys to.
+    EXPECT_TRUE(WaitUntil([] {
+        return HasFocus(wxWindow::FindFocus()) || HasInputFocus(ActiveScreenWindow());
+    })) << "no window has the focus to type \""
+        << text << "\" into";
     m_sim->Text(text.c_str());
-    Settle(2);
+    Deliver();
+}
+
+bool User::TypeInto(const CWnd* field, const std::string& text, const std::string& expected) {
+    if (!WaitFor("the focus in the field to type \"" + text + "\" into",
+                 [&] { return HasFocus(WxOf(field)); }))
+        return false;
+    m_sim->Text(text.c_str());
+    Deliver();
+    const std::string wanted = expected.empty() ? text : expected;
+    if (WaitUntil([&] { return TextOf(field) == wanted; }))
+        return true;
+    ADD_FAILURE() << "gave up waiting for the field to hold \"" << wanted << "\" after typing \""
+                  << text << "\": it holds \"" << TextOf(field) << "\"";
+    return false;
 }
 
 void User::ChooseMenuItem(int menuLetter, int itemLetter) {
+    // What the program saw of its menus, for the message when the menu does not come.
+    int opened = 0;
+    int closed = 0;
+    wxWeakRef<wxWindow> top = wxGetActiveWindow();
+    auto open = [&opened](wxMenuEvent& e) {
+        ++opened;
+        e.Skip();
+    };
+    auto close = [&closed](wxMenuEvent& e) {
+        ++closed;
+        e.Skip();
+    };
+    if (top != nullptr) {
+        top->Bind(wxEVT_MENU_OPEN, open);
+        top->Bind(wxEVT_MENU_CLOSE, close);
+    }
     Press(menuLetter, wxMOD_ALT);
-    Settle(20);
+    const bool shown = WaitUntil([] { return MenuShown(); });
+    if (top) {
+        top->Unbind(wxEVT_MENU_OPEN, open);
+        top->Unbind(wxEVT_MENU_CLOSE, close);
+    }
+    if (!shown) {
+        const ScreenWindow active = ActiveScreenWindow();
+        ADD_FAILURE() << "gave up waiting for the menu of Alt+" << static_cast<char>(menuLetter)
+                      << " to open; the active window is \"" << active.title << "\" (keys "
+                      << (HasInputFocus(active) ? "go" : "do not go") << " to it); the program "
+                      << "opened " << opened << " menus and closed " << closed;
+        return;
+    }
     Press(itemLetter);
+    WaitFor(std::string("the menu to close after its item ") + static_cast<char>(itemLetter),
+            [] { return !MenuShown(); });
 }
 
 // ---- ModalScript ----
 
-ModalScript::ModalScript() {
+namespace {
+
+// The number of failures the running test has recorded.
+int FailuresSoFar() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr)
+        return 0;
+    int failures = 0;
+    const ::testing::TestResult* result = test->result();
+    for (int i = 0; i < result->total_part_count(); ++i)
+        if (result->GetTestPartResult(i).failed())
+            ++failures;
+    return failures;
+}
+
+// Ends a modal window the test no longer drives.
+void EndModal(const HWND handle) {
+    if (handle == nullptr || !::IsWindow(handle))
+        return;
+    CWnd* modal = CWnd::FromHandle(handle);
+    if (auto* dialog = dynamic_cast<CDialog*>(modal))
+        dialog->EndDialog(IDCANCEL);
+    else
+        modal->SendMessage(WM_CLOSE);
+}
+
+} // namespace
+
+// Watches the modal windows of a script from the loops that run them: a window still open once
+// nothing has happened for the give-up bound (no step taken, no modal window come) is ended, and
+// the test fails naming it and what should have ended it.
+class ModalScript::Watchdog : public wxTimer {
+public:
+    struct Watched {
+        HWND handle;
+        std::string title;
+        std::string what;
+        int failures; // the test's failures when the watch began
+    };
+    void Add(CWnd* modal, std::string what) {
+        m_watched.push_back(
+            {modal->GetSafeHwnd(), TextOf(modal), std::move(what), FailuresSoFar()});
+        Progress();
+        if (!IsRunning())
+            Start(250);
+    }
+    void Progress() { m_last = Clock::now(); }
+    void Notify() override {
+        std::erase_if(m_watched, [](const Watched& w) { return !::IsWindow(w.handle); });
+        if (m_watched.empty() || m_stepping)
+            return;
+        // The innermost window first: an outer one waits for it.
+        const Watched last = m_watched.back();
+        if (FailuresSoFar() > last.failures) {
+            // The test failed meanwhile: what should end the window will not come.
+            ADD_FAILURE() << "the test failed while \"" << last.title << "\" waited for "
+                          << last.what << "; closing it";
+        } else if (Clock::now() - m_last >= GiveUpAfter()) {
+            ADD_FAILURE() << "gave up after " << GiveUpAfter().count() / 1000 << " s waiting for "
+                          << last.what << ": \"" << last.title << "\" is still open; closing it";
+        } else {
+            return;
+        }
+        m_watched.pop_back();
+        Progress();
+        EndModal(last.handle);
+    }
+    std::vector<Watched> m_watched;
+    Clock::time_point m_last = Clock::now();
+    bool m_stepping = false;
+};
+
+ModalScript::ModalScript() : m_watchdog(std::make_unique<Watchdog>()) {
     AfxSetModalHook([this](CWnd* modal) {
         if (m_steps.empty()) {
             ++m_unexpected;
@@ -323,12 +660,28 @@ ModalScript::ModalScript() {
         }
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
-        EXPECT_TRUE(WaitActive(modal)) << "\"" << TextOf(modal) << "\" did not come up active";
+        const HWND handle = modal->GetSafeHwnd();
+        const std::string title = TextOf(modal);
+        const int failures = FailuresSoFar();
+        m_watchdog->m_stepping = true;
+        m_watchdog->Progress();
+        EXPECT_TRUE(WaitActive(modal)) << "\"" << title << "\" did not come up active";
         step(modal);
+        m_watchdog->m_stepping = false;
+        if (!::IsWindow(handle))
+            return;
+        if (FailuresSoFar() > failures) {
+            // The step failed: what it should have done to the window will not come.
+            ADD_FAILURE() << "the step of \"" << title << "\" failed; closing it";
+            EndModal(handle);
+            return;
+        }
+        m_watchdog->Add(modal, "the input of its step to end it");
     });
 }
 
 ModalScript::~ModalScript() {
+    m_watchdog->Stop();
     AfxSetModalHook(nullptr);
 }
 
@@ -337,8 +690,16 @@ ModalScript& ModalScript::Then(Step step) {
     return *this;
 }
 
-bool ModalScript::WaitDone(int rounds) {
-    return WaitUntil([this] { return m_steps.empty(); }, rounds);
+bool ModalScript::WaitDone(int /*rounds*/) {
+    const bool done = WaitUntil([this] { return m_steps.empty(); });
+    if (!done)
+        ADD_FAILURE() << "gave up waiting for the modal window of step " << m_steps.size()
+                      << " from the end of the script";
+    return done;
+}
+
+void ModalScript::Watch(CWnd* modal, const std::string& what) {
+    m_watchdog->Add(modal, what);
 }
 
 // ---- windows that are not the program's ----
@@ -375,11 +736,7 @@ ScreenWindow ActiveScreenWindow() {
     const Window window = active.empty() ? None : static_cast<Window>(active[0]);
     XWindowAttributes attributes{};
     if (window != None && XGetWindowAttributes(display, window, &attributes)) {
-        char* name = nullptr;
-        if (XFetchName(display, window, &name) && name != nullptr) {
-            found.title = name;
-            XFree(name);
-        }
+        found.title = WindowTitle(display, window).value_or("");
         int x = 0;
         int y = 0;
         Window child = None;
@@ -432,6 +789,47 @@ std::vector<long> MotifHints(const ScreenWindow& window) {
     return hints;
 }
 
+namespace {
+
+// True when the server sends keys to the window (or a window inside it).
+bool HasInputFocus(const ScreenWindow& window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window.id == 0) {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        return false;
+    }
+    bool inside = false;
+    {
+        const IgnoreXErrors ignore(display);
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        for (int depth = 0; depth < 32 && focus != None && focus != PointerRoot && !inside;
+             ++depth) {
+            if (focus == static_cast<Window>(window.id)) {
+                inside = true;
+                break;
+            }
+            Window root = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+                break;
+            if (children != nullptr)
+                XFree(children);
+            if (parent == root)
+                break;
+            focus = parent;
+        }
+    }
+    XCloseDisplay(display);
+    return inside;
+}
+
+} // namespace
+
 // Looks for the next step's window whenever the loop that runs runs its timers: the program's own
 // loop, or the toolkit's loop of a dialog.
 class NativeDialogScript::Watch : public wxTimer {
@@ -440,12 +838,11 @@ public:
         if (m_running || m_steps.empty())
             return;
         const ScreenWindow active = ActiveScreenWindow();
-        if (active.title != m_steps.front().first)
+        if (active.title != m_steps.front().first || !HasInputFocus(active))
             return;
         Step step = std::move(m_steps.front().second);
         m_steps.pop_front();
         m_running = true;
-        Settle(3); // the dialog's first paint
         step(active);
         m_running = false;
         if (m_steps.empty())
@@ -472,17 +869,31 @@ size_t NativeDialogScript::Pending() const {
     return m_watch->m_steps.size() + (m_watch->m_running ? 1 : 0);
 }
 
-bool NativeDialogScript::WaitDone(int rounds) {
-    return WaitUntil([this] { return Pending() == 0; }, rounds);
+bool NativeDialogScript::WaitDone(int /*rounds*/) {
+    return WaitUntil([this] { return Pending() == 0; });
 }
 
 // ---- pictures and texts ----
+
+namespace {
+
+// Draws what the program's windows have waiting to draw, and lets the server finish drawing it.
+void DrawNow() {
+    Deliver();
+    for (wxWindow* top : wxTopLevelWindows)
+        if (top->IsShown())
+            top->Update();
+    if (_XDisplay* display = wxGetX11Display())
+        XSync(display, False);
+}
+
+} // namespace
 
 std::filesystem::path SaveScreenshot(const wxWindow* window, const std::string& name) {
     EXPECT_NE(window, nullptr);
     if (window == nullptr)
         return {};
-    Settle(3); // the last paint
+    DrawNow();
     return SaveRect(ScreenRect(window), name);
 }
 
@@ -491,12 +902,47 @@ std::filesystem::path SaveScreenshot(const CWnd* window, const std::string& name
 }
 
 std::filesystem::path SaveScreen(const std::string& name) {
-    Settle(3);
+    DrawNow();
     return SaveRect(wxRect(wxPoint(0, 0), wxGetDisplaySize()), name);
 }
 
 std::filesystem::path SaveScreenshot(const ScreenWindow& window, const std::string& name) {
     return SaveRect(window.rect, name);
+}
+
+bool MenuShown() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    // Menus are pop-up windows straight on the root window that announce their kind.
+    const Atom kinds[] = {XInternAtom(display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
+                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
+                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_MENU", False),
+                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_COMBO", False)};
+    bool shown = false;
+    {
+        const IgnoreXErrors ignore(display);
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !shown; ++i) {
+                XWindowAttributes attributes{};
+                if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                    attributes.map_state != IsViewable || !attributes.override_redirect)
+                    continue;
+                for (long type : LongProperty(display, children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM))
+                    if (std::find(std::begin(kinds), std::end(kinds), static_cast<Atom>(type)) !=
+                        std::end(kinds))
+                        shown = true;
+            }
+            if (children != nullptr)
+                XFree(children);
+        }
+    }
+    XCloseDisplay(display);
+    return shown;
 }
 
 bool IsOnTop(const CWnd* window) {
@@ -505,9 +951,8 @@ bool IsOnTop(const CWnd* window) {
     if (top == nullptr || !top->IsShown())
         return false;
     const wxRect rect = top->GetScreenRect();
-    const std::string shown =
-        TitleShownAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
-    return !shown.empty() && shown == std::string(top->GetTitle().utf8_str());
+    return ShowsOwnWindowAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2),
+                            std::string(top->GetTitle().utf8_str()));
 }
 
 std::string TextOf(const CWnd* window) {

@@ -4,9 +4,10 @@
 // click reaches the program the way a person's click does, through the X server, the window
 // manager's stacking and focus, and the toolkit's event dispatch.
 //
-// Waiting is counted in rounds of the event loop, never in wall-clock time: a round dispatches what
-// the X server and the program have waiting, or waits at most a short moment for the server to
-// deliver more. A wait that runs out of rounds returns false and the test fails on it.
+// A test waits for the state its next step needs (the window shown and active, the focus in the
+// field, the text in it, the dialog gone), never for a time or a number of event-loop rounds. A
+// wait gives up only after a long bound in wall time (GiveUpAfter), far above any normal run even
+// on a loaded machine; it then answers false and the test fails on it, naming what it waited for.
 //
 // Modal windows run their own loop, so a test meets them through a ModalScript: the steps run in
 // turn, each one from inside the loop of the next modal window that comes up, with the window on
@@ -17,6 +18,7 @@
 
 #include <wx/gdicmn.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -30,16 +32,28 @@ struct _XDisplay; // Xlib's Display
 
 namespace kelotest::gui {
 
-// Enough rounds for a window to appear under a loaded machine (each round waits at most 50 ms
-// for the X server when nothing is pending).
-constexpr int kRounds = 400;
+// How long a wait goes on before it gives up: two minutes, or KELO_GUI_GIVE_UP seconds. It is no
+// pacing: a wait ends as soon as its state holds.
+std::chrono::milliseconds GiveUpAfter();
+
+// Kept so that callers passing it still build: waits no longer count rounds.
+constexpr int kRounds = 0;
 
 // One round of the event loop, as the program's own loop runs it: the toolkit's events, the
-// posted messages, and the idle work (command states of menus and tool bars included).
+// posted messages, and the idle work (command states of menus and tool bars included). Waits at
+// most a short moment for the X server when nothing is pending.
 void PumpOnce();
-// Pumps until done() holds, at most `rounds` rounds; answers done().
+// Pumps until done() holds, or until the wait gives up; answers done(). `rounds` is not used.
 bool WaitUntil(const std::function<bool()>& done, int rounds = kRounds);
-// Pumps a few rounds so that what the last input caused has gone through.
+// The same, and a wait that gives up fails the test naming `what` it waited for.
+bool WaitFor(const std::string& what, const std::function<bool()>& done);
+// Lets the program take in the input sent so far: the X server has handled the simulated input,
+// the events it made for the program have reached it, and the program has dispatched them and
+// what they posted in turn. What the window manager does in reply (focus, placing) comes later:
+// wait for that state itself.
+void Deliver();
+// Delivers the input sent so far (the number of rounds is no longer used). Being replaced by waits
+// for the states the steps need.
 void Settle(int rounds = 8);
 
 // True once a top-level window is shown and has the focus: the window manager has mapped and
@@ -49,8 +63,20 @@ bool IsActive(const CWnd* window);
 // window covers it there.
 bool IsOnTop(const CWnd* window);
 
-// Waits until the window is shown and active.
+// Waits until the window is shown and active, and the X server shows it at its middle.
 bool WaitActive(const CWnd* window, int rounds = kRounds);
+// Waits until the keyboard focus is in the window (or a control of it, as the entry of a combo
+// box) and its top-level window is active: keys typed now go to it.
+bool WaitFocus(const CWnd* window);
+bool WaitFocus(const wxWindow* window);
+// True when the focus is there.
+bool HasFocus(const wxWindow* window);
+// Waits until the window's text (TextOf) is `text`.
+bool WaitText(const CWnd* window, const std::string& text);
+// Waits until the window is gone (destroyed) or hidden.
+bool WaitGone(const CWnd* window);
+// True while a menu (of a menu bar, or a pop-up menu) is open on the screen.
+bool MenuShown();
 
 // The window's place on the screen, in screen pixels (a top-level window's frame included).
 wxRect ScreenRect(const wxWindow* window);
@@ -81,10 +107,13 @@ public:
     bool ClickTool(const CToolBar& bar, UINT command);
     // A key with modifiers (wxMOD_CONTROL, wxMOD_SHIFT, wxMOD_ALT), a wx key code ('A', WXK_F1).
     void Press(int key, int modifiers = 0);
-    // Types text into the focused window.
+    // Types text into the focused window, once a window of the program has the focus.
     void Type(const std::string& text);
+    // Types text into a field: once the field has the focus, and waits until it holds `expected`
+    // (the text typed, when empty). False, with the test failed, when either does not come.
+    bool TypeInto(const CWnd* field, const std::string& text, const std::string& expected = {});
     // An item of a window's menus from the keyboard: Alt with the menu's letter, then, once the
-    // menu is open, the item's letter.
+    // menu is open, the item's letter; returns once the menu has closed again.
     void ChooseMenuItem(int menuLetter, int itemLetter);
 
     // Moves the pointer and lets the toolkit take the motion in, without waiting for more.
@@ -95,7 +124,11 @@ private:
 };
 
 // The modal windows a test expects, answered in order from inside their own loops. A modal window
-// that comes up with no step left is cancelled (Escape) and counted as unexpected.
+// that comes up with no step left is closed and counted as unexpected. A modal window whose step
+// failed is closed at once; one that stays open after its step while nothing happens (the input
+// that should end it was lost, or the next step waits for a window that does not come) is closed
+// once the wait gives up. Either fails the test, naming the window: a missed step never leaves a
+// modal loop waiting for input that no longer comes.
 class ModalScript {
 public:
     using Step = std::function<void(CWnd* modal)>;
@@ -111,10 +144,15 @@ public:
     int Unexpected() const { return m_unexpected; }
     // Waits until every step has been taken.
     bool WaitDone(int rounds = kRounds);
+    // Watches a window that runs a modal loop of its own (not through the modal hook) as a
+    // modal window of the script: `what` says what should end it.
+    void Watch(CWnd* modal, const std::string& what);
 
 private:
+    class Watchdog;
     std::deque<Step> m_steps;
     int m_unexpected = 0;
+    std::unique_ptr<Watchdog> m_watchdog;
 };
 
 // A window of the screen that is not one of the program's own windows (the toolkit's print

@@ -80,6 +80,14 @@ std::string ReadFileText(const std::filesystem::path& path) {
     return s.str();
 }
 
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& path) {
     std::string text = ReadFileText(path);
     return std::vector<unsigned char>(text.begin(), text.end());

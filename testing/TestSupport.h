@@ -46,6 +46,10 @@ std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const void* data, size_t size);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
+// The entries of a folder sorted by name: a test never depends on the order in which the file
+// system lists them.
+std::vector<std::filesystem::path> FolderEntries(const std::filesystem::path& folder);
+
 // Special entries of a folder tree, for tests of what readers of folders make of them: a FIFO
 // (opening it for reading waits for a writer) and a bound Unix-domain socket. Both throw
 // std::runtime_error when the entry cannot be made.

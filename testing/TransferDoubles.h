@@ -171,10 +171,11 @@ public:
     std::string path;
     int cached;
     int opens = 0;
+    int listed = -1; // the size the layout gave it; -1: none
 
     CIsoFileItem* GetNextItem() override { return nullptr; }
     int GetAssociatedSize() override { return 0; }
-    int GetSize() override { return -1; }
+    int GetSize() override { return listed; }
     char GetVersion() override { return 0; }
     int GetPlacement() override { return 0; }
     int GetAssociatedPlacement() override { return 0; }

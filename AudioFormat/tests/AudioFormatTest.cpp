@@ -155,16 +155,25 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     Bytes head = kelotest::ReadFileBytes(good);
     head.resize(30);
     kelotest::WriteFileBytes(m_dir / "cut.wav", head.data(), head.size());
+    // Files whose header promises more audio than they hold: a WAVE file cut inside its data,
+    // and an Ogg stream cut before its last page.
+    Bytes wave = kelotest::ReadFileBytes(Make("whole.wav", "-r 44100 -c 2 -b 16"));
+    wave.resize(wave.size() - 1000);
+    kelotest::WriteFileBytes(m_dir / "short.wav", wave.data(), wave.size());
+    const std::string ogg = Make("whole.ogg", "-r 44100 -c 2");
+    ASSERT_FALSE(ogg.empty());
+    Bytes vorbis = kelotest::ReadFileBytes(ogg);
+    vorbis.resize(vorbis.size() * 2 / 3);
+    kelotest::WriteFileBytes(m_dir / "short.ogg", vorbis.data(), vorbis.size());
 
     struct Case {
         std::string name;
         int reason;
     };
     const Case cases[] = {
-        {"notes.txt", kAudioNotWave},
-        {"missing.wav", kAudioCannotOpen},
-        {"empty.wav", kAudioNoData},
-        {"cut.wav", kAudioFormatUnreadable},
+        {"notes.txt", kAudioNotWave},   {"missing.wav", kAudioCannotOpen},
+        {"empty.wav", kAudioNoData},    {"cut.wav", kAudioFormatUnreadable},
+        {"short.wav", kAudioCorrupted}, {"short.ogg", kAudioCorrupted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

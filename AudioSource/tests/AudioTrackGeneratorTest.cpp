@@ -10,6 +10,7 @@
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
 #include "loader/PluginLibrary.h"
+#include "testing/GeneratorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,38 +20,8 @@
 
 namespace {
 
-// The codes of the records of one type, oldest first.
-std::vector<int> ErrorCodes(const std::string& type) {
-    std::vector<int> codes;
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
-        if (type == e->GetTypeName())
-            codes.push_back(e->GetError());
-    return codes;
-}
-
-// A progress object that records its phases and cancels from a given item on.
-class RecordingProgress : public CBurnProgress {
-public:
-    std::vector<int> begun;
-    int items = 0;
-    int cancelAtItem = -1;
-
-    int Progress(int, int) override { return 0; }
-    int StartItem(CItemKind*) override { return cancelAtItem >= 0 && ++items > cancelAtItem; }
-    CBurnProgress* BeginPhase(int code) override {
-        begun.push_back(code);
-        return this;
-    }
-    void EndPhase(CBurnProgress*) override {}
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
-};
+using imgtest::ErrorCodes;
+using imgtest::RecordingProgress;
 
 struct GeneratorLibrary {
     GeneratorLibrary() {

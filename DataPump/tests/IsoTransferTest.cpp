@@ -183,6 +183,43 @@ TEST_F(IsoTransferTest, FileShorterThanItsSizeFails) {
     EXPECT_EQ(driver.alive, 0);
 }
 
+// A file on disk whose size changed after the layout gave it one would be cut (grown) or padded
+// with zeros (shrunk within its last sector) under a directory record that says otherwise: the
+// write fails with a record naming it, and nothing of it is written.
+TEST_F(IsoTransferTest, FileWhoseSizeChangedSinceTheLayoutFailsNamingIt) {
+    const struct {
+        int listed, now;
+    } kCases[] = {{3000, 3001}, {3000, 2999}, {3000, 4097}, {3000, 0}};
+    for (const auto& c : kCases) {
+        ERRClearErrors();
+        driver.writes.clear();
+        DiskFileItem changed(MakeFile("changed.bin", Pattern(size_t(c.now), 3)), 0);
+        changed.listed = c.listed;
+        ASSERT_EQ(transfer->IsoStartTrack(0, 10 * 2048, 0, 0), 0);
+        EXPECT_EQ(transfer->IsoWriteFile(&changed, 1, 2 * 2048, &progress, 0, 0), TRF_FILE_CHANGED)
+            << c.now;
+        EXPECT_EQ(driver.writes.size(), 0u) << c.now;
+        ASSERT_EQ(ErrorCodes(), std::vector<int>{TRF_FILE_CHANGED}) << c.now;
+        const CKeloError& record = *CKeloError::GetFirst();
+        char line[300] = "";
+        record.GetDescriptionLine(0, 1, line, sizeof line);
+        EXPECT_STREQ(line, "The file's size changed after the compilation was laid out");
+        record.GetDescriptionLine(1, 1, line, sizeof line);
+        EXPECT_EQ(std::string(line), changed.path);
+        EXPECT_EQ(transfer->IsoEndTrack(TRF_FILE_CHANGED, &progress), 0);
+    }
+    // The size it was listed with is written as ever.
+    DiskFileItem steady(MakeFile("steady.bin", Pattern(3000, 3)), 0);
+    steady.listed = 3000;
+    ERRClearErrors();
+    driver.writes.clear();
+    ASSERT_EQ(transfer->IsoStartTrack(0, 10 * 2048, 0, 0), 0);
+    ASSERT_EQ(transfer->IsoWriteFile(&steady, 1, 2 * 2048, &progress, 0, 0), 0);
+    Bytes expected = Pattern(3000, 3);
+    expected.resize(2 * 2048, 0);
+    EXPECT_EQ(Written(), expected);
+}
+
 // An empty file takes one sector of zeros: it read as a file that had lost a whole sector.
 TEST_F(IsoTransferTest, EmptyFileIsOneZeroSector) {
     DiskFileItem empty(MakeFile("empty.bin", Bytes{}), 0);

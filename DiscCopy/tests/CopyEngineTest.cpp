@@ -534,6 +534,32 @@ TEST_F(CopyEngineTest, JitteryAudioReadsGiveTheSourceSamples) {
     EXPECT_FALSE(std::equal(pcm.begin(), pcm.end(), file.begin() + 44));
 }
 
+// "CD is copyrighted" is said of a disc whose audio carries the copy bit clear, once and not as
+// a failure; a data track's clear copy bit (as every written data disc has it) says nothing.
+TEST_F(CopyEngineTest, OnlyAudioWithoutLeaveToCopyIsCalledCopyrighted) {
+    KELO_REQUIRE_TOOL("xorriso");
+    InsertDisc(MakeIso(), {{kelotest::TestAudio(30, 2)}, {kelotest::TestAudio(30, 3)}});
+    m_disc->Tracks()[0].control = 4; // a data track without the copy bit
+    const struct {
+        unsigned char second, third; // control of the audio tracks
+        bool copyrighted;
+    } kCases[] = {{2, 2, false}, {2, 0, true}, {0, 0, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.second) + " " + std::to_string(c.third));
+        m_disc->Tracks()[1].control = c.second;
+        m_disc->Tracks()[2].control = c.third;
+        CKeloError::ClearErrors();
+        ASSERT_EQ(CopyImage((m_dir / "copy.kdg").string()), 0) << ErrorList();
+        int copyrighted = 0;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            if (std::string(e->GetTypeName()) == "DISCCOPY" && e->GetError() == -1) {
+                ++copyrighted;
+                EXPECT_EQ(e->Fatal(), 0);
+            }
+        EXPECT_EQ(copyrighted, c.copyrighted ? 1 : 0) << ErrorList();
+    }
+}
+
 TEST_F(CopyEngineTest, AudioThatCannotBePlacedIsReadOnceMoreThenReportedAndCounted) {
     KELO_REQUIRE_TOOL("xorriso");
     std::string iso = MakeIso();

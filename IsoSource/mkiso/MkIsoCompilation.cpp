@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <span>
@@ -22,7 +23,7 @@ namespace mkiso {
 
 PFile* CFileItem::OpenData() {
     // The path as the folder listed it: a backslash in a name stays part of the name.
-    std::string path = LiteralPath(m_folder.GetSourceFolder() + "/" + GetItemName());
+    std::string path = LiteralPath(GetSourcePath());
     return new (std::nothrow) WinPFile(path.c_str(), kPFileRead);
 }
 
@@ -131,7 +132,8 @@ std::string WithoutVersion(const std::string& id, bool folder, size_t unit) {
 // tree whole, as recorded.
 class CSessionReader {
 public:
-    explicit CSessionReader(int fd) : m_fd(fd) {}
+    // imageBytes: the image's length, which the directories read in all may not pass.
+    CSessionReader(int fd, std::uint64_t imageBytes) : m_fd(fd), m_bytesLeft(imageBytes) {}
 
     bool Read(int sessionStart, CFolderItem* root, std::string* error) {
         std::uint8_t vd[2048];
@@ -204,6 +206,13 @@ private:
             *error = "the previous session's directory tree is damaged";
             return false;
         }
+        // Directories of a sound image do not overlap: all of them together fit in the image.
+        // Folders whose extents overlap one large area would each list it again.
+        if (length > m_bytesLeft) {
+            *error = "the previous session's directories claim more than its image holds";
+            return false;
+        }
+        m_bytesLeft -= length;
         // Read a sector at a time: a length the image does not hold may not cost its memory.
         std::vector<std::uint8_t> data;
         for (std::uint32_t done = 0; done < length;) {
@@ -232,6 +241,10 @@ private:
             std::string id(reinterpret_cast<const char*>(r.data() + 33), nameLength);
             if (nameLength == 1 && (id[0] == 0 || id[0] == 1))
                 continue;
+            if (++m_entries > kMaxEntries) {
+                *error = "the previous session holds more than 1048576 files and folders";
+                return false;
+            }
             if (r[25] & 0x04) // associated files are not taken over
                 continue;
             const bool isFolder = (r[25] & 0x02) != 0;
@@ -262,7 +275,11 @@ private:
         return true;
     }
 
+    static constexpr long kMaxEntries = 1L << 20;
+
     int m_fd;
+    std::uint64_t m_bytesLeft;
+    long m_entries = 0;
     bool m_joliet = false;
     std::set<std::uint32_t> m_visited;
 };
@@ -367,7 +384,9 @@ bool CMkIsoCompilation::ImportSession(std::string* error) {
         *error = "cannot open the previous session's image " + m_options.previousImage;
         return false;
     }
-    CSessionReader reader(fd);
+    std::error_code failed;
+    const std::uintmax_t bytes = std::filesystem::file_size(m_options.previousImage, failed);
+    CSessionReader reader(fd, failed ? 0 : bytes);
     bool ok = reader.Read(m_options.previousStart, m_root.get(), error);
     ::close(fd);
     return ok;

@@ -63,6 +63,9 @@ public:
     CIsoName* GetName(int kind) override { return NameOf(kind); }
     const char* GetName() override { return GetItemName().c_str(); }
     PFile* OpenData() override;
+    // Where its data lies, as the folder listed it.
+    std::string GetSourcePath() const { return m_folder.GetSourceFolder() + "/" + GetItemName(); }
+    const std::string& GetSourceFolder() const { return m_folder.GetSourceFolder(); }
 
 private:
     const CFolderItem& m_folder;

@@ -1,5 +1,6 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
+#include "IsoSource/mkiso/MkIsoItems.h"
 #include "base/WinPFile.h"
 #include "interfaces/IsoItems.h"
 #include "platform/win32/Errors.h"
@@ -7,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +47,75 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
     }
     return true;
 }
+
+} // namespace
+
+// Writes one buffer at a time at its offset in the image, beside the thread that fills the next.
+class CBackgroundWriter {
+public:
+    explicit CBackgroundWriter(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    ~CBackgroundWriter() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    CBackgroundWriter(const CBackgroundWriter&) = delete;
+    CBackgroundWriter& operator=(const CBackgroundWriter&) = delete;
+
+    void Start(const unsigned char* data, size_t bytes, std::uint64_t offset) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_data = data;
+            m_bytes = bytes;
+            m_offset = offset;
+            m_busy = true;
+        }
+        m_changed.notify_all();
+    }
+    // Waits for the buffer in hand; the system's error number of its failure, or 0.
+    int Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_busy; });
+        const int error = m_error;
+        m_error = 0;
+        return error;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_busy || m_stop; });
+            if (!m_busy)
+                return;
+            const unsigned char* data = m_data;
+            const size_t bytes = m_bytes;
+            const std::uint64_t offset = m_offset;
+            lock.unlock();
+            const int error = WriteAll(m_fd, data, bytes, offset) ? 0 : (errno ? errno : EIO);
+            lock.lock();
+            m_error = error;
+            m_busy = false;
+            m_changed.notify_all();
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const unsigned char* m_data = nullptr;
+    size_t m_bytes = 0;
+    std::uint64_t m_offset = 0;
+    bool m_busy = false;
+    bool m_stop = false;
+    int m_error = 0;
+    std::thread m_thread; // last: it starts with everything above in place
+};
+
+namespace {
 
 // The system's words for a Win32 error code, as the rest of Kelo shows them.
 std::string SystemText(int code) {
@@ -85,11 +158,16 @@ void CPlainIsoTransfer::Fail(const std::string& text) {
 }
 
 CPlainIsoTransfer::~CPlainIsoTransfer() {
+    m_writer.reset();
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 Discarded CPlainIsoTransfer::Discard() {
+    if (m_writer)
+        m_writer->Wait(); // what it writes is taken back below
     if (m_fd < 0 || !m_regular)
         return Discarded::kNothing;
     m_trackOpen = false;
@@ -201,12 +279,26 @@ void CPlainIsoTransfer::NoteSectors(unsigned long count) {
 int CPlainIsoTransfer::Flush() {
     if (m_used == 0)
         return 0;
-    if (!WriteAll(m_fd, m_buffer.get(), m_used, m_fileOffset)) {
-        Fail("cannot write the image " + m_path + ": " + Reason(errno));
+    if (!m_writer) {
+        m_spare.reset(new unsigned char[kBufferBytes]);
+        m_writer = std::make_unique<CBackgroundWriter>(m_fd);
+    }
+    if (int result = Drain())
+        return result;
+    m_writer->Start(m_buffer.get(), m_used, m_fileOffset);
+    m_fileOffset += m_used;
+    std::swap(m_buffer, m_spare);
+    m_used = 0;
+    return 0;
+}
+
+int CPlainIsoTransfer::Drain() {
+    if (!m_writer)
+        return 0;
+    if (const int error = m_writer->Wait()) {
+        Fail("cannot write the image " + m_path + ": " + Reason(error));
         return kWriteFailed;
     }
-    m_fileOffset += m_used;
-    m_used = 0;
     return 0;
 }
 
@@ -242,6 +334,12 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         return -4;
     if (m_recordCalls)
         m_calls.push_back({"IsoWriteFile", m_firstSector + m_sectorsWritten, bytes});
+    if (auto* onDisk = dynamic_cast<mkiso::CFileItem*>(file); onDisk && openMode) {
+        int result =
+            WriteDiskFile(onDisk->GetSourceFolder(), onDisk->GetItemName(), file->GetSize(), bytes);
+        if (result >= 0)
+            return result;
+    }
     PFile* source = openMode ? file->OpenData() : file->OpenAssociated();
     if (!source || source->GetError() != 0) {
         // Its sectors become zeros, and the run names it.
@@ -308,6 +406,97 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     return result;
 }
 
+int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::string& name,
+                                     long long listed, unsigned long bytes) {
+    const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
+    const std::string path = folder + "/" + name;
+    if (folder != m_folderPath || m_folderFd < 0) {
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_folderPath = folder;
+    }
+    // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
+    int fd = m_folderFd >= 0 && name.find('/') == std::string::npos
+                 ? ::openat(m_folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0)
+        return -1; // opened as any other source, which names it
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // The directory record gives the file the size the layout listed: a file that changed since
+    // would be cut or padded with zeros on the disc.
+    const auto size = static_cast<long long>(st.st_size);
+    if (listed >= 0 && size != listed) {
+        ::close(fd);
+        if (size > listed) {
+            Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
+                 std::to_string(listed) +
+                 " it was listed with: it changed while the image was "
+                 "written");
+            return kGrownSource;
+        }
+        m_shortFile = path;
+        Fail(path + " ended after " + std::to_string(size) + " of its " + std::to_string(listed) +
+             " bytes: it changed while the image was written");
+        return kShortSource;
+    }
+    const auto want = static_cast<unsigned long>(std::min<long long>(size, total));
+    unsigned long delivered = 0;
+    int result = 0;
+    if (want >= kPassThroughBytes) {
+        long long copied = PassThrough(fd, path, want);
+        if (copied == -2)
+            result = kWriteFailed;
+        else if (copied > 0)
+            delivered = static_cast<unsigned long>(copied);
+        if (copied >= 0 && delivered < want)
+            ::lseek(fd, static_cast<off_t>(delivered), SEEK_SET);
+    }
+    // What was not passed through is read straight into the buffer, as much at a time as the
+    // buffer takes.
+    while (result == 0 && delivered < want) {
+        if (m_used == m_size)
+            if ((result = Flush()) != 0)
+                break;
+        unsigned long chunk = std::min<unsigned long>(want - delivered, m_size - m_used);
+        ssize_t got = ::read(fd, m_buffer.get() + m_used, chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            Fail("cannot read " + path + ": " + Reason(errno));
+            result = kReadFailed;
+            break;
+        }
+        if (got == 0) {
+            m_shortFile = path;
+            Fail(path + " ended after " + std::to_string(delivered) + " of its " +
+                 std::to_string(want) + " bytes: it changed while the image was written");
+            result = kShortSource;
+            break;
+        }
+        m_used += static_cast<size_t>(got);
+        delivered += static_cast<unsigned long>(got);
+    }
+    ::close(fd);
+    // The rest of the last sector is zeros.
+    for (unsigned long left = total - delivered; result == 0 && left > 0;) {
+        if (m_used == m_size)
+            if ((result = Flush()) != 0)
+                break;
+        unsigned long chunk = std::min<unsigned long>(left, m_size - m_used);
+        std::memset(m_buffer.get() + m_used, 0, chunk);
+        m_used += chunk;
+        left -= chunk;
+    }
+    if (result == 0)
+        NoteSectors(total / kSector);
+    return result;
+}
+
 long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
     auto* file = dynamic_cast<WinPFile*>(source);
     if (!file || !*file->GetPath())
@@ -323,11 +512,16 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
         ::close(fd);
         return -1;
     }
+    long long copied = PassThrough(fd, path, bytes);
+    ::close(fd);
+    return copied;
+}
+
+// Copies from the start of fd, which stays open.
+long long CPlainIsoTransfer::PassThrough(int fd, const std::string& path, unsigned long bytes) {
     long long copied = 0;
-    if (Flush() != 0) {
-        ::close(fd);
+    if (Flush() != 0 || Drain() != 0)
         return -2;
-    }
     loff_t in = 0;
     auto out = static_cast<loff_t>(m_fileOffset);
     while (copied < static_cast<long long>(bytes)) {
@@ -336,22 +530,16 @@ long long CPlainIsoTransfer::PassThrough(PFile* source, unsigned long bytes) {
                               static_cast<size_t>(bytes - static_cast<unsigned long>(copied)), 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && copied == 0) {
-            // Nothing copied yet: the file systems cannot pass it through; read it instead.
-            ::close(fd);
-            return -1;
-        }
+        if (n < 0 && copied == 0)
+            return -1; // the file systems cannot pass it through: it is read instead
         if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            Fail("cannot copy " + path + " into the image " + m_path + ": " + Reason(err));
+            Fail("cannot copy " + path + " into the image " + m_path + ": " + Reason(errno));
             return -2;
         }
         if (n == 0)
             break; // the file ended
         copied += n;
     }
-    ::close(fd);
     m_fileOffset = static_cast<std::uint64_t>(out);
     return copied;
 }
@@ -373,6 +561,8 @@ int CPlainIsoTransfer::IsoEndTrack(int result, CBurnProgress*) {
                 break;
     m_trackOpen = false;
     int flushed = Flush();
+    if (flushed == 0)
+        flushed = Drain();
     if (result == 0 && flushed != 0)
         return flushed;
     if (result == 0 && !m_absolute && ::ftruncate(m_fd, static_cast<off_t>(m_fileOffset)) != 0) {

@@ -4,8 +4,12 @@
 // operations are served; the others answer -2.
 //
 // Data goes out through one buffer: memory sectors are copied into it and small files are read
-// straight into it, so they cost one read each and the output is written in big blocks. Large
+// straight into it, so they cost one read each and the output is written in big blocks, by a
+// thread of its own while the next buffer fills. Large
 // files on disk are passed through by the kernel (copy_file_range) without passing the buffer.
+// A file of the folder on disk is opened once by its path and read to its size: open, status,
+// its reads and close, nothing more. A file whose size is no longer the one the layout gave it
+// fails the run, named.
 //
 // A run that fails says why in words that name the file (GetFailure), and Discard takes back
 // what it wrote, so that no partial image is left to pass for a whole one.
@@ -19,6 +23,7 @@
 #include <vector>
 
 class PFile;
+class CBackgroundWriter;
 
 // What became of the output of a failed run.
 enum class Discarded {
@@ -42,6 +47,8 @@ public:
     static constexpr int kWriteFailed = 3; // the image could not be written
     static constexpr int kReadFailed = 4;  // a source file could not be read
     static constexpr int kShortSource = 5; // a source file ended before the size it was listed with
+    static constexpr int kGrownSource =
+        6; // a source file is larger than the size it was listed with
 
     // The first failure of the run in words, naming the file and the reason; empty while nothing
     // failed.
@@ -97,11 +104,20 @@ public:
     void ReportError(const char* file, int line, int code) override;
 
 private:
+    // Hands the buffer to the writer thread and goes on with the other one.
     int Flush();
+    // Waits until the writer thread has written what it was handed; kWriteFailed (the failure
+    // noted) when it could not.
+    int Drain();
     // Copies up to bytes of a large file on disk straight into the output; answers the bytes
     // copied (fewer when the file ended), -1 when the file cannot be passed through (the caller
     // reads it instead), or -2 when the copy failed part-way (the failure is noted).
     long long PassThrough(PFile* source, unsigned long bytes);
+    long long PassThrough(int fd, const std::string& path, unsigned long bytes);
+    // Writes a file on disk of the listed size into sectors bytes long; -1 when it cannot be
+    // opened or is no regular file (the caller then opens it as any other source).
+    int WriteDiskFile(const std::string& folder, const std::string& name, long long listed,
+                      unsigned long bytes);
     // Keeps the first failure only: later ones follow from it.
     void Fail(const std::string& text);
     // Room for at least one sector in the buffer.
@@ -110,6 +126,10 @@ private:
 
     std::string m_path;
     int m_fd = -1;
+    // The folder of the last file read from disk, open, so that the files of one folder are
+    // opened by their names alone and the path to them is not looked up for each again.
+    std::string m_folderPath;
+    int m_folderFd = -1;
     bool m_absolute;
     // What the output was before this transfer: created here, or a regular file of that length.
     bool m_created = false;
@@ -122,6 +142,10 @@ private:
     unsigned long m_imageBytes = 0;
     unsigned long m_sectorsWritten = 0;
     std::uint64_t m_fileOffset = 0;
+    // The image is written by a thread of its own from one buffer while the files are read
+    // into the other.
+    std::unique_ptr<CBackgroundWriter> m_writer;
+    std::unique_ptr<unsigned char[]> m_spare;
     std::unique_ptr<unsigned char[]> m_buffer;
     size_t m_size = 0;
     size_t m_used = 0;

@@ -681,6 +681,22 @@ TEST_F(IsoLayoutTest, LayoutFailuresAndTheirCodes) {
         int result = generator.Prepare(nullptr, &bad, &transfer, c.capacity);
         EXPECT_EQ(result, c.expected) << c.what;
         EXPECT_EQ(CKeloError::GetLast()->GetError(), kIsoGenPrepareFailed) << c.what;
+        // Every record says in words what failed, without a message file.
+        for (const CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+            char text[200] = "";
+            EXPECT_GT(e->GetDescriptionLine(0, 0, text, sizeof text), 0)
+                << c.what << ": " << e->GetError();
+        }
+        if (c.expected == kIsoGenNoRoom) {
+            const CKeloError* record = CKeloError::GetFirst();
+            ASSERT_EQ(record->GetError(), kIsoGenNoRoom);
+            char numbers[200] = "";
+            record->GetDescriptionLine(1, 0, numbers, sizeof numbers);
+            EXPECT_NE(std::string(numbers).find("the files need 4 blocks"), std::string::npos)
+                << numbers;
+            EXPECT_NE(std::string(numbers).find("there is room for "), std::string::npos)
+                << numbers;
+        }
         generator.Cleanup(nullptr);
         generator.Cleanup(nullptr); // a second clean-up releases nothing twice
     }

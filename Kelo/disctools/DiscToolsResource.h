@@ -38,6 +38,14 @@
 #define IDS_NO_CDRFS 61292
 #define IDS_UNKNOWN_DATA_TRACK 5051
 #define IDS_NO_TRACK_END 61310
+#define IDS_CLOSE_TRAY 61340
+#define IDS_NO_CD_IN_DRIVE 61341
+#define IDS_KELO_ACTIVITIES 61288
+#define IDS_SAVING_TRACK 61342
+#define IDS_TRACK_SAVED 61343
+#define IDS_ERASE_DONE 61344
+#define IDS_JUMP_BLOCK_LABEL 61345
+#define IDS_JUMP_BLOCK_WANTED 61346
 // The image file's filter and the title of its save dialog are the writing code's
 // (IDS_IMAGE_FILTER, IDS_SAVE_IMAGE_TITLE of Kelo/compilation/burn).
 

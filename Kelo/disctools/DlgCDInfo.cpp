@@ -5,6 +5,7 @@
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/devices/TrackFile.h"
 #include "Kelo/disctools/DiscToolsResource.h"
+#include "Kelo/disctools/DriveReadiness.h"
 #include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/VolumeType.h"
 #include "Kelo/foundation/ui/HelpApp.h"
@@ -63,15 +64,6 @@ CString Grouped(unsigned value) {
     text.Format("%u", value);
     CLocaleFormat().FormatNumber(text, FALSE);
     return text;
-}
-
-// Ready after one more try: a drive reports a changed disc once before it answers.
-bool DriveReady(CDRDriver* driver) {
-    driver->TestUnitReady();
-    CKeloError::ClearErrors();
-    int result = driver->TestUnitReady();
-    CKeloError::ClearErrors();
-    return result == 0;
 }
 
 } // namespace
@@ -178,16 +170,36 @@ void CDlgCDInfo::OnRefresh() {
     if (CWnd* w = GetDlgItem(IDC_CDINFO_SAVE_TRACK))
         w->EnableWindow(FALSE);
 
-    if (!DriveReady(driver)) {
+    DriveReadiness readiness = ProbeDriveReadiness(driver);
+    if (OfferToCloseTray(driver, readiness))
+        readiness = ProbeDriveReadiness(driver);
+    switch (readiness) {
+    case DriveReadiness::Ready:
+        FillTree();
+        StopWaiting();
+        break;
+    case DriveReadiness::NoDisc:
+    case DriveReadiness::TrayOpen:
+        // Nothing will come by waiting: the user is told at once.
+        ShowTextLine(IDS_NO_CD_INSERTED, 0, 0);
+        StopWaiting();
+        break;
+    case DriveReadiness::NotReady:
         ShowTextLine(IDS_ACCESSING_CD, 0, 0);
         m_nCountdown = kPolls;
         m_nTimer = SetTimer(kTimerId, kPollMs);
-        return;
+        break;
     }
-    FillTree();
-    EndWaitCursor();
+}
+
+void CDlgCDInfo::StopWaiting() {
+    if (m_nTimer)
+        KillTimer(kTimerId);
+    m_nTimer = 0;
+    m_nCountdown = 0;
     if (CWnd* w = GetDlgItem(IDC_CDINFO_REFRESH))
         w->EnableWindow(TRUE);
+    EndWaitCursor();
 }
 
 void CDlgCDInfo::OnTimer(UINT_PTR nIDEvent) {
@@ -197,20 +209,16 @@ void CDlgCDInfo::OnTimer(UINT_PTR nIDEvent) {
 
 void CDlgCDInfo::Poll() {
     CDRDriver* driver = GetDriver();
-    if (driver && DriveReady(driver)) {
-        m_nCountdown = 0;
-        KillTimer(kTimerId);
-        m_nTimer = 0;
+    DriveReadiness readiness = ProbeDriveReadiness(driver);
+    if (readiness == DriveReadiness::Ready) {
+        StopWaiting();
         FillTree();
-    } else if (m_nCountdown-- <= 1) {
-        ShowTextLine(IDS_NO_CD_INSERTED, 0, 0);
+        return;
     }
-    if (m_nCountdown <= 0) {
-        KillTimer(kTimerId);
-        m_nTimer = 0;
-        if (CWnd* w = GetDlgItem(IDC_CDINFO_REFRESH))
-            w->EnableWindow(TRUE);
-        EndWaitCursor();
+    // A drive that finds no disc, or is still not ready after the last poll, is not waited for.
+    if (readiness != DriveReadiness::NotReady || --m_nCountdown <= 0) {
+        ShowTextLine(IDS_NO_CD_INSERTED, 0, 0);
+        StopWaiting();
     }
 }
 

@@ -60,6 +60,8 @@ protected:
     CRecorder* GetDrive() const;
     void ShowTextLine(UINT stringId, int image, UINT icon);
     void SetDiscIcon(int index);
+    // The wait for the disc is over: no more polls, Refresh enabled, the arrow cursor back.
+    void StopWaiting();
 
     afx_msg void OnRefresh();
     afx_msg void OnEject();

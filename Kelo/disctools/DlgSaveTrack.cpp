@@ -145,7 +145,7 @@ void CDlgSaveTrack::OnSaveTrack() {
     SuspendDriveMonitoring(GetDrive());
     std::unique_ptr<CTrackInfo> info(driver->CreateTrackInfo(1));
     if (info)
-        SaveTrackImage(driver, info.get(), track->GetTrackIndex());
+        SaveTrackImage(driver, info.get(), track->GetTrackIndex(), this);
     ResumeDriveMonitoring(GetDrive());
 }
 

@@ -217,7 +217,7 @@ void CDlgTrackDisplay::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
 }
 
 void CDlgTrackDisplay::OnGoToRelative() {
-    CDlgJumpToBlock jump(this);
+    CDlgJumpToBlock jump(this, m_nPosition, m_nLast - m_nFirst);
     if (jump.DoModal() != IDOK)
         return;
     long position = RelativeJumpPosition(jump.m_nBlock, m_nLast - m_nFirst);
@@ -252,10 +252,28 @@ void CDlgJumpMSF::DoDataExchange(CDataExchange* pDX) {
     DDV_MinMaxInt(pDX, m_nFrames, 0, 74);
 }
 
-CDlgJumpToBlock::CDlgJumpToBlock(CWnd* pParent) : CDialog(IDD_JUMP_BLOCK, pParent) {}
+CDlgJumpToBlock::CDlgJumpToBlock(CWnd* pParent, long shown, long last)
+    : CDialog(IDD_JUMP_BLOCK, pParent), m_nShown(shown), m_nLast(last) {}
+
+BOOL CDlgJumpToBlock::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CString format, label;
+    format.LoadString(IDS_JUMP_BLOCK_LABEL);
+    label.Format(format, m_nLast, m_nShown);
+    SetDlgItemText(IDC_JUMP_BLOCK_LABEL, label);
+    return TRUE;
+}
 
 void CDlgJumpToBlock::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_JUMP_BLOCK, m_nBlock);
-    DDV_MinMaxLong(pDX, m_nBlock, 0, 400000);
+    DDX_Text(pDX, IDC_JUMP_BLOCK, m_strBlock);
+    if (!pDX->m_bSaveAndValidate)
+        return;
+    if (!ParseRelativeJump(m_strBlock.Str(), m_nShown, &m_nBlock)) {
+        CString format, text;
+        format.LoadString(IDS_JUMP_BLOCK_WANTED);
+        text.Format(format, m_nLast);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        pDX->Fail();
+    }
 }

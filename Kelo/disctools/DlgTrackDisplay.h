@@ -79,10 +79,20 @@ public:
 };
 
 // "Jump to absolute block": a block number from 0 to 400000.
+// Asks for a block of the track, counted from its start, or for a move from the block shown
+// ("+5", "-3"); the label says which blocks the track has. Other text is refused with a word on
+// what is wanted, and the dialog stays.
 class CDlgJumpToBlock : public CDialog {
 public:
-    explicit CDlgJumpToBlock(CWnd* pParent);
+    // shown: the position of the block shown; last: the track's last position.
+    CDlgJumpToBlock(CWnd* pParent, long shown = 0, long last = 0);
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
-    long m_nBlock = 0;
+    long m_nBlock = 0; // the position asked for, after OK; it may lie outside the track
+    CString m_strBlock;
+
+private:
+    long m_nShown;
+    long m_nLast;
 };

@@ -4,6 +4,8 @@
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/disctools/DiscToolsResource.h"
+#include "Kelo/disctools/DriveReadiness.h"
+#include "Kelo/foundation/ui/DlgEraseWait.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
@@ -97,9 +99,18 @@ void EraseCDRW(CWnd* parent, const std::function<void(UINT)>& status) {
     if (!driver)
         return;
     bool failed = false;
-    // A drive reports a changed disc once before it answers.
-    if (driver->TestUnitReady() != 0 && driver->TestUnitReady() != 0) {
-        driver->LogError("DlgBlank", 109, -1);
+    int code = 0;
+    DriveReadiness readiness = ProbeDriveReadiness(driver, &code);
+    if (OfferToCloseTray(driver, readiness))
+        readiness = ProbeDriveReadiness(driver, &code);
+    if (readiness == DriveReadiness::NoDisc || readiness == DriveReadiness::TrayOpen) {
+        AfxMessageBox(IDS_NO_CD_IN_DRIVE, MB_OK | MB_ICONSTOP);
+        CKeloError::ClearErrors();
+        return;
+    }
+    // The drive's own answer is what the user reads (Drive not ready, ...).
+    if (readiness == DriveReadiness::NotReady) {
+        driver->LogError("DlgBlank", 109, code);
         failed = true;
     }
     if (!failed) {
@@ -116,14 +127,26 @@ void EraseCDRW(CWnd* parent, const std::function<void(UINT)>& status) {
         if (dialog.DoModal() == IDOK && dialog.GetMethod() >= 0) {
             AfxGetApp()->BeginWaitCursor();
             driver->Rezero();
-            status(IDS_ERASING_CDRW);
-            int result = driver->Blank(dialog.GetMethod() == 1 ? kBlankMinimal : kBlankDisc, 0);
+            int result = 0;
+            {
+                // The user sees the erase under way: the wait window and the status text.
+                CDlgEraseWait wait(parent);
+                if (wait.m_hWnd)
+                    wait.UpdateWindow();
+                status(IDS_ERASING_CDRW);
+                result = driver->Blank(dialog.GetMethod() == 1 ? kBlankMinimal : kBlankDisc, 0);
+                if (wait.m_hWnd)
+                    wait.DestroyWindow();
+            }
             if (result != 0) {
                 driver->LogError("DlgBlank", 141, result);
                 failed = true;
             }
             AfxGetApp()->EndWaitCursor();
             status(kIdleMessage);
+            // ... and hears when it is done.
+            if (!failed)
+                AfxMessageBox(IDS_ERASE_DONE, MB_OK | MB_ICONINFORMATION);
         }
     }
     if (failed && !ShowErrorListMessage())

@@ -130,3 +130,22 @@ long MsfJumpPosition(long msfValue, long first, long last) {
 long RelativeJumpPosition(long block, long d) {
     return block < 0 || block > d ? -1 : block;
 }
+
+bool ParseRelativeJump(const std::string& text, long shown, long* position) {
+    std::size_t begin = text.find_first_not_of(" \t");
+    std::size_t end = text.find_last_not_of(" \t");
+    if (begin == std::string::npos)
+        return false;
+    std::string t = text.substr(begin, end - begin + 1);
+    int sign = 0;
+    if (t[0] == '+' || t[0] == '-') {
+        sign = t[0] == '+' ? 1 : -1;
+        t.erase(0, 1);
+    }
+    // No track holds more blocks than seven digits count.
+    if (t.empty() || t.size() > 7 || t.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    long value = std::stol(t);
+    *position = sign == 0 ? value : shown + sign * value;
+    return true;
+}

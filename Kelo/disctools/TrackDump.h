@@ -6,6 +6,7 @@
 #include "platform/afx/CString.h"
 #include "platform/win32/WinTypes.h"
 
+#include <string>
 #include <vector>
 
 // "MM:SS.FF" of an absolute block address counted with the 150 blocks before the first track.
@@ -40,3 +41,7 @@ int DisplayThumb(long position, long d);
 long MsfJumpPosition(long msfValue, long first, long last);
 // A jump to a block relative to the track's start: the position, or -1 beyond the track's d.
 long RelativeJumpPosition(long block, long d);
+// What the user typed to jump within the track: a block of the track counted from its start
+// ("16"), or a move from the block shown ("+5", "-3"); spaces around are allowed. The position
+// asked for (not checked against the track), or false for any other text.
+bool ParseRelativeJump(const std::string& text, long shown, long* position);

@@ -5,6 +5,7 @@
 #include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/SaveTrackFolder.h"
 #include "Kelo/disctools/SaveTrackOptions.h"
+#include "Kelo/disctools/TrackSaveProgress.h"
 #include "Kelo/disctools/TrackSaver.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
@@ -64,8 +65,8 @@ UINT TrackSaveMessage(int code) {
 }
 
 int SaveTrackImageTo(CDRDriver* driver, CTrackInfo* info, int index, const CString& path,
-                     int retries, int ignoreErrors,
-                     const std::function<bool()>& confirmUnknownEnd) {
+                     int retries, int ignoreErrors, const std::function<bool()>& confirmUnknownEnd,
+                     CProgressCallback* progress) {
     if (!driver || !info || index < 0 || index >= info->TrackCount() || info->Length(index) < 2)
         return TRK_SAVE_BAD_ARGUMENTS;
     DWORD first = DWORD(info->Start(index));
@@ -98,12 +99,12 @@ int SaveTrackImageTo(CDRDriver* driver, CTrackInfo* info, int index, const CStri
         WinPFile image(partial, kPFileReadWrite);
         image.SetEndOfFile();
         CTrackFile track(driver, first, last, kBlock, retries, ignoreErrors);
-        CSaveProgress progress;
+        CSaveProgress quiet;
         driver->LockMedium(1);
         try {
             // A drive that refuses the block size or the speed may still read at the size it
             // uses: the reads tell.
-            CTrackSaver saver(&track, first, last, &image, &progress);
+            CTrackSaver saver(&track, first, last, &image, progress ? progress : &quiet);
             saver.Run();
         } catch (EX_TRK_SAVE thrown) {
             code = thrown;
@@ -119,7 +120,7 @@ int SaveTrackImageTo(CDRDriver* driver, CTrackInfo* info, int index, const CStri
     return code == -2 ? 0 : code;
 }
 
-void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index) {
+void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index, CWnd* owner) {
     CString filter;
     filter.LoadString(IDS_IMAGE_FILTER);
     CFileDialog dialog(FALSE, "kdg", "Image.kdg",
@@ -135,12 +136,22 @@ void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index) {
     RememberSaveTrackFolder(dialog.GetPathName());
     AfxGetApp()->BeginWaitCursor();
     CSaveTrackOptions options = GetSaveTrackOptions();
-    int code = SaveTrackImageTo(
-        driver, info, index, dialog.GetPathName(), options.retries, options.ignoreReadErr,
-        [] { return AfxMessageBox(IDS_NO_TRACK_END, MB_YESNO | MB_ICONEXCLAMATION) == IDYES; });
+    int code = 0;
+    {
+        CTrackSaveProgress progress(owner, dialog.GetPathName(), 0);
+        code = SaveTrackImageTo(
+            driver, info, index, dialog.GetPathName(), options.retries, options.ignoreReadErr,
+            [] { return AfxMessageBox(IDS_NO_TRACK_END, MB_YESNO | MB_ICONEXCLAMATION) == IDYES; },
+            &progress);
+    }
     AfxGetApp()->EndWaitCursor();
-    if (code == 0)
+    if (code == 0) {
+        CString format, text;
+        format.LoadString(IDS_TRACK_SAVED);
+        text.Format(format, static_cast<LPCSTR>(dialog.GetPathName()));
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
         return;
+    }
     if (code == -1) {
         unsigned long long needed =
             ((unsigned long long)info->Length(index) * kBlock + (1 << 20) - 1) >> 20;

@@ -11,18 +11,23 @@
 
 class CDRDriver;
 class CTrackInfo;
+class CProgressCallback;
+class CWnd;
 
 // The temporary name of the image while it is written.
 CString PartialImageName(const CString& path);
 
 // Saves track index of info into path (no dialog): 0, the code of EX_TRK_SAVE, or -1 when the
 // target's file system has not room for the image.
-// confirmUnknownEnd is asked whether to go on when the track's end cannot be found.
+// confirmUnknownEnd is asked whether to go on when the track's end cannot be found; progress,
+// when given, hears how far the save is and may cancel it.
 int SaveTrackImageTo(CDRDriver* driver, CTrackInfo* info, int index, const CString& path,
-                     int retries, int ignoreErrors, const std::function<bool()>& confirmUnknownEnd);
+                     int retries, int ignoreErrors, const std::function<bool()>& confirmUnknownEnd,
+                     CProgressCallback* progress = nullptr);
 
-// Asks for the file, saves and tells the user how it ended.
-void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index);
+// Asks for the file, saves with a progress window over owner (disabled meanwhile) and tells
+// the user how it ended, a success too.
+void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index, CWnd* owner = nullptr);
 
 // The message of a code of EX_TRK_SAVE (the string id, 0 for the program-error text).
 UINT TrackSaveMessage(int code);

@@ -2,6 +2,7 @@
 
 #include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/SaveTrackFolder.h"
+#include "Kelo/disctools/TrackSaveProgress.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/DiscCopy.h"
@@ -99,10 +100,22 @@ int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent)
         return 0;
     RememberSaveTrackFolder(dialog.GetPathName());
     AfxGetApp()->BeginWaitCursor();
-    int result = SaveTrackAsWaveTo(driver, index, dialog.GetPathName(), GetSaveTrackOptions(),
-                                   GetAudioCorrection(), nullptr);
+    int result = 0;
+    {
+        // Damaged audio is kept as read: the options decide over retries.
+        CTrackSaveProgress progress(parent, dialog.GetPathName(), 1);
+        result = SaveTrackAsWaveTo(driver, index, dialog.GetPathName(), GetSaveTrackOptions(),
+                                   GetAudioCorrection(), &progress);
+    }
     AfxGetApp()->EndWaitCursor();
-    if (result == 0 || result == 1)
+    if (result == 0) {
+        CString format, text;
+        format.LoadString(IDS_TRACK_SAVED);
+        text.Format(format, static_cast<LPCSTR>(dialog.GetPathName()));
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (result == 1)
         return 0;
     CString text = WaveFailureText();
     if (text.IsEmpty())

@@ -348,6 +348,8 @@ public:
     // The refresh's progress window (a CDlgRefreshProgress in the program); null: none.
     using RefreshProgressFactory = std::function<std::shared_ptr<CProgressCallback>(CWnd* parent)>;
     static void SetRefreshProgressFactory(RefreshProgressFactory factory);
+    // A started progress window of that factory, or null.
+    static std::shared_ptr<CProgressCallback> MakeRefreshProgress();
     // "Replace Files" before a continued compilation is refreshed (with the always-ask option):
     // may change the document's multisession options; IDOK goes on. Without one the refresh
     // goes on with the options as they are.

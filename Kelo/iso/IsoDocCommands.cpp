@@ -166,6 +166,10 @@ void ShowSessionRefreshCounts(int removed, int added, unsigned replaced) {
     ShowSessionCounts(removed, added, replaced);
 }
 
+std::shared_ptr<CProgressCallback> CIsoDoc::MakeRefreshProgress() {
+    return MakeProgress();
+}
+
 void CIsoDoc::SetRefreshProgressFactory(RefreshProgressFactory factory) {
     ProgressFactory() = std::move(factory);
 }

@@ -15,6 +15,9 @@ const ERRMSGENTRY kIsoDocRows[] = {
     {-6, 1, kIconError, "The file is too large for an ISO 9660 compilation (at most 2 GB - 1 byte)."},
     {-7, 1, kIconError, "The folder cannot hold more than 65535 entries."},
     {-8, 0, kIconWarning, "The multisession marker of the disc points outside its track; it is ignored."},
+    {-9, 0, kIconWarning, "A name of the disc cannot be taken as it stands; the entry was renamed:"},
+    {-10, 0, kIconWarning, "More entries of the disc were renamed or left out; their number:"},
+    {-11, 1, kIconError, "The disc holds more than 1048576 entries, or folders nested deeper than 1023 levels, which no compilation holds:"},
 };
 // clang-format on
 

@@ -17,6 +17,9 @@ public:
     static constexpr int kFileTooLarge = -6;
     static constexpr int kFolderFull = -7;
     static constexpr int kMarkerOutside = -8;
+    static constexpr int kDiscNameChanged = -9;
+    static constexpr int kMoreImportRecords = -10;
+    static constexpr int kTreeTooLarge = -11;
 
     CIsoDocError(const char* file, int line, int code, std::string detail = {});
 

@@ -20,8 +20,6 @@ constexpr DWORD kTagHybrid = 0x48594252;   // "RBYH"
 constexpr DWORD kTagNoHybrid = 0x4E4F4859; // "YHON"
 constexpr DWORD kTagBootText = 0x42544D53; // "SMTB"
 
-// Folders nested deeper than this are a damaged file, not a compilation.
-constexpr size_t kMaxLoadDepth = 1024;
 // The stamp block is read in pieces, so a damaged length cannot claim memory the file does not
 // hold.
 constexpr DWORD kReadPiece = 64 * 1024;
@@ -69,10 +67,14 @@ void StoreEntryLists(CArchive& ar, CIsoList* root, CIsoDoc* doc) {
         CIsoList* child = nullptr;
         while (next < list->GetSize() && !child)
             child = list->GetEntry(next++)->GetChildren();
-        if (child)
-            stack.push_back({child, -1});
-        else
+        if (!child) {
             stack.pop_back();
+            continue;
+        }
+        // What is written must load again: the limit of the loader applies before writing.
+        if (stack.size() > static_cast<size_t>(kMaxFolderNesting))
+            AfxThrowArchiveException(CArchiveException::generic);
+        stack.push_back({child, -1});
     }
 }
 
@@ -92,7 +94,8 @@ void LoadEntryLists(CArchive& ar, CIsoList* root, CIsoDoc* doc, int& folders) {
             continue;
         }
         ++folders;
-        if (stack.size() >= kMaxLoadDepth)
+        // Folders nested deeper than this are a damaged file, not a compilation.
+        if (stack.size() > static_cast<size_t>(kMaxFolderNesting))
             AfxThrowArchiveException(CArchiveException::generic);
         stack.push_back({child, -1});
     }

@@ -4,16 +4,21 @@
 // disc, so every entry keeps the disc block and size the directory record gives.
 #include "Kelo/iso/IsoDoc.h"
 
+#include "Kelo/iso/IsoDocError.h"
+
 #include "Kelo/devices/TrackFile.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/IsoNameChars.h"
 #include "Kelo/iso/IsoText.h"
+#include "interfaces/DiscCopy.h"
 #include "interfaces/IsoFileSystem.h"
 #include "loader/PluginLibrary.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -149,49 +154,151 @@ void TakeDate(CIsoItem& item, CIsoListEntry& entry) {
     entry.m_ftCreation = entry.m_ftWrite;
 }
 
+// A name from the disc as the compilation can hold it: every character a Joliet name cannot
+// carry (controls, * / : ; ? \\ and the non-characters U+FFFE and U+FFFF) becomes '_', and a
+// name that is empty or only "." or ".." becomes "_". Nothing else changes.
+std::string HoldableName(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80 && (IsJolietForbidden(c) || c == 0x7F)) {
+            out += '_';
+        } else if (c == 0xEF && i + 2 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE) {
+            out += '_';
+            i += 2;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (out.empty() || out == "." || out == "..")
+        out = "_";
+    return out;
+}
+
+// The n-th other name of a colliding one, numbered as colliding ISO names are: the number goes
+// before the extension of a file.
+std::string NumberedName(const std::string& name, int n, bool folder) {
+    const size_t dot = folder ? std::string::npos : name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return name + std::to_string(n);
+    return name.substr(0, dot) + std::to_string(n) + name.substr(dot);
+}
+
+// What the import could not take as it stands: every renamed or refused entry is named, up to
+// a number of records; past it one record counts the rest.
+class CImportReport {
+public:
+    void Renamed(const std::string& folder, const std::string& from, const std::string& to) {
+        Add(CIsoDocError::kDiscNameChanged, folder + "\\" + from + " -> " + to);
+    }
+    void Refused(const std::string& folder, const std::string& name) {
+        Add(CIsoDocError::kFolderFull, folder + "\\" + name);
+    }
+    ~CImportReport() {
+        if (m_more > 0)
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kMoreImportRecords,
+                             std::to_string(m_more));
+    }
+
+private:
+    static constexpr int kMaxRecords = 100;
+    void Add(int code, std::string detail) {
+        if (m_records < kMaxRecords) {
+            ++m_records;
+            new CIsoDocError(__FILE__, __LINE__, code, std::move(detail));
+        } else {
+            ++m_more;
+        }
+    }
+    int m_records = 0;
+    long m_more = 0;
+};
+
+// One folder of the disc waiting for its turn: a clone of its own (a child item lives only
+// while its parent's walk stands on it), the list it fills, its path and depth.
+struct PendingFolder {
+    std::unique_ptr<CIsoItem> item;
+    CIsoList* list;
+    std::string path;
+    int depth;
+};
+
 // Imports the children of the disc's root into the root list, folder by folder (no recursion:
-// the depth of a tree is the disc's to choose). A child item lives only while its parent's walk
-// stands on it, so a folder waits for its turn as a clone of its own.
-void ImportTree(CIsoDoc& doc, CIsoItem* root, bool joliet) {
-    std::vector<std::pair<std::unique_ptr<CIsoItem>, CIsoList*>> pending;
-    pending.emplace_back(root->Clone(), doc.GetRootList());
+// the depth of a tree is the disc's to choose). Each folder is read in one pass with a set of
+// its names, so a folder of a million files costs a million steps. Names that differ are kept
+// as they are (README and readme both), names the rules make equal are numbered, and nothing is
+// left out without a record. A tree deeper than a compilation file holds, or a file larger than
+// a compilation takes, ends the import: the compilation could be neither written nor read
+// again. The progress shows the folder being read; 0 when the user cancelled.
+int ImportTree(CIsoDoc& doc, CIsoItem* root, bool joliet, CProgressCallback* progress) {
+    CImportReport report;
+    std::vector<PendingFolder> pending;
+    pending.push_back({std::unique_ptr<CIsoItem>(root->Clone()), doc.GetRootList(), "", 0});
     int imported = 0;
     while (!pending.empty()) {
-        std::unique_ptr<CIsoItem> owned = std::move(pending.back().first);
-        CIsoList* list = pending.back().second;
+        PendingFolder folder = std::move(pending.back());
         pending.pop_back();
-        CIsoItem* folder = owned.get();
-        if (!folder)
+        if (!folder.item)
             throw kNoMemory;
-        for (CIsoItem* child = folder->GetFirstChild(); child;
-             child = folder->GetNextChild(child)) {
-            if (++imported > kMaxImportedEntries)
-                throw kUnknownFormat;
+        if (progress) {
+            progress->SetText((folder.path.empty() ? "\\" : folder.path.c_str()));
+            progress->SetPercent(0);
+            if (progress->IsCancelled())
+                return 0;
+        }
+        std::unordered_set<std::string> taken;
+        for (int i = 0; i < folder.list->GetSize(); ++i)
+            taken.insert(folder.list->GetEntry(i)->GetLongName().Str());
+        for (CIsoItem* child = folder.item->GetFirstChild(); child;
+             child = folder.item->GetNextChild(child)) {
+            if (++imported > kMaxImportedEntries) {
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kTreeTooLarge,
+                                 folder.path + "\\");
+                throw kReaderError;
+            }
             CIsoFileItem* file = child->GetFileItem();
-            const std::string name = ItemName(*child, joliet, file == nullptr);
-            if (name.empty())
+            const std::string shown = ItemName(*child, joliet, file == nullptr);
+            std::string name = HoldableName(shown);
+            for (int n = 1; taken.count(name); ++n)
+                name = NumberedName(HoldableName(shown), n, file == nullptr);
+            const std::string path = folder.path + "\\" + name;
+            if (folder.list->GetSize() >= kMaxFolderEntries) {
+                report.Refused(folder.path, shown);
                 continue;
+            }
+            if (name != shown)
+                report.Renamed(folder.path, shown, name);
+            const auto size = file ? static_cast<std::uint32_t>(file->GetSize()) : 0u;
+            if (file && size > kMaxIsoFileSize) {
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge, path);
+                throw kReaderError;
+            }
+            if (!file && folder.depth + 1 > kMaxFolderNesting) {
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kTreeTooLarge, path);
+                throw kReaderError;
+            }
             auto* entry = new CIsoListEntry(&doc);
             entry->SetLongName(CString(name.c_str()));
             TakeDate(*child, *entry);
             entry->SetDiscBlock(child->GetDiscBlock());
-            if (file) {
-                entry->SetSize64(static_cast<std::uint32_t>(file->GetSize()));
-            } else {
+            if (file)
+                entry->SetSize64(size);
+            else
                 entry->MakeChildList();
-            }
-            int answer = kAnswerAsk;
-            // A name the list refuses (a duplicate of the disc's own) is dropped with its entry.
-            if (list->Add(-1, entry, kSortNone, &answer, TRUE) != 1)
-                continue;
+            folder.list->CObArray::Add(entry);
+            taken.insert(name);
             if (!file) {
                 std::unique_ptr<CIsoItem> clone(child->Clone());
                 if (!clone)
                     throw kNoMemory;
-                pending.emplace_back(std::move(clone), entry->GetChildren());
+                pending.push_back({std::move(clone), entry->GetChildren(), path, folder.depth + 1});
             }
         }
     }
+    return 1;
 }
 
 } // namespace
@@ -225,9 +332,9 @@ int ReadSessionThroughIsoReader(CIsoDoc& doc, CDRDriver* driver, int start) {
         doc.GetRoot()->SetLongName(volume);
         doc.GetRoot()->SetOverride(volume);
 
-        ImportTree(doc, tree->GetRoot(), joliet);
+        std::shared_ptr<CProgressCallback> progress = CIsoDoc::MakeRefreshProgress();
+        return ImportTree(doc, tree->GetRoot(), joliet, progress.get());
     } catch (CFileSystem::Exception) {
         throw kReaderError;
     }
-    return 1;
 }

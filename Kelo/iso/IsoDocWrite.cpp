@@ -27,15 +27,9 @@ int AskInMessageBox(const std::vector<CString>& deep, const std::vector<CString>
             return;
         text += "\n";
         text += head;
-        // A few lines tell what is wrong; the box must stay on the screen.
-        const size_t shown = std::min<size_t>(paths.size(), 10);
-        for (size_t i = 0; i < shown; ++i)
-            text += "\n" + paths[i];
-        if (paths.size() > shown) {
-            CString more;
-            more.Format("\n(%d more)", static_cast<int>(paths.size() - shown));
-            text += more;
-        }
+        // The test lists a few paths and counts the rest; the box must stay on the screen.
+        for (const CString& path : paths)
+            text += "\n" + path;
     };
     list("Folders deeper than 8 levels:", deep);
     list("Paths longer than the disc format allows:", longPaths);
@@ -48,10 +42,19 @@ CIsoDoc::PathLimitQuestion& Question() {
     return question;
 }
 
-std::vector<CString> ToVector(const CStringArray& array) {
+// The first paths of each kind, and a line that counts the others.
+std::vector<CString> Listed(std::initializer_list<const CPathsOverLimit*> kinds) {
     std::vector<CString> out;
-    for (int i = 0; i < array.GetSize(); ++i)
-        out.push_back(array.GetAt(i));
+    long more = 0;
+    for (const CPathsOverLimit* kind : kinds) {
+        out.insert(out.end(), kind->first.begin(), kind->first.end());
+        more += kind->count - static_cast<long>(kind->first.size());
+    }
+    if (more > 0) {
+        CString line;
+        line.Format("(%ld more)", more);
+        out.push_back(line);
+    }
     return out;
 }
 
@@ -65,40 +68,33 @@ BOOL CIsoDoc::CheckPathLimits() {
     if (m_bDeepPaths && m_bLongPaths && !m_bJoliet)
         return TRUE;
     GenerateIsoNames(nullptr);
-    CStringArray deep;
-    CStringArray longPaths;
+    CPathsOverLimit deep;
+    CPathsOverLimit longFolders;
+    CPathsOverLimit longFiles;
     int depth = -1; // unknown with the depth permission
     bool depthViolation = false;
     bool lengthViolation = false;
     bool jolietViolation = false;
     if (!m_bDeepPaths) {
-        depth = GetRootList()->CollectDeepFolders(0, deep, "", kMaxDepth);
+        depth = GetRootList()->CollectDeepFolders(deep, kMaxDepth);
         depthViolation = depth > kMaxDepth;
     }
     if (!m_bLongPaths || m_bJoliet) {
         // A tree that is shallow enough cannot hold a path that is too long.
         if (m_bJoliet && !(depth >= 0 && (depth + 1) * kJolietNameLength < kMaxJolietPath))
-            jolietViolation = GetRootList()->CollectLongPaths(longPaths, "", TRUE, kMaxJolietPath) >
-                              kMaxJolietPath;
+            jolietViolation = GetRootList()->CollectLongPaths(longFolders, longFiles, TRUE,
+                                                              kMaxJolietPath) > kMaxJolietPath;
         const int nameLength = m_nIsoLevel == kIsoLevel1 ? 8 : 31;
         if (!(depth >= 0 && (depth + 1) * nameLength < kMaxIsoPath))
-            lengthViolation =
-                GetRootList()->CollectLongPaths(longPaths, "", FALSE, kMaxIsoPath) > kMaxIsoPath;
+            lengthViolation = GetRootList()->CollectLongPaths(longFolders, longFiles, FALSE,
+                                                              kMaxIsoPath) > kMaxIsoPath;
     }
     ClearIsoNames(nullptr);
     if (!depthViolation && !lengthViolation && !jolietViolation)
         return TRUE;
 
     // A folder's path that is too long is shown with the folders.
-    std::vector<CString> folders = ToVector(deep);
-    std::vector<CString> files;
-    for (const CString& path : ToVector(longPaths)) {
-        if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\')
-            folders.push_back(path.Left(path.GetLength() - 1));
-        else
-            files.push_back(path);
-    }
-    if (Question()(folders, files) != IDOK)
+    if (Question()(Listed({&deep, &longFolders}), Listed({&longFiles})) != IDOK)
         return FALSE;
     bool changed = false;
     if (depthViolation && !m_bDeepPaths) {

@@ -17,6 +17,13 @@ CIsoList::ReplaceQuestion& Question() {
     return question;
 }
 
+// A name of one entry of a folder: it is joined to a source folder to find the local file, so
+// it may not climb out of that folder nor name a path.
+bool IsSingleName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -122,6 +129,8 @@ void CIsoList::ArchiveEntries(CArchive& ar, CIsoDoc* doc) {
         auto* entry = new CIsoListEntry(doc);
         try {
             entry->Archive(ar, doc);
+            if (!IsSingleName(entry->GetLongName().Str()))
+                AfxThrowArchiveException(CArchiveException::badSchema);
         } catch (...) {
             DeleteEntryTree(entry);
             throw;
@@ -181,42 +190,84 @@ std::uint64_t CIsoList::UpdateFolderSizes() {
     return sum;
 }
 
-int CIsoList::CollectDeepFolders(int depth, CStringArray& out, const CString& path, int limit) {
-    int deepest = depth;
-    for (int i = 0; i < GetSize(); ++i) {
-        CIsoListEntry* e = GetEntry(i);
-        CIsoList* children = e->GetChildren();
-        if (!children)
+void CPathsOverLimit::Add(const std::string& path) {
+    if (count++ < kKept)
+        first.emplace_back(path.c_str());
+}
+
+namespace {
+
+// Visits every entry below root in list order, depth first, without recursion: visit(entry,
+// depth, path) with the entry's depth (1 for the root's elements) and its path, made by
+// name(entry) and kept in one buffer, so a walk costs the entries plus the path lengths. A
+// visit that returns false keeps the walk out of the entry's folder.
+template <class Name, class Visit> void WalkPaths(const CIsoList* root, Name name, Visit visit) {
+    struct Frame {
+        const CIsoList* list;
+        int next;
+        size_t base;
+    };
+    std::vector<Frame> stack{{root, 0, 0}};
+    std::string path;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.list->GetSize()) {
+            stack.pop_back();
             continue;
-        const CString name =
-            e->IsoName().IsEmpty() ? e->GetLongName() : CString(e->IsoName().Bytes());
-        const CString folderPath = path + "\\" + name;
-        if (depth + 1 > limit)
-            out.Add(folderPath);
-        deepest = std::max(deepest, std::max(depth + 1, children->CollectDeepFolders(
-                                                            depth + 1, out, folderPath, limit)));
+        }
+        CIsoListEntry* e = top.list->GetEntry(top.next++);
+        path.resize(top.base);
+        path += '\\';
+        path += name(e).Str();
+        const int depth = static_cast<int>(stack.size());
+        if (visit(e, depth, path) && e->GetChildren())
+            stack.push_back({e->GetChildren(), 0, path.size()});
     }
+}
+
+} // namespace
+
+int CIsoList::CollectDeepFolders(CPathsOverLimit& out, int limit) const {
+    int deepest = 0;
+    WalkPaths(
+        this,
+        [](CIsoListEntry* e) {
+            return e->IsoName().IsEmpty() ? e->GetLongName() : CString(e->IsoName().Bytes());
+        },
+        [&](CIsoListEntry* e, int depth, const std::string& path) {
+            if (!e->GetChildren())
+                return false;
+            deepest = std::max(deepest, depth);
+            if (depth > limit)
+                out.Add(path);
+            return true;
+        });
     return deepest;
 }
 
-int CIsoList::CollectLongPaths(CStringArray& out, const CString& path, BOOL longNames, int limit) {
+int CIsoList::CollectLongPaths(CPathsOverLimit& folders, CPathsOverLimit& files, BOOL longNames,
+                               int limit) const {
     int longest = 0;
-    if (GetSize() == 0 && path.GetLength() > limit) {
-        out.Add(path + "\\");
-        return path.GetLength() + 1;
-    }
-    for (int i = 0; i < GetSize(); ++i) {
-        CIsoListEntry* e = GetEntry(i);
+    WalkPaths(
+        this,
         // Long names as the Joliet tree holds them: a renamed entry under its new name.
-        const bool useLong = longNames || e->IsoName().IsEmpty();
-        const CString entryPath =
-            path + "\\" + (useLong ? CIsoDoc::JolietSourceOf(e) : CString(e->IsoName().Bytes()));
-        longest = std::max(longest, entryPath.GetLength());
-        if (CIsoList* children = e->GetChildren())
-            longest =
-                std::max(longest, children->CollectLongPaths(out, entryPath, longNames, limit));
-        else if (entryPath.GetLength() > limit)
-            out.Add(entryPath);
-    }
+        [longNames](CIsoListEntry* e) {
+            return longNames || e->IsoName().IsEmpty() ? CIsoDoc::JolietSourceOf(e)
+                                                       : CString(e->IsoName().Bytes());
+        },
+        [&](CIsoListEntry* e, int, const std::string& path) {
+            const int length = static_cast<int>(path.size());
+            longest = std::max(longest, length);
+            CIsoList* children = e->GetChildren();
+            if (!children) {
+                if (length > limit)
+                    files.Add(path);
+            } else if (children->GetSize() == 0) {
+                longest = std::max(longest, length + 1);
+                if (length > limit)
+                    folders.Add(path);
+            }
+            return true;
+        });
     return longest;
 }

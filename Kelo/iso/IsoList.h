@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class CArchive;
 class CIsoDoc;
@@ -21,6 +23,18 @@ constexpr int kAnswerCancel = 6;
 
 // A directory of ISO 9660 counts its records in 16 bits of the compilation file.
 constexpr int kMaxFolderEntries = 65535;
+// Folders below the root a compilation file holds, one inside the other: the loader refuses
+// deeper trees, so the writer and the import of a disc refuse them too.
+constexpr int kMaxFolderNesting = 1023;
+
+// The paths a test found over a limit: how many, and the first few in full (a tree of long
+// names can hold millions of such paths, each thousands of characters long).
+struct CPathsOverLimit {
+    static constexpr long kKept = 10;
+    long count = 0;
+    std::vector<CString> first;
+    void Add(const std::string& path);
+};
 
 class CIsoList : public CObArray {
     DECLARE_DYNCREATE(CIsoList)
@@ -56,11 +70,14 @@ public:
     CIsoList* FindParentList(CIsoListEntry* entry);
     // Every folder's size becomes the sum over its subtree (64-bit); returns this list's sum.
     std::uint64_t UpdateFolderSizes();
-    // The greatest depth of the folders below (elements lie at depth + 1); paths deeper than
-    // limit are added to out.
-    int CollectDeepFolders(int depth, CStringArray& out, const CString& path, int limit);
-    // The greatest path length; paths longer than limit are added to out.
-    int CollectLongPaths(CStringArray& out, const CString& path, BOOL longNames, int limit);
+    // The greatest depth of the folders below (its elements lie at depth 1); the folders deeper
+    // than limit go to out. One walk without recursion, a path buffer shared by all entries.
+    int CollectDeepFolders(CPathsOverLimit& out, int limit) const;
+    // The greatest path length below (an empty folder's counts one more, for the separator
+    // after it); the paths longer than limit go to folders (an empty folder's) and files. One
+    // walk as above.
+    int CollectLongPaths(CPathsOverLimit& folders, CPathsOverLimit& files, BOOL longNames,
+                         int limit) const;
 };
 
 // Deletes entry with its whole subtree.

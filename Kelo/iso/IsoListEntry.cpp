@@ -259,6 +259,9 @@ int CIsoListEntry::AddFolderContents() {
 void CIsoListEntry::Archive(CArchive& ar, CIsoDoc* doc) {
     if (ar.IsStoring()) {
         // A folder's size is a sum that may pass 32 bits; it is only shown, so it is held.
+        // A file larger than the loader takes is not written either.
+        if (!m_pChildren && m_nSize > kMaxIsoFileSize)
+            AfxThrowArchiveException(CArchiveException::generic);
         const auto size = static_cast<DWORD>(std::min<std::uint64_t>(m_nSize, 0xFFFFFFFFu));
         ar << m_strOverride << m_strLongName << m_dwAttributes << size;
         ar << static_cast<DWORD>(m_pSourceFolder ? m_pSourceFolder->GetId() : 0);

@@ -482,7 +482,12 @@ BOOL CKeloApp::OpenStartWindows() {
             browser->InitialUpdateFrame(child, doc, TRUE);
         }
     }
-    // The new-compilation sheet opens the first compilation once it is part of the program.
+    // The new-compilation sheet comes once the main window is up: the user picks the first
+    // compilation, and the windows are tiled unless the user cancelled.
+    if (m_settings.m_bStartWithNew) {
+        m_bTileAfterNew = TRUE;
+        frame->PostMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    }
     return TRUE;
 }
 
@@ -549,6 +554,15 @@ CDocument* CKeloApp::OpenDocumentFile(LPCTSTR lpszFileName) {
 }
 
 void CKeloApp::OnFileNew() {
+    const BOOL tile = m_bTileAfterNew;
+    m_bTileAfterNew = FALSE;
+    RunNewCommand();
+    if (tile && !m_bNewCancelled)
+        if (CMainFrame* frame = GetMainFrame())
+            frame->MDITile();
+}
+
+void CKeloApp::RunNewCommand() {
     m_bNewCancelled = FALSE;
     CNewDlog sheet(CNewDlog::kModeNew, nullptr, IDS_NEW_COMPILATION, m_pMainWnd);
     const INT_PTR result = sheet.DoModal();

@@ -198,6 +198,8 @@ protected:
     // Acts on the command line; FALSE when start-up must end.
     BOOL ActOnShellCommand(CCommandLineInfo& info);
     BOOL OpenStartWindows();
+    // The New command itself: the new-compilation sheet and the window of the chosen type.
+    void RunNewCommand();
     BOOL IsDiscImageName(LPCSTR fileName) const;
     // TRUE when no file-based template claims the file's extension.
     BOOL IsForeignFileName(LPCSTR fileName) const;
@@ -212,6 +214,7 @@ private:
     HWND m_hWndHelpOwner = nullptr;
     BOOL m_bF1Down = FALSE;
     BOOL m_bNewCancelled = FALSE;
+    BOOL m_bTileAfterNew = FALSE; // the New command of the start tiles the windows after it
     BOOL m_bHfsPartitionEnabled = FALSE;
     std::unique_ptr<CMountDriver> m_pMountDriver;
     CRecorder m_recorder;

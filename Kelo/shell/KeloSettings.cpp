@@ -40,7 +40,9 @@ const IntOption kGeneralOptions3[] = {
     {"SaveTrackOptions", "SlowDown",       0, &CKeloSettings::m_nTrackSlowDown},
     {"SaveTrackOptions", "ReadAudioSub",   1, &CKeloSettings::m_bTrackReadAudioSub},
     {"SaveTrackOptions", "NrRetries",      2, &CKeloSettings::m_nTrackRetries},
-    {"SaveTrackOptions", "ReadSpeed",    150, &CKeloSettings::m_nTrackReadSpeed},
+    // Unset, tracks are read as fast as the drive reads: the Save Track dialog brings the speed
+    // down to the drive's fastest when it opens.
+    {"SaveTrackOptions", "ReadSpeed",  65535, &CKeloSettings::m_nTrackReadSpeed},
     {"DiscCopy", "ReadSpeed",              0, &CKeloSettings::m_nCopyReadSpeed},
     {"DiscCopy", "DeleteImage",            1, &CKeloSettings::m_bCopyDeleteImage},
     {"DiscCopy", "OnTheFly",               1, &CKeloSettings::m_bCopyOnTheFly},

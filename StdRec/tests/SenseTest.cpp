@@ -73,7 +73,7 @@ TEST_F(SenseTest, EverySenseCaseReadsWithItsText) {
         // No disc, or a drive not ready: the texts say so, not "Unspecified Recorder Error".
         {0x02, 0x3A, 0x00, -1080, "Medium not present", nullptr},
         {0x02, 0x3A, 0x01, -1080, "Medium not present", nullptr},
-        {0x02, 0x3A, 0x02, -1080, "Medium not present", nullptr},
+        {0x02, 0x3A, 0x02, -1120, "Tray out", nullptr}, // the tray can be closed
         {0x02, 0x04, 0x00, -1033, "Drive not ready", nullptr},
         {0x02, 0x04, 0x01, -1033, "Drive not ready", nullptr},
         {0x05, 0x20, 0x00, -1, "Unspecified Recorder Error", nullptr}, // not in the table

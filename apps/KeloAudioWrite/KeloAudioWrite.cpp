@@ -15,13 +15,14 @@
 #include "interfaces/CdrDriver.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CMemFile.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
-#include "platform/win32/Module.h"
+#include "platform/win32/FileApi.h"
 #include "platform/win32/Volume.h"
 #include "scsi/ScsiCmd.h"
 
@@ -96,24 +97,6 @@ bool ParseArguments(int argc, char** argv, Options& o) {
            (o.bus.empty() || o.target >= 0);
 }
 
-// A library loaded by name, freed with the object.
-class CLibrary {
-public:
-    explicit CLibrary(const char* name) : m_module(LoadLibrary(name)) {}
-    ~CLibrary() {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    CLibrary(const CLibrary&) = delete;
-    CLibrary& operator=(const CLibrary&) = delete;
-    template <class T> T Get(const char* name) const {
-        return m_module ? reinterpret_cast<T>(GetProcAddress(m_module, name)) : nullptr;
-    }
-
-private:
-    HMODULE m_module;
-};
-
 bool LoadCompilation(CAudioDoc& doc, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -136,6 +119,8 @@ bool EndsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+// Prints the error records and empties the list. A record's class may live in a library loaded
+// for the write: this runs before that library goes.
 void PrintErrors() {
     char line[512];
     for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
@@ -145,15 +130,17 @@ void PrintErrors() {
             std::fprintf(stderr, " (%s)", line);
         std::fprintf(stderr, "\n");
     }
+    CKeloError::ClearErrors();
 }
 
 // One pass of the generator over a transfer to driver; the generator's result.
 int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* blocks) {
-    CLibrary source("AUDIOSOURCE.DLL");
-    auto open = source.Get<PFN_OpenGenerator>("OpenGenerator");
-    auto close = source.Get<PFN_CloseGenerator>("CloseGenerator");
-    if (!open || !close) {
-        std::fprintf(stderr, "cannot load AUDIOSOURCE.DLL\n");
+    CPluginLibrary source;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    if (!source.Load("AUDIOSOURCE.DLL", Entry("OpenGenerator", open),
+                     Entry("CloseGenerator", close))) {
+        std::fprintf(stderr, "%s\n", source.Error().Describe().c_str());
         return -1;
     }
     const CDRDriver* before = SetAudioRecorderDriver(driver);
@@ -172,6 +159,7 @@ int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* bl
     if (!transfer)
         return -1;
     transfer->SetOption(TRFOPT_FINALIZE, doc.GetBurnSettings().m_bFinalize ? 1 : 0);
+    CKeloError* mark = CKeloError::GetLast();
     CTrackGenerator* generator = open();
     int result = generator->GetSizeInBlocks(transfer, doc.GetCompilationInterface(), blocks);
     if (result == 0)
@@ -182,28 +170,61 @@ int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* bl
     close(generator);
     CloseTransfer(transfer);
     SetAudioRecorderDriver(nullptr);
+    // The generator names a track it cannot read in a record and goes on with the others; the
+    // disc so written is not the one asked for.
+    for (CKeloError* e = mark ? mark->GetNext() : CKeloError::GetFirst(); e && result == 0;
+         e = e->GetNext())
+        if (e->Fatal())
+            result = -1;
+    PrintErrors();
     return result;
 }
 
 int WriteToImage(CAudioDoc& doc, const Options& o, unsigned long* blocks) {
-    CLibrary image("IMAGE.DLL");
-    auto connect = image.Get<PFN_CDRConnectDrive>("CDRConnectDrive");
-    auto disconnect = image.Get<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
-    if (!connect || !disconnect) {
-        std::fprintf(stderr, "cannot load IMAGE.DLL\n");
+    CPluginLibrary image;
+    PFN_CDRConnectDrive connect = nullptr;
+    PFN_CDRDisconnectDriver disconnect = nullptr;
+    if (!image.Load("IMAGE.DLL", Entry("CDRConnectDrive", connect),
+                    Entry("CDRDisconnectDriver", disconnect))) {
+        std::fprintf(stderr, "%s\n", image.Error().Describe().c_str());
         return -1;
     }
     CDRDriver* recorder = connect(-1, 0, kCdrInterfaceVersion);
     if (!recorder)
         return -1;
-    WinPFile file(LiteralPath(o.kdg).c_str(), kPFileWrite);
-    int result = recorder->SetCapability(CDRCAP_IMAGEFILE,
-                                         reinterpret_cast<CAPVALUE>(static_cast<PFile*>(&file)));
-    if (result == 0)
-        result = Write(doc, recorder, o, blocks);
-    recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
-    disconnect(recorder);
-    file.Close();
+    // The image grows under a name of its own beside the target and takes the target's name
+    // only when it is whole; a failed write leaves neither a partial image nor a changed target.
+    std::string folder = o.kdg.substr(0, o.kdg.find_last_of('/') + 1);
+    char temporary[MAX_PATH] = {};
+    if (GetTempFileName(LiteralPath(folder.empty() ? "." : folder).c_str(), "KAW", 0, temporary) ==
+        0) {
+        std::fprintf(stderr, "%s: cannot make a file in its folder\n", o.kdg.c_str());
+        disconnect(recorder);
+        PrintErrors();
+        return -1;
+    }
+    int result = 0;
+    {
+        WinPFile file(LiteralPath(temporary).c_str(), kPFileWrite);
+        result = file.GetError();
+        if (result == 0)
+            result = recorder->SetCapability(
+                CDRCAP_IMAGEFILE, reinterpret_cast<CAPVALUE>(static_cast<PFile*>(&file)));
+        if (result == 0)
+            result = Write(doc, recorder, o, blocks);
+        recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+        disconnect(recorder);
+        if (file.Close() != 0 && result == 0)
+            result = -1;
+    }
+    if (result == 0 && !MoveFileEx(LiteralPath(temporary).c_str(), LiteralPath(o.kdg).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING)) {
+        std::fprintf(stderr, "%s: cannot replace the file\n", o.kdg.c_str());
+        result = -1;
+    }
+    if (result != 0)
+        DeleteFile(LiteralPath(temporary).c_str());
+    PrintErrors();
     return result;
 }
 
@@ -217,9 +238,12 @@ int WriteToBus(CAudioDoc& doc, const Options& o, unsigned long* blocks) {
     std::shared_ptr<aspi::CAspiBackend> previous = aspi::InstallBackend(bus);
     int result = -1;
     if (SCSIInit(64) == 0) {
-        CLibrary stdRec("STDREC.DLL");
-        auto connect = stdRec.Get<PFN_CDRConnectDrive>("CDRConnectDrive");
-        auto disconnect = stdRec.Get<PFN_CDRDisconnectDriver>("CDRDisconnectDriver");
+        CPluginLibrary stdRec;
+        PFN_CDRConnectDrive connect = nullptr;
+        PFN_CDRDisconnectDriver disconnect = nullptr;
+        if (!stdRec.Load("STDREC.DLL", Entry("CDRConnectDrive", connect),
+                         Entry("CDRDisconnectDriver", disconnect)))
+            std::fprintf(stderr, "%s\n", stdRec.Error().Describe().c_str());
         CDRDriver* driver = connect ? connect(0, o.target, kCdrInterfaceVersion) : nullptr;
         if (driver) {
             result = Write(doc, driver, o, blocks);
@@ -234,7 +258,6 @@ int WriteToBus(CAudioDoc& doc, const Options& o, unsigned long* blocks) {
             result = -1;
         }
         PrintErrors();
-        CKeloError::ClearErrors();
         SCSIExit();
     }
     aspi::InstallBackend(previous);
@@ -259,8 +282,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        for (const std::string& input : o.inputs)
+        // Every input becomes a track, or the run stops before writing: a disc without one of
+        // the tracks asked for is not what was asked for.
+        for (const std::string& input : o.inputs) {
+            const int before = doc.GetTracks().GetSize();
             doc.AddFile(-1, input.c_str());
+            if (doc.GetTracks().GetSize() == before) {
+                std::fprintf(stderr, "%s: not taken as a track\n", input.c_str());
+                PrintErrors();
+                return 1;
+            }
+        }
     }
     if (!o.catalog.empty())
         doc.m_strCatalog = o.catalog.c_str();

@@ -206,6 +206,18 @@ int main(int argc, char** argv) {
         DeleteFile(partial.c_str());
     disconnect(driver);
     // The driver's records belong to its library: they are written and let go before it goes.
+    // That the disc is copyrighted is information about the source, not a failure of the copy:
+    // it is said beside the log, not in it.
+    for (CKeloError* e = CKeloError::GetFirst(); e;) {
+        CKeloError* next = e->GetNext();
+        if (std::strcmp(e->GetTypeName(), "DISCCOPY") == 0 && e->GetError() == -1 && !e->Fatal()) {
+            char text[200] = "";
+            e->GetDescriptionLine(0, text, sizeof text);
+            std::printf("note: %s\n", text);
+            delete e;
+        }
+        e = next;
+    }
     CKeloError::WriteAll(stdout);
     CKeloError::ClearErrors();
     library.Free();

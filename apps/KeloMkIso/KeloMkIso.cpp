@@ -17,7 +17,7 @@
 #include "errlist/KeloError.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
-#include "platform/win32/Module.h"
+#include "loader/PluginLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -222,18 +222,15 @@ int main(int argc, char** argv) {
     if (capacity == 0)
         capacity = std::max(360000ul, compilation.GetNeededBlocks());
 
-    HMODULE library = LoadLibrary("ISOSOURCE.DLL");
-    auto open = library
-                    ? reinterpret_cast<PFN_OpenGenerator>(GetProcAddress(library, "OpenGenerator"))
-                    : nullptr;
-    auto close =
-        library ? reinterpret_cast<PFN_CloseGenerator>(GetProcAddress(library, "CloseGenerator"))
-                : nullptr;
-    CTrackGenerator* generator = open && close ? open() : nullptr;
+    CPluginLibrary library;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    CTrackGenerator* generator = nullptr;
+    if (library.Load("ISOSOURCE.DLL", Entry("OpenGenerator", open), Entry("CloseGenerator", close)))
+        generator = open();
     if (!generator) {
-        std::fprintf(stderr, "KeloMkIso: cannot load the ISO generator (IsoSource.so)\n");
-        if (library)
-            FreeLibrary(library);
+        std::fprintf(stderr, "KeloMkIso: cannot load the ISO generator (%s)\n",
+                     library.Error() ? library.Error().Describe().c_str() : "IsoSource.so");
         return 1;
     }
 
@@ -297,7 +294,7 @@ int main(int argc, char** argv) {
     chain.reset();
     plain.reset();
     close(generator);
-    FreeLibrary(library);
+    library.Free();
     if (result == 0 && !filesNotOpened.empty()) {
         for (const std::string& name : filesNotOpened)
             std::fprintf(stderr, "KeloMkIso: %s could not be opened; written as zeros\n",

@@ -18,6 +18,8 @@
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -86,26 +88,74 @@ std::uint32_t BE32(const std::vector<unsigned char>& b, size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
 }
 
-// The data of the first track of a disc image: its "TINF" record names where it lies.
-bool FirstTrackOfKdg(const std::vector<unsigned char>& kdg, size_t* start, size_t* length) {
-    if (kdg.size() < 8 || std::string(kdg.end() - 8, kdg.end() - 4) != "KELO")
+// The data of the first track of a disc image of size bytes: its "TINF" record names where it
+// lies. Only the chunk list at the end is read, which the last eight bytes ("KELO" and the
+// list's offset) point at.
+bool FirstTrackOfKdg(std::istream& kdg, std::uint64_t size, std::uint64_t* start,
+                     std::uint64_t* length) {
+    constexpr std::uint64_t kLongestList = 16u << 20;
+    std::vector<unsigned char> tail(8);
+    if (size < 8 || !kdg.seekg(static_cast<std::streamoff>(size - 8)) ||
+        !kdg.read(reinterpret_cast<char*>(tail.data()), 8) ||
+        std::string(tail.begin(), tail.begin() + 4) != "KELO")
         return false;
-    for (size_t at = BE32(kdg, kdg.size() - 4); at + 8 <= kdg.size() - 8;) {
-        const std::string id(kdg.begin() + static_cast<long>(at),
-                             kdg.begin() + static_cast<long>(at) + 4);
-        const size_t size = BE32(kdg, at + 4);
-        if (size > kdg.size() - 8 - (at + 8))
+    const std::uint64_t listAt = BE32(tail, 4);
+    if (listAt > size - 8 || size - 8 - listAt > kLongestList)
+        return false;
+    std::vector<unsigned char> list(size - 8 - listAt);
+    if (!kdg.seekg(static_cast<std::streamoff>(listAt)) ||
+        !kdg.read(reinterpret_cast<char*>(list.data()), static_cast<std::streamsize>(list.size())))
+        return false;
+    for (size_t at = 0; at + 8 <= list.size();) {
+        const std::string id(list.begin() + static_cast<long>(at),
+                             list.begin() + static_cast<long>(at) + 4);
+        const size_t bytes = BE32(list, at + 4);
+        if (bytes > list.size() - (at + 8))
             return false;
-        if (id == "TINF" && size >= 12) {
-            *start = BE32(kdg, at + 8);
-            *length = BE32(kdg, at + 12);
-            return *start <= kdg.size() && *length <= kdg.size() - *start;
+        if (id == "TINF" && bytes >= 12) {
+            *start = BE32(list, at + 8);
+            *length = BE32(list, at + 12);
+            return *start <= listAt && *length <= listAt - *start;
         }
         if (id == "END!")
             return false;
-        at += 8 + size;
+        at += 8 + bytes;
     }
     return false;
+}
+
+// The first track of the disc image kdg becomes the plain image output, streamed through a buffer
+// of 1 MiB, never held whole. A failure leaves no output behind; the message says what failed.
+bool PlainImageFromKdg(const std::string& kdg, const std::string& output, std::string* error) {
+    std::ifstream in(kdg, std::ios::binary | std::ios::ate);
+    if (!in) {
+        *error = "cannot read the disc image " + kdg;
+        return false;
+    }
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    std::uint64_t start = 0, length = 0;
+    if (!FirstTrackOfKdg(in, size, &start, &length)) {
+        *error = "the disc image " + kdg + " names no track";
+        return false;
+    }
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    std::vector<char> buffer(1u << 20);
+    bool ok = out && in.seekg(static_cast<std::streamoff>(start));
+    for (std::uint64_t left = length; ok && left > 0;) {
+        const auto chunk =
+            static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size()));
+        ok = in.read(buffer.data(), chunk) && out.write(buffer.data(), chunk);
+        left -= static_cast<std::uint64_t>(chunk);
+    }
+    ok = ok && out.flush();
+    out.close();
+    if (!ok || out.fail()) {
+        std::remove(output.c_str());
+        *error = !in ? "cannot read the track of the disc image " + kdg
+                     : "cannot write " + output + " (" + std::to_string(length) + " bytes)";
+        return false;
+    }
+    return true;
 }
 
 // The run's status without a window; at the end it keeps what failed, before the burn routine
@@ -140,6 +190,37 @@ int PollRecorderOnce(UINT, const CCDStamp* expected) {
     poller.Close();
     return ready ? kWaitDiscReady : IDCANCEL;
 }
+
+// A file of the run's own beside target, made empty under a name that no file had: the burn
+// writes into it, and it takes the target's name only once it is whole. It goes with the object
+// unless it was moved.
+class CRunFile {
+public:
+    explicit CRunFile(const std::string& target) {
+        const size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        char path[MAX_PATH] = {};
+        if (GetTempFileName(folder.c_str(), "KMI", 0, path) != 0)
+            m_path = path;
+    }
+    ~CRunFile() {
+        if (!m_path.empty())
+            std::remove(m_path.c_str());
+    }
+    CRunFile(const CRunFile&) = delete;
+    CRunFile& operator=(const CRunFile&) = delete;
+    bool Made() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
+    bool MoveTo(const std::string& target) {
+        if (std::rename(m_path.c_str(), target.c_str()) != 0)
+            return false;
+        m_path.clear();
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
 
 } // namespace
 
@@ -247,8 +328,15 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
         *error = "cannot connect the image recorder (image.so)";
         return done(false);
     }
-    const std::string image = kdg ? output : output + ".kdg";
-    std::remove(image.c_str());
+    // The disc image and the plain image are files of the run's own until they are whole; a
+    // file of the user's is never removed, whatever its name.
+    CRunFile kdgFile(output);
+    CRunFile isoFile(output);
+    if (!kdgFile.Made() || !isoFile.Made()) {
+        *error = "cannot make a file beside " + output;
+        return done(false);
+    }
+    const std::string image = kdgFile.Path();
     // The run's questions: the disc is the image recorder's, always ready; the file is ours.
     SetWaitForDiscPrompt(PollRecorderOnce);
     // Any other dialog (there is none on this road) is cancelled rather than left waiting.
@@ -277,21 +365,11 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
         *error = "the compilation could not be written\n" + errors;
         return done(false);
     }
-    if (!kdg) {
-        std::ifstream in(image, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-        size_t start = 0, length = 0;
-        if (!FirstTrackOfKdg(bytes, &start, &length)) {
-            *error = "the disc image " + image + " names no track";
-            return done(false);
-        }
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data() + start), static_cast<long>(length));
-        if (!out) {
-            *error = "cannot write " + output;
-            return done(false);
-        }
-        std::remove(image.c_str());
+    if (!kdg && !PlainImageFromKdg(image, isoFile.Path(), error))
+        return done(false);
+    if (!(kdg ? kdgFile : isoFile).MoveTo(output)) {
+        *error = "cannot write " + output;
+        return done(false);
     }
     return done(true);
 }

@@ -19,6 +19,7 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Process.h"
 #include "scsi/Buffer.h"
+#include "testing/NullProgress.h"
 
 #include <algorithm>
 #include <chrono>
@@ -76,22 +77,6 @@ private:
     WinPFile* m_file = nullptr;
 };
 
-class QuietProgress : public CBurnProgress {
-public:
-    int Progress(int, int) override { return 0; }
-    int StartItem(CItemKind*) override { return 0; }
-    CBurnProgress* BeginPhase(int) override { return this; }
-    void EndPhase(CBurnProgress*) override {}
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
-};
-
 // The child: writes bytes of source into image as one track. Answers the process exit code.
 int WriteImage(const char* source, const char* image, unsigned long long bytes, bool direct) {
     CPluginLibrary library;
@@ -118,7 +103,7 @@ int WriteImage(const char* source, const char* image, unsigned long long bytes, 
         !pump.Load("DataPump.DLL", Entry("OpenTransfer", open), Entry("CloseTransfer", close)))
         fprintf(stderr, "%s\n", pump.Error().Describe().c_str());
     if (open && close) {
-        QuietProgress progress;
+        kelotest::NullProgress progress;
         FileTrack track(source, bytes);
         CTransfer* transfer = open(recorder, kTransferInterfaceVersion);
         if (!transfer)

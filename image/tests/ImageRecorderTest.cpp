@@ -310,6 +310,7 @@ TEST_F(ImageRecorderTest, ErrorGeneratorForcesFailuresAndIsNamedInTheRecord) {
     InitTrackInfo(&info);
     EXPECT_EQ(m_recorder->StartTrack(sizeof info, &info), 0);
     EXPECT_EQ(WriteBytes(m_recorder.get(), Pattern(2048, 1)), -3);
+    EXPECT_EQ(m_recorder->EndTrack(), 0);
     EXPECT_EQ(file.data.size(), 2048u); // the data went in; the answer is forced
 
     m_recorder->LogError("Transfer", 20, -3);

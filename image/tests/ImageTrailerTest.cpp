@@ -288,11 +288,34 @@ TEST_F(ImageTrailerTest, ShortWriteFailsTheTrackAndTheDisc) {
     ASSERT_EQ(m_recorder->StartTrack(sizeof info, &info), 0);
     ASSERT_EQ(WriteBytes(m_recorder.get(), Pattern(2048, 1)), 0);
     m_file.writeBudget = 1000; // the disk fills up
-    EXPECT_EQ(WriteBytes(m_recorder.get(), Pattern(2048, 2)), -8);
+    // Track data short of a write boundary is held back: the failure comes with the end of the
+    // track at the latest.
+    EXPECT_EQ(WriteBytes(m_recorder.get(), Pattern(2048, 2)), 0);
+    EXPECT_EQ(m_recorder->EndTrack(), -8);
     m_file.writeBudget = SIZE_MAX;
-    EXPECT_EQ(m_recorder->EndTrack(), 0);
     EXPECT_EQ(Fixate(), -8);
     EXPECT_FALSE(HasTail());
+}
+
+// Track data goes out in writes that end on boundaries of 1 MiB of the file, wherever the track
+// starts and whatever the size of the buffers; a write that crosses a boundary fails at once.
+TEST_F(ImageTrailerTest, TrackDataIsWrittenInPiecesEndingOnLargeBoundaries) {
+    TRACKINFO info;
+    InitTrackInfo(&info);
+    ASSERT_EQ(m_recorder->StartTrack(sizeof info, &info), 0);
+    std::vector<std::uint8_t> all;
+    for (int i = 0; i < 300; ++i) { // 150 blocks of pregap, then 150 buffers of 16 blocks
+        std::vector<std::uint8_t> chunk = Pattern(i < 150 ? 2048 : 32768, std::uint8_t(i));
+        all.insert(all.end(), chunk.begin(), chunk.end());
+        ASSERT_EQ(WriteBytes(m_recorder.get(), chunk), 0) << i;
+        EXPECT_EQ(m_file.data.size() % (1u << 20), 0u) << i;
+    }
+    EXPECT_EQ(m_file.data.size(), all.size() / (1u << 20) * (1u << 20));
+    ASSERT_EQ(m_recorder->EndTrack(), 0);
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), m_file.data.begin()));
+    m_file.writeBudget = 0;
+    EXPECT_EQ(WriteBytes(m_recorder.get(), std::vector<std::uint8_t>(1u << 20, 1)), -8)
+        << "crosses a boundary";
 }
 
 TEST_F(ImageTrailerTest, ShortTrailerWriteFails) {

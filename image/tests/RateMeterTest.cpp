@@ -112,10 +112,10 @@ TEST_F(RateMeterTest, RateBelowTheMinimumStopsWritingSilently) {
         m_now += 500;
         // The buffer is the recorder's even when it refuses it; the leak check would tell.
         EXPECT_EQ(Write(2048), c.result);
-        EXPECT_EQ(file.data.size(), c.result == 0 ? 602048u : 600000u);
         m_recorder->LogError("Transfer", 1, c.result);
         EXPECT_EQ(CKeloError::GetErrorCount(), 0u);
         m_recorder->AbortTrack();
+        EXPECT_EQ(file.data.size(), c.result == 0 ? 602048u : 600000u);
     }
 }
 

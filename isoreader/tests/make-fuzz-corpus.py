@@ -222,6 +222,26 @@ def dates_out_of_range():
     return d
 
 
+def names_a_compilation_cannot_take():
+    # Primary names that differ only in their version; Joliet names that differ only in case,
+    # that hold separators, controls or U+FFFF, and the names "." and "..".
+    d, at = primary(joliet=True)
+    at = d.put(20, at, 30, 5, 0, b"NAME.TXT;1")
+    d.put(20, at, 31, 5, 0, b"NAME.TXT;2")
+    at = d.directory(22, SECTOR, 22)
+    names = ["README", "readme", "Makefile", "makefile", "a/b", "a\\b", "a;b", "a\x01b",
+             "a\uffffb", "..", "."]
+    for n, name in enumerate(names):
+        at = d.put(22, at, 32 + n, 5, 0, (name + ";1").encode("utf-16-be"))
+    return d
+
+
+def file_of_two_gigabytes():
+    d, at = primary()
+    d.put(20, at, 30, 0x80000000, 0, b"BIG.BIN;1")
+    return d
+
+
 def impossible_root_date():
     # Every date byte of the root's records 0xA5, as some writers leave them: the records of
     # both trees' roots (in the descriptors and the roots' "." and ".." records).
@@ -250,6 +270,8 @@ CASES = {
     "associated-files.bin": associated_files,
     "apple-fields.bin": apple_fields,
     "dates-out-of-range.bin": dates_out_of_range,
+    "names-a-compilation-cannot-take.bin": names_a_compilation_cannot_take,
+    "file-of-two-gigabytes.bin": file_of_two_gigabytes,
     "impossible-root-date.bin": impossible_root_date,
 }
 

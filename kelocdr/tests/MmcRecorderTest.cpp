@@ -208,6 +208,7 @@ TEST_F(MmcRecorderTest, TheRecorderAnswersTheCommandsOfEveryCdDrive) {
         {"tray open", {0x00, 0, 0, 0, 0, 0}, 2, 0x3A, 0x02},
         {"read with the tray open", {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 2, 0x3A, 0x02},
         {"load", {0x1B, 0, 0, 0, 0x03, 0}, 0, 0, 0},
+        {"the disc loaded may be another", {0x00, 0, 0, 0, 0, 0}, 6, 0x28, 0},
         {"read", {0x28, 0, 0, 0, 0, 19, 0, 0, 1, 0}, 0, 0, 0},
         {"read beyond the track", {0x28, 0, 0, 0, 0, 20, 0, 0, 1, 0}, 5, 0x21, 0},
     };

@@ -263,6 +263,19 @@ bool StatEntry(const std::string& path, EntryStat& entry) {
     return true;
 }
 
+// The same for an entry of an open folder.
+bool StatEntryAt(int folderFd, const std::string& name, EntryStat& entry) {
+    if (fstatat(folderFd, name.c_str(), &entry.st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    entry.link = S_ISLNK(entry.st.st_mode);
+    if (entry.link) {
+        struct stat target {};
+        if (fstatat(folderFd, name.c_str(), &target, 0) == 0)
+            entry.st = target;
+    }
+    return true;
+}
+
 class FindObject : public KernelObject {
 public:
     std::vector<WIN32_FIND_DATA> entries;
@@ -1002,7 +1015,15 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
         if (EndsWithNoCase(mask, ".dll") && RealPathOr(folder) == RealPathOr(GetProgramFolder()))
             altMask = mask.substr(0, mask.size() - 4) + ".so";
         bool isRoot = RealPathOr(folder) == "/";
-        std::vector<std::string> names;
+        // Each name with its key for the order, made once: sorted without case as the
+        // system's own file system keeps it, so that every run sees the same order; "." and
+        // ".." lead.
+        struct Listed {
+            int rank;
+            std::string key;
+            std::string name;
+        };
+        std::vector<Listed> names;
         while (dirent* e = readdir(dir)) {
             std::string name = e->d_name;
             if (isRoot && (name == "." || name == ".."))
@@ -1010,31 +1031,33 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
             if (name.size() >= MAX_PATH)
                 continue;
             if (MatchWildcard(mask.c_str(), name.c_str()) ||
-                (!altMask.empty() && MatchWildcard(altMask.c_str(), name.c_str())))
-                names.push_back(name);
+                (!altMask.empty() && MatchWildcard(altMask.c_str(), name.c_str()))) {
+                std::string key = name;
+                for (auto& c : key)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                int rank = name == "." ? 0 : name == ".." ? 1 : 2;
+                names.push_back({rank, std::move(key), std::move(name)});
+            }
         }
-        closedir(dir);
-        // The listing comes sorted without case as the system's own file system keeps it, so
-        // that every run sees the same order; "." and ".." lead.
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
-            if (rank(a) != rank(b))
-                return rank(a) < rank(b);
-            std::string la = a, lb = b;
-            for (auto& c : la)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (auto& c : lb)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return la != lb ? la < lb : a < b;
+        std::sort(names.begin(), names.end(), [](const Listed& a, const Listed& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (int order = a.key.compare(b.key))
+                return order < 0;
+            return a.name < b.name;
         });
-        for (const auto& name : names) {
+        // Each entry's status relative to the open folder: no path to resolve again for each.
+        const int folderFd = dirfd(dir);
+        search->entries.reserve(names.size());
+        for (const auto& listed : names) {
             EntryStat st;
-            if (!StatEntry(folder + "/" + name, st))
+            if (!StatEntryAt(folderFd, listed.name, st))
                 continue; // vanished meanwhile
             WIN32_FIND_DATA fd;
-            FillFindData(name, st, fd);
+            FillFindData(listed.name, st, fd);
             search->entries.push_back(fd);
         }
+        closedir(dir);
     }
     if (search->entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);

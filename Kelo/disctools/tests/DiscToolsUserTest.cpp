@@ -13,6 +13,7 @@
 #include "Kelo/disctools/DlgTrackDisplay.h"
 #include "Kelo/disctools/EraseCDRW.h"
 #include "Kelo/disctools/TrackDump.h"
+#include "Kelo/iso/ui/RefreshProgressDlg.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <regex>
 
@@ -42,6 +44,19 @@ using kelotest::RunTool;
 namespace {
 
 constexpr int kSecondSession = 1000;
+
+std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+        texts.push_back(box.text.Str());
+    return texts;
+}
+
+std::string Text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text.Str();
+}
 
 class DiscToolsUserTest : public ::testing::Test {
 protected:
@@ -172,8 +187,8 @@ TEST_F(DiscToolsUserTest, CdInfoFromTheMenuListsBothSessionsAsCdInfoDoes) {
     script.Then([&](CWnd* dialog) {
         auto* info = static_cast<CDlgCDInfo*>(dialog);
         // The dialog reads the disc from a message it posts to itself.
-        WaitUntil([&] { return info->GetTree().Objects().size() >= 5; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return info->GetTree().Objects().size() >= 5; }));
+        Deliver(); // the rest of what the reading posted
         for (const auto& object : info->GetTree().Objects())
             tree.push_back(object->GetText().Str());
         CString text;
@@ -220,7 +235,6 @@ void GoToLastTrack(CDlgSaveTrack* save, std::size_t objects, int track) {
                static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == track;
     })) << "track "
         << track << " was not chosen";
-    Settle();
 }
 
 // Saves the second session's track from the Save Track dialog, reached from the menu, into a
@@ -246,8 +260,8 @@ SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
         GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 5, 2);
         User user;
         SaveScreenshot(dialog, "save-track.png");
+        // The save runs to its end inside the click.
         user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
-        Settle();
         user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
     });
     User().ChooseMenuItem('R', 'S');
@@ -267,8 +281,12 @@ TEST_F(DiscToolsUserTest, SaveTrackWritesTheLaterSessionAsAVolumeOfItsOwn) {
     StartKelo();
 
     std::filesystem::path target = m_dir / "saved.kdg";
+    CDlgRefreshProgress::SetLastPercentForTesting(-1);
     SaveOutcome saved = SaveSecondTrack(target);
-    EXPECT_TRUE(saved.boxes.empty()) << saved.boxes.front();
+    // The save showed how far it was, and said where the track went once it was done.
+    EXPECT_GT(CDlgRefreshProgress::GetLastPercent(), 0);
+    EXPECT_EQ(saved.boxes,
+              std::vector<std::string>{"The track has been saved to\n" + target.string()});
     EXPECT_FALSE(saved.partialLeft);
     ASSERT_EQ(saved.file.size(), trackBytes + 48);
     std::uint32_t tail = 0;
@@ -330,6 +348,86 @@ TEST_F(DiscToolsUserTest, SaveTrackOfALinkedSessionIsRefusedAndKeepsTheOldFile) 
     EXPECT_FALSE(saved.partialLeft);
 }
 
+// The same refusal as the user meets it, in a real message box: the box comes up over the Save
+// Track dialog that raised it (owned by it, not by the main window behind), the user closes it
+// with the keyboard, and the dialog answers its Cancel button again.
+TEST_F(DiscToolsUserTest, ARefusalInSaveTrackComesUpOverTheDialogAndLetsItGoOn) {
+    AfxSetMessageBoxHook(nullptr);
+    auto disc = TwoSessionDisc(/*linked=*/true);
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+    const std::filesystem::path target = m_dir / "saved.kdg";
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+
+    bool boxOverDialog = false, dialogCovered = false, dialogActiveAgain = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 5, 2);
+        // The box bears the program's name, as the main window does: it is looked for only
+        // from here on, when the dialog is the active window.
+        NativeDialogScript box;
+        box.Then(AfxGetAppName(), [&](const ScreenWindow& window) {
+            const wxRect rect = ScreenRect(dialog);
+            boxOverDialog = rect.Contains(window.rect.GetPosition() + window.rect.GetSize() / 2);
+            // The box covers the middle of the dialog.
+            dialogCovered = !IsOnTop(dialog);
+            SaveScreen("save-track-refusal.png");
+            User().Press(WXK_ESCAPE);
+        });
+        User user;
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        EXPECT_TRUE(box.WaitDone()) << "no message box came up active";
+        dialogActiveAgain = WaitActive(dialog);
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_TRUE(WaitActive(Frame())) << "the Save Track dialog did not close";
+
+    EXPECT_TRUE(boxOverDialog);
+    EXPECT_TRUE(dialogCovered) << "the box is behind the dialog";
+    EXPECT_TRUE(dialogActiveAgain);
+    CString linked;
+    linked.LoadString(IDS_TRK_LINKED);
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(linked.Str()));
+}
+
+// With nothing saved yet, Save Track reads as fast as the drive can: its options show the
+// drive's fastest speed, the first of the list.
+TEST_F(DiscToolsUserTest, SaveTrackOptionsStartAtTheFastestSpeedOfTheDrive) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    int chosen = -1, entries = 0;
+    std::string shown;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* save = static_cast<CDlgSaveTrack*>(dialog);
+        WaitUntil([&] { return save->GetTree().Objects().size() >= 5; });
+        User().ClickItem(dialog, IDC_SAVE_TRACK_OPTIONS);
+        User().ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    script.Then([&](CWnd* options) {
+        auto* speeds = static_cast<CComboBox*>(options->GetDlgItem(IDC_OPT_SPEED));
+        chosen = speeds->GetCurSel();
+        entries = speeds->GetCount();
+        shown = TextOf(speeds);
+        SaveScreenshot(options, "save-track-options-fastest.png");
+        User().ClickItem(options, IDCANCEL);
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_GT(entries, 1);
+    EXPECT_EQ(chosen, 0) << shown;
+}
+
 // A CD-ReWritable holding one closed session of a 300-block data track.
 std::unique_ptr<aspi::CCdDisc> WrittenRewritable() {
     std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdRw);
@@ -377,12 +475,100 @@ TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
     EXPECT_TRUE(quickEnabled);
     EXPECT_TRUE(fullChosen);
     EXPECT_FALSE(fullStillChosen) << "the methods are one choice";
-    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+    // The user hears that the erase is done.
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), Text(IDS_ERASE_DONE));
 
     driver->TestUnitReady();
     std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
     ASSERT_NE(tracks, nullptr);
     EXPECT_EQ(tracks->TrackCount(), 0);
+}
+
+// Answers the message boxes in turn: the first answer to the first box, and so on; IDOK once
+// the answers run out.
+void AnswerBoxes(std::vector<int> answers) {
+    auto queue = std::make_shared<std::deque<int>>(answers.begin(), answers.end());
+    AfxSetMessageBoxHook([queue](const AfxMessageBoxRecord&) {
+        if (queue->empty())
+            return IDOK;
+        int answer = queue->front();
+        queue->pop_front();
+        return answer;
+    });
+}
+
+// The recorder has ejected the disc at the end of a write. CD-Info says at once that there is
+// no CD, without waiting for one, and offers to close the tray; with No the line stays. Refresh
+// asks again; with Yes the tray closes and the disc is read.
+TEST_F(DiscToolsUserTest, CdInfoAfterAnEjectSaysNoCdAndClosesTheTrayWhenAsked) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+    ASSERT_EQ(GetCurrentRecorder()->GetDriver()->Eject(0), 0);
+    ASSERT_TRUE(m_recorder->TrayOpen());
+    AnswerBoxes({IDNO, IDYES});
+
+    std::vector<std::string> before, after;
+    bool refreshEnabled = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* info = static_cast<CDlgCDInfo*>(dialog);
+        WaitUntil([&] {
+            return !info->GetTree().Objects().empty() &&
+                   info->GetTree().Objects()[0]->GetText().Str() != Text(IDS_ACCESSING_CD);
+        });
+        for (const auto& object : info->GetTree().Objects())
+            before.push_back(object->GetText().Str());
+        refreshEnabled = dialog->GetDlgItem(IDC_CDINFO_REFRESH)->IsWindowEnabled();
+        SaveScreenshot(dialog, "cd-info-no-cd.png");
+        User().ClickItem(dialog, IDC_CDINFO_REFRESH);
+        WaitUntil([&] { return info->GetTree().Objects().size() >= 5; });
+        for (const auto& object : info->GetTree().Objects())
+            after.push_back(object->GetText().Str());
+        SaveScreenshot(dialog, "cd-info-tray-closed.png");
+        User().ClickItem(dialog, IDOK);
+    });
+    User().ChooseMenuItem('R', 'I');
+    ASSERT_TRUE(script.WaitDone());
+
+    ASSERT_EQ(before.size(), 1u) << ::testing::PrintToString(before);
+    EXPECT_EQ(before[0], Text(IDS_NO_CD_INSERTED));
+    EXPECT_TRUE(refreshEnabled);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(IDS_CLOSE_TRAY), Text(IDS_CLOSE_TRAY)}));
+    EXPECT_FALSE(m_recorder->TrayOpen());
+    ASSERT_EQ(after.size(), 5u) << ::testing::PrintToString(after);
+    EXPECT_EQ(after[0], "Multisession CD-ROM");
+}
+
+// Erase after the eject: the user hears that there is no CD (not an unspecified recorder
+// error) once the offer to close the tray is declined; accepted, the erase goes on to its
+// dialog.
+TEST_F(DiscToolsUserTest, EraseAfterAnEjectSaysNoCdAndClosesTheTrayWhenAsked) {
+    InstallRecorder(WrittenRewritable());
+    StartKelo();
+    ASSERT_EQ(GetCurrentRecorder()->GetDriver()->Eject(0), 0);
+    AnswerBoxes({IDNO});
+    User().ChooseMenuItem('R', 'W');
+    ASSERT_TRUE(WaitUntil([] { return AfxGetMessageBoxLog().size() >= 2; }));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{Text(IDS_CLOSE_TRAY), Text(IDS_NO_CD_IN_DRIVE)}));
+    EXPECT_TRUE(m_recorder->TrayOpen());
+
+    AfxClearMessageBoxLog();
+    AnswerBoxes({IDYES});
+    bool offered = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        offered = dialog->GetDlgItem(IDC_ERASE_QUICK)->IsWindowEnabled();
+        User().ClickItem(dialog, IDCANCEL);
+    });
+    User().ChooseMenuItem('R', 'W');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IDS_CLOSE_TRAY)});
+    EXPECT_FALSE(m_recorder->TrayOpen());
 }
 
 // The two-session disc with an audio track after the second session's data track, in that
@@ -399,11 +585,11 @@ std::unique_ptr<aspi::CCdDisc> WithAudioTrack(std::unique_ptr<aspi::CCdDisc> dis
 // One field of a jump dialog replaced by the user: click into it, select all, type.
 void TypeInto(CWnd* dialog, UINT id, const std::string& text) {
     User user;
-    user.Click(dialog->GetDlgItem(id));
-    Settle();
+    CWnd* field = dialog->GetDlgItem(id);
+    user.Click(field);
+    ASSERT_TRUE(WaitFocus(field)) << "the field " << id << " did not take the focus";
     user.Press('A', wxMOD_CONTROL);
-    user.Type(text);
-    Settle();
+    user.TypeInto(field, text);
 }
 
 std::string ListLine(CWnd* display, int index) {
@@ -433,12 +619,12 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* view = static_cast<CDlgViewTrack*>(dialog);
-        WaitUntil([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             CTreeObject* selected = view->GetTree().GetSelectedObject();
             return view->GetTree().Objects().size() >= 6 && selected &&
                    selected->GetType() == kTreeTrack;
-        });
-        Settle();
+        }));
+        Deliver();
         for (const auto& object : view->GetTree().Objects())
             if (object->GetType() == kTreeTrack && object->IsSelectable())
                 offered.push_back(object->GetText().Str());
@@ -453,21 +639,21 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
         firstShown = ListLine(dialog, 0);
         User user;
         user.ClickItem(dialog, IDC_DISPLAY_GO_RELATIVE);
-        WaitUntil([&] { return display->GetPosition() == 16; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return display->GetPosition() == 16; }));
+        Deliver();
         position16 = display->GetPosition();
         block16 = ListLine(dialog, 0);
         block16Lines = display->GetLines();
         SaveScreenshot(dialog, "track-display-block-16.png");
         user.ClickItem(dialog, IDC_DISPLAY_GO_ABSOLUTE);
-        WaitUntil([&] { return display->GetPosition() == 17; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return display->GetPosition() == 17; }));
+        Deliver();
         position17 = display->GetPosition();
         block17 = ListLine(dialog, 0);
         SaveScreenshot(dialog, "track-display-msf.png");
         user.ClickItem(dialog, IDC_DISPLAY_GO_ABSOLUTE);
-        WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); }));
+        Deliver();
         positionAfterRefusal = display->GetPosition();
         afterRefusal = ListLine(dialog, 0);
         user.ClickItem(dialog, IDOK);
@@ -493,12 +679,10 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
     });
     User user;
     user.Press('R', wxMOD_ALT);
-    Settle();
+    ASSERT_TRUE(WaitFor("the CD-Recorder menu to open", MenuShown));
     // Choose Recorder, CD-Info, Save Track, View Track.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         user.Press(WXK_DOWN);
-        Settle();
-    }
     user.Press(WXK_RETURN);
     ASSERT_TRUE(script.WaitDone());
 
@@ -531,6 +715,69 @@ TEST_F(DiscToolsUserTest, ViewTrackShowsTheSectorsAndJumpsToABlockAndAnAddress) 
     EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(refused.Str()));
     EXPECT_EQ(positionAfterRefusal, 17);
     EXPECT_EQ(afterRefusal, block17);
+}
+
+// Go to relative sector counts from the track's start or moves from the block shown: "16",
+// then "+3" and "-4" from there; text that is neither gets a word on what is wanted and the
+// dialog stays for another try.
+TEST_F(DiscToolsUserTest, ViewTrackJumpsRelativeToTheBlockShown) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    std::vector<long> positions;
+    std::string label;
+    bool stayed = false;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* view = static_cast<CDlgViewTrack*>(dialog);
+        WaitUntil([&] {
+            CTreeObject* selected = view->GetTree().GetSelectedObject();
+            return selected && selected->GetType() == kTreeTrack;
+        });
+        User().ClickItem(dialog, IDOK);
+    });
+    script.Then([&](CWnd* dialog) {
+        auto* display = static_cast<CDlgTrackDisplay*>(dialog);
+        User user;
+        for (long expected : {16L, 19L, 15L, 2L}) {
+            user.ClickItem(dialog, IDC_DISPLAY_GO_RELATIVE);
+            WaitUntil([&] { return display->GetPosition() == expected; });
+            positions.push_back(display->GetPosition());
+        }
+        SaveScreenshot(dialog, "track-display-relative.png");
+        user.ClickItem(dialog, IDOK);
+    });
+    for (const char* text : {"16", "+3", "-4"})
+        script.Then([text](CWnd* jump) {
+            TypeInto(jump, IDC_JUMP_BLOCK, text);
+            User().ClickItem(jump, IDOK);
+        });
+    script.Then([&](CWnd* jump) {
+        label = TextOf(jump->GetDlgItem(IDC_JUMP_BLOCK_LABEL));
+        TypeInto(jump, IDC_JUMP_BLOCK, "x5");
+        SaveScreenshot(jump, "jump-relative.png");
+        User().ClickItem(jump, IDOK);
+        WaitUntil([] { return !AfxGetMessageBoxLog().empty(); });
+        stayed = WaitActive(jump);
+        TypeInto(jump, IDC_JUMP_BLOCK, "2");
+        User().ClickItem(jump, IDOK);
+    });
+    User user;
+    user.Press('R', wxMOD_ALT);
+    for (int i = 0; i < 3; ++i)
+        user.Press(WXK_DOWN);
+    user.Press(WXK_RETURN);
+    ASSERT_TRUE(script.WaitDone());
+
+    EXPECT_EQ(positions, (std::vector<long>{16, 19, 15, 2}));
+    // The label names the moves and the block they start from.
+    EXPECT_NE(label.find("+n / -n"), std::string::npos) << label;
+    EXPECT_NE(label.find("(15)"), std::string::npos) << label;
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+    EXPECT_NE(AfxGetMessageBoxLog()[0].text.Str().find("+n or -n"), std::string::npos);
 }
 
 // The WAV header's fields and where its data starts; empty data when the file is no WAV file.
@@ -598,11 +845,10 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         save->GetDlgItemText(IDC_CDINFO_SAVE_TRACK, text);
         buttonText = text.Str();
         SaveScreenshot(dialog, "save-track-audio.png");
-        user.ClickItem(dialog, IDC_SAVE_TRACK_OPTIONS);
-        Settle();
+        user.ClickItem(dialog, IDC_SAVE_TRACK_OPTIONS); // the options dialog: the next steps
         user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
-        WaitUntil([&] { return std::filesystem::file_size(target) > 1000; });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::file_size(target) > 1000; }));
+        Deliver();
         partialSeen = std::filesystem::exists(target.string() + ".part");
         user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
     });
@@ -615,8 +861,7 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         user.Click(options->GetDlgItem(IDC_OPT_IGNORE_ERRORS));
         WaitUntil([&] { return options->IsDlgButtonChecked(IDC_OPT_IGNORE_ERRORS) != 0; });
         SaveScreenshot(options, "save-track-options.png");
-        user.ClickItem(options, IDC_OPT_ADVANCED);
-        Settle();
+        user.ClickItem(options, IDC_OPT_ADVANCED); // the correction dialog: the next step
         user.ClickItem(options, IDOK);
     });
     // The prediction needs more samples than coefficients: 25 and 25 are refused, 26 taken.
@@ -628,8 +873,8 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
         TypeInto(correction, IDC_AC_COEFFICIENTS, "25");
         User user;
         user.ClickItem(correction, IDOK);
-        WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); }));
+        Deliver();
         refusedBoxes = AfxGetMessageBoxLog().size();
         stillOpen = correction->IsWindowVisible() != 0;
         TypeInto(correction, IDC_AC_SAMPLES, "26");
@@ -640,8 +885,9 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
     ASSERT_TRUE(script.WaitDone());
     CString fewSamples;
     fewSamples.LoadString(IDS_SAMPLES_TOO_FEW);
-    ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
-    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(), std::string(fewSamples.Str()));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{fewSamples.Str(),
+                                        "The track has been saved to\n" + target.string()}));
     EXPECT_EQ(refusedBoxes, 1u);
     EXPECT_TRUE(stillOpen) << "the refused values closed the dialog";
     EXPECT_EQ(samplesShown, "100");
@@ -709,11 +955,11 @@ TEST_F(DiscToolsUserTest, SelectTrackListsTheTracksAndAnswersTheChosenOne) {
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* select = static_cast<CDlgSelectTrack*>(dialog);
-        WaitUntil([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             CTreeObject* selected = select->GetTree().GetSelectedObject();
             return selected && selected->GetType() == kTreeTrack;
-        });
-        Settle();
+        }));
+        Deliver();
         for (const auto& object : select->GetTree().Objects())
             tree.push_back(object->GetText().Str());
         okEnabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled();
@@ -745,8 +991,8 @@ TEST_F(DiscToolsUserTest, SelectTrackRefusesADiscThatCannotBeWritten) {
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* select = static_cast<CDlgSelectTrack*>(dialog);
-        WaitUntil([&] { return !select->GetTree().Objects().empty(); });
-        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return !select->GetTree().Objects().empty(); }));
+        Deliver();
         for (const auto& object : select->GetTree().Objects())
             tree.push_back(object->GetText().Str());
         okEnabled = dialog->GetDlgItem(IDOK)->IsWindowEnabled();

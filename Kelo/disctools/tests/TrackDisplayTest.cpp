@@ -93,6 +93,27 @@ TEST(TrackDump, JumpsAcceptOnlyBlocksOfTheTrack) {
     EXPECT_EQ(RelativeJumpPosition(301, 300), -1);
 }
 
+// The relative jump takes a block of the track or a move from the block shown (here 16).
+TEST(TrackDump, RelativeJumpTakesABlockOrAMoveFromTheBlockShown) {
+    struct Case {
+        const char* text;
+        bool taken;
+        long position;
+    };
+    const Case cases[] = {
+        {"16", true, 16},  {" 7 ", true, 7},  {"+3", true, 19},       {"-4", true, 12},
+        {"-20", true, -4}, {"+0", true, 16},  {"", false, 0},         {"+", false, 0},
+        {"abc", false, 0}, {"1-2", false, 0}, {"12345678", false, 0},
+    };
+    for (const Case& c : cases) {
+        long position = 0;
+        EXPECT_EQ(ParseRelativeJump(c.text, 16, &position), c.taken) << c.text;
+        if (c.taken) {
+            EXPECT_EQ(position, c.position) << c.text;
+        }
+    }
+}
+
 TEST(TrackChoice, TracksTheDialogsOffer) {
     struct Case {
         int mode, kind;

@@ -174,10 +174,10 @@ TEST_F(TrackSaverTest, BootImageIsFoundAgainInTheSavedVolume) {
     kelotest::ToolResult r = RunTool("xorriso -abort_on FAILURE -indev " + Quote(iso) +
                                      " -osirrox on -extract_boot_images " + Quote(boot) + " 2>&1");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    std::vector<unsigned char> extractedBoot;
-    for (const auto& entry : std::filesystem::directory_iterator(boot))
-        if (entry.path().filename().string().find("eltorito") != std::string::npos)
-            extractedBoot = kelotest::ReadFileBytes(entry.path());
+    // The first boot entry's image, by its name: the catalog is extracted beside it.
+    const std::filesystem::path extracted = std::filesystem::path(boot) / "eltorito_img1_bios.img";
+    ASSERT_TRUE(std::filesystem::exists(extracted)) << r.output;
+    std::vector<unsigned char> extractedBoot = kelotest::ReadFileBytes(extracted);
     ASSERT_GE(extractedBoot.size(), 2048u) << r.output;
     EXPECT_EQ(extractedBoot[0], 0xB0);
     EXPECT_EQ(extractedBoot[2047], 0xB0);

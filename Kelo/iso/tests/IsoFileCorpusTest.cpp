@@ -37,12 +37,17 @@ TEST(IsoFileCorpusTest, EachCraftedFileGetsItsAnswer) {
         {"nested-3000-deep.kdi", "archive 1"},
         {"string-longer-than-file.kdi", "archive 3"},
         {"stamp-longer-than-file.kdi", "archive 3"},
-        {"count-beyond-records.kdi", "archive 3"},
+        // The fourth record, read from the tags, has no name.
+        {"count-beyond-records.kdi", "archive 7"},
         {"file-of-4-gb.kdi", "archive 1"},
         {"has-children-2.kdi", "archive 1"},
         {"ends-inside-a-tag.kdi", ""},
         {"tags-out-of-order.kdi", ""},
         {"boot-cut-short.kdi", "archive 3"},
+        {"name-climbs-out-of-its-folder.kdi", "archive 7"},
+        {"name-is-dot-dot.kdi", "archive 7"},
+        {"name-holds-a-backslash.kdi", "archive 7"},
+        {"name-is-empty.kdi", "archive 7"},
     };
     isotest::FixedClock clock;
     for (const auto& [name, answer] : answers) {

@@ -5,6 +5,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/tests/IsoTestSupport.h"
 #include "errlist/KeloError.h"
+#include "platform/afx/CException.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -382,6 +383,46 @@ TEST_F(IsoFileTest, SaveLoadAndSaveAgainGiveTheSameBytes) {
     ISOTM date{};
     leaf->GetDate(&date);
     EXPECT_EQ(date.tm_year + 1900, 2040);
+}
+
+// What the document writes it reads again: a tree of the deepest nesting the loader takes and
+// a file of 2 GB - 1 byte save and load; one folder deeper, or one byte more, and the save fails
+// instead of writing a file no load takes (a continued disc's previous session brought both).
+TEST_F(IsoFileTest, WhatCannotBeLoadedAgainIsNotWritten) {
+    auto saveFails = [](CIsoDoc& doc) {
+        try {
+            Save(doc);
+        } catch (CArchiveException* e) {
+            e->Delete();
+            return true;
+        }
+        return false;
+    };
+    auto add = [](CIsoDoc& doc, CIsoList* list, const char* name, bool folder) {
+        auto* entry = new CIsoListEntry(&doc);
+        entry->SetLongName(name);
+        if (folder)
+            entry->MakeChildList();
+        int answer = kAnswerReplaceAll;
+        EXPECT_EQ(list->Add(-1, entry, kSortNone, &answer, TRUE), 1);
+        return entry;
+    };
+    CIsoDoc deep;
+    CIsoList* list = deep.GetRootList();
+    for (int depth = 1; depth <= kMaxFolderNesting; ++depth)
+        list = add(deep, list, "D", true)->GetChildren();
+    CIsoDoc loaded;
+    ASSERT_EQ(Load(loaded, Save(deep)), "");
+    EXPECT_EQ(loaded.CountFolders(), kMaxFolderNesting);
+    add(deep, list, "D", true);
+    EXPECT_TRUE(saveFails(deep));
+
+    CIsoDoc large;
+    CIsoListEntry* file = add(large, large.GetRootList(), "large.bin", false);
+    file->SetSize64(kMaxIsoFileSize);
+    ASSERT_EQ(Load(loaded, Save(large)), "");
+    file->SetSize64(kMaxIsoFileSize + 1);
+    EXPECT_TRUE(saveFails(large));
 }
 
 TEST_F(IsoFileTest, FilesEndingEarlyOrDamagedLeaveTheDocumentAsItWas) {

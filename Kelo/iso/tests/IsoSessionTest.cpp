@@ -8,6 +8,7 @@
 #include "Kelo/compilation/burn/tests/BurnTestApp.h"
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoDocError.h"
 #include "Kelo/iso/IsoInfoFileEntry.h"
 #include "Kelo/iso/IsoRefresh.h"
 #include "Kelo/iso/tests/IsoTestSupport.h"
@@ -98,6 +99,41 @@ std::map<std::string, long> ListedExtents(const std::string& listing) {
     return found;
 }
 
+// A disc of one primary descriptor (sector 16, its root at sector kRoot) and a terminator,
+// with room for sectors up to the number given; directory records are written by Record.
+constexpr std::uint32_t kRoot = 20;
+struct CraftedImage {
+    explicit CraftedImage(int sectors) : bytes(size_t(sectors) * 2048, 0) {
+        const std::string magic = "CD001";
+        for (int s : {16, 17}) {
+            bytes[size_t(s) * 2048] = s == 16 ? 1 : 255;
+            std::copy(magic.begin(), magic.end(), bytes.begin() + s * 2048 + 1);
+            bytes[size_t(s) * 2048 + 6] = 1;
+        }
+    }
+    // The record at byte at; the byte after it.
+    size_t Record(size_t at, std::uint32_t extent, std::uint32_t size, std::uint8_t flags,
+                  const std::string& id) {
+        const size_t length = 33 + id.size() + (id.size() % 2 == 0 ? 1 : 0);
+        bytes[at] = static_cast<unsigned char>(length);
+        for (int k = 0; k < 4; ++k) {
+            bytes[at + 2 + k] = static_cast<unsigned char>(extent >> (8 * k));
+            bytes[at + 9 - k] = static_cast<unsigned char>(extent >> (8 * k));
+            bytes[at + 10 + k] = static_cast<unsigned char>(size >> (8 * k));
+            bytes[at + 17 - k] = static_cast<unsigned char>(size >> (8 * k));
+        }
+        bytes[at + 18] = 97; // 1997-06-15
+        bytes[at + 19] = 6;
+        bytes[at + 20] = 15;
+        bytes[at + 25] = flags;
+        bytes[at + 28] = bytes[at + 31] = 1; // volume sequence number
+        bytes[at + 32] = static_cast<unsigned char>(id.size());
+        std::copy(id.begin(), id.end(), bytes.begin() + long(at) + 33);
+        return at + length;
+    }
+    std::vector<unsigned char> bytes;
+};
+
 class IsoSessionTest : public cdrtest::RecorderBusTest {
 protected:
     void SetUp() override {
@@ -176,9 +212,15 @@ protected:
 
     // Blocks of the disc as they were written.
     std::vector<unsigned char> TrackBytes(int index) {
-        const aspi::CCdTrack& track = m_mmc->Disc()->Tracks().at(size_t(index));
-        return std::vector<unsigned char>(
-            track.data.begin() + (track.start - track.dataStart) * 2048, track.data.end());
+        const aspi::CCdDisc& disc = *m_mmc->Disc();
+        const aspi::CCdTrack& track = disc.Tracks().at(size_t(index));
+        std::vector<unsigned char> bytes;
+        std::array<BYTE, 2352> buffer;
+        for (int lba = track.start; lba < track.End(); ++lba) {
+            std::span<const BYTE> block = disc.StoredBlock(track, lba, buffer);
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        }
+        return bytes;
     }
 
     // An image as the first session of a CD-R that is still open for another one.
@@ -191,6 +233,17 @@ protected:
         disc->Sessions() = pressed->Sessions();
         m_mmc->RemoveDisc();
         m_mmc->InsertDisc(std::move(disc));
+    }
+
+    // A crafted disc of the reader's corpus (its sectors from 16 on) as the first session of an
+    // open CD-R.
+    void InsertCraftedDisc(const fs::path& image, const std::string& name) {
+        std::vector<BYTE> bytes = kelotest::ReadFileBytes(fs::path(KELO_SOURCE_DIR) / "isoreader" /
+                                                          "tests" / "data" / "fuzz" / name);
+        bytes.insert(bytes.begin(), 16 * 2048, 0);
+        bytes.resize(std::max<size_t>(bytes.size(), 300 * 2048), 0);
+        kelotest::WriteFileBytes(image, bytes.data(), bytes.size());
+        InsertOpenDiscFromImage(image);
     }
 
     CIsoListEntry* Entry(CIsoDoc& doc, const char* name) {
@@ -660,6 +713,153 @@ TEST_F(IsoSessionTest, TheReaderTakesThePrimaryTreeWithoutJolietAndRefusesAForei
     EXPECT_EQ(m_questions[1],
               "The track you selected is recorded in a format that Kelo can not recognize.");
     EXPECT_EQ(foreign.GetRootList()->GetSize(), 0);
+}
+
+// A crafted disc of the reader's corpus (sectors from 16 on) as the first session of an open
+// CD-R.
+// Names of another program's disc that the rules of a compilation would make one, or that no
+// compilation can hold, are all kept: README and readme both, NAME.TXT;1 and ;2 as NAME.TXT and
+// NAME1.TXT, and every separator, control or U+FFFF a '_', "." and ".." a numbered "_"; each
+// renamed entry is named in a record. They reach the Joliet tree of the next session so.
+TEST_F(IsoSessionTest, NamesOfAForeignDiscAreKeptRenamedOrNumberedNeverDropped) {
+    InsertCraftedDisc(m_dir / "names.iso", "names-a-compilation-cannot-take.bin");
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+    Names names;
+    for (int i = 0; i < next.GetRootList()->GetSize(); ++i)
+        names.insert(next.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"README", "readme", "Makefile", "makefile", "a_b", "a_b1", "a_b2",
+                            "a_b3", "a_b4", "_", "_1"}));
+    std::string records;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[512];
+        e->GetDescriptionLine(1, 1, line, sizeof line);
+        records += std::string(line) + "\n";
+    }
+    EXPECT_NE(records.find("\\a/b -> a_b"), std::string::npos) << records;
+    EXPECT_NE(records.find("\\. -> _\n"), std::string::npos) << records;
+    CKeloError::ClearErrors();
+
+    ASSERT_EQ(next.AddLocalPath((m_dir / "later" / "new.txt").c_str()), 1);
+    Burn(next);
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    const int start = m_mmc->Disc()->Tracks()[1].start;
+    const std::vector<unsigned char> two = TrackBytes(1);
+    kelotest::WriteFileBytes(m_dir / "two.iso", two.data(), two.size());
+    const auto joliet = ListedExtents(Tool("isoinfo -J -N " + std::to_string(start) + " -l -i " +
+                                           kelotest::Quote((m_dir / "two.iso").string())));
+    for (const char* name : {"/README;1", "/readme;1", "/Makefile;1", "/a_b4;1", "/_1;1"})
+        EXPECT_EQ(joliet.count(name), 1u) << name;
+
+    CIsoDoc primary;
+    primary.m_bJoliet = 0;
+    InsertCraftedDisc(m_dir / "names.iso", "names-a-compilation-cannot-take.bin");
+    ASSERT_EQ(Continue(primary, IDYES, IDOK), 1);
+    names.clear();
+    for (int i = 0; i < primary.GetRootList()->GetSize(); ++i)
+        names.insert(primary.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"NAME.TXT", "NAME1.TXT"}));
+    CKeloError::ClearErrors();
+}
+
+// A previous session with a file the compilation file cannot hold is not continued: the
+// compilation saved after it could not be opened again. The record names the file.
+TEST_F(IsoSessionTest, AForeignFileOfTwoGigabytesEndsTheImportWithItsName) {
+    InsertCraftedDisc(m_dir / "big.iso", "file-of-two-gigabytes.bin");
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1], "There was an error reading from the track you selected.");
+    ASSERT_NE(CKeloError::GetLast(), nullptr);
+    char line[256];
+    CKeloError::GetLast()->GetDescriptionLine(1, 1, line, sizeof line);
+    EXPECT_STREQ(line, "\\BIG.BIN");
+    CKeloError::ClearErrors();
+}
+
+// A disc whose folders nest deeper than a compilation file holds is not continued: the
+// compilation written after it could never be opened, and the walks of a tree tens of thousands
+// of levels deep once ran out of stack. The record names the first folder too deep. The disc is
+// made here: 1,030 folders "D", one inside the other, each in a sector of its own.
+TEST_F(IsoSessionTest, AForeignTreeDeeperThanACompilationHoldsEndsTheImport) {
+    constexpr int kLevels = 1030;
+    CraftedImage image(kRoot + kLevels + 1);
+    image.Record(16 * 2048 + 156, kRoot, 2048, 2, std::string(1, '\0'));
+    for (int level = 0; level <= kLevels; ++level) {
+        const std::uint32_t self = kRoot + std::uint32_t(level);
+        size_t at = image.Record(size_t(self) * 2048, self, 2048, 2, std::string(1, '\0'));
+        at = image.Record(at, level == 0 ? self : self - 1, 2048, 2, std::string(1, '\1'));
+        if (level < kLevels)
+            image.Record(at, self + 1, 2048, 2, "D");
+    }
+    image.bytes.resize(std::max<size_t>(image.bytes.size(), 1200 * 2048), 0);
+    kelotest::WriteFileBytes(m_dir / "deep.iso", image.bytes.data(), image.bytes.size());
+    InsertOpenDiscFromImage(m_dir / "deep.iso");
+
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    next.m_bJoliet = 0;
+    EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1], "There was an error reading from the track you selected.");
+    ASSERT_NE(CKeloError::GetLast(), nullptr);
+    char line[4096];
+    CKeloError::GetLast()->GetDescriptionLine(1, 1, line, sizeof line);
+    std::string expected;
+    for (int level = 0; level < 1024; ++level)
+        expected += "\\D";
+    EXPECT_EQ(line, expected);
+    CKeloError::ClearErrors();
+}
+
+// A folder of 70,000 files on the disc is read in one pass (each name was compared with every
+// earlier one); the 65,535 a folder of the compilation holds are taken, and the others are named
+// in records, the first hundred by path and the rest by their number.
+TEST_F(IsoSessionTest, AForeignFolderOfSeventyThousandFilesIsReadOnceAndEveryRefusalNamed) {
+    constexpr int kFiles = 70000;
+    constexpr int kPerSector = 2048 / 46; // records of 46 bytes: 33 + 12 + 1 of padding
+    constexpr int kSectors = (kFiles + kPerSector) / kPerSector;
+    CraftedImage image(kRoot + kSectors);
+    image.Record(16 * 2048 + 156, kRoot, kSectors * 2048, 2, std::string(1, '\0'));
+    // Records follow each other; one that would cross a sector's end starts the next sector.
+    size_t at = size_t(kRoot) * 2048;
+    auto add = [&](std::uint32_t extent, std::uint32_t size, std::uint8_t flags,
+                   const std::string& id) {
+        if (at % 2048 + 46 > 2048)
+            at += 2048 - at % 2048;
+        at = image.Record(at, extent, size, flags, id);
+    };
+    add(kRoot, kSectors * 2048, 2, std::string(1, '\0'));
+    add(kRoot, kSectors * 2048, 2, std::string(1, '\1'));
+    char id[16];
+    for (int n = 0; n < kFiles; ++n) {
+        std::snprintf(id, sizeof id, "F%05d.DAT;1", n);
+        add(18, 1, 0, id);
+    }
+    kelotest::WriteFileBytes(m_dir / "wide.iso", image.bytes.data(), image.bytes.size());
+    InsertOpenDiscFromImage(m_dir / "wide.iso");
+
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    next.m_bJoliet = 0;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1) << m_questions.back();
+    ASSERT_EQ(next.GetRootList()->GetSize(), 65535);
+    EXPECT_EQ(next.GetRootList()->GetEntry(65534)->GetLongName(), "F65534.DAT");
+    std::vector<std::string> records;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[256];
+        if (!dynamic_cast<CIsoDocError*>(e))
+            continue; // the drive's own records
+        e->GetDescriptionLine(1, 1, line, sizeof line);
+        records.push_back(line);
+    }
+    ASSERT_EQ(records.size(), 101u);
+    EXPECT_EQ(records[0], "\\F65535.DAT");
+    EXPECT_EQ(records[99], "\\F65634.DAT");
+    EXPECT_EQ(records[100], "4365");
+    CKeloError::ClearErrors();
 }
 
 } // namespace

@@ -167,4 +167,32 @@ TEST_F(IsoWriteOrderTest, PathLimitsAskOnlyWhenTheTreeBreaksThem) {
     }
 }
 
+// A tree of 1,000 folders one inside the other, each named with 200 characters, breaks both
+// limits at every level; the test keeps the first few paths of each kind and counts the others
+// (it once kept every path whole: 1,000 paths of up to 200,000 characters each).
+TEST_F(IsoWriteOrderTest, APathTestOfADeepTreeOfLongNamesListsAFewAndCountsTheRest) {
+    CIsoDoc doc;
+    doc.m_bJoliet = 1;
+    doc.m_bDeepPaths = 0;
+    doc.m_bLongPaths = 0;
+    MakeDepth(doc, 1000, std::string(200, 'N').c_str());
+    std::vector<CString> folders, files;
+    CIsoDoc::SetPathLimitQuestion(
+        [&](const std::vector<CString>& deep, const std::vector<CString>& longPaths) {
+            folders = deep;
+            files = longPaths;
+            return IDCANCEL;
+        });
+    EXPECT_EQ(doc.CheckPathLimits(), FALSE);
+    CIsoDoc::SetPathLimitQuestion(nullptr);
+    // 992 folders deeper than 8 levels, listed by their ISO names, and the empty innermost
+    // folder's path by Joliet and by ISO names: the first 10 of each kind, the others counted.
+    ASSERT_EQ(folders.size(), 13u);
+    EXPECT_EQ(folders[0].GetLength(), 9 * 32); // ISO level 2 names: 31 characters
+    EXPECT_EQ(folders[10].GetLength(), 1000 * 201);
+    EXPECT_EQ(folders[11].GetLength(), 1000 * 32);
+    EXPECT_EQ(std::string(folders.back().Str()), "(982 more)");
+    EXPECT_TRUE(files.empty());
+}
+
 } // namespace

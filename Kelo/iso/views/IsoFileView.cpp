@@ -82,6 +82,12 @@ ON_COMMAND(ID_ISO_ADD_FILE, OnAddFile)
 ON_COMMAND(ID_ISO_HELP, OnPaneHelp)
 END_MESSAGE_MAP()
 
+BOOL CIsoFileView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (m_pEdit && m_pEdit->OfferCommand(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CFontRowView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 // ---- helpers of the cells ----
 
 CString FormatGroupedSize(std::uint64_t bytes) {

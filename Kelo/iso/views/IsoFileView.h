@@ -65,6 +65,8 @@ public:
     void EndRename();
     void KillRenameTimer();
     CInPlaceNameEdit* GetRenameEdit() { return m_pEdit.get(); }
+    // A name being edited in place takes the editing commands first.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     bool IsRenamePending() const { return m_bRenamePending; }
 
 protected:

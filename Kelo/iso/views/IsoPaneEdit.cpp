@@ -222,6 +222,18 @@ BEGIN_MESSAGE_MAP(CInPlaceNameEdit, CEdit)
 ON_WM_CHAR()
 ON_WM_KEYDOWN()
 ON_WM_KILLFOCUS()
+ON_COMMAND(ID_ISO_SELECT_ALL, OnSelectAllText)
+ON_COMMAND(ID_EDIT_COPY, OnCopyText)
+ON_COMMAND(ID_EDIT_CUT, OnCutText)
+ON_COMMAND(ID_EDIT_PASTE, OnPasteText)
+ON_COMMAND(ID_EDIT_CLEAR, OnClearText)
+ON_COMMAND(ID_EDIT_UNDO, OnUndoText)
+ON_UPDATE_COMMAND_UI(ID_ISO_SELECT_ALL, OnUpdateEditing)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditing)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditing)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditing)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateEditing)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditing)
 END_MESSAGE_MAP()
 
 CInPlaceNameEdit::CInPlaceNameEdit(CIsoListEntry* entry, std::uint16_t kind, int charset)
@@ -255,6 +267,92 @@ void CInPlaceNameEdit::Refuse() {
     MessageBeep(MB_ICONEXCLAMATION);
 }
 
+BOOL CInPlaceNameEdit::OfferCommand(UINT nID, int nCode, void* pExtra,
+                                    AFX_CMDHANDLERINFO* pHandlerInfo) {
+    return m_hWnd && OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CInPlaceNameEdit::KeepForUndo() {
+    GetWindowText(m_strUndo);
+    GetSel(m_nUndoStart, m_nUndoEnd);
+}
+
+void CInPlaceNameEdit::OnSelectAllText() {
+    SetSel(0, -1);
+}
+
+void CInPlaceNameEdit::OnCopyText() {
+    Copy();
+}
+
+void CInPlaceNameEdit::OnCutText() {
+    KeepForUndo();
+    Cut();
+}
+
+void CInPlaceNameEdit::OnClearText() {
+    int start = 0, end = 0;
+    GetSel(start, end);
+    KeepForUndo();
+    // Del with nothing selected takes the character after the caret, as the key does in text.
+    if (start == end) {
+        CString text;
+        GetWindowText(text);
+        if (start >= int(ToU32(text).size()))
+            return;
+        SetSel(start, start + 1);
+    }
+    Clear();
+}
+
+void CInPlaceNameEdit::OnPasteText() {
+    // Pasted text keeps to the name's set and length as typed text does: each character is
+    // taken or refused as its key would be.
+    if (!::OpenClipboard(m_hWnd))
+        return;
+    CString pasted;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT))
+        if (auto* text = static_cast<const char*>(GlobalLock(data))) {
+            pasted = text;
+            GlobalUnlock(data);
+        }
+    ::CloseClipboard();
+    KeepForUndo();
+    bool refused = false;
+    for (char32_t key : ToU32(pasted)) {
+        CString text;
+        GetWindowText(text);
+        int start = 0, end = 0;
+        GetSel(start, end);
+        if (!AcceptInPlaceKey(m_rules, ToU32(text), start, end, key)) {
+            refused = true;
+            continue;
+        }
+        const char32_t shown = InPlaceKeyCase(m_rules, key);
+        ReplaceSel(FromU32(shown >= 0x20 ? shown : key));
+    }
+    if (refused)
+        Refuse();
+}
+
+void CInPlaceNameEdit::OnUndoText() {
+    if (m_nUndoStart < 0)
+        return;
+    CString now;
+    GetWindowText(now);
+    int start = 0, end = 0;
+    GetSel(start, end);
+    SetWindowText(m_strUndo);
+    SetSel(m_nUndoStart, m_nUndoEnd);
+    m_strUndo = now;
+    m_nUndoStart = start;
+    m_nUndoEnd = end;
+}
+
+void CInPlaceNameEdit::OnUpdateEditing(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+}
+
 void CInPlaceNameEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (nChar == VK_RETURN) {
         Notify();
@@ -282,6 +380,7 @@ void CInPlaceNameEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         Refuse();
         return;
     }
+    KeepForUndo();
     const char32_t shown = InPlaceKeyCase(m_rules, key);
     if (shown != key && shown >= 0x20) {
         // The ISO 9660 set has capitals only: the key goes in as its capital.

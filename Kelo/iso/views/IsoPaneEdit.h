@@ -102,7 +102,19 @@ public:
     // Refused keys beep; tests count the refusals.
     int Refusals() const { return m_nRefusals; }
 
+    // While the edit is open its view offers it the commands first: the editing commands and
+    // their keys (Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V, Del, Ctrl+Z) act on the name, never on the
+    // rows or the compilation behind it.
+    BOOL OfferCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+
 protected:
+    afx_msg void OnSelectAllText();
+    afx_msg void OnCopyText();
+    afx_msg void OnCutText();
+    afx_msg void OnPasteText();
+    afx_msg void OnClearText();
+    afx_msg void OnUndoText();
+    afx_msg void OnUpdateEditing(CCmdUI* pCmdUI);
     afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
@@ -110,6 +122,8 @@ protected:
 
     void Notify();
     void Refuse();
+    // The text and selection before a change, for Ctrl+Z.
+    void KeepForUndo();
 
     CIsoListEntry* m_pEntry;
     std::uint16_t m_wKind;
@@ -118,6 +132,9 @@ protected:
     BOOL m_bCancelled = FALSE;
     BOOL m_bNotified = FALSE;
     int m_nRefusals = 0;
+    CString m_strUndo;
+    int m_nUndoStart = -1;
+    int m_nUndoEnd = -1;
 };
 
 // The in-place edit's place over a row: top and bottom of the row, left edge as given, the

@@ -58,6 +58,12 @@ ON_COMMAND(ID_ISO_ADD_FILE, OnAddFile)
 ON_COMMAND(ID_ISO_HELP, OnPaneHelp)
 END_MESSAGE_MAP()
 
+BOOL CIsoTreeView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (m_pEdit && m_pEdit->OfferCommand(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CFontRowView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 CIsoTreeView::CIsoTreeView() : CFontRowView(kTreeLayout) {
     CreatePaneFont(m_font);
     const UINT ids[7] = {IDB_ISO_FOLDER_CLOSED,  IDB_ISO_FOLDER_OPEN, 0, 0, IDB_ISO_CD,

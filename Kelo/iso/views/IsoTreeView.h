@@ -54,6 +54,8 @@ public:
     void EndRename();
     void KillRenameTimer();
     CInPlaceNameEdit* GetRenameEdit() { return m_pEdit.get(); }
+    // A name being edited in place takes the editing commands first.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // A slow second click waits for the rename: true from the release until the rename opens
     // or is called off.
     bool IsRenamePending() const { return m_bRenamePending; }

@@ -86,7 +86,6 @@ protected:
             m_fileDialogs = 0;
             key.press();
             EXPECT_TRUE(WaitUntil(key.heard)) << key.name << " " << when << " was not heard";
-            Settle();
         }
     }
 };
@@ -144,7 +143,6 @@ TEST_F(DocumentAreaUserTest, TwoCompilationsOpenSideBySide) {
         EXPECT_EQ(Frame()->MDIGetActive(), second);
         EXPECT_TRUE(WaitUntil([&] { return HasFocus(second); }))
             << "the keys are elsewhere: " << Focus();
-        Settle(20);
         SaveScreenshot(Frame(), a.picture);
     }
 
@@ -157,7 +155,6 @@ TEST_F(DocumentAreaUserTest, TwoCompilationsOpenSideBySide) {
     EXPECT_GT(ScreenRect(second).width, area.width * 3 / 4);
     EXPECT_TRUE(WaitUntil([&] { return HasFocus(second); }))
         << "the keys are elsewhere: " << Focus();
-    Settle(20);
     SaveScreenshot(Frame(), "document-area-overlapping.png");
     Menu('W', 'V');
     EXPECT_TRUE(WaitUntil([&] {

@@ -104,7 +104,6 @@ TEST_F(DriveChoiceUserTest, TheChosenRecorderIsKeptAcrossARestart) {
             ClickRow(user, *dialog, yamaha);
             EXPECT_TRUE(WaitUntil([&] { return dialog->GetDeviceList().GetCurSel() == yamaha; }));
             EXPECT_TRUE(WaitUntil([&] { return dialog->GetDlgItem(IDOK)->IsWindowEnabled(); }));
-            Settle();
             SaveScreenshot(dialog, "choose-recorder.png");
             user.ClickItem(dialog, IDOK);
         });
@@ -128,8 +127,9 @@ TEST_F(DriveChoiceUserTest, TheChosenRecorderIsKeptAcrossARestart) {
             const int yamaha = RowStarting(*dialog, "YAMAHA   CDR401\t2\t");
             EXPECT_EQ(dialog->GetDeviceList().GetCurSel(), yamaha) << "the current one is selected";
             EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
-            ClickRow(user, *dialog, RowStarting(*dialog, "RICOH    MP6200S\t1\t"));
-            Settle();
+            const int ricoh = RowStarting(*dialog, "RICOH    MP6200S\t1\t");
+            ClickRow(user, *dialog, ricoh);
+            EXPECT_TRUE(WaitUntil([&] { return dialog->GetDeviceList().GetCurSel() == ricoh; }));
             SaveScreenshot(dialog, "choose-recorder-after-restart.png");
             user.ClickItem(dialog, IDCANCEL);
         });
@@ -176,7 +176,6 @@ TEST_F(DriveChoiceUserTest, TheChosenSourceDriveIsKeptAcrossARestart) {
             dialog->GetDlgItemText(IDC_READ_SPEED_DATA, speed);
             EXPECT_EQ(speed.Find("Max. read speed: "), 0) << speed.Str();
             chosen = dialog->GetRowDevice(other)->GetName().Str();
-            Settle();
             SaveScreenshot(dialog, "choose-source-drive.png");
             user.ClickItem(dialog, IDOK);
         });

@@ -113,8 +113,11 @@ protected:
     // The keyboard's way to a row: Down or Up until it is the active one.
     bool KeyToRow(CFSLTreeView* tree, int row) {
         for (int guard = 0; guard < 400 && tree->GetActiveRow() != row; ++guard) {
-            m_user.Press(tree->GetActiveRow() < row ? WXK_DOWN : WXK_UP);
-            Settle(2);
+            const int from = tree->GetActiveRow();
+            m_user.Press(from < row ? WXK_DOWN : WXK_UP);
+            if (!WaitFor("the active row to move from " + std::to_string(from),
+                         [&] { return tree->GetActiveRow() != from; }))
+                return false;
         }
         return tree->GetActiveRow() == row;
     }
@@ -128,14 +131,18 @@ protected:
             if (!e.IsPopup() || sent)
                 return;
             sent = true;
-            owner->CallAfter([this, key] { m_sim.Char(key); });
+            owner->CallAfter([this, key] {
+                WaitFor("the menu on the screen", MenuShown);
+                m_sim.Char(key);
+            });
         };
         owner->Bind(wxEVT_MENU_OPEN, answer);
         m_user.MoveTo(at);
         m_sim.MouseDown(wxMOUSE_BTN_RIGHT);
-        Settle(2);
+        Deliver();
         m_sim.MouseUp(wxMOUSE_BTN_RIGHT);
-        Settle();
+        Deliver();
+        WaitUntil([&] { return sent && !MenuShown(); });
         owner->Unbind(wxEVT_MENU_OPEN, answer);
         EXPECT_TRUE(sent) << "no menu opened";
     }
@@ -151,14 +158,18 @@ protected:
             seen = true;
             for (const wxMenuItem* item : e.GetMenu()->GetMenuItems())
                 labels.push_back(item->GetItemLabel().utf8_string());
-            owner->CallAfter([this] { m_sim.Char(WXK_ESCAPE); });
+            owner->CallAfter([this] {
+                WaitFor("the menu on the screen", MenuShown);
+                m_sim.Char(WXK_ESCAPE);
+            });
         };
         owner->Bind(wxEVT_MENU_OPEN, read);
         m_user.MoveTo(at);
         m_sim.MouseDown(wxMOUSE_BTN_RIGHT);
-        Settle(2);
+        Deliver();
         m_sim.MouseUp(wxMOUSE_BTN_RIGHT);
-        Settle();
+        Deliver();
+        WaitUntil([&] { return seen && !MenuShown(); });
         owner->Unbind(wxEVT_MENU_OPEN, read);
         EXPECT_TRUE(seen) << "no menu opened";
         return labels;
@@ -196,9 +207,9 @@ protected:
         }
         ASSERT_GE(root, 0);
         m_user.ClickAt(TreeName(tree, tree->GetActiveRow()));
-        Settle();
+        ASSERT_TRUE(WaitFocus(tree));
         m_user.Press(WXK_HOME);
-        Settle();
+        ASSERT_TRUE(WaitUntil([&] { return tree->GetActiveRow() == 0; }));
         ASSERT_TRUE(KeyToRow(tree, root));
         std::string walked = tree->GetList()[root].m_strName.Str();
         while (walked != target) {
@@ -354,8 +365,7 @@ TEST_F(FileBrowserUserTest, TheTreesMenuShowsAFolderAndAddsANetworkDrive) {
     add.Then([&](CWnd* dialog) {
         EXPECT_NE(dynamic_cast<CDlgAddNetworkDrive*>(dialog), nullptr);
         m_user.ClickItem(dialog, IDC_FSL_INFO_PATH);
-        m_user.Type(share + "/");
-        Settle();
+        m_user.TypeInto(dialog->GetDlgItem(IDC_FSL_INFO_PATH), share + "/");
         SaveScreenshot(dialog, "browser-add-network-drive.png");
         m_user.ClickItem(dialog, IDOK);
     });
@@ -406,7 +416,7 @@ TEST_F(FileBrowserUserTest, DragsFromTheListAddToAnIsoWindowBesideIt) {
         return isoFiles->IsWindowVisible() && files->IsWindowVisible() &&
                !ScreenRect(iso).Intersects(ScreenRect(browser));
     }));
-    Settle(20);
+    ASSERT_TRUE(WaitActive(Frame()));
     SaveScreen("browser-drag-side-by-side.png");
 
     auto hasRoot = [&](const std::string& name) {
@@ -428,15 +438,12 @@ TEST_F(FileBrowserUserTest, DragsFromTheListAddToAnIsoWindowBesideIt) {
         const wxPoint from = ListName(files, row);
         const wxPoint to = target();
         m_user.MoveTo(from);
-        Settle();
         m_sim.MouseDown(button);
-        Settle();
-        for (int step = 1; step <= 4; ++step) {
+        Deliver();
+        for (int step = 1; step <= 4; ++step)
             m_user.MoveTo(from + (to - from) * step / 4);
-            Settle();
-        }
         m_sim.MouseUp(button);
-        Settle();
+        Deliver();
     };
 
     ASSERT_FALSE(hasRoot("gamma.bin"));
@@ -480,7 +487,6 @@ TEST_F(FileBrowserUserTest, AFontChosenFromTheTreesMenuChangesBothPanesAndIsKept
             m_user.Press(WXK_TAB);
         m_user.Type("30");
         m_user.Press(WXK_TAB);
-        Settle(10);
         SaveScreenshot(dialog, "browser-font-dialog.png");
         m_user.Press('S', wxMOD_ALT);
     });
@@ -495,7 +501,6 @@ TEST_F(FileBrowserUserTest, AFontChosenFromTheTreesMenuChangesBothPanesAndIsKept
         EXPECT_EQ(pane->GetPaneFont().lfHeight, chosen.lfHeight);
     EXPECT_GT(tree->GetRowHeight(), treeRow);
     EXPECT_GT(files->GetRowHeight(), listRow);
-    Settle(10);
     SaveScreen("browser-font-chosen.png");
 
     // Closed and opened again, the browser has the font.
@@ -584,7 +589,6 @@ TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) 
     EXPECT_EQ(files->ColumnTitle(2), "Größe");
     EXPECT_EQ(files->ColumnTitle(3), "Zuletzt geändert");
     EXPECT_EQ(files->ColumnTitle(4), "Attribut");
-    Settle(10);
     SaveScreen("browser-german.png");
 
     EXPECT_EQ(

@@ -59,10 +59,8 @@ TEST_F(IsoConversionUserTest, TheViewMenuOpensTheRuleTableAndOkSavesAndAppliesTh
     CIsoFileView* files = OpenCompilationOf(m_dir.Path() / "names");
     ASSERT_NE(files, nullptr) << "File > Open made no ISO window";
     // View > ISO 9660: the pane shows the names as they go on the disc.
-    m_user.Press('V', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('I');
-    Settle(20);
+    m_user.ChooseMenuItem('V', 'I');
+    ASSERT_TRUE(WaitUntil([&] { return files->CellText(0, 1) != "Kelorecord data.txt"; }));
     const CString before = files->CellText(0, 1);
     EXPECT_EQ(before.Find("KREC"), -1) << before.Str();
 
@@ -72,24 +70,18 @@ TEST_F(IsoConversionUserTest, TheViewMenuOpensTheRuleTableAndOkSavesAndAppliesTh
         for (auto [id, text] :
              {std::pair{IDC_CONV_TEXT, "Kelorecord"}, std::pair{IDC_CONV_ABBREVIATION, "Krec"}}) {
             EXPECT_TRUE(m_user.ClickItem(dialog, id));
-            Settle();
-            m_user.Type(text);
+            m_user.TypeInto(dialog->GetDlgItem(id), text);
         }
-        Settle();
         EXPECT_TRUE(m_user.ClickItem(dialog, IDC_CONV_INSERT));
-        Settle();
         SaveScreenshot(dialog, "iso-conversion-from-menu.png");
         EXPECT_TRUE(m_user.ClickItem(dialog, IDOK));
     });
-    m_user.Press('V', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('C');
+    m_user.ChooseMenuItem('V', 'C');
     ASSERT_TRUE(script.WaitDone()) << "View > ISO-Conversion showed no dialog";
 
     EXPECT_TRUE(HasUserRule("Kelorecord", "Krec"));
     EXPECT_TRUE(WaitUntil([&] { return files->CellText(0, 1).Find("KREC") == 0; }))
         << before.Str() << " became " << files->CellText(0, 1).Str();
-    Settle();
     SaveScreenshot(Frame(), "iso-conversion-applied.png");
     CConversionTable saved;
     ASSERT_TRUE(saved.Load((m_dir.Path() / "Kelo.CNV").string().c_str()));

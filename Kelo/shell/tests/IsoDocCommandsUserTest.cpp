@@ -125,7 +125,6 @@ TEST_F(IsoDocCommandsUserTest, RefreshCompilationFromTheFileMenuReportsTheChange
     EXPECT_GE(docs->IndexOfName("added.txt"), 0);
     EXPECT_EQ(root->GetEntry(root->IndexOfName("report.txt"))->GetSize64(),
               std::filesystem::file_size(m_tree / "report.txt"));
-    Settle(20);
     SaveScreenshot(Frame(), "iso-refresh-changed.png");
 }
 
@@ -165,7 +164,7 @@ TEST_F(IsoDocCommandsUserTest, CompilationInfoFromTheFileMenuShowsTheSheetOfTheC
         // Closed again without saving: the next case opens a file of the same name.
         doc->SetModifiedFlag(FALSE);
         doc->OnCloseDocument();
-        Settle(20);
+        Deliver();
     }
 }
 

@@ -31,6 +31,8 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,22 +57,20 @@ protected:
     // is under way (a press with Ctrl would toggle the row's selection) and held to the end.
     void Drag(const wxPoint& from, const wxPoint& to, int key) {
         m_user.MoveTo(from);
-        Settle();
         m_sim.MouseDown();
-        Settle();
+        Deliver();
         for (int step = 1; step <= 4; ++step) {
             m_user.MoveTo(from + (to - from) * step / 4);
-            Settle();
             if (step == 1 && key) {
                 m_sim.KeyDown(key);
-                Settle();
+                Deliver();
             }
         }
         m_sim.MouseUp();
-        Settle();
+        Deliver();
         if (key)
             m_sim.KeyUp(key);
-        Settle();
+        Deliver();
     }
     static CIsoList* Root(CIsoFrame* frame) { return frame->GetIsoDoc()->GetRootList(); }
     std::string WriteAndReadJoliet(const std::string& name);
@@ -124,7 +124,6 @@ TEST_F(IsoEditUserTest, DragMovesCtrlDragCopiesAndAFolderCannotGoIntoItsOwnSubfo
     AfxClearMessageBoxLog();
     Drag(TreeName(tree, TreeRow(tree, "\\Docs")),
          TreeName(tree, TreeRow(tree, "\\Docs"), 20) + wxPoint(0, 2), 0);
-    Settle(20);
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
     EXPECT_TRUE(Has(root, "Docs"));
 }
@@ -148,7 +147,7 @@ TEST_F(IsoEditUserTest, BetweenCompilationsADragCopiesAndShiftMoves) {
         return a->IsWindowVisible() && b->IsWindowVisible() &&
                ScreenRect(b).GetRight() < ScreenRect(a).GetLeft();
     }));
-    Settle(20);
+    ASSERT_TRUE(WaitActive(Frame()));
 
     // Below b's last row: its current folder, the root.
     auto belowTheRows = [&] {
@@ -182,10 +181,10 @@ TEST_F(IsoEditUserTest, BetweenCompilationsADragCopiesAndShiftMoves) {
     EXPECT_EQ(IsoDragMoves(treeB, docB), 1);
     // Ctrl held within one compilation: copied.
     m_sim.KeyDown(WXK_CONTROL);
-    Settle();
+    Deliver();
     EXPECT_EQ(IsoDragMoves(treeB, docB), 0);
     m_sim.KeyUp(WXK_CONTROL);
-    Settle();
+    Deliver();
 
     // A drop whose source closed before it arrived does nothing: b, made the active window with
     // a click, is closed with File > Close, and a drop of its entry reaches a's tree afterwards.
@@ -202,7 +201,7 @@ TEST_F(IsoEditUserTest, BetweenCompilationsADragCopiesAndShiftMoves) {
     stale->move = 1;
     stale->point = CPoint(30, 4);
     PostIsoDrop(Tree(a), std::move(stale));
-    Settle(20);
+    Deliver(); // the posted drop has been handled
     EXPECT_EQ(Names(docA->GetRootList()), before);
 }
 
@@ -228,7 +227,17 @@ TEST_F(IsoEditUserTest, DeleteTakesAFolderWithItsContentsAndUndoBringsThemBack) 
 
 TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     DWORD now = 1000;
-    SetClockForTesting([&] { return now; });
+    int looks = 0; // how often the program has read the clock
+    SetClockForTesting([&] {
+        ++looks;
+        return now;
+    });
+    // Waits until the rename timer (every 50 ms while a rename is pending) has read the clock
+    // since it was set: twice, as one read may be another's.
+    auto clockRead = [&] {
+        const int from = looks;
+        return WaitUntil([&] { return looks >= from + 2; });
+    };
     CIsoFrame* frame = OpenFixture();
     ASSERT_NE(frame, nullptr);
     CIsoFileView* files = Files(frame);
@@ -236,7 +245,7 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     // ISO 9660 names: every entry may be renamed.
     m_user.ChooseMenuItem('V', 'I');
     ASSERT_TRUE(WaitUntil([&] { return frame->GetIsoDoc()->m_nNameView != kViewLongNames; }));
-    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return FileRow(files, "README.TXT") >= 0; }));
 
     const int row = FileRow(files, "README.TXT");
     ASSERT_GE(row, 0) << files->CellText(2, 1).Str();
@@ -245,7 +254,7 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     ClickAt(FileName(files, row, 15));
     EXPECT_TRUE(files->IsRenamePending());
     now += kRenameDelay - 1;
-    Settle(10);
+    EXPECT_TRUE(clockRead());
     EXPECT_EQ(files->GetRenameEdit(), nullptr);
     now += 1;
     ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
@@ -259,12 +268,12 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     BellWatch bell;
     ASSERT_TRUE(bell.Listening());
     m_user.Type("new");
-    Settle();
+    EXPECT_TRUE(WaitText(edit, "NEW")) << TextOf(edit);
     EXPECT_EQ(bell.Rings(), 0);
     m_user.Type("-");
     EXPECT_TRUE(WaitUntil([&] { return bell.Rings() == 1; })) << bell.Rings();
     m_user.Type("x");
-    Settle();
+    EXPECT_TRUE(WaitText(edit, "NEWX")) << TextOf(edit);
     EXPECT_EQ(TextOf(edit), "NEWX");
     EXPECT_EQ(edit->Refusals(), 1);
     EXPECT_EQ(bell.Rings(), 1);
@@ -289,11 +298,12 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     ASSERT_GE(docs, 0);
     ClickAt(FileName(files, docs));
     m_user.MoveTo(FileName(files, docs, 12));
-    Settle();
     m_sim.MouseDblClick();
     EXPECT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\Docs"; }));
     now += 10 * kRenameDelay;
-    Settle(20);
+    if (files->IsRenamePending()) {
+        EXPECT_TRUE(clockRead());
+    }
     EXPECT_FALSE(files->IsRenamePending());
     EXPECT_EQ(files->GetRenameEdit(), nullptr);
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
@@ -425,6 +435,55 @@ TEST_F(IsoEditUserTest, RenamesInEitherViewReachTheJolietTreeOfTheDisc) {
         EXPECT_EQ(read.find(gone), std::string::npos) << gone << "\n" << read;
 }
 
+// Inside the name editor the editing keys work on the name: Ctrl+A selects the whole name, not
+// every row of the list (which a Del would then have removed from the compilation); Del takes
+// the selected text and Ctrl+Z brings it back, and the compilation keeps every entry.
+TEST_F(IsoEditUserTest, EditingKeysInTheNameEditorActOnTheName) {
+    DWORD now = 1000;
+    SetClockForTesting([&] { return now; });
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    CIsoFileView* files = Files(frame);
+    CIsoList* root = Root(frame);
+    m_user.ChooseMenuItem('V', 'I');
+    ASSERT_TRUE(WaitUntil([&] { return frame->GetIsoDoc()->m_nNameView != kViewLongNames; }));
+    const int entries = root->GetSize();
+
+    const int row = FileRow(files, "README.TXT");
+    ASSERT_GE(row, 0);
+    ClickAt(FileName(files, row));
+    ClickAt(FileName(files, row, 15));
+    now += kRenameDelay;
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() != nullptr; }));
+    CInPlaceNameEdit* edit = files->GetRenameEdit();
+    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
+    auto selection = [&] {
+        int start = 0, end = 0;
+        edit->GetSel(start, end);
+        return std::make_pair(start, end);
+    };
+    // Typed over the selected name: the caret stands after "AB", nothing selected.
+    m_user.Type("ab");
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(edit) == "AB"; })) << TextOf(edit);
+    ASSERT_EQ(selection(), std::make_pair(2, 2));
+
+    m_user.Press('A', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return selection() == std::make_pair(0, 2); }));
+    EXPECT_EQ(files->GetSelectedCount(), 1) << "Ctrl+A selected the rows";
+    SaveScreenshot(Frame(), "iso-edit-select-all-in-name.png");
+    m_user.Press(WXK_DELETE);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(edit).empty(); })) << TextOf(edit);
+    EXPECT_EQ(root->GetSize(), entries);
+    m_user.Press('Z', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(edit) == "AB"; })) << TextOf(edit);
+
+    m_user.Press(WXK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
+    EXPECT_EQ(root->GetSize(), entries);
+    EXPECT_GE(FileRow(files, "README.TXT"), 0);
+    EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
 // The root row of the tree is the volume: a click on it while it is the current folder renames
 // the volume after the delay, limited to 32 characters.
 TEST_F(IsoEditUserTest, TheRootRowRenamesTheVolumeUpTo32Characters) {
@@ -441,7 +500,7 @@ TEST_F(IsoEditUserTest, TheRootRowRenamesTheVolumeUpTo32Characters) {
     CInPlaceNameEdit* edit = tree->GetRenameEdit();
     ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == edit; }));
     m_user.Type(std::string(36, 'v'));
-    Settle();
+    EXPECT_TRUE(WaitText(edit, std::string(32, 'V'))) << TextOf(edit);
     EXPECT_EQ(TextOf(edit), std::string(32, 'V'));
     SaveScreenshot(Frame(), "iso-edit-volume-name.png");
     m_user.Press(WXK_RETURN);
@@ -460,7 +519,6 @@ TEST_F(IsoEditUserTest, CopyCutPasteAndANewFolderNamedInPlace) {
     // Ctrl+C in the list, Ctrl+V on a folder of the tree: a copy there.
     ClickAt(FileName(files, FileRow(files, "readme.txt")));
     m_user.Press('C', wxMOD_CONTROL);
-    Settle();
     ClickAt(TreeName(tree, TreeRow(tree, "\\Empty Folder")));
     m_user.Press('V', wxMOD_CONTROL);
     EXPECT_TRUE(WaitUntil([&] { return Has(Child(root, "Empty Folder"), "readme.txt"); }));
@@ -491,10 +549,13 @@ TEST_F(IsoEditUserTest, CopyCutPasteAndANewFolderNamedInPlace) {
     m_user.Press(WXK_DELETE);
     EXPECT_TRUE(WaitUntil([&] { return TextOf(edit).empty(); }));
     m_user.Press('X', wxMOD_CONTROL);
-    Settle();
     EXPECT_EQ(Child(root, "Empty Folder")->GetSize(), before + 1);
     m_user.Type("fresh");
-    Settle();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string text = TextOf(edit);
+        std::transform(text.begin(), text.end(), text.begin(), ::toupper);
+        return text == "FRESH";
+    })) << TextOf(edit);
     SaveScreenshot(Frame(), "iso-edit-new-folder.png");
     m_user.Press(WXK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return files->GetRenameEdit() == nullptr; }));
@@ -523,7 +584,7 @@ TEST_F(IsoEditUserTest, AnIdentifierEditKeepsToItsSet) {
     ClickAt(OnScreen(&name, 20, 10));
     ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == &name; }));
     m_user.Type("my-disc");
-    Settle();
+    EXPECT_TRUE(WaitText(&name, "MYDISC")) << TextOf(&name);
     EXPECT_EQ(TextOf(&name), "MYDISC");
     EXPECT_EQ(name.Refusals(), 1);
     EXPECT_TRUE(name.IsModified());
@@ -552,7 +613,7 @@ TEST_F(IsoEditUserTest, FilesDroppedFromTheDesktopAreAdded) {
     wxArrayString names;
     names.Add(wxString::FromUTF8((outside / "dropped.txt").string()));
     EXPECT_TRUE(target->OnDropFiles(20, 40, names));
-    Settle();
+    Deliver(); // what the drop posted
     CIsoList* root = Root(frame);
     EXPECT_TRUE(Has(root, "dropped.txt"));
     EXPECT_GE(FileRow(files, "dropped.txt"), 0);
@@ -564,7 +625,7 @@ TEST_F(IsoEditUserTest, FilesDroppedFromTheDesktopAreAdded) {
     wxArrayString folder;
     folder.Add(wxString::FromUTF8((outside / "sub").string()));
     EXPECT_TRUE(treeTarget->OnDropFiles(30, tree->RowToYPos(empty) + 4, folder));
-    Settle();
+    Deliver();
     EXPECT_TRUE(Has(Child(Child(root, "Empty Folder"), "sub"), "inner.txt"))
         << testing::PrintToString(Names(Child(root, "Empty Folder")));
     EXPECT_EQ(tree->GetCurrentPath(), "\\Empty Folder");

@@ -55,14 +55,12 @@ protected:
             SaveScreenshot(dialog, "iso-print-dialog.png");
             m_user.Press(WXK_TAB);
             m_user.Press(WXK_SPACE);
-            Settle(10);
             m_user.Press(WXK_RETURN);
         });
         m_user.ChooseMenuItem('F', 'P');
         EXPECT_TRUE(print.WaitDone()) << "no print dialog came up";
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }))
             << "printing to a file made no file";
-        Settle(20);
         return pdf;
     }
 

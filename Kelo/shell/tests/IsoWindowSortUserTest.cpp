@@ -131,10 +131,7 @@ TEST_F(IsoWindowSortUserTest, TheHeadersAndTheViewMenuSortTheFileList) {
          kSortDate,
          {"Mid", "Big", "c.bin", "d.iso", "b.txt", "a.dat"}},
         {"View > By Type",
-         [&] {
-             m_user.ChooseMenuItem('V', 'Y');
-             Settle(20);
-         },
+         [&] { m_user.ChooseMenuItem('V', 'Y'); },
          kSortExtension,
          {"Big", "Mid", "c.bin", "a.dat", "d.iso", "b.txt"}},
         {"Name header", [&] { ClickHeader(files, 1); }, kSortName, byName},

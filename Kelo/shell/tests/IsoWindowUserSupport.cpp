@@ -10,6 +10,8 @@
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 
+#include <wx/window.h>
+
 #include <fstream>
 #include <vector>
 
@@ -68,11 +70,14 @@ CIsoFrame* IsoWindowUserFixture::OpenWithTheMenu(const std::filesystem::path& fi
     if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
         return nullptr;
     CIsoFrame* frame = ActiveIsoFrame();
-    WaitUntil([&] {
-        return Tree(frame) && Tree(frame)->IsWindowVisible() && Files(frame) &&
-               Files(frame)->IsWindowVisible();
-    });
-    Settle(20);
+    // Its panes on the screen, in the active main window: the window manager has placed it.
+    if (!WaitFor("the panes of the opened compilation on the screen",
+                 [&] {
+                     return Tree(frame) && Tree(frame)->GetWx()->IsShownOnScreen() &&
+                            Files(frame) && Files(frame)->GetWx()->IsShownOnScreen();
+                 }) ||
+        !WaitActive(Frame()))
+        return nullptr;
     return frame;
 }
 
@@ -129,24 +134,22 @@ wxPoint IsoWindowUserFixture::FileName(CIsoFileView* files, int row, int dx) {
 
 void IsoWindowUserFixture::ClickAt(const wxPoint& at, int keyHeld) {
     m_user.MoveTo(at);
-    Settle();
     if (keyHeld) {
         m_sim.KeyDown(keyHeld);
-        Settle();
+        Deliver();
     }
     m_sim.MouseClick();
-    Settle();
+    Deliver();
     if (keyHeld) {
         m_sim.KeyUp(keyHeld);
-        Settle();
+        Deliver();
     }
 }
 
 void IsoWindowUserFixture::RightClickAt(const wxPoint& at) {
     m_user.MoveTo(at);
-    Settle();
     m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    Settle();
+    Deliver();
 }
 
 } // namespace shelltest

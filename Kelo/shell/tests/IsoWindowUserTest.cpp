@@ -12,6 +12,7 @@
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
+#include "platform/afx/wnd/WndImpl.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -37,13 +38,12 @@ protected:
     }
     void ClickWith(const wxPoint& at, int key) {
         m_user.MoveTo(at);
-        Settle();
         if (key)
             m_sim.KeyDown(key);
         m_sim.MouseClick();
         if (key)
             m_sim.KeyUp(key);
-        Settle();
+        Deliver();
     }
     static std::vector<int> Selected(CIsoFileView* files) {
         std::vector<int> rows;
@@ -116,35 +116,30 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     // A rubber band from row 3 to row 6, started right of the names.
     ClickWith(FileName(files, 0), 0);
     m_user.MoveTo(FileBlank(files, 3));
-    Settle();
     m_sim.MouseDown();
-    Settle();
+    Deliver();
     m_user.MoveTo(FileBlank(files, 5));
-    Settle();
     m_user.MoveTo(FileBlank(files, 6));
     // The band selects as it goes: the move has arrived once row 6 is in it.
     EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{3, 4, 5, 6}; }));
     SaveScreenshot(Frame(), "iso-window-rubber-band.png");
     m_sim.MouseUp();
-    Settle();
+    Deliver();
     EXPECT_EQ(Selected(files), (std::vector<int>{3, 4, 5, 6}));
     EXPECT_FALSE(files->IsTrackingBand());
 
     // A press on a name and a move starts a drag; letting go ends it.
     m_user.MoveTo(FileName(files, 4));
-    Settle();
     m_sim.MouseDown();
-    Settle();
+    Deliver();
     m_user.MoveTo(FileName(files, 4) + wxPoint(30, 30));
-    Settle();
-    EXPECT_EQ(files->GetDragState(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 2; }));
     m_sim.MouseUp();
-    Settle();
-    EXPECT_EQ(files->GetDragState(), 0);
+    Deliver();
+    EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 0; }));
 
     // A double click on Docs enters it; the tree follows.
     m_user.MoveTo(FileName(files, 0));
-    Settle();
     m_sim.MouseDblClick();
     EXPECT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\Docs"; }))
         << files->GetCurrentPath().Str();
@@ -153,7 +148,7 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
 
     // File > Save, File > Close, File > Open: Docs and Deep are still open.
     m_user.ChooseMenuItem('F', 'S');
-    Settle(20);
+    ASSERT_TRUE(WaitUntil([&] { return !frame->GetIsoDoc()->IsModified(); }));
     m_user.ChooseMenuItem('F', 'C');
     ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == nullptr; }));
     frame = OpenWithTheMenu(file);
@@ -179,7 +174,6 @@ TEST_F(IsoWindowUserTest, FileNewMakesAnIsoWindowAndASecondCompilationOpensBesid
     ASSERT_NE(Tree(first), nullptr);
     EXPECT_EQ(Tree(first)->Rows().GetCount(), 1); // the root alone
     EXPECT_EQ(Files(first)->GetLastRow(), -1);
-    Settle(20);
     SaveScreenshot(Frame(), "iso-window-new.png");
 
     const auto b = m_dir.Path() / "b.kdi";
@@ -190,6 +184,38 @@ TEST_F(IsoWindowUserTest, FileNewMakesAnIsoWindowAndASecondCompilationOpensBesid
     EXPECT_EQ(Frame()->MDIGetActive(), second);
     EXPECT_EQ(Files(second)->GetLastRow(), 2); // Deep, Notes.txt, notes.TXT1
     SaveScreenshot(Frame(), "iso-window-two-compilations.png");
+}
+
+// The label of the File menu's first recent-file item on the menu bar shown now.
+std::string PreviousFileLabel(CMainFrame* frame) {
+    auto* wxFrameOfMain = dynamic_cast<wxFrame*>(frame->GetWx());
+    wxMenuBar* bar = wxFrameOfMain ? wxFrameOfMain->GetMenuBar() : nullptr;
+    wxMenuItem* item = bar ? bar->FindItem(afxwnd::MenuIdToWx(ID_FILE_MRU_FILE1)) : nullptr;
+    return item ? std::string(item->GetItemLabel().utf8_str()) : std::string();
+}
+
+// File > Previous File lists the compilation opened last: chosen with its number it opens the
+// compilation again, and the next run of the program still lists it.
+TEST_F(IsoWindowUserTest, ThePreviousFileItemOpensTheCompilationOpenedLast) {
+    const std::string file = (m_dir.Path() / "tree.kdi").string();
+    EXPECT_EQ(PreviousFileLabel(Frame()), "Previous File") << "nothing opened yet";
+    CIsoFrame* frame = OpenFixture();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return PreviousFileLabel(Frame()) == "&1 " + file; }))
+        << PreviousFileLabel(Frame());
+    frame->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() == nullptr; }));
+
+    m_user.ChooseMenuItem('F', '1');
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIsoFrame() != nullptr; }))
+        << "the recent file did not open";
+    SaveScreenshot(Frame(), "previous-file-opened.png");
+    EXPECT_EQ(std::string(ActiveIsoFrame()->GetIsoDoc()->GetPathName().Str()), file);
+
+    m_session.Stop();
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(WaitActive(Frame()));
+    EXPECT_EQ(PreviousFileLabel(Frame()), "&1 " + file);
 }
 
 TEST_F(IsoWindowUserTest, APrintedListOf100EntriesHas40OnAPage) {

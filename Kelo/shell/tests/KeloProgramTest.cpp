@@ -24,9 +24,10 @@ TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     const kelotest::ToolResult run = RunKelo(config);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ResetRegistryForTesting();
-    EXPECT_EQ(RegNumber("General", "StartWithNew"), 1);
+    // The tests' configuration turns the new-compilation sheet at start off (its default is on).
+    EXPECT_EQ(RegNumber("General", "StartWithNew"), 0);
     EXPECT_EQ(RegNumber("Cache", "MaxFileSize"), 32);
-    EXPECT_EQ(RegNumber("SaveTrackOptions", "ReadSpeed"), 150);
+    EXPECT_EQ(RegNumber("SaveTrackOptions", "ReadSpeed"), 65535); // the drive's fastest
     EXPECT_EQ(RegText("Language", "Current"), "English");
     EXPECT_NE(RegText("Settings", "WindowPos"), "<missing>");
     // The emulated drives were found.

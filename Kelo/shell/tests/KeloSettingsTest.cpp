@@ -20,7 +20,7 @@ CProfileStore AppStore() {
 }
 
 TEST(KeloSettings, AnEmptyStoreGivesTheDefaultsAndSavesThem) {
-    ScopedConfig config;
+    ScopedConfig config(/*emptyStore=*/true);
     CKeloSettings settings;
     settings.Load(AppStore());
     EXPECT_EQ(settings.m_bStartWithNew, 1);
@@ -29,7 +29,7 @@ TEST(KeloSettings, AnEmptyStoreGivesTheDefaultsAndSavesThem) {
     EXPECT_EQ(settings.m_bJoliet, 1);
     EXPECT_EQ(settings.m_nMaxFileSize, 32u * 1024);
     EXPECT_EQ(settings.m_nMaxCacheSize, 16384u * 1024);
-    EXPECT_EQ(settings.m_nTrackReadSpeed, 150);
+    EXPECT_EQ(settings.m_nTrackReadSpeed, 65535); // the drive's fastest
     EXPECT_EQ(settings.m_nOpenFilterIndex, 1);
     EXPECT_FALSE(settings.m_strCachePath.IsEmpty()); // the temporary folder stands in
     EXPECT_FALSE(settings.m_strWorkingDir.IsEmpty());

@@ -62,14 +62,13 @@ TEST_F(MenuKeysTest, GermanStrgOIsCtrlOAndAPlainOOpensNothing) {
     // The menu as the user sees it, opened with its mnemonic.
     User user;
     user.Press('D', wxMOD_ALT);
-    Settle(20);
+    ASSERT_TRUE(WaitFor("the Datei menu to open", MenuShown));
     SaveScreen("german-file-menu.png");
     user.Press(WXK_ESCAPE);
-    Settle(20);
+    ASSERT_TRUE(WaitFor("the Datei menu to close", [] { return !MenuShown(); }));
 
-    // Typing O is no command.
+    // Typing O is no command (the key has been taken in once Press returns).
     user.Press('O');
-    Settle(40);
     EXPECT_EQ(m_openDialogs, 0) << "a plain O opened the Open dialog";
 
     // Strg+O is.

@@ -88,16 +88,13 @@ TEST_F(OpenFailureTest, BurnImageFromTheFileMenuNamesAFileThatIsGone) {
         return IDOK;
     });
     User user;
-    user.Press('F', wxMOD_ALT);
-    Settle(20);
-    user.Press('B');
+    user.ChooseMenuItem('F', 'B');
     EXPECT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }));
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(m_boxes, std::vector<std::string>{Formatted(IDS_CANNOT_OPEN_IMAGE, gone, kNotFound)});
     // Kelo goes on where it was.
     EXPECT_TRUE(WaitActive(frame));
     frame->UpdateWindow();
-    Settle(20);
     SaveScreenshot(frame, "burn-image-file-gone.png");
 }
 

@@ -39,7 +39,6 @@ CMainFrame* ProgramUserFixture::Frame() {
 
 void ProgramUserFixture::Menu(char menu, char item) {
     m_user.ChooseMenuItem(menu, item);
-    Settle(20);
 }
 
 } // namespace shelltest

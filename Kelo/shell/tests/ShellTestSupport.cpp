@@ -10,9 +10,18 @@
 
 namespace shelltest {
 
-ScopedConfig::ScopedConfig() {
+namespace {
+CProfileStore Store() {
+    return CProfileStore((CString("Software\\") + kKeloMakerName + "\\" + kKeloAppTitle));
+}
+} // namespace
+
+ScopedConfig::ScopedConfig(bool emptyStore) {
     SetEnvironmentVariable("XDG_CONFIG_HOME", m_dir.Str().c_str());
     ResetRegistryForTesting();
+    // The new-compilation sheet at start would stand before every window a test opens.
+    if (!emptyStore)
+        Store().WriteInt("General", "StartWithNew", 0);
 }
 
 ScopedConfig::~ScopedConfig() {
@@ -30,12 +39,6 @@ void ScopedConfig::KnowEmulatedReader() const {
 std::string ScopedConfig::RegistryFile() const {
     return (m_dir / "kelo/HKEY_CURRENT_USER.reg").string();
 }
-
-namespace {
-CProfileStore Store() {
-    return CProfileStore((CString("Software\\") + kKeloMakerName + "\\" + kKeloAppTitle));
-}
-} // namespace
 
 std::string RegText(const char* section, const char* entry) {
     return Store().GetString(section, entry, "<missing>").Str();

@@ -15,7 +15,9 @@ namespace shelltest {
 // store and the instance locks start empty; the previous value comes back afterwards.
 class ScopedConfig {
 public:
-    ScopedConfig();
+    // The program starts as for a user who turned "Start with new compilation" off, unless
+    // the store is to stay empty (tests of the defaults and of the start).
+    explicit ScopedConfig(bool emptyStore = false);
     ~ScopedConfig();
     const kelotest::TempDir& Dir() const { return m_dir; }
     std::string RegistryFile() const;

@@ -89,11 +89,45 @@ TEST_F(ShellUserTest, StartingAndOpeningTheMenusRaisesNoToolkitComplaint) {
     StartKelo();
     User user;
     user.Press('V', wxMOD_ALT);
-    Settle();
+    EXPECT_TRUE(WaitFor("the View menu to open", MenuShown));
     user.Press(WXK_ESCAPE);
     user.Press(WXK_ESCAPE);
-    Settle();
+    EXPECT_TRUE(WaitFor("the View menu to close", [] { return !MenuShown(); }));
     EXPECT_TRUE(ToolkitChecks().empty()) << ToolkitChecks().front();
+}
+
+// The View menu's ticks show whether the tool bar and the status bar are shown: both are ticked
+// at the start; Status Bar chosen hides the bar and takes its tick away, chosen again brings both
+// back.
+TEST_F(ShellUserTest, TheViewMenuTicksFollowTheBarsShown) {
+    StartKelo();
+    User user;
+    auto ticked = [&](UINT id) {
+        CMenu* menu = Frame()->GetMenu();
+        return menu && (menu->GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    // The ticks of the View menu once it is open, as the user sees them.
+    auto ticksShown = [&](bool toolbar, bool status, const std::string& picture) {
+        user.Press('V', wxMOD_ALT);
+        bool shown = WaitUntil([&] {
+            return ticked(ID_VIEW_TOOLBAR) == toolbar && ticked(ID_VIEW_STATUS_BAR) == status;
+        });
+        SaveScreen(picture);
+        user.Press(WXK_ESCAPE);
+        user.Press(WXK_ESCAPE);
+        return shown;
+    };
+    CStatusBar& status = Frame()->GetStatusBar();
+    EXPECT_TRUE(Frame()->GetToolBar().IsWindowVisible());
+    EXPECT_TRUE(status.IsWindowVisible());
+    EXPECT_TRUE(ticksShown(true, true, "view-menu-ticks.png"));
+
+    user.ChooseMenuItem('V', 'B');
+    ASSERT_TRUE(WaitUntil([&] { return !status.IsWindowVisible(); }));
+    EXPECT_TRUE(ticksShown(true, false, "view-menu-no-status-bar.png"));
+    user.ChooseMenuItem('V', 'B');
+    ASSERT_TRUE(WaitUntil([&] { return status.IsWindowVisible() != FALSE; }));
+    EXPECT_TRUE(ticksShown(true, true, "view-menu-status-bar-back.png"));
 }
 
 // Hovering a tool button shows its prompt; leaving the tool bar brings the idle text back. A menu
@@ -151,7 +185,6 @@ TEST_F(ShellUserTest, TheAboutToolButtonOpensTheAboutWindow) {
     for (const char* action :
          {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_EQ(std::count(actions.begin(), actions.end(), action), 0) << action;
-    Settle();
     SaveScreenshot(about, "kelo-about.png");
     user.Press(WXK_ESCAPE);
     EXPECT_TRUE(WaitUntil([&] { return Frame()->GetAboutWindow() == nullptr; }));
@@ -192,7 +225,6 @@ TEST_F(ShellUserTest, HelpFromTheMenuAndTheToolBarSaysThatHelpIsNotInstalled) {
         way.ask();
         EXPECT_TRUE(WaitUntil([&] { return BoxShown(IDS_HELP_NOT_INSTALLED); }))
             << way.name << " said nothing";
-        Settle();
     }
 }
 

@@ -1,10 +1,12 @@
 // Start-up and exit of the application object, under a display, with the emulated recorder of
 // tests/data/emulated.bus on the virtual bus (KELO_VIRTUAL_BUS is set for this test program).
+#include "Kelo/iso/IsoDoc.h"
 #include "Kelo/shell/DlgAbout.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/KeloDocManager.h"
 #include "Kelo/shell/KeloMultiDocTemplate.h"
 #include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/ReportDoc.h"
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/SplashWnd.h"
@@ -14,6 +16,8 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"
+#include "testing/GuiDriver.h"
+#include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +116,8 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
     }
 
     m_session.Stop();
-    EXPECT_EQ(RegNumber("General", "StartWithNew"), 1);
+    // The tests' configuration turns the new-compilation sheet at start off (its default is on).
+    EXPECT_EQ(RegNumber("General", "StartWithNew"), 0);
     EXPECT_EQ(RegNumber("General", "StartWithIso"), 1);
     EXPECT_EQ(RegNumber("Cache", "MaxCacheSize"), 16384);
     EXPECT_EQ(RegNumber("Settings", "OpenFilterIndex"), 1);
@@ -204,6 +209,28 @@ TEST_F(StartupTest, StaleCacheFilesGoAtStartUp) {
     EXPECT_TRUE(std::filesystem::exists(cache / "keep.tmp"));
 }
 
+// With "Start with new compilation" on (its default), the new-compilation sheet comes up as
+// soon as the main window is there; OK opens the chosen compilation beside the file browser.
+TEST_F(StartupTest, StartWithNewCompilationOpensTheSheetAtStart) {
+    CProfileStore("Software\\Zarvel\\Kelo - Caldra").WriteInt("General", "StartWithNew", 1);
+    std::string caption;
+    kelotest::gui::ModalScript script;
+    script.Then([&](CWnd* sheet) {
+        caption = kelotest::gui::TextOf(sheet);
+        kelotest::gui::SaveScreenshot(sheet, "start-with-new-compilation.png");
+        kelotest::gui::User().ClickItem(sheet, IDOK);
+    });
+    ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+    ASSERT_TRUE(script.WaitDone()) << "no sheet at start";
+    EXPECT_EQ(caption, "New Compilation");
+    EXPECT_TRUE(kelotest::gui::WaitUntil([&] {
+        CMDIChildWnd* active = Frame()->MDIGetActive();
+        return active && active->GetActiveDocument() &&
+               active->GetActiveDocument()->IsKindOf(RUNTIME_CLASS(CIsoDoc));
+    })) << "no compilation window";
+    EXPECT_EQ(theApp.GetNewCancelled(), FALSE);
+}
+
 // Settings in a folder that other users may change (here: below a folder open to all, as a
 // settings folder under a shared temporary folder would be) could steer the program: it says so,
 // names the folder and does not start, and it saves nothing there on the way out.
@@ -211,13 +238,14 @@ TEST_F(StartupTest, ASettingsFolderOtherUsersMayChangeStopsTheStart) {
     namespace fs = std::filesystem;
     fs::permissions(m_config.Dir().Path(), fs::perms::all);
     const std::string folder = (m_config.Dir().Path() / "kelo").string();
+    const std::string before = kelotest::ReadFileText(m_config.RegistryFile());
     EXPECT_FALSE(m_session.Start({"Kelo", "-nosplash"}));
     ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
     const std::string text = AfxGetMessageBoxLog()[0].text.Str();
     EXPECT_NE(text.find("Kelo cannot keep its settings in " + folder), std::string::npos) << text;
     EXPECT_NE(text.find("may be changed by other users"), std::string::npos) << text;
     m_session.Stop();
-    EXPECT_FALSE(fs::exists(m_config.RegistryFile()));
+    EXPECT_EQ(kelotest::ReadFileText(m_config.RegistryFile()), before);
     fs::permissions(m_config.Dir().Path(), fs::perms::owner_all);
 }
 

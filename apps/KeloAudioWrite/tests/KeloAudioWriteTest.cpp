@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
+
+using Bytes = std::vector<BYTE>;
 
 class KeloAudioWriteTest : public ::testing::Test {
 protected:
@@ -99,6 +104,74 @@ TEST_F(KeloAudioWriteTest, AudioFilesOntoARecorderOfABusFile) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.output.find("The file 'notes.txt' is not a WAVE file."), std::string::npos)
         << refused.output;
+}
+
+// Inputs the tool cannot take stop it before anything is written, each named: a mono file, a
+// missing one, a WAVE file whose data chunk promises more than the file holds, and a 100th
+// track. The image's name is not touched.
+TEST_F(KeloAudioWriteTest, ARefusedInputStopsTheRunWithItsName) {
+    ASSERT_EQ(kelotest::RunTool("sox -n -r 44100 -c 1 -b 16 " + kelotest::Quote(Path("mono.wav")) +
+                                " synth 1 sine 440 2>&1")
+                  .exitCode,
+              0);
+    Bytes wave = kelotest::ReadFileBytes(Path("a.wav"));
+    wave.resize(wave.size() / 2);
+    kelotest::WriteFileBytes(m_dir / "short.wav", wave.data(), wave.size());
+    std::string hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred += " " + Path("a.wav");
+    struct Case {
+        std::string inputs;
+        std::string named;
+    };
+    const Case cases[] = {
+        {Path("a.wav") + " " + Path("mono.wav"), "mono.wav: not taken as a track"},
+        {Path("a.wav") + " " + Path("missing.wav"), "missing.wav: not taken as a track"},
+        {Path("short.wav"), "The audiofile 'short.wav' is corrupted."},
+        {hundred, "The maximum number of entries in the audio compilation is 99!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        const kelotest::ToolResult run =
+            Run("--kdg " + kelotest::Quote(Path("out.kdg")) + " " + c.inputs);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+    }
+}
+
+// A write that fails reports its records and ends with 1 (the records' classes live in the
+// libraries loaded for the write, which once went before the records were printed); the user's
+// file of the image's name stays as it was, and no partial image is left beside it.
+TEST_F(KeloAudioWriteTest, AFailedWriteReportsAndLeavesTheTargetAsItWas) {
+    {
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        CAudioDoc doc;
+        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            doc.Serialize(ar);
+            ar.Close();
+        }
+        kelotest::WriteFileBytes(m_dir / "one.kda", file.GetBufferPtr(), file.GetLength());
+        AfxSetMessageBoxHook(nullptr);
+    }
+    // The track's file loses its data after the compilation was saved.
+    Bytes wave = kelotest::ReadFileBytes(Path("a.wav"));
+    wave.resize(wave.size() / 2);
+    kelotest::WriteFileBytes(m_dir / "a.wav", wave.data(), wave.size());
+    kelotest::WriteFileText(m_dir / "out.kdg", "the user's own file\n");
+    const kelotest::ToolResult run =
+        Run("--kdg " + kelotest::Quote(Path("out.kdg")) + " " + Path("one.kda"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("writing failed"), std::string::npos) << run.output;
+    EXPECT_EQ(kelotest::ReadFileText(m_dir / "out.kdg"), "the user's own file\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.wav", "b.flac", "one.kda", "out.kdg"}));
 }
 
 } // namespace

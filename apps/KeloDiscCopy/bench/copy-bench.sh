@@ -1,9 +1,12 @@
 #!/bin/sh
-# Copies a 650 MB emulated data disc into a .kdg with KeloDiscCopy and, in the same run, the same
-# image with dd, and prints both times and their ratio. The emulated drive reads at no set speed.
+# KeloDiscCopy copies a 650 MB emulated data disc into a .kdg; dd copies the same image. Both run
+# side by side in alternating pairs (tools/bench-pair), each starting without its output, and the
+# line printed gives their median times, peak memory and the median ratio KeloDiscCopy / dd. The
+# emulated drive reads at no set speed and reads its image as it is asked for.
 #
 #     apps/KeloDiscCopy/bench/copy-bench.sh BIN_FOLDER [WORK_FOLDER] [MEGABYTES]
 set -eu
+repo=$(cd "$(dirname "$0")/../../.." && pwd)
 bin=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 megabytes=${3:-650}
@@ -16,19 +19,11 @@ cat > bus.txt <<BUS
 adapter "Virtual SCSI" id=7
 device 1 0 recorder image=source.iso vendor=RICOH product=MP6200S
 BUS
-sync
-start=$(date +%s.%N)
-dd if=source.iso of=dd.iso bs=32k status=none
-sync
-middle=$(date +%s.%N)
+# The copy must hold the image's blocks behind the pregap of 150 blocks.
 KELO_VIRTUAL_BUS=bus.txt "$bin/KeloDiscCopy" 0 1 copy.kdg > copy.log
-sync
-end=$(date +%s.%N)
 tail -1 copy.log
 cmp -n $((megabytes * 1048576)) -i 0:$((150 * 2048)) source.iso copy.kdg
-copy=$(tail -1 copy.log | sed 's/.*, \([0-9.]*\) s$/\1/')
-awk -v a="$start" -v b="$middle" -v c="$end" -v copy="$copy" 'BEGIN {
-    dd = b - a; kelo = c - b;
-    printf "dd %.2f s; KeloDiscCopy %.2f s in all, of which the copy %.2f s (the rest: the\n", dd, kelo, copy
-    printf "emulated drive loading the image); copy / dd = %.2f\n", copy / dd }'
+HEADER=1 "$repo/tools/bench-pair" "copy of a $megabytes MB data disc" \
+    "rm -f copy.kdg; KELO_VIRTUAL_BUS=bus.txt exec '$bin/KeloDiscCopy' 0 1 copy.kdg" \
+    "rm -f dd.iso; exec dd if=source.iso of=dd.iso bs=32k status=none"
 rm -f dd.iso copy.kdg

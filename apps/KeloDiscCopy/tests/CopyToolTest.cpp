@@ -33,6 +33,11 @@ TEST_F(CopyToolTest, TheExitStatusTellsACleanCopyFromADamagedOneAndAFailure) {
     std::string out = (m_dir / "copy.kdg").string();
     auto clean = Run("", "0 1 " + kelotest::Quote(out));
     EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    // Nothing in the log of a clean copy of a data disc, and no word of copyright.
+    EXPECT_NE(clean.output.find("******* Start Error Log *******\n\n*******  End Error Log"),
+              std::string::npos)
+        << clean.output;
+    EXPECT_EQ(clean.output.find("copyrighted"), std::string::npos) << clean.output;
     auto copy = kelotest::ReadFileBytes(out);
     ASSERT_GT(copy.size(), (150 + 300) * 2048u);
     EXPECT_TRUE(std::equal(m_iso.begin(), m_iso.end(), copy.begin() + 150 * 2048));

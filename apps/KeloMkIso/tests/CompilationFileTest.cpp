@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -130,6 +132,44 @@ TEST_F(CompilationFileTest, SavedCompilationsWriteIntoImagesOfTheFolderWithoutAD
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "KELO");
     EXPECT_EQ(Extracted("xorriso", kdg, m_dir / "x" / "kdg"), FilesBelow(m_dir / "tree"));
+}
+
+// The run writes into files of its own and gives the image its name once it is whole: a user's
+// file named like the image with ".kdg" added stays, after a run that succeeds and after one
+// that fails (a hybrid compilation without its HFS volume), and a failed run leaves no file.
+TEST_F(CompilationFileTest, AFileOfTheUsersBesideTheImageIsNeverRemoved) {
+    const std::string tree = kelotest::Quote((m_dir / "tree").string());
+    const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
+    ASSERT_FALSE(hfs.empty());
+    const fs::path plain = m_dir / "plain.kdi";
+    const fs::path hybrid = m_dir / "hybrid.kdh";
+    Run("--save-compilation " + kelotest::Quote(plain.string()) + " " + tree);
+    Run("--hfs " + kelotest::Quote(hfs.string()) + " --save-compilation " +
+        kelotest::Quote(hybrid.string()) + " " + tree);
+    const fs::path out = m_dir / "out";
+    kelotest::WriteFileText(out / "disc.iso.kdg", "the user's own file\n");
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    const std::string failing = "env -u DISPLAY " +
+                                kelotest::Quote(GetProgramFolder() + "/KeloMkIso") +
+                                " --from-compilation " + kelotest::Quote(hybrid.string()) + " -o " +
+                                kelotest::Quote((out / "disc.iso").string()) + " 2>&1";
+    const kelotest::ToolResult failed = kelotest::RunTool(failing);
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_EQ(files(), (std::vector<std::string>{"disc.iso.kdg"}));
+    EXPECT_EQ(kelotest::ReadFileText(out / "disc.iso.kdg"), "the user's own file\n");
+
+    Run("--from-compilation " + kelotest::Quote(plain.string()) + " -o " +
+        kelotest::Quote((out / "disc.iso").string()));
+    EXPECT_EQ(files(), (std::vector<std::string>{"disc.iso", "disc.iso.kdg"}));
+    EXPECT_EQ(kelotest::ReadFileText(out / "disc.iso.kdg"), "the user's own file\n");
+    EXPECT_EQ(Extracted("bsdtar", out / "disc.iso", m_dir / "x"), FilesBelow(m_dir / "tree"));
 }
 
 } // namespace

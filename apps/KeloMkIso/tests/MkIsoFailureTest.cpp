@@ -1,6 +1,6 @@
 // The folder tool's plain image when something goes wrong under it: a source file that shrinks
-// after it was listed, and an image that cannot be written because the disk (or the file size
-// the process may write) is full. Either way the run fails, says why and names the file, and
+// or grows after it was listed, and an image that cannot be written because the disk (or the file
+// size the process may write) is full. Either way the run fails, says why and names the file, and
 // leaves no partial image that would later pass for a whole one.
 #include "IsoSource/IsoGenerator.h"
 #include "IsoSource/mkiso/MkIsoCompilation.h"
@@ -23,8 +23,9 @@ std::string Pattern(size_t bytes) {
     return data;
 }
 
-// The folder is listed first; the file then shrinks to its new size before the image is
-// written, as when another program rewrites it during the run.
+// The folder is listed first; the file then shrinks or grows to its new size before the image
+// is written, as when another program rewrites it during the run. Its directory record keeps the
+// listed size, so the image would cut it or pad it with zeros.
 struct ShrinkCase {
     const char* what;
     size_t listed;
@@ -47,7 +48,7 @@ TEST_P(ShrinkingSource, IsAFailureThatNamesTheFile) {
     mkiso::CMkIsoCompilation compilation(options);
     std::string error;
     ASSERT_TRUE(compilation.Build(&error)) << error;
-    fs::resize_file(source, c.written);
+    kelotest::WriteFileText(source, Pattern(c.written));
 
     CPlainIsoTransfer transfer((dir / "image.iso").string(), false);
     CIsoGenerator generator;
@@ -55,14 +56,17 @@ TEST_P(ShrinkingSource, IsAFailureThatNamesTheFile) {
     const int result = generator.Generate(nullptr, &transfer, 1, 1);
     generator.Cleanup(nullptr);
 
-    EXPECT_EQ(result, CPlainIsoTransfer::kShortSource) << "the image was taken for whole";
-    EXPECT_EQ(transfer.GetShortFile(), source.string());
+    const bool grown = c.written > c.listed;
+    EXPECT_EQ(result, grown ? CPlainIsoTransfer::kGrownSource : CPlainIsoTransfer::kShortSource)
+        << "the image was taken for whole";
+    EXPECT_EQ(transfer.GetShortFile(), grown ? "" : source.string());
     EXPECT_NE(transfer.GetFailure().find(source.string()), std::string::npos)
         << transfer.GetFailure();
-    EXPECT_NE(transfer.GetFailure().find("ended after " + std::to_string(c.written) + " of its " +
-                                         std::to_string(c.listed) + " bytes"),
-              std::string::npos)
-        << transfer.GetFailure();
+    const std::string says = grown ? "has grown to " + std::to_string(c.written) +
+                                         " bytes from the " + std::to_string(c.listed)
+                                   : "ended after " + std::to_string(c.written) + " of its " +
+                                         std::to_string(c.listed) + " bytes";
+    EXPECT_NE(transfer.GetFailure().find(says), std::string::npos) << transfer.GetFailure();
 }
 
 // Small files are read through the buffer; files from 1 MiB on are passed through by the kernel.
@@ -72,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(PlainImage, ShrinkingSource,
                                            ShrinkCase{"ReadSectorsShort", 20000, 4096},
                                            ShrinkCase{"PassedByteShortInLastSector", 3u << 20,
                                                       (3u << 20) - 1},
-                                           ShrinkCase{"PassedCutInHalf", 3u << 20, 3u << 19}),
+                                           ShrinkCase{"PassedCutInHalf", 3u << 20, 3u << 19},
+                                           ShrinkCase{"ReadGrownInLastSector", 5000, 5001},
+                                           ShrinkCase{"ReadGrownBySectors", 5000, 9000},
+                                           ShrinkCase{"PassedGrown", 3u << 20, (3u << 20) + 1}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 std::string MkIso() {

@@ -184,3 +184,22 @@ TEST(MkIsoMultisession, ImportedNamesKeepEverythingButTheVersion) {
             << next.GetWarnings()[0];
     }
 }
+
+// Folders whose extents overlap one area of records would each list it again: 64 folders over
+// 1 MB made 1.9 million entries (over 64 MB, 27 GB). The directories read in all may not claim
+// more than the image holds.
+TEST(MkIsoMultisession, FoldersOverlappingOneAreaAreRefusedBeforeTheyAreRead) {
+    std::vector<unsigned char> input =
+        kelotest::ReadFileBytes(fs::path(KELO_SOURCE_DIR) / "IsoSource" / "tests" / "data" /
+                                "previous-sessions" / "folders-overlapping-one-area.bin");
+    ASSERT_GT(input.size(), 4u);
+    kelotest::TempDir dir;
+    kelotest::WriteFileBytes(dir / "disc.iso", input.data() + 4, input.size() - 4);
+    mkiso::MkIsoOptions options;
+    options.previousImage = (dir / "disc.iso").string();
+    options.date = 981173106;
+    mkiso::CMkIsoCompilation next(options);
+    std::string error;
+    EXPECT_FALSE(next.Build(&error));
+    EXPECT_EQ(error, "the previous session's directories claim more than its image holds");
+}

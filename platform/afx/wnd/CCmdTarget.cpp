@@ -63,8 +63,15 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
             LRESULT result = 0;
             BOOL handled = FALSE;
             if (nCode == CN_UPDATE_COMMAND_UI) {
+                // A handler that asks for the routing to go on (a frame without the bar that a
+                // View command shows) has not answered: the next target does.
+                auto* ui = static_cast<CCmdUI*>(pExtra);
+                if (ui)
+                    ui->m_bContinueRouting = FALSE;
                 handled =
                     e->pfn(this, MAKEWPARAM(nID, 0), reinterpret_cast<LPARAM>(pExtra), &result);
+                if (ui && ui->m_bContinueRouting)
+                    handled = FALSE;
             } else if (nMsg == WM_NOTIFY) {
                 auto* pNotify = static_cast<AFX_NOTIFY*>(pExtra);
                 handled =

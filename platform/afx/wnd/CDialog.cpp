@@ -91,7 +91,9 @@ BOOL CDialog::CreateFromTemplate(LPCTSTR lpszTemplateName, CWnd* pParentWnd, BOO
         w->SetBackgroundColour(pParentWnd->GetWx()->GetBackgroundColour());
     } else {
         wxWindow* owner = nullptr;
-        if (pParentWnd && pParentWnd->m_hWnd)
+        if (bModal)
+            owner = SafeOwner(pParentWnd && pParentWnd->m_hWnd ? pParentWnd->GetWx() : nullptr);
+        else if (pParentWnd && pParentWnd->m_hWnd)
             owner = wxGetTopLevelParent(pParentWnd->GetWx());
         else if (CWnd* pMain = AfxGetMainWnd(); pMain && pMain->m_hWnd && pMain != this)
             owner = pMain->GetWx();

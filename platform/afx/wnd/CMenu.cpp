@@ -126,6 +126,56 @@ static wxFrame* FrameOf(CWnd* pWnd) {
 
 // Shows a bar menu on a frame (null: no menu). The frame owns the wx bar from then on; the bar
 // it showed before is detached and belongs to its record again.
+// The label a recent-file item had when it was made ("Previous File"), by its menu.
+static std::unordered_map<wxMenu*, wxString>& PreviousFileLabels() {
+    static std::unordered_map<wxMenu*, wxString> labels;
+    return labels;
+}
+
+static void ShowRecentFilesIn(wxMenu* menu, const std::vector<std::string>& files) {
+    wxMenuItem* first = menu->FindChildItem(MenuIdToWx(ID_FILE_MRU_FILE1));
+    if (!first)
+        return;
+    for (UINT id = ID_FILE_MRU_FILE1 + 1; id <= ID_FILE_MRU_FILE16; ++id)
+        while (wxMenuItem* old = menu->FindChildItem(MenuIdToWx(id)))
+            menu->Destroy(old);
+    PreviousFileLabels().emplace(menu, first->GetItemLabel());
+    if (files.empty()) {
+        first->SetItemLabel(PreviousFileLabels()[menu]);
+        first->Enable(false);
+        return;
+    }
+    // "&1 /path/name": an ampersand of the path is shown, not taken for a mnemonic.
+    auto label = [&](std::size_t i) {
+        wxString path = wxString::FromUTF8(files[i].c_str());
+        path.Replace("&", "&&");
+        return wxString::Format("&%zu %s", i + 1, path);
+    };
+    first->SetItemLabel(label(0));
+    first->Enable(true);
+    size_t at = 0;
+    menu->FindChildItem(first->GetId(), &at);
+    for (std::size_t i = 1; i < files.size() && i < 16; ++i)
+        menu->Insert(at + i, MenuIdToWx(ID_FILE_MRU_FILE1 + static_cast<UINT>(i)), label(i));
+}
+
+void ShowRecentFiles(const std::vector<std::string>& files) {
+    std::set<wxMenu*> done;
+    auto walk = [&](wxMenu* menu, auto&& self) -> void {
+        if (!menu || !done.insert(menu).second)
+            return;
+        ShowRecentFilesIn(menu, files);
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (item->IsSubMenu())
+                self(item->GetSubMenu(), self);
+    };
+    for (MenuRec* r : LiveMenus()) {
+        for (auto& top : r->tops)
+            walk(top.second, walk);
+        walk(r->menu, walk);
+    }
+}
+
 bool PutMenuBar(CWnd* pWnd, HMENU h) {
     wxFrame* f = FrameOf(pWnd);
     MenuRec* r = MenuOf(h);
@@ -142,6 +192,8 @@ bool PutMenuBar(CWnd* pWnd, HMENU h) {
             r->bar->Append(m, title);
     }
     f->SetMenuBar(r ? r->bar : nullptr);
+    if (CWinApp* app = AfxGetApp(); app && r)
+        ShowRecentFiles(app->GetRecentFiles());
     if (MenuRec* o = MenuOf(old))
         o->wnd = nullptr;
     if (r)

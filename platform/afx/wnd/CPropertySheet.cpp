@@ -301,7 +301,9 @@ void CPropertySheet::OnTabChanging(int nOld, int nNew, BOOL& bVeto) {
 void CPropertySheet::BuildWindow(CWnd* pParentWnd, BOOL bModal) {
     EnsureApp();
     wxWindow* owner = nullptr;
-    if (pParentWnd && pParentWnd->m_hWnd)
+    if (bModal)
+        owner = SafeOwner(pParentWnd && pParentWnd->m_hWnd ? pParentWnd->GetWx() : nullptr);
+    else if (pParentWnd && pParentWnd->m_hWnd)
         owner = wxGetTopLevelParent(pParentWnd->GetWx());
     else if (CWnd* pMain = AfxGetMainWnd(); pMain && pMain->m_hWnd)
         owner = pMain->GetWx();

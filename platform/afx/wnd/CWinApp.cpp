@@ -1,8 +1,11 @@
 // The application object, its message loop and the message boxes.
 #include "platform/afx/wnd/WndImpl.h"
+#include "platform/win32/Errors.h"
+#include "platform/win32/Registry.h"
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +20,8 @@ ON_COMMAND(ID_HELP, OnHelp)
 ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
 ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
 ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnUpdateRecentFileMenu)
+ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
 END_MESSAGE_MAP()
 
 using namespace afxwnd;
@@ -188,8 +193,68 @@ BOOL CWinApp::SaveAllModified() {
     return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE;
 }
 
+// ---- the recent-file list ----
+
+namespace {
+constexpr const char* kRecentSection = "Recent File List";
+
+// The application's key below HKEY_CURRENT_USER: Software\<registry key>\<profile name>.
+std::string RecentFileKey(const CWinApp& app) {
+    const char* profile = app.m_pszProfileName ? app.m_pszProfileName : app.m_pszAppName;
+    if (!app.m_pszRegistryKey || !*app.m_pszRegistryKey || !profile)
+        return {};
+    return std::string("Software\\") + app.m_pszRegistryKey + "\\" + profile + "\\" +
+           kRecentSection;
+}
+} // namespace
+
 void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName) {
-    (void)lpszPathName;
+    if (!lpszPathName || !*lpszPathName || m_nMaxMRU == 0)
+        return;
+    const std::string path = lpszPathName;
+    m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path),
+                        m_recentFiles.end());
+    m_recentFiles.insert(m_recentFiles.begin(), path);
+    if (m_recentFiles.size() > m_nMaxMRU)
+        m_recentFiles.resize(m_nMaxMRU);
+    SaveRecentFileList();
+}
+
+void CWinApp::SaveRecentFileList() {
+    const std::string key = RecentFileKey(*this);
+    HKEY hKey = nullptr;
+    if (!key.empty() && RegCreateKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                       nullptr, &hKey, nullptr) == ERROR_SUCCESS) {
+        for (UINT i = 0; i < m_nMaxMRU; ++i) {
+            const std::string name = "File" + std::to_string(i + 1);
+            if (i < m_recentFiles.size())
+                RegSetValueEx(hKey, name.c_str(), 0, REG_SZ,
+                              reinterpret_cast<const BYTE*>(m_recentFiles[i].c_str()),
+                              static_cast<DWORD>(m_recentFiles[i].size() + 1));
+            else
+                RegDeleteValue(hKey, name.c_str());
+        }
+        RegCloseKey(hKey);
+    }
+    ShowRecentFiles(m_recentFiles);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(UINT nID, CCmdUI* pCmdUI) {
+    pCmdUI->Enable(nID - ID_FILE_MRU_FILE1 < m_recentFiles.size());
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT nID) {
+    const std::size_t index = nID - ID_FILE_MRU_FILE1;
+    if (index >= m_recentFiles.size())
+        return FALSE;
+    const std::string path = m_recentFiles[index];
+    // A file that cannot be opened any more leaves the list.
+    if (OpenDocumentFile(path.c_str()) == nullptr) {
+        m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path),
+                            m_recentFiles.end());
+        SaveRecentFileList();
+    }
+    return TRUE;
 }
 
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName) {
@@ -237,7 +302,24 @@ void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) {
 }
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
-    (void)nMaxMRU;
+    m_nMaxMRU = std::min<UINT>(nMaxMRU, ID_FILE_MRU_FILE16 - ID_FILE_MRU_FILE1 + 1);
+    m_recentFiles.clear();
+    const std::string key = RecentFileKey(*this);
+    HKEY hKey = nullptr;
+    if (!key.empty() &&
+        RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+        for (UINT i = 0; i < m_nMaxMRU; ++i) {
+            const std::string name = "File" + std::to_string(i + 1);
+            char value[4096] = {};
+            DWORD type = 0, size = sizeof value - 1;
+            if (RegQueryValueEx(hKey, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value),
+                                &size) == ERROR_SUCCESS &&
+                type == REG_SZ && value[0])
+                m_recentFiles.emplace_back(value);
+        }
+        RegCloseKey(hKey);
+    }
+    ShowRecentFiles(m_recentFiles);
 }
 void CWinApp::RegisterShellFileTypes(BOOL bCompat) {
     (void)bCompat;
@@ -482,7 +564,9 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     }
     if ((uType & MB_DEFMASK) == MB_DEFBUTTON2)
         style |= wxNO_DEFAULT;
-    wxMessageDialog dlg(hWnd ? WxOf(hWnd) : nullptr, ToWx(lpText), ToWx(rec.caption), style);
+    // Owned by the window the user works in, the box stays above it and cannot hide behind it.
+    wxMessageDialog dlg(SafeOwner(hWnd ? WxOf(hWnd) : nullptr), ToWx(lpText), ToWx(rec.caption),
+                        style | wxCENTRE);
     if ((uType & MB_TYPEMASK) == MB_RETRYCANCEL)
         dlg.SetOKCancelLabels("&Retry", "Cancel");
     if ((uType & MB_TYPEMASK) == MB_ABORTRETRYIGNORE)

@@ -10,6 +10,7 @@
 #include "platform/afx/wnd/CWnd.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class CDocManager;
@@ -90,7 +91,12 @@ public:
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
+    // Reads the recent-file list (nMaxMRU entries at most) from the application's registry key,
+    // section "Recent File List", and shows it in the File menus in place of the item
+    // ID_FILE_MRU_FILE1 ("Previous File", greyed while the list is empty).
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    // The recent files, the last one opened or saved first.
+    const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
     void EnableShellOpen() {}
     void RegisterShellFileTypes(BOOL bCompat = FALSE);
     void Enable3dControls() {}
@@ -119,6 +125,12 @@ public:
     afx_msg void OnHelpFinder();
     afx_msg void OnContextHelp();
 
+    afx_msg void OnUpdateRecentFileMenu(UINT nID, CCmdUI* pCmdUI);
+    afx_msg BOOL OnOpenRecentFile(UINT nID);
+    // Writes the list to the registry and into the File menus.
+    void SaveRecentFileList();
+    std::vector<std::string> m_recentFiles;
+    UINT m_nMaxMRU = 0;
     DECLARE_MESSAGE_MAP()
 };
 

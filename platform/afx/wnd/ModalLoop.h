@@ -56,6 +56,7 @@ inline void RunModalLoop(CWnd& wnd, const BOOL& ended, int& modalResult) {
     wxWeakRef<wxWindow> ownerRef(owner);
     if (owner)
         owner->Bind(wxEVT_ACTIVATE, &afxwnd::ModalFront::OnOwnerActivated, &front);
+    afxwnd::PushModal(w);
     w->Show();
     w->Raise();
     w->SetFocus();
@@ -80,6 +81,7 @@ inline void RunModalLoop(CWnd& wnd, const BOOL& ended, int& modalResult) {
             break;
         }
     }
+    afxwnd::PopModal(w);
     if (ownerRef)
         ownerRef->Unbind(wxEVT_ACTIVATE, &afxwnd::ModalFront::OnOwnerActivated, &front);
 }

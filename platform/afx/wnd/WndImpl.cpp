@@ -11,6 +11,7 @@
 #include <wx/statbox.h>
 #include <wx/tglbtn.h>
 #include <wx/treectrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <chrono>
@@ -265,6 +266,45 @@ static void DestroyTree(wxWindow* w) {
 
 void WindowGone(wxWindow* w) {
     DestroyTree(w);
+}
+
+// ---- owners of new top-level windows ---------------------------------------------------------
+
+namespace {
+std::vector<wxWeakRef<wxWindow>>& ModalStack() {
+    static std::vector<wxWeakRef<wxWindow>> stack;
+    return stack;
+}
+} // namespace
+
+void PushModal(wxWindow* w) {
+    ModalStack().emplace_back(w);
+}
+
+void PopModal(wxWindow* w) {
+    auto& stack = ModalStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->get() == w) {
+            stack.erase(std::next(it).base());
+            break;
+        }
+    // Windows gone meanwhile leave no stale entries behind.
+    stack.erase(std::remove_if(stack.begin(), stack.end(), [](const auto& ref) { return !ref; }),
+                stack.end());
+}
+
+wxWindow* SafeOwner(wxWindow* w) {
+    wxWindow* top = w ? wxGetTopLevelParent(w) : nullptr;
+    if (!top)
+        if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
+            top = main->GetWx();
+    wxWindow* modal = nullptr;
+    for (auto it = ModalStack().rbegin(); it != ModalStack().rend() && !modal; ++it)
+        if (wxWindow* each = it->get(); each && each->IsShown())
+            modal = each;
+    if (modal && (!top || !top->IsShown() || !top->IsEnabled()))
+        return modal;
+    return top;
 }
 
 // ---- dispatch --------------------------------------------------------------------------------

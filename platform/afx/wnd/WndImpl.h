@@ -78,6 +78,14 @@ void ClearQuit();
 UINT VirtualKeyOf(int wxKey);
 // Called when a wx window goes: WM_DESTROY, detach, PostNcDestroy.
 void WindowGone(wxWindow* w);
+// The windows whose modal loops run, innermost last; RunModalLoop keeps the list.
+void PushModal(wxWindow* w);
+void PopModal(wxWindow* w);
+// The window a new message box or modal window is to be owned by, given the window that raises
+// it (null: the main window): its top-level window, or, when a modal window has disabled that
+// one, the innermost modal window. Owned by it, the new window stays above the window the user
+// is working in and cannot end up behind it.
+wxWindow* SafeOwner(wxWindow* w);
 // Wrappers of handles replaced by owning objects, freed at the next idle time.
 void RetireWrapper(CWnd* pWnd);
 void FreeRetiredWrappers();
@@ -141,6 +149,9 @@ void SetText(wxWindow* w, const CString& text);
 // Command ids of menus, accelerators and tool bars: wx takes ids below 0x7FFF only, so the
 // higher ones of the system (0x8000..0xFFFF) stand in as reserved wx ids.
 int MenuIdToWx(UINT id);
+// Puts the recent files into every menu that holds the item ID_FILE_MRU_FILE1: that item and the
+// ones after it name the files ("&1 path", ...); with no file it reads as it was made, greyed.
+void ShowRecentFiles(const std::vector<std::string>& files);
 UINT MenuIdFromWx(int wxId);
 
 // Win32 ids on wx windows: wx ids are the control ids; IDC_STATIC and friends get wx's own.

@@ -150,7 +150,11 @@ TEST_F(MmcDeviceTest, TrayLockAndMedium) {
     EXPECT_EQ(Run({0x00, 0, 0, 0, 0, 0}).sense, kNotReadyMediumAbsentTrayOpen);
     EXPECT_EQ(Run({0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}).sense, kNotReadyMediumAbsentTrayOpen);
 
+    // Closing the tray over a disc reports a changed medium once, as a loaded disc is.
     EXPECT_EQ(Run({0x1B, 0, 0, 0, 0x03, 0}).status, STATUS_GOOD);
+    EXPECT_EQ(Run({0x00, 0, 0, 0, 0, 0}).sense, kUnitAttentionMediumChanged);
+    EXPECT_EQ(Run({0x00, 0, 0, 0, 0, 0}).status, STATUS_GOOD);
+    EXPECT_EQ(Run({0x1B, 0, 0, 0, 0x03, 0}).status, STATUS_GOOD) << "closing a closed tray";
     EXPECT_EQ(Run({0x00, 0, 0, 0, 0, 0}).status, STATUS_GOOD);
 
     // A reset unlocks the tray and is reported once.

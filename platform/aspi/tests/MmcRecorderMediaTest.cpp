@@ -1,6 +1,6 @@
 // The emulated recorder's media as the disc tools meet them: a rewritable disc blanked fully or
 // quickly reads as blank afterwards, a write-once disc refuses, and a bus file can put a disc of
-// two sessions into a recorder.
+// two sessions into a recorder, read from its image as it is asked for.
 #include "formats/Bytes.h"
 #include "formats/mmc/MmcOpcodes.h"
 #include "platform/aspi/virtual/BusFileReader.h"
@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using namespace aspi;
@@ -110,3 +112,48 @@ TEST(MmcRecorderMediaTest, ABusFileCanHoldADiscOfTwoSessions) {
 }
 
 } // namespace
+
+// A disc pressed from an image reads its blocks from the file as a drive asks for them: every
+// block of both sessions reads as the image holds it, the last one padded with zeros, and a
+// recorder that saves the disc over its own image, and beside it as a disc file, loses nothing.
+TEST(MmcRecorderMediaTest, APressedDiscReadsItsImageAndCanBeSavedOverIt) {
+    kelotest::TempDir dir;
+    std::vector<BYTE> image(100 * 2048 + 100);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = BYTE(i / 2048 * 7 + i % 251);
+    kelotest::WriteFileBytes(dir / "two.iso", image.data(), image.size());
+    std::vector<BYTE> padded = image;
+    padded.resize(101 * 2048, 0);
+    std::string error;
+    {
+        auto bus = CBusFileReader::ReadText("adapter\ndevice 1 0 recorder image=two.iso "
+                                            "sessions=0,60 save-image=two.iso save=two.disc\n",
+                                            dir.Str(), &error);
+        ASSERT_TRUE(bus) << error;
+        auto* recorder = dynamic_cast<CMmcRecorder*>(bus->Device(0, 1, 0));
+        ASSERT_TRUE(recorder);
+        for (int lba : {0, 33, 59, 60, 99, 100}) {
+            Result read = Send(*recorder, {kOpRead10, 0, 0, 0, 0, BYTE(lba), 0, 0, 1, 0});
+            ASSERT_EQ(read.status, STATUS_GOOD) << lba;
+            EXPECT_TRUE(std::equal(read.data.begin(), read.data.end(),
+                                   padded.begin() + std::ptrdiff_t(lba) * 2048))
+                << "block " << lba;
+        }
+        Result many = Send(*recorder, {kOpRead10, 0, 0, 0, 0, 20, 0, 0, 40, 0});
+        ASSERT_EQ(many.status, STATUS_GOOD);
+        EXPECT_TRUE(std::equal(many.data.begin(), many.data.end(), padded.begin() + 20 * 2048));
+        EXPECT_NE(Send(*recorder, {kOpRead10, 0, 0, 0, 0, 101, 0, 0, 1, 0}).status, STATUS_GOOD);
+    }
+    EXPECT_EQ(kelotest::ReadFileBytes(dir / "two.iso"), padded) << "saved over its own image";
+    auto saved = CCdDisc::Load((dir / "two.disc").string(), &error);
+    ASSERT_TRUE(saved) << error;
+    ASSERT_EQ(saved->Tracks().size(), 2u);
+    std::array<BYTE, 2352> buffer;
+    for (int lba : {0, 59, 60, 100}) {
+        const CCdTrack* track = saved->TrackAt(lba);
+        ASSERT_TRUE(track) << lba;
+        std::span<const BYTE> block = saved->StoredBlock(*track, lba, buffer);
+        ASSERT_EQ(block.size(), 2048u) << lba;
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), padded.begin() + lba * 2048)) << lba;
+    }
+}

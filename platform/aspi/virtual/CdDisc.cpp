@@ -2,13 +2,63 @@
 
 #include "codec/SectorCodec.h"
 #include "formats/Bytes.h"
+#include "platform/aspi/virtual/DiscImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace aspi {
+
+// The image behind a pressed disc's tracks. Reads go to the file in runs of blocks, so a drive
+// reading the disc front to back costs one read for many blocks, and nothing but that run is
+// held in memory whatever the size of the image. Tracks copied from a disc share it.
+class CCdImageFile {
+public:
+    static constexpr std::uint32_t kRunBlocks = 128;
+
+    explicit CCdImageFile(std::unique_ptr<CDiscImage> image) : m_image(std::move(image)) {}
+
+    std::uint32_t Blocks() const { return m_image->Blocks(); }
+    const std::string& Path() const { return m_image->Path(); }
+
+    // count blocks from block on straight into out, past the run; false when the file cannot
+    // be read there.
+    bool ReadDirect(std::uint32_t block, std::uint32_t count, BYTE* out) const {
+        return m_image->Read(block, count,
+                             std::span<BYTE>(out, std::size_t(count) * CDiscImage::kBlockBytes));
+    }
+    // The 2048 bytes of block into out; false when the file cannot be read there.
+    bool Read(std::uint32_t block, BYTE* out) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (block < m_first || block >= m_first + m_count) {
+            std::uint32_t count = std::min(kRunBlocks, Blocks() - std::min(block, Blocks()));
+            m_run.resize(std::size_t(kRunBlocks) * CDiscImage::kBlockBytes);
+            m_count = 0;
+            if (count == 0 || !m_image->Read(block, count, m_run))
+                return false;
+            m_first = block;
+            m_count = count;
+        }
+        memcpy(out, &m_run[std::size_t(block - m_first) * CDiscImage::kBlockBytes],
+               CDiscImage::kBlockBytes);
+        return true;
+    }
+
+private:
+    std::unique_ptr<CDiscImage> m_image;
+    mutable std::mutex m_mutex;
+    mutable std::vector<BYTE> m_run;
+    mutable std::uint32_t m_first = 0;
+    mutable std::uint32_t m_count = 0;
+};
 
 namespace {
 
@@ -88,6 +138,29 @@ void PutText(std::vector<BYTE>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// The whole of a saved disc, read in one go (a disc file is at most a few hundred MB).
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok)
+        bytes.resize(std::size_t(info.st_size));
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            ok = false;
+        else
+            done += std::size_t(got);
+    }
+    close(fd);
+    return ok;
+}
+
 // Minutes, seconds and frames of a count of blocks as sector headers and Q carry them, in BCD:
 // a count below 0 reads as 0 and the minutes stop at 99.
 void PutBcdMsf(BYTE* out, int blocks) {
@@ -132,15 +205,11 @@ std::unique_ptr<CCdDisc> CCdDisc::Blank(CdMedium medium, int capacity) {
 std::unique_ptr<CCdDisc> CCdDisc::FromIsoImage(const std::string& path,
                                                const std::vector<int>& sessionStarts,
                                                std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "cannot open " + path;
+    std::unique_ptr<CDiscImage> opened = CDiscImage::Open(path, error);
+    if (!opened)
         return nullptr;
-    }
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    std::size_t blocks = (bytes.size() + 2047) / 2048;
-    bytes.resize(blocks * 2048, 0);
+    auto image = std::make_shared<const CCdImageFile>(std::move(opened));
+    std::size_t blocks = image->Blocks();
     if (blocks == 0 || blocks > 400000) {
         *error = path + " has no size a CD could hold";
         return nullptr;
@@ -166,8 +235,8 @@ std::unique_ptr<CCdDisc> CCdDisc::FromIsoImage(const std::string& path,
         track.start = start;
         track.length = end - start;
         track.complete = true;
-        track.data.assign(bytes.begin() + std::ptrdiff_t(start) * 2048,
-                          bytes.begin() + std::ptrdiff_t(end) * 2048);
+        track.image = image;
+        track.imageFirst = std::uint32_t(start);
         disc->m_tracks.push_back(std::move(track));
         CCdSession session;
         session.number = int(s) + 1;
@@ -228,22 +297,47 @@ void CCdDisc::Erase() {
     m_badQ.clear();
 }
 
-std::span<const BYTE> CCdDisc::StoredBlock(const CCdTrack& track, int lba) const {
+std::span<const BYTE> CCdDisc::StoredBlock(const CCdTrack& track, int lba,
+                                           std::array<BYTE, 2352>& buffer) const {
     std::uint32_t size = CdFormBytes(track.form);
     if (lba < track.dataStart)
         return {};
+    if (track.image) {
+        if (track.form != CdBlockForm::Mode1 || lba >= track.End() ||
+            !track.image->Read(track.imageFirst + std::uint32_t(lba - track.dataStart),
+                               buffer.data()))
+            return {};
+        return std::span<const BYTE>(buffer).first(size);
+    }
     std::size_t offset = std::size_t(lba - track.dataStart) * size;
     if (offset + size > track.data.size())
         return {};
     return std::span<const BYTE>(track.data).subspan(offset, size);
 }
 
+bool CCdDisc::ReadUserData(const CCdTrack& track, int lba, std::uint32_t count, BYTE* out) const {
+    if (track.form != CdBlockForm::Mode1 || lba < track.dataStart ||
+        count > std::uint32_t(std::max(track.End() - lba, 0)))
+        return false;
+    if (track.image)
+        return track.image->ReadDirect(track.imageFirst + std::uint32_t(lba - track.dataStart),
+                                       count, out);
+    std::size_t offset = std::size_t(lba - track.dataStart) * 2048;
+    std::size_t bytes = std::size_t(count) * 2048;
+    std::size_t held = offset < track.data.size() ? std::min(bytes, track.data.size() - offset) : 0;
+    if (held)
+        memcpy(out, track.data.data() + offset, held);
+    memset(out + held, 0, bytes - held);
+    return true;
+}
+
 bool CCdDisc::RawSector(int lba, std::array<BYTE, 2352>& sector) const {
     const CCdTrack* track = TrackAt(lba);
     if (!track)
         return false;
+    std::array<BYTE, 2352> buffer;
+    std::span<const BYTE> stored = StoredBlock(*track, lba, buffer);
     sector.fill(0);
-    std::span<const BYTE> stored = StoredBlock(*track, lba);
     if (!(track->control & 4)) {
         if (!stored.empty())
             memcpy(sector.data(), stored.data(), std::min<std::size_t>(stored.size(), 2352));
@@ -310,6 +404,17 @@ bool CCdDisc::RawSectorAsRead(int lba, std::array<BYTE, 2352>& sector) const {
 }
 
 bool CCdDisc::Save(const std::string& path, std::string* error) const {
+    const std::string part = path + ".part";
+    std::error_code ignored;
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    auto failed = [&]() {
+        file.close();
+        std::filesystem::remove(part, ignored);
+        *error = "cannot write " + path;
+        return false;
+    };
+    if (!file)
+        return failed();
     std::vector<BYTE> out(kMagic, kMagic + sizeof(kMagic));
     PutU32(out, std::uint32_t(m_medium));
     PutU32(out, std::uint32_t(m_capacity));
@@ -340,12 +445,37 @@ bool CCdDisc::Save(const std::string& path, std::string* error) const {
         PutU32(out, std::uint32_t(t.indexStarts.size()));
         for (int index : t.indexStarts)
             PutU32(out, std::uint32_t(index));
-        PutU32(out, std::uint32_t(t.data.size()));
-        out.insert(out.end(), t.data.begin(), t.data.end());
+        if (!t.image) {
+            PutU32(out, std::uint32_t(t.data.size()));
+            out.insert(out.end(), t.data.begin(), t.data.end());
+            continue;
+        }
+        // A pressed track's blocks go from its image to the file a run at a time.
+        std::uint32_t blocks = std::uint32_t(t.End() - t.dataStart);
+        PutU32(out, blocks * 2048);
+        if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size())))
+            return failed();
+        out.clear();
+        std::array<BYTE, 2048> block{};
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            if (!t.image->Read(t.imageFirst + b, block.data())) {
+                *error = "cannot read " + t.image->Path();
+                std::filesystem::remove(part, ignored);
+                return false;
+            }
+            if (!file.write(reinterpret_cast<const char*>(block.data()), 2048))
+                return failed();
+        }
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file ||
-        !file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()))) {
+    if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size())) ||
+        !file.flush())
+        return failed();
+    file.close();
+    // The disc may still read from the file it replaces (a pressed image saved over itself):
+    // it keeps reading the old one, which the rename leaves open to it.
+    std::filesystem::rename(part, path, ignored);
+    if (ignored) {
+        std::filesystem::remove(part, ignored);
         *error = "cannot write " + path;
         return false;
     }
@@ -353,13 +483,11 @@ bool CCdDisc::Save(const std::string& path, std::string* error) const {
 }
 
 std::unique_ptr<CCdDisc> CCdDisc::Load(const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::vector<BYTE> bytes;
+    if (!ReadWholeFile(path, bytes)) {
         *error = "cannot open " + path;
         return nullptr;
     }
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
     if (bytes.size() < sizeof(kMagic) || memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) {
         *error = path + " is not a saved disc";
         return nullptr;

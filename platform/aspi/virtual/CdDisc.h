@@ -2,7 +2,8 @@
 // the blocks written into them, and the disc's catalog number and track ISRCs. It keeps data in
 // the form it was written (2048-byte Mode 1 user data, 2336-byte Mode 2 blocks, or raw 2352-byte
 // blocks) and builds raw sectors and sub-channel Q on request. A disc can be saved to a file and
-// loaded again, and a disc can be made from an ISO image with the sessions an outside tool wrote.
+// loaded again, and a disc can be made from an ISO image with the sessions an outside tool wrote
+// (its blocks read from the image as they are asked for).
 //
 // Addresses are logical block addresses (MSF - 150); the first track's pregap lies at -150..-1.
 #pragma once
@@ -31,6 +32,9 @@ enum class CdBlockForm {
 
 std::uint32_t CdFormBytes(CdBlockForm form);
 
+// Mode 1 blocks a pressed disc reads from an image file as they are asked for.
+class CCdImageFile;
+
 struct CCdTrack {
     int number = 0;
     int session = 1;
@@ -47,6 +51,10 @@ struct CCdTrack {
     bool damaged = false;
     // Data from dataStart on, blocks of the form's size.
     std::vector<BYTE> data;
+    // A pressed track's blocks from dataStart to End() are read from this file instead, from
+    // its block imageFirst on (data stays empty).
+    std::shared_ptr<const CCdImageFile> image;
+    std::uint32_t imageFirst = 0;
 
     int End() const { return start + length; } // first block after the track's data
     int IndexAt(int lba) const;
@@ -104,8 +112,14 @@ public:
     // Erases everything (a full blank of a rewritable disc).
     void Erase();
 
-    // The block's stored bytes, or an empty span when it holds no data.
-    std::span<const BYTE> StoredBlock(const CCdTrack& track, int lba) const;
+    // The block's stored bytes, or an empty span when it holds no data. A block of a track
+    // pressed from an image file is read into buffer, and the span lies there.
+    std::span<const BYTE> StoredBlock(const CCdTrack& track, int lba,
+                                      std::array<BYTE, 2352>& buffer) const;
+    // count blocks of a Mode 1 track's user data from lba on into out (count x 2048 bytes), in
+    // one read of the image for a pressed track; blocks that hold no data read as zeros. False
+    // when the blocks are not all the track's or the image cannot be read.
+    bool ReadUserData(const CCdTrack& track, int lba, std::uint32_t count, BYTE* out) const;
     // The whole raw sector of a block (sync, header, data, EDC and parity as on the disc).
     bool RawSector(int lba, std::array<BYTE, 2352>& sector) const;
     // The 12 bytes of Q of a block: control/ADR, track, index, relative and absolute MSF in

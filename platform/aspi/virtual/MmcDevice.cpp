@@ -273,10 +273,13 @@ void CMmcDevice::StartStopUnit(CScsiTask& task) {
     if (flags & kStartStopPowerConditionMask) // a power condition; nothing to change here
         return;
     if (flags & kStartStopLoadEject) {
-        // Start closes the tray; otherwise it opens unless the initiator prevents removal.
-        if (start)
+        // Start closes the tray; otherwise it opens unless the initiator prevents removal. A
+        // disc that comes in with the tray may be another: the next command hears of it.
+        if (start) {
+            if (m_trayOpen && HasDisc())
+                RaiseUnitAttention(kUnitAttentionMediumChanged);
             m_trayOpen = false;
-        else if (m_prevent)
+        } else if (m_prevent)
             task.CheckCondition(kIllegalMediumRemovalPrevented);
         else
             m_trayOpen = true;

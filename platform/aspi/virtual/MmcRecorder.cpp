@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace aspi {
@@ -35,11 +36,15 @@ static_assert(kDefaultWriteParameters[0] == kPageWriteParameters, "the pause fit
 
 // The user data of the Mode 1 tracks, each block at its address times 2048; blocks nothing was
 // written to read as zeros.
+// Written beside the path and renamed over it: the disc may be reading the file it replaces.
 bool SaveUserData(const CCdDisc& disc, const std::string& path) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const std::string part = path + ".part";
+    std::error_code ignored;
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
     static const BYTE kZeros[kDataBlockBytes] = {};
+    std::array<BYTE, kRawBlockBytes> buffer;
     std::int64_t written = 0;
     for (const CCdTrack& track : disc.Tracks()) {
         if (track.form != CdBlockForm::Mode1)
@@ -47,13 +52,19 @@ bool SaveUserData(const CCdDisc& disc, const std::string& path) {
         for (int lba = std::max(track.dataStart, 0); lba < track.End(); ++lba) {
             for (; written < lba; ++written)
                 file.write(reinterpret_cast<const char*>(kZeros), sizeof kZeros);
-            std::span<const BYTE> block = disc.StoredBlock(track, lba);
+            std::span<const BYTE> block = disc.StoredBlock(track, lba, buffer);
             const BYTE* bytes = block.size() == kDataBlockBytes ? block.data() : kZeros;
             file.write(reinterpret_cast<const char*>(bytes), kDataBlockBytes);
             ++written;
         }
     }
-    return bool(file.flush());
+    bool ok = bool(file.flush());
+    file.close();
+    if (ok)
+        std::filesystem::rename(part, path, ignored);
+    if (!ok || ignored)
+        std::filesystem::remove(part, ignored);
+    return ok && !ignored;
 }
 
 } // namespace

@@ -123,11 +123,18 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
         bool data = track->control & wp::kTrackData;
         if (m_blockLength == kDataBlockBytes && data && track->form == CdBlockForm::Mode1 &&
             !m_disc->Damaged(address)) {
-            std::span<const BYTE> stored = m_disc->StoredBlock(*track, address);
-            if (stored.empty())
-                out.insert(out.end(), kDataBlockBytes, 0);
-            else
-                out.insert(out.end(), stored.begin(), stored.end());
+            // The sound blocks that follow in the track go in one read.
+            std::uint32_t run = 1;
+            while (i + run < count && address + int(run) < track->End() &&
+                   !m_disc->Unreadable(address + int(run)) && !m_disc->Damaged(address + int(run)))
+                ++run;
+            std::size_t at = out.size();
+            out.resize(at + std::size_t(run) * kDataBlockBytes);
+            if (!m_disc->ReadUserData(*track, address, run, out.data() + at)) {
+                task.CheckCondition(kMediumUnrecoveredReadError);
+                return;
+            }
+            i += run - 1;
             continue;
         }
         std::array<BYTE, kRawBlockBytes> sector{};
@@ -157,7 +164,7 @@ void CMmcRecorder::ReadBlocks(CScsiTask& task, std::uint32_t lba, std::uint32_t 
             return;
         }
     }
-    task.SendData(out);
+    task.SendData(std::move(out));
 }
 
 void CMmcRecorder::ReadCd(CScsiTask& task) {

@@ -74,6 +74,14 @@ void CScsiTask::SendData(std::span<const BYTE> data) {
     m_dataIn.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(fits));
 }
 
+void CScsiTask::SendData(std::vector<BYTE>&& data) {
+    if (data.empty() || !m_dataInAllowed || data.size() > m_dataInRoom) {
+        SendData(std::span<const BYTE>(data));
+        return;
+    }
+    m_dataIn = std::move(data);
+}
+
 void CScsiTask::CheckCondition(const CSenseTriple& triple) {
     CheckCondition(mmc::BuildFixedSense(triple));
 }

@@ -44,6 +44,8 @@ public:
     // The data-in answer, already cut to the command's allocation length. An answer that does
     // not fit is cut to the buffer and fails at the host adapter (data overrun).
     void SendData(std::span<const BYTE> data);
+    // The same, taking the bytes over instead of copying them.
+    void SendData(std::vector<BYTE>&& data);
 
     void CheckCondition(const CSenseTriple& triple);
     void CheckCondition(const CSenseData& sense);

@@ -17,10 +17,9 @@ using imgtest::Bytes;
 
 TEST(ImageReaderFuzz, CorpusAndDamagedVariantsAreReadSafely) {
     std::vector<Bytes> seeds;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(IMAGECOMP_TEST_DATA) + "/corpus")) {
-        Bytes bytes = kelotest::ReadFileBytes(entry.path());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path();
+    for (const auto& path : kelotest::FolderEntries(std::string(IMAGECOMP_TEST_DATA) + "/corpus")) {
+        Bytes bytes = kelotest::ReadFileBytes(path);
+        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << path;
         seeds.push_back(std::move(bytes));
     }
     ASSERT_GT(seeds.size(), 20u);

@@ -279,14 +279,12 @@ TEST_F(BurnStatusDlgTest, CancelStaysClickableDuringTheWriteAndIsDisabledOnlyWhi
         CBurnProgress* progress = dlg.GetProgress();
         progress->PostPhaseMessage(36);
         CBurnProgress* phase = progress->BeginPhase(closing.phase);
-        Settle();
+        Deliver(); // the posted phase message
         EXPECT_FALSE(Enabled(&dlg, IDOK)) << closing.name;
         ASSERT_TRUE(user.ClickItem(&dlg, IDOK));
-        Settle();
         EXPECT_EQ(progress->IsCancelled(), 0) << closing.name;
         progress->EndPhase(phase);
-        Settle();
-        EXPECT_TRUE(Enabled(&dlg, IDOK)) << closing.name;
+        EXPECT_TRUE(WaitUntil([&] { return Enabled(&dlg, IDOK); })) << closing.name;
 
         progress->BeginPhase(5);
         progress->Progress(10, 100);

@@ -12,11 +12,13 @@
 #include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/ShellCompilationUi.h"
 #include "formats/Bytes.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/WinHelp.h"
 #include "platform/win32/Environment.h"
+#include "platform/win32/Registry.h"
 #include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -106,6 +108,11 @@ protected:
         m_mmc->SetRealTime(false);
         m_previousConfig = GetEnvironmentValue("XDG_CONFIG_HOME");
         SetEnvironmentVariable("XDG_CONFIG_HOME", (m_dir / "config").c_str());
+        // Kelo starts without the new-compilation sheet, which would stand before the test's
+        // windows.
+        ResetRegistryForTesting();
+        CProfileStore(CString("Software\\") + kKeloMakerName + "\\" + kKeloAppTitle)
+            .WriteInt("General", "StartWithNew", 0);
         g_inhibits.clear();
         g_documents.clear();
         AfxClearMessageBoxLog();

@@ -7,7 +7,9 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/shell/KeloApp.h"
+#include "Kelo/shell/ProfileStore.h"
 #include "platform/aspi/virtual/MmcDevice.h"
+#include "platform/win32/Registry.h"
 #include "testing/CdrTestSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -79,6 +81,11 @@ protected:
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             m_previousConfig = old;
         setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        // Kelo starts without the new-compilation sheet, which would stand before the test's
+        // windows.
+        ResetRegistryForTesting();
+        CProfileStore(CString("Software\\") + kKeloMakerName + "\\" + kKeloAppTitle)
+            .WriteInt("General", "StartWithNew", 0);
         // The emulated reader has been autodetected: the reader library serves it.
         std::filesystem::create_directories(m_dir / "config/kelo");
         std::filesystem::copy_file(std::filesystem::path(KELO_SOURCE_DIR) /
@@ -145,9 +152,9 @@ protected:
     void SaveTheLogAtTheEnd() {
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
             m_finished = true;
+            m_script.Watch(status, "Save, then Discard, at the end of the run");
             EXPECT_TRUE(WaitActive(status));
             status->UpdateWindow();
-            Settle(30);
             SaveWindowPicture(status, m_shot);
             AfxSetFileDialogHook([this, status](CFileDialog* dialog) {
                 dialog->m_paths = {CString(m_log.string().c_str())};
@@ -164,6 +171,7 @@ protected:
     void PrintTheLogAtTheEnd() {
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
             m_finished = true;
+            m_script.Watch(status, "Print, then Close, at the end of the run");
             EXPECT_TRUE(WaitActive(status));
             const std::string discard = TextOf(status->GetDlgItem(IDC_STATUS_DISCARD));
             NativeDialogScript print;
@@ -183,7 +191,6 @@ protected:
             print.Then("Print", [this](const ScreenWindow&) {
                 m_user.Press(WXK_TAB);
                 m_user.Press(WXK_SPACE);
-                Settle(10);
                 m_user.Press(WXK_RETURN);
             });
             m_user.ClickItem(status, IDC_STATUS_PRINT);
@@ -218,9 +225,7 @@ protected:
                 SaveTheLogAtTheEnd(); // the next file dialog is the log's
             return IDOK;
         });
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('B');
+        m_user.ChooseMenuItem('F', 'B');
     }
 
     kelotest::TempDir m_dir;
@@ -343,7 +348,7 @@ TEST_F(WriteReportE2ETest, TheWriteSheetShowsEveryTabWithoutAComplaint) {
     BurnImageFromTheMenu();
     EXPECT_TRUE(m_script.WaitDone());
     EXPECT_EQ(m_script.Unexpected(), 0);
-    Settle();
+    Deliver();
     wxSetAssertHandler(previous);
     EXPECT_TRUE(complaints.empty()) << complaints.front();
 }

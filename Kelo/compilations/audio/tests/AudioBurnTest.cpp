@@ -14,6 +14,7 @@
 #include "testing/CdrTestSupport.h"
 #include "testing/ImageTestSupport.h"
 #include "testing/KdgTestReader.h"
+#include "testing/NullProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +44,7 @@ struct GeneratorLibrary {
     }
 };
 
-class NullProgress : public CBurnProgress {
-public:
-    int Progress(int, int) override { return 0; }
-    int StartItem(CItemKind*) override { return 0; }
-    CBurnProgress* BeginPhase(int) override { return this; }
-    void EndPhase(CBurnProgress*) override {}
-    int PumpMessages() override { return 0; }
-    int IsCancelled() override { return 0; }
-    void SetPartSizes(int, const int*) override {}
-    void SetProgressFloor(int) override {}
-    int AskReadError(int, int) override { return kReadErrorCancel; }
-    void ShowSpeed(int) override {}
-    void PostPhaseMessage(int) override {}
-    void ShowSizes(int, int) override {}
-};
+using kelotest::NullProgress;
 
 constexpr const char* kIsrc = "DEA129912345";
 constexpr const char* kCatalog = "4006381333931";

@@ -236,10 +236,9 @@ TEST_F(AudioDocFileTest, LoadingSortsMarksAndRefusesOtherFiles) {
 
 TEST_F(AudioDocFileTest, CorpusAndDamagedVariantsLoadSafely) {
     std::vector<Bytes> seeds;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(KELO_TEST_DATA) + "/corpus")) {
-        Bytes bytes = kelotest::ReadFileBytes(entry.path());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path();
+    for (const auto& path : kelotest::FolderEntries(std::string(KELO_TEST_DATA) + "/corpus")) {
+        Bytes bytes = kelotest::ReadFileBytes(path);
+        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << path;
         seeds.push_back(std::move(bytes));
     }
     ASSERT_GE(seeds.size(), 5u);

@@ -67,7 +67,7 @@ TEST(MixedModeView, MadeByItsClassNameIntoAFrameItShowsBothPartsOfTheForm) {
     ASSERT_TRUE(WaitActive(frame)) << "the frame did not come up";
     auto* view = dynamic_cast<CMixedModeView*>(frame->GetActiveView());
     ASSERT_NE(view, nullptr);
-    Settle();
+    Deliver(); // the layout the frame posted
 
     // The form's controls in the order of its template.
     const Control expected[] = {
@@ -113,7 +113,7 @@ TEST(MixedModeView, MadeByItsClassNameIntoAFrameItShowsBothPartsOfTheForm) {
     // The fields are live: the user clicks one and types a path into it.
     User user;
     ASSERT_TRUE(user.ClickItem(view, IDC_MIXED_ISO_PATH));
-    Settle();
+    ASSERT_TRUE(WaitFocus(view->GetDlgItem(IDC_MIXED_ISO_PATH)));
     user.Type("/home/kelo/data.kis");
     EXPECT_TRUE(WaitUntil([&] {
         CString text;
@@ -123,7 +123,7 @@ TEST(MixedModeView, MadeByItsClassNameIntoAFrameItShowsBothPartsOfTheForm) {
     SaveScreenshot(frame, "mixed-mode-view.png");
 
     frame->DestroyWindow();
-    Settle();
+    Deliver();
 }
 
 } // namespace

@@ -144,12 +144,11 @@ protected:
     CIsoFrame* OpenWithTheMenu(const fs::path& file) {
         CIsoFrame* before = ActiveIsoFrame();
         m_files.push_back(file.string());
-        m_user.Press('F', wxMOD_ALT);
-        Settle(20);
-        m_user.Press('O');
+        m_user.ChooseMenuItem('F', 'O');
         if (!WaitUntil([&] { return ActiveIsoFrame() && ActiveIsoFrame() != before; }))
             return nullptr;
-        Settle(20);
+        if (!WaitActive(ActiveIsoFrame()))
+            return nullptr;
         return ActiveIsoFrame();
     }
 
@@ -159,16 +158,16 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return sheet->GetActiveIndex() == index; })) << index;
         CPropertyPage* page = sheet->GetPage(index);
         EXPECT_TRUE(WaitUntil([&] { return page->m_hWnd && page->GetWx()->IsShownOnScreen(); }));
-        Settle(10);
         SaveScreenshot(sheet, picture);
         return page;
     }
     // Replaces an edit's text as a person does: click, select all, type.
-    void Retype(CWnd* page, int id, const std::string& text) {
+    // `expected` is what the field then holds, when it is not the text typed.
+    void Retype(CWnd* page, int id, const std::string& text, const std::string& expected = {}) {
         ASSERT_TRUE(m_user.ClickItem(page, id));
+        ASSERT_TRUE(WaitFocus(page->GetDlgItem(id))) << "the field " << id << " took no focus";
         m_user.Press('A', wxMOD_CONTROL);
-        m_user.Type(text);
-        Settle();
+        m_user.TypeInto(page->GetDlgItem(id), text, expected);
     }
     static std::string Text(CWnd* page, int id) {
         CString text;
@@ -240,7 +239,7 @@ TEST_F(IsoPagesUserTest, DescriptorTextsAndLevelChosenOnThePagesAreWhatIsoinfoRe
 
         // The Volume Descriptor page first with Joliet on: the label takes 16 characters.
         CPropertyPage* vd = ShowTab(sheet, 3, "iso-page-volume-descriptor-joliet.png");
-        Retype(vd, IDC_VD_LABEL, "PAGES_LABEL_WRITTEN_LONG");
+        Retype(vd, IDC_VD_LABEL, "PAGES_LABEL_WRITTEN_LONG", "PAGES_LABEL_WRIT");
         EXPECT_EQ(Text(vd, IDC_VD_LABEL), "PAGES_LABEL_WRIT");
 
         // File Options: Level 1 and no Joliet; the warning goes once every strict rule holds.
@@ -350,8 +349,7 @@ TEST_F(IsoPagesUserTest, ABootImageChosenOnTheBootPageBootsTheWrittenDisc) {
         Retype(page, IDC_BOOT_SEGMENT, "7c0");
         SaveScreenshot(sheet, "iso-page-boot-image-file.png");
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
-        Settle(20);
-        EXPECT_EQ(CountMessages("load segment as a 4 digit"), 1);
+        EXPECT_TRUE(WaitUntil([&] { return CountMessages("load segment as a 4 digit") == 1; }));
         EXPECT_TRUE(sheet->IsWindowVisible());
         Retype(page, IDC_BOOT_SEGMENT, "07c0");
         m_files.push_back(image.string());
@@ -408,16 +406,16 @@ TEST_F(IsoPagesUserTest, TheHybridPageRefusesAPartitionOf640Megabytes) {
         ASSERT_NE(page, nullptr);
         const int before = CountMessages("HFS partition with at most 640MB");
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
-        Settle(20);
-        EXPECT_EQ(CountMessages("HFS partition with at most 640MB"), before + 1);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return CountMessages("HFS partition with at most 640MB") == before + 1; }));
         ASSERT_TRUE(sheet->IsWindowVisible());
 
         m_files.push_back(big.string());
         ASSERT_TRUE(m_user.ClickItem(page, IDC_HY_ADD_IMAGE));
         ASSERT_TRUE(WaitUntil([&] { return page->GetPartitions().size() == 1; }));
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
-        Settle(20);
-        EXPECT_EQ(CountMessages("HFS partition with at most 640MB"), before + 2);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return CountMessages("HFS partition with at most 640MB") == before + 2; }));
         ASSERT_TRUE(sheet->IsWindowVisible());
 
         m_files.push_back(fits.string());
@@ -427,9 +425,7 @@ TEST_F(IsoPagesUserTest, TheHybridPageRefusesAPartitionOf640Megabytes) {
         SaveScreenshot(sheet, "iso-page-hybrid.png");
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
     });
-    m_user.Press('F', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('I');
+    m_user.ChooseMenuItem('F', 'I');
     EXPECT_TRUE(script.WaitDone());
     EXPECT_EQ(doc->m_nHybridAdapter, -1);
     EXPECT_EQ(doc->m_nHybridLength, (671088640 - 512) / 512);
@@ -457,8 +453,8 @@ TEST_F(IsoPagesUserTest, TheNewCompilationSheetShowsThePagesAndTheNewCompilation
         // A label must be there and must not begin with a blank.
         Retype(vd, IDC_VD_LABEL, " BLANK");
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
-        Settle(20);
-        EXPECT_EQ(CountMessages("You have to enter a Volume label!"), 1);
+        EXPECT_TRUE(
+            WaitUntil([&] { return CountMessages("You have to enter a Volume label!") == 1; }));
         EXPECT_TRUE(sheet->IsWindowVisible());
         Retype(vd, IDC_VD_LABEL, "NEWDISC");
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));

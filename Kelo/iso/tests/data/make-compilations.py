@@ -63,3 +63,8 @@ write('tags-out-of-order.kdi', header() + body(empty_lists) + b'TBONKNUJYHON')
 # A boot block cut off in its image path.
 write('boot-cut-short.kdi',
       header() + body(empty_lists) + b'KNUJTOOB' + struct.pack('<II', 0, 2) + b'\x20C:\\IM')
+# Names of entries that are no single name: joined to a source folder they climb out of it or
+# name a path.
+for name, text in [('climbs-out-of-its-folder', '../secret.txt'), ('is-dot-dot', '..'),
+                   ('holds-a-backslash', 'a\\b'), ('is-empty', '')]:
+    write('name-%s.kdi' % name, header() + body(struct.pack('<H', 1) + entry(text)) + tags())

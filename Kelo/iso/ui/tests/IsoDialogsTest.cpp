@@ -144,15 +144,15 @@ TEST_F(IsoDialogsTest, TheInformationWindowShowsTheTotalsAndItsAnswersCanBeUndon
         // The monitor box began with one value for both: it only takes two states.
         std::vector<int> monitorStates;
         for (int i = 0; i < 3; ++i) {
+            const int before = Check(dlg, IDC_INFO_MONITOR);
             EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_MONITOR));
-            Settle();
+            EXPECT_TRUE(WaitUntil([&] { return Check(dlg, IDC_INFO_MONITOR) != before; }));
             monitorStates.push_back(Check(dlg, IDC_INFO_MONITOR));
         }
         EXPECT_EQ(monitorStates, (std::vector<int>{BST_CHECKED, BST_UNCHECKED, BST_CHECKED}));
         // The hide box began mixed: a click gives it a value for all.
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_HIDE));
-        Settle();
-        EXPECT_NE(Check(dlg, IDC_INFO_HIDE), BST_INDETERMINATE);
+        EXPECT_TRUE(WaitUntil([&] { return Check(dlg, IDC_INFO_HIDE) != BST_INDETERMINATE; }));
         EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
     });
     EXPECT_EQ(ShowEntryProperties(m_doc, entries, "\\", nullptr), IDOK);
@@ -205,7 +205,6 @@ TEST_F(IsoDialogsTest, TheFolderFormMarksAFolderToBeMonitored) {
                      dlg->GetDlgItem(IDC_INFO_PRIORITY)->IsWindowVisible());
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_MONITOR));
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_SUBFOLDERS));
-        Settle();
         SaveScreenshot(dlg, "iso-entry-info-folder.png");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
     });
@@ -266,11 +265,10 @@ TEST_F(IsoDialogsTest, ReplaceFilesEnablesTheKindsWithTheBoxAndKeepsTheChosenKin
             EXPECT_FALSE(dlg->GetDlgItem(id)->IsWindowEnabled()) << id;
         EXPECT_EQ(Check(dlg, IDC_REPLACE_KIND_CONTENT), BST_CHECKED);
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_REPLACE_FILES));
-        Settle();
-        EXPECT_TRUE(dlg->GetDlgItem(IDC_REPLACE_KIND_DATE)->IsWindowEnabled());
+        EXPECT_TRUE(
+            WaitUntil([&] { return dlg->GetDlgItem(IDC_REPLACE_KIND_DATE)->IsWindowEnabled(); }));
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_REPLACE_KIND_DATE));
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_REPLACE_ALWAYS_ASK));
-        Settle();
         SaveScreenshot(dlg, "iso-replace-files.png");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
     });
@@ -300,7 +298,6 @@ TEST_F(IsoDialogsTest, ReplaceFilesIsAskedBeforeAContinuedCompilationIsRefreshed
         script.Then([&](CWnd* dlg) {
             EXPECT_EQ(Check(dlg, IDC_REPLACE_ALWAYS_ASK), BST_CHECKED);
             EXPECT_TRUE(m_user.ClickItem(dlg, IDC_REPLACE_FILES));
-            Settle();
             EXPECT_TRUE(m_user.ClickItem(dlg, ok ? IDOK : IDCANCEL));
         });
         const int result = m_doc.RefreshAgainstPreviousSession(TRUE);
@@ -317,13 +314,14 @@ TEST_F(IsoDialogsTest, ReplaceFilesIsAskedBeforeAContinuedCompilationIsRefreshed
 
 // Replaces the text of a dialog's edit by typing, as a person does.
 void TypeInto(User& user, CWnd* dlg, int id, const std::string& text) {
-    user.Click(dlg->GetDlgItem(id));
-    Settle();
+    CWnd* field = dlg->GetDlgItem(id);
+    user.Click(field);
+    ASSERT_TRUE(WaitFocus(field)) << "the field " << id << " did not take the focus";
     user.Press(WXK_END);
     for (int i = 0; i < 20; ++i)
         user.Press(WXK_BACK);
-    user.Type(text);
-    Settle();
+    ASSERT_TRUE(WaitText(field, "")) << TextOf(field);
+    user.TypeInto(field, text);
 }
 
 TEST_F(IsoDialogsTest, IsoConversionRefusesADuplicateInAnyCaseAndKeepsAChangedLineInPlace) {
@@ -344,7 +342,7 @@ TEST_F(IsoDialogsTest, IsoConversionRefusesADuplicateInAnyCaseAndKeepsAChangedLi
         TypeInto(m_user, dlg, IDC_CONV_TEXT, "PROGRAM");
         TypeInto(m_user, dlg, IDC_CONV_ABBREVIATION, "P");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_CONV_INSERT));
-        Settle();
+        ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
         ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
         EXPECT_STREQ(AfxGetMessageBoxLog()[0].text, "This rule already exists.");
         EXPECT_EQ(list->GetCount(), 2);
@@ -352,8 +350,7 @@ TEST_F(IsoDialogsTest, IsoConversionRefusesADuplicateInAnyCaseAndKeepsAChangedLi
         TypeInto(m_user, dlg, IDC_CONV_TEXT, "Always");
         TypeInto(m_user, dlg, IDC_CONV_ABBREVIATION, "Alw");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_CONV_INSERT));
-        Settle();
-        ASSERT_EQ(list->GetCount(), 3);
+        ASSERT_TRUE(WaitUntil([&] { return list->GetCount() == 3; })) << list->GetCount();
         list->GetText(0, line);
         EXPECT_STREQ(line, "Always\tAlw");
         // Choosing the second line fills the edits; a change keeps its place.
@@ -362,14 +359,12 @@ TEST_F(IsoDialogsTest, IsoConversionRefusesADuplicateInAnyCaseAndKeepsAChangedLi
         CPoint at = row.CenterPoint();
         list->ClientToScreen(&at);
         m_user.ClickAt(wxPoint(at.x, at.y));
-        Settle();
-        EXPECT_EQ(Text(dlg, IDC_CONV_TEXT), "Directory");
+        EXPECT_TRUE(WaitUntil([&] { return Text(dlg, IDC_CONV_TEXT) == "Directory"; }));
         EXPECT_EQ(Text(dlg, IDC_CONV_ABBREVIATION), "Dir");
         TypeInto(m_user, dlg, IDC_CONV_TEXT, "Zebra");
         TypeInto(m_user, dlg, IDC_CONV_ABBREVIATION, "Z");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_CONV_CHANGE));
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_CONV_ALLOW_DOS));
-        Settle();
         SaveScreenshot(dlg, "iso-conversion.png");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
     });

@@ -43,33 +43,29 @@ protected:
     void Choose(CWnd* dlg, int id, int index) {
         auto* combo = static_cast<CComboBox*>(dlg->GetDlgItem(id));
         combo->SetFocus();
-        Settle();
-        while (combo->GetCurSel() < index) {
+        ASSERT_TRUE(WaitFocus(combo)) << "the list " << id << " did not take the focus";
+        while (combo->GetCurSel() != index) {
             const int before = combo->GetCurSel();
-            m_user.Press(WXK_DOWN);
-            Settle();
-            combo = static_cast<CComboBox*>(dlg->GetDlgItem(id));
-            if (combo->GetCurSel() == before)
-                break;
-        }
-        while (combo->GetCurSel() > index) {
-            const int before = combo->GetCurSel();
-            m_user.Press(WXK_UP);
-            Settle();
-            combo = static_cast<CComboBox*>(dlg->GetDlgItem(id));
-            if (combo->GetCurSel() == before)
+            m_user.Press(before < index ? WXK_DOWN : WXK_UP);
+            if (!WaitFor("the choice of list " + std::to_string(id) + " to move from " +
+                             std::to_string(before),
+                         [&] {
+                             combo = static_cast<CComboBox*>(dlg->GetDlgItem(id));
+                             return combo->GetCurSel() != before;
+                         }))
                 break;
         }
     }
     // Types into an edit of the dialog, replacing what it held.
     void TypeInto(CWnd* dlg, int id, const std::string& text) {
-        m_user.Click(dlg->GetDlgItem(id));
-        Settle();
+        CWnd* field = dlg->GetDlgItem(id);
+        m_user.Click(field);
+        ASSERT_TRUE(WaitFocus(field)) << "the field " << id << " did not take the focus";
         m_user.Press(WXK_END);
         for (int i = 0; i < 12; ++i)
             m_user.Press(WXK_BACK);
-        m_user.Type(text);
-        Settle();
+        ASSERT_TRUE(WaitText(field, "")) << TextOf(field);
+        m_user.TypeInto(field, text);
     }
 };
 
@@ -118,8 +114,9 @@ TEST_F(IsoFindUserTest, FindFindsByNameSizeAndStateSelectsTheHitAndStartsAgainAf
             EXPECT_EQ(dlg->GetDlgItem(IDC_FIND_TEXT)->IsWindowVisible(), c.criterion == 0);
             EXPECT_EQ(dlg->GetDlgItem(IDC_FIND_SIZE)->IsWindowVisible(), c.criterion == 1);
             for (size_t i = 0; i < c.presses.size(); ++i) {
+                // The click has been taken in: the search has answered (a selection, or the
+                // message box that the test's hook answers at once).
                 EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
-                Settle(10);
                 boxes.push_back(AfxGetMessageBoxLog().size());
                 shownFolders.push_back(files->GetCurrentPath().Str());
                 const std::vector<std::string> selected = Selected(files);
@@ -164,8 +161,7 @@ TEST_F(IsoFindUserTest, PropertiesOfSelectedRowsShowTheirCountsAndSizes) {
     CPoint at(30, files->RowToYPos(docs) + files->GetRowHeight() / 2);
     files->ClientToScreen(&at);
     m_user.ClickAt(wxPoint(at.x, at.y));
-    Settle(10);
-    ASSERT_EQ(Selected(files), std::vector<std::string>{"Docs"});
+    ASSERT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<std::string>{"Docs"}; }));
     std::string contents, size, caption;
     ModalScript script;
     script.Then([&](CWnd* dlg) {
@@ -225,11 +221,10 @@ TEST_F(IsoFindUserTest, PropertiesOfEachKindOfSelectionShowTheirOwnForms) {
          [&] {
              ClickAt(FileName(files, readme));
              m_user.MoveTo(FileName(files, docs));
-             Settle();
              m_sim.KeyDown(WXK_CONTROL);
              m_sim.MouseClick();
              m_sim.KeyUp(WXK_CONTROL);
-             Settle();
+             Deliver();
          },
          "File/Folder Info", "4 Files and 3 Folders", "4 Files and 3 Folders", false,
          "iso-properties-file-and-folder.png"},

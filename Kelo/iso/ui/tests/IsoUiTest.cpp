@@ -120,7 +120,6 @@ TEST_F(IsoUiTest, ARefreshShowsItsProgressAsksAboutAMissingFileAndLeavesTheTreeO
     EXPECT_EQ(std::count(tree.begin(), tree.end(), "\\src\\gone.txt 4"), 0);
     EXPECT_EQ(std::count(tree.begin(), tree.end(), "\\src\\Watched\\Sub\\new.txt 4"), 1);
     EXPECT_EQ(std::count(tree.begin(), tree.end(), "\\src\\Watched\\old.txt 1"), 1);
-    Settle();
     SaveScreenshot(&dlg, "iso-refresh-progress-done.png");
 }
 

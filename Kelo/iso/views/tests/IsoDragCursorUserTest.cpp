@@ -72,10 +72,8 @@ void SaveScreenWithPointer(const std::string& name) {
 class IsoDragCursorUserTest : public IsoPaneUserTest {
 protected:
     void MoveInSteps(const wxPoint& from, const wxPoint& to) {
-        for (int step = 1; step <= 4; ++step) {
+        for (int step = 1; step <= 4; ++step)
             m_user.MoveTo(from + (to - from) * step / 4);
-            Settle();
-        }
     }
     // The pane shows the cursor: it is the program's current cursor, loaded from the resources.
     void ExpectPointer(CIsoFileView* files, UINT id) {
@@ -107,11 +105,9 @@ TEST_F(IsoDragCursorUserTest, OneEntryMovesCopiesWithCtrlAndIsRefusedOutsideTheC
     // Inside the press square nothing is dragged yet.
     const wxPoint from = FileName(files, row, 12);
     m_user.MoveTo(from);
-    Settle();
     m_sim.MouseDown();
-    Settle();
+    Deliver();
     m_user.MoveTo(from + wxPoint(3, 2));
-    Settle();
     EXPECT_EQ(files->GetDragState(), 1);
     EXPECT_EQ(files->GetDragCursorId(), 0u);
 
@@ -125,18 +121,16 @@ TEST_F(IsoDragCursorUserTest, OneEntryMovesCopiesWithCtrlAndIsRefusedOutsideTheC
 
     // Ctrl held: it would be copied; the pointer changes with the next move.
     m_sim.KeyDown(WXK_CONTROL);
-    Settle();
+    Deliver();
     m_user.MoveTo(folder + wxPoint(2, 0));
-    Settle();
     ExpectPointer(files, IDC_ISO_DRAG_COPY_ONE);
     ExpectOnScreen(IDC_ISO_DRAG_COPY_ONE);
     SaveScreenWithPointer("iso-drag-copy-one.png");
 
     // Ctrl let go: a move again.
     m_sim.KeyUp(WXK_CONTROL);
-    Settle();
+    Deliver();
     m_user.MoveTo(folder);
-    Settle();
     ExpectPointer(files, IDC_ISO_DRAG_MOVE_ONE);
     ExpectOnScreen(IDC_ISO_DRAG_MOVE_ONE);
 
@@ -150,8 +144,8 @@ TEST_F(IsoDragCursorUserTest, OneEntryMovesCopiesWithCtrlAndIsRefusedOutsideTheC
 
     // Let go there: nothing moves and the pointer is the normal one again.
     m_sim.MouseUp();
-    Settle(20);
-    EXPECT_EQ(files->GetDragState(), 0);
+    Deliver();
+    EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 0; }));
     EXPECT_EQ(files->GetDragCursorId(), 0u);
     EXPECT_EQ(::GetCursor(), nullptr);
     EXPECT_TRUE(Has(root, "readme.txt"));
@@ -174,25 +168,23 @@ TEST_F(IsoDragCursorUserTest, SeveralEntriesShowTheStackAndCtrlReleaseCopiesThem
     const wxPoint from = FileName(files, FileRow(files, "report1.txt"), 12);
     const wxPoint folder = TreeName(tree, TreeRow(tree, "\\Empty Folder"));
     m_user.MoveTo(from);
-    Settle();
     m_sim.MouseDown();
-    Settle();
+    Deliver();
     MoveInSteps(from, folder);
     ExpectPointer(files, IDC_ISO_DRAG_MOVE_MANY);
     ExpectOnScreen(IDC_ISO_DRAG_MOVE_MANY);
     SaveScreenWithPointer("iso-drag-move-many.png");
 
     m_sim.KeyDown(WXK_CONTROL);
-    Settle();
+    Deliver();
     m_user.MoveTo(folder + wxPoint(2, 0));
-    Settle();
     ExpectPointer(files, IDC_ISO_DRAG_COPY_MANY);
     ExpectOnScreen(IDC_ISO_DRAG_COPY_MANY);
     SaveScreenWithPointer("iso-drag-copy-many.png");
     m_sim.MouseUp();
-    Settle();
+    Deliver();
     m_sim.KeyUp(WXK_CONTROL);
-    Settle();
+    Deliver();
     EXPECT_TRUE(WaitUntil([&] {
         return Has(Child(root, "Empty Folder"), "report.txt") &&
                Has(Child(root, "Empty Folder"), "report1.txt");

@@ -81,9 +81,8 @@ protected:
         // Every reading of the clock moves it on by 10 ms: the measurements see time pass.
         SetClockForTesting([this] { return m_ticks += 10; });
         m_user.Press('R', wxMOD_ALT);
-        Settle(20);
+        ASSERT_TRUE(WaitFor("the CD-Recorder menu to open", MenuShown));
         m_user.Press(WXK_UP);
-        Settle(5);
         m_user.Press(WXK_RETURN);
         EXPECT_TRUE(script.WaitDone());
         EXPECT_EQ(script.Unexpected(), 0);
@@ -106,12 +105,12 @@ protected:
     // Opens a drop-down list with a click and moves its choice by one entry with the keyboard.
     void ChooseNext(CComboBox& box, int key, int expected) {
         m_user.Click(&box);
-        Settle(10);
+        ASSERT_TRUE(WaitFor("the drop-down list to open", MenuShown));
         m_user.Press(key);
         m_user.Press(WXK_RETURN);
         EXPECT_TRUE(WaitUntil([&] { return box.GetCurSel() == expected; }))
             << "now " << box.GetCurSel();
-        Settle();
+        EXPECT_TRUE(WaitFor("the drop-down list to close", [] { return !MenuShown(); }));
     }
     static std::string Text(CWnd* dialog, int id) {
         CString text;
@@ -274,7 +273,8 @@ TEST_F(AutodetectUserTest, TheProgressWindowShowsEachStep) {
         progress.Step(c.step);
         EXPECT_EQ(progress.GetActivity().Str(), c.shown) << c.step;
     }
-    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return IsOnTop(&progress); }))
+        << "the progress window is not shown";
     SaveScreenshot(&progress, "autodetect-progress.png");
     progress.DestroyWindow();
 }

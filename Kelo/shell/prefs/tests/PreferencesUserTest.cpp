@@ -49,9 +49,7 @@ protected:
     // File > Preferences from the keyboard (the menu's and the item's keys of the language
     // shown), the sheet answered by the steps of script.
     void OpenPreferences(ModalScript& script, int menuKey = 'F', int itemKey = 'F') {
-        m_user.Press(menuKey, wxMOD_ALT);
-        Settle(20);
-        m_user.Press(itemKey);
+        m_user.ChooseMenuItem(menuKey, itemKey);
         EXPECT_TRUE(script.WaitDone());
         EXPECT_EQ(script.Unexpected(), 0);
     }
@@ -65,9 +63,9 @@ protected:
     // Replaces an edit's text as a person does: click, select everything, type.
     void TypeInto(CWnd* dialog, int id, const std::string& text) {
         ASSERT_TRUE(m_user.ClickItem(dialog, id));
+        ASSERT_TRUE(WaitFocus(dialog->GetDlgItem(id))) << "the field " << id << " took no focus";
         m_user.Press('A', wxMOD_CONTROL);
-        m_user.Type(text);
-        Settle();
+        m_user.TypeInto(dialog->GetDlgItem(id), text);
     }
     static bool Checked(CWnd* page, int id) { return page->IsDlgButtonChecked(id) == BST_CHECKED; }
     static std::string Text(CWnd* page, int id) {
@@ -143,7 +141,6 @@ TEST_F(PreferencesUserTest, EveryPagesValuesRoundTripThroughTheSettingsStore) {
             // The same text once more, in other letters, is refused.
             TypeInto(rules, IDC_ABBREV_TEXT, "PROGRAM FILES");
             ASSERT_TRUE(m_user.ClickItem(rules, IDC_ABBREV_INSERT));
-            Settle();
             SaveScreenshot(sheet, "preferences-abbreviations.png");
             ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
         });
@@ -165,7 +162,13 @@ TEST_F(PreferencesUserTest, EveryPagesValuesRoundTripThroughTheSettingsStore) {
     EXPECT_EQ(RegText("Cache", "Path"), cache.string() + "/") << "only the outer blanks go";
     EXPECT_EQ(RegNumber("Cache", "MaxCacheSize"), 123 * 1024) << "held in KB";
 
-    StartKelo();
+    {
+        // "Start with new compilation" is on now: its sheet comes up at the start.
+        ModalScript atStart;
+        atStart.Then([&](CWnd* sheet) { m_user.ClickItem(sheet, IDCANCEL); });
+        StartKelo();
+        EXPECT_TRUE(atStart.WaitDone()) << "no new-compilation sheet at the start";
+    }
     ModalScript again;
     again.Then([&](CWnd* modal) {
         Guarded(modal, [&] {
@@ -239,7 +242,7 @@ TEST_F(PreferencesUserTest, ACacheFolderThatCannotTakeFilesIsRefused) {
                 AfxClearMessageBoxLog();
                 TypeInto(page, IDC_CACHE_PATH, path);
                 ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
-                Settle();
+                EXPECT_TRUE(WaitUntil([&] { return !MessageTexts().empty(); }));
                 EXPECT_EQ(MessageTexts(),
                           std::vector<std::string>{"This path is invalid! Please correct the "
                                                    "path or click on cancel."})
@@ -312,9 +315,7 @@ TEST_F(PreferencesUserTest, SwitchingLanguageOnItsPageChangesTheMenus) {
     // The language changes only while no window is open in Kelo (the page says so): the file
     // browser that opens at start is closed first, with File > Close.
     ASSERT_NE(Frame()->MDIGetActive(), nullptr);
-    m_user.Press('F', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('C');
+    m_user.ChooseMenuItem('F', 'C');
     ASSERT_TRUE(WaitUntil([&] { return Frame()->MDIGetActive() == nullptr; }));
     for (const char* language : {"German", "English"}) {
         SCOPED_TRACE(language);
@@ -346,8 +347,8 @@ TEST_F(PreferencesUserTest, SwitchingLanguageOnItsPageChangesTheMenus) {
             OpenPreferences(script);
         else
             OpenPreferences(script, 'D', 'E');
-        Settle();
-        EXPECT_EQ(menuTitle(), toGerman ? "&Datei" : "&File");
+        EXPECT_TRUE(WaitUntil([&] { return menuTitle() == (toGerman ? "&Datei" : "&File"); }))
+            << menuTitle();
     }
     SaveScreenshot(Frame(), "preferences-language-back.png");
 }

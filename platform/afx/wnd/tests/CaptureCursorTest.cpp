@@ -66,7 +66,6 @@ TEST(CaptureCursor, TheHeldPointerShowsEveryCursorTheProgramSets) {
     User user;
     wxUIActionSimulator sim;
     user.MoveTo(left);
-    Settle();
     const PointerPicture own = ScreenPointer();
     ASSERT_GT(own.width, 0) << "no pointer read from the X server";
 

@@ -324,12 +324,8 @@ TEST(Frame, TheMainFramesMenuCommandsWorkUnderAnMdiChild) {
     ASSERT_TRUE(kelotest::gui::WaitUntil([&] { return frame->MDIGetActive() == child; }));
 
     kelotest::gui::User user;
-    for (const char key : {'M', 'C'}) {
-        user.Press('M', wxMOD_ALT);
-        kelotest::gui::Settle(20);
-        user.Press(key);
-        kelotest::gui::Settle(20);
-    }
+    for (const char key : {'M', 'C'})
+        user.ChooseMenuItem('M', key);
     EXPECT_EQ(frame->runs, 1) << "the main frame's item did not reach it under a child";
     EXPECT_EQ(child->runs, 1);
     frame->DestroyWindow();

@@ -97,11 +97,10 @@ TEST(MenuDefaultItem, TheDefaultItemIsDrawnBold) {
     User user;
     const wxRect area = ScreenRect(&pad);
     user.MoveTo(wxPoint(area.x + 10, area.y + 10));
-    Settle();
     wxUIActionSimulator sim;
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(WaitUntil([&] { return pictured && !open; }));
-    Settle();
+    Deliver();
     timer.Stop();
     EXPECT_EQ(pad.chosen, 0u);
 

@@ -51,7 +51,7 @@ TEST(Splitter, PanesSitSideBySideAndTheBarFollowsTheMouse) {
     frame->ShowWindow(SW_SHOW);
     ASSERT_TRUE(kelotest::gui::WaitActive(frame));
     frame->RecalcLayout();
-    kelotest::gui::Settle();
+    kelotest::gui::Deliver();
 
     CSplitterWnd& split = frame->m_split;
     EXPECT_EQ(split.GetPane(0, 2), nullptr);
@@ -85,13 +85,11 @@ TEST(Splitter, PanesSitSideBySideAndTheBarFollowsTheMouse) {
     auto drag = [&](int toX) {
         kelotest::gui::User user;
         user.MoveTo(wxPoint(barX, barY));
-        kelotest::gui::Settle();
         sim.MouseDown();
-        kelotest::gui::Settle();
+        kelotest::gui::Deliver();
         user.MoveTo(wxPoint(toX, barY));
-        kelotest::gui::Settle();
         sim.MouseUp();
-        kelotest::gui::Settle();
+        kelotest::gui::Deliver();
     };
     drag(barX + 100);
     left = PaneRect(split, 0);
@@ -103,18 +101,20 @@ TEST(Splitter, PanesSitSideBySideAndTheBarFollowsTheMouse) {
     const int movedX = barX + (left.Width() - 150);
     kelotest::gui::User user;
     user.MoveTo(wxPoint(movedX, barY));
-    kelotest::gui::Settle();
     sim.MouseDown();
-    kelotest::gui::Settle();
+    kelotest::gui::Deliver();
     user.MoveTo(wxPoint(screen.left + 5, barY));
-    kelotest::gui::Settle();
     sim.MouseUp();
-    kelotest::gui::Settle();
+    kelotest::gui::Deliver();
     EXPECT_EQ(PaneRect(split, 0).Width(), 50);
 
     // Growing the frame gives the room to the last column.
     frame->MoveWindow(40, 40, 700, 400);
-    kelotest::gui::Settle();
+    ASSERT_TRUE(kelotest::gui::WaitUntil([&] {
+        CRect now;
+        frame->GetWindowRect(&now);
+        return now.Width() == 700;
+    }));
     frame->RecalcLayout();
     split.GetClientRect(&client);
     EXPECT_EQ(PaneRect(split, 1).right, client.right);

@@ -41,7 +41,7 @@ CFrameWnd* ShowFrameWithPad(const char* title, const CRect& place, CWnd& pad) {
         frame->DestroyWindow();
         return nullptr;
     }
-    kelotest::gui::Settle();
+    kelotest::gui::Deliver();
     return frame;
 }
 
