@@ -88,15 +88,17 @@ TEST_F(GermanModuleTest, HoldsEveryResourceOfTheProgram) {
         << "tool bars the module lacks";
 }
 
-// A translated dialog has the program's controls, in the same order and of the same classes,
-// so that the code behind it finds every control it asks for; and the commands of a menu are
+// A translated dialog has the program's controls, in the same order, of the same classes and
+// styles, so that the code behind it finds every control it asks for and a change to the
+// program's dialog is made to the module's too; and the commands of a menu are
 // the program's.
 TEST_F(GermanModuleTest, TranslatedDialogsAndMenusHaveTheProgramsControlsAndCommands) {
     auto controls = [](const AfxDialogResource& dialog) {
         std::vector<std::string> items;
         for (UINT i = 0; i < dialog.itemCount; ++i)
             items.push_back(std::string(dialog.items[i].className) + " " +
-                            std::to_string(dialog.items[i].id));
+                            std::to_string(dialog.items[i].id) + " style " +
+                            std::to_string(dialog.items[i].style));
         return items;
     };
     for (UINT p = 0; p < m_program->dialogCount; ++p) {
