@@ -214,6 +214,8 @@ int AddTreeRecursive(CIsoDoc& doc, const std::string& folder, CIsoList* list, BO
     int answer = kAnswerReplaceAll;
     int result = 1;
     auto add = [&](const WIN32_FIND_DATA& found) -> CIsoListEntry* {
+        if (doc.IsRemovedSource(JoinPosix(folder, found.cFileName)))
+            return nullptr;
         CIsoListEntry* entry = MakeEntry(doc, folder, found);
         if (!entry || !list->Add(0, entry, doc.m_nInsertSort, &answer, TRUE))
             return nullptr;
@@ -294,6 +296,8 @@ CString GetExistingPath(CIsoDoc& doc, const CString& path) {
 int AddSourcePath(CIsoDoc& doc, int index, const CString& targetPath, const char* sourcePath,
                   int* answer, const CFileFilter* filter) {
     const std::string source = AbsolutePath(sourcePath);
+    // Added by the user again: no longer one that a refresh leaves out.
+    doc.ForgetRemovedSources(source);
     if (source == "/")
         return AddSourceFolder(doc, index, targetPath, "/", GetFolderList(doc, targetPath), filter,
                                answer);

@@ -377,6 +377,9 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
             if (!present.insert(LowerAscii(name)).second)
                 continue;
             const std::string full_path = path + "/" + name;
+            // What the user took out stays out until the user adds it again.
+            if (IsRemovedSource(full_path))
+                continue;
             const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             const std::uint64_t size =
                 (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
@@ -454,6 +457,7 @@ int CIsoDoc::AddLocalPath(const char* path, CIsoList* list) {
     std::string posix = path;
     while (posix.size() > 1 && posix.back() == '/')
         posix.pop_back();
+    ForgetRemovedSources(posix);
     WIN32_FIND_DATA found{};
     HANDLE search = FindFirstFile(LiteralPath(posix).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -487,6 +491,7 @@ int CIsoDoc::AddLocalPath(const char* path, CIsoList* list) {
 }
 
 int CIsoDoc::AddFolderContentsOf(const char* folder, CIsoList* list) {
+    ForgetRemovedSources(folder);
     return ScanFolderInto(folder, list ? list : GetRootList());
 }
 
@@ -566,7 +571,28 @@ void CIsoDoc::RemoveEntry(CIsoListEntry* entry, CIsoList* list, int index) {
     record.kind = 1;
     m_undo.push_back(std::move(record));
     list->RemoveAt(index);
+    RememberRemovedSources(entry);
     SetModifiedFlag();
+}
+
+void CIsoDoc::RememberRemovedSources(CIsoListEntry* entry) {
+    // Only a source that is still there was a choice: a file that vanished and comes back later
+    // is a new file again.
+    auto remember = [this](CIsoListEntry* e) {
+        if (e->GetSourceFolder() && e->HasLocalSource())
+            m_removedSources.insert(e->GetSourcePath().Str());
+    };
+    remember(entry);
+    CFunctionVisitor below(remember);
+    entry->Walk(below);
+}
+
+void CIsoDoc::ForgetRemovedSources(const std::string& path) {
+    // The path itself and everything below it.
+    const std::string below = path + "/";
+    std::erase_if(m_removedSources, [&](const std::string& removed) {
+        return removed == path || removed.compare(0, below.size(), below) == 0;
+    });
 }
 
 void CIsoDoc::RecordAdded(CIsoListEntry* entry, CIsoList* list) {
@@ -603,11 +629,19 @@ void CIsoDoc::Undo() {
             DeleteEntryTree(r.entry);
             break;
         }
-        case 1:
+        case 1: {
             r.list->InsertAt(std::min(std::max(r.index, 0), r.list->GetSize()), r.entry);
+            CFunctionVisitor back([this](CIsoListEntry* e) {
+                if (e->GetSourceFolder())
+                    m_removedSources.erase(e->GetSourcePath().Str());
+            });
+            if (r.entry->GetSourceFolder())
+                m_removedSources.erase(r.entry->GetSourcePath().Str());
+            r.entry->Walk(back);
             UpdateAllViews(nullptr, kHintEntryBack, r.entry);
             r.entry = nullptr; // back in the tree
             break;
+        }
         case 3:
             if (r.saved)
                 r.entry->CopyFrom(*r.saved);
@@ -922,6 +956,8 @@ void CIsoDoc::OnBurnFinished(int written) {
         if (stamp->GetTrackCount() == 0)
             throw EX_CDSTAMP_NO_DISC_INFO;
         m_pPreviousStamp = std::move(stamp);
+        // The session just written is the one the next run must find at the disc's end.
+        KeepSessionIdentity(driver, m_nStartAddress);
     } catch (EX_CDSTAMP) {
         new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kStamp);
         AfxMessageBox(kMessageNoStamp, MB_OK | MB_ICONSTOP);

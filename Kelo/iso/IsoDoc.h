@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,6 +303,24 @@ public:
     // session, else 1 with its local source and 2 without one.
     void RefreshEntryStatus();
     int GetSelectedTrack() const { return m_nSelectedTrack; }
+    // Before a session that continues a disc is written: the disc in the recorder must still
+    // end with the session this compilation was continued from (the same fingerprint, and the
+    // same start and volume descriptor of its last data track). When it does not, the user is
+    // told and may have the disc's current last session taken in after the run; 0 stops the run
+    // before anything is written.
+    int CheckContinuedDisc() override;
+    // Where the continued session starts and the check value of its first volume descriptor;
+    // -1 when the compilation does not know (an older file, or not continuing a disc).
+    int GetSessionStart() const { return m_nSessionStart; }
+    DWORD GetSessionCheck() const { return m_dwSessionCheck; }
+    // Replaces the tree with the last session of the disc in the current recorder, as a new
+    // compilation continuing that disc would take it; 1 when it was taken in.
+    int TakeInLastSession();
+    // The source paths of entries the user removed: a refresh does not bring them back until
+    // the user adds them again.
+    const std::set<std::string>& GetRemovedSources() const { return m_removedSources; }
+    bool IsRemovedSource(const std::string& path) const { return m_removedSources.count(path); }
+    void ForgetRemovedSources(const std::string& path);
 
     // Picks the track of the disc that a continued compilation goes on from: the index into
     // tracks and IDOK, or another answer to give up. Without one the last data track is taken.
@@ -391,6 +410,12 @@ private:
     void RemoveInfoFile();
     int ImportFromInfoFile(CDRDriver* driver, PFile& track, int start, int blocks,
                            const unsigned char* marker);
+    // Takes over the session of track index of the disc (ContinuePreviousSession without the
+    // choice of the track).
+    int ContinueTrack(CDRDriver* driver, CTrackInfo* tracks, int index);
+    // Keeps where the session at start lies and the check value of its volume descriptor.
+    void KeepSessionIdentity(CDRDriver* driver, int start);
+    void RememberRemovedSources(CIsoListEntry* entry);
     void ConfirmSourceFolders();
     std::uint64_t GenerateFolderNames(CIsoList* folder, int& done, int total, int& lastPercent);
     void NumberNames(CIsoList* children) { NumberDuplicateNames(children); }
@@ -410,6 +435,11 @@ private:
     CIsoInfoFileEntry* m_pInfoEntry = nullptr;
     int m_bMustClose = 0;
     int m_nSelectedTrack = -1;
+    int m_nSessionStart = -1;
+    DWORD m_dwSessionCheck = 0;
+    std::set<std::string> m_removedSources;
+    // The user asked, in the stale-disc warning, for the disc's last session to be taken in.
+    bool m_bTakeInAfterRun = false;
     // The refresh's progress window while a refresh runs.
     std::shared_ptr<CProgressCallback> m_pRefreshProgress;
     // Set while the multisession information file is opened: its sources are confirmed first.
@@ -419,8 +449,14 @@ private:
     int RefreshSession(BOOL walkStatus, int* removed, int* added, unsigned* replaced);
 };
 
-// The message of a continued compilation's refresh with its three counts.
-void ShowSessionRefreshCounts(int removed, int added, unsigned replaced);
+// The message of a continued compilation's refresh with its three counts and the files it
+// added (AddedFilesText).
+void ShowSessionRefreshCounts(int removed, int added, unsigned replaced, const CString& addedFiles);
+// The tree paths ("\\Docs\\a.txt") of the compilation's files.
+std::set<std::string> CompilationFilePaths(CIsoDoc& doc);
+// The files of the compilation not among before, named for a refresh's message (empty when
+// there are none).
+CString AddedFilesText(const std::set<std::string>& before, CIsoDoc& doc);
 constexpr char kSessionRefreshComplete[] =
     "Refresh complete !\n\n%ld files have been removed,\n%ld files have been added\nand %ld "
     "files have been replaced.";

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +50,53 @@ CString LoadText(UINT id, const char* builtIn) {
 
 constexpr char kRefreshComplete[] =
     "Refresh Complete !\n\n%ld Files have been removed\nand %ld Files have been added.";
+constexpr char kAddedFiles[] = "Added:";
+constexpr char kMoreAddedFiles[] = "... and %d more";
+// The added files a message names before it says how many more there are.
+constexpr size_t kNamedAddedFiles = 10;
+
+void CollectPaths(CIsoList* list, const std::string& above, std::set<std::string>& paths) {
+    if (!list)
+        return;
+    for (int i = 0; i < list->GetSize(); ++i) {
+        CIsoListEntry* e = list->GetEntry(i);
+        const std::string path = above + "\\" + e->GetLongName().Str();
+        if (CIsoList* children = e->GetChildren())
+            CollectPaths(children, path, paths);
+        else
+            paths.insert(path);
+    }
+}
+
+} // namespace
+
+std::set<std::string> CompilationFilePaths(CIsoDoc& doc) {
+    std::set<std::string> paths;
+    CollectPaths(doc.GetRootList(), "", paths);
+    return paths;
+}
+
+CString AddedFilesText(const std::set<std::string>& before, CIsoDoc& doc) {
+    std::vector<std::string> added;
+    for (const std::string& path : CompilationFilePaths(doc))
+        if (!before.count(path))
+            added.push_back(path);
+    if (added.empty())
+        return CString();
+    CString text = "\n\n";
+    text += LoadText(IDS_ISO_ADDED_FILES, kAddedFiles);
+    for (size_t i = 0; i < added.size() && i < kNamedAddedFiles; ++i)
+        text += CString("\n") + CString(added[i]);
+    if (added.size() > kNamedAddedFiles) {
+        CString more;
+        more.Format(LoadText(IDS_ISO_MORE_ADDED_FILES, kMoreAddedFiles),
+                    static_cast<int>(added.size() - kNamedAddedFiles));
+        text += "\n" + more;
+    }
+    return text;
+}
+
+namespace {
 
 void ShowStatus(LPCTSTR text) {
     if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
@@ -152,18 +201,19 @@ private:
     CIsoRefreshOptions m_options;
 };
 
-void ShowSessionCounts(int removed, int added, unsigned replaced) {
+void ShowSessionCounts(int removed, int added, unsigned replaced, const CString& addedFiles) {
     CString message;
     message.Format(LoadText(IDS_ISO_SESSION_REFRESH_COMPLETE, kSessionRefreshComplete),
                    static_cast<long>(removed), static_cast<long>(added),
                    static_cast<long>(replaced));
-    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(message + addedFiles, MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace
 
-void ShowSessionRefreshCounts(int removed, int added, unsigned replaced) {
-    ShowSessionCounts(removed, added, replaced);
+void ShowSessionRefreshCounts(int removed, int added, unsigned replaced,
+                              const CString& addedFiles) {
+    ShowSessionCounts(removed, added, replaced, addedFiles);
 }
 
 std::shared_ptr<CProgressCallback> CIsoDoc::MakeRefreshProgress() {
@@ -206,8 +256,13 @@ BOOL CIsoDoc::OnOpenDocument(LPCTSTR pathName) {
         return FALSE;
     // The information file of a continued disc names sources the user confirms first; its
     // import refreshes the tree itself afterwards.
-    if (!m_bOpeningInfoFile)
-        RefreshCompilation(TRUE);
+    if (m_bOpeningInfoFile)
+        return TRUE;
+    // The statuses are not kept in the file: a continued compilation learns again which files
+    // lie on its disc, so that a source changed since is found as changed.
+    if (m_nMultiSessionType == kMultiSessionContinue)
+        RefreshEntryStatus();
+    RefreshCompilation(TRUE);
     return TRUE;
 }
 
@@ -224,6 +279,7 @@ void CIsoDoc::RefreshCompilation(BOOL silent) {
     if (!continued)
         m_pRefreshProgress = MakeProgress();
     int added = 0, removed = 0;
+    const std::set<std::string> before = CompilationFilePaths(*this);
     RefreshFolder(nullptr, &added, &removed, silent);
     ShowIdle();
     if (continued)
@@ -238,7 +294,7 @@ void CIsoDoc::RefreshCompilation(BOOL silent) {
     CString message;
     message.Format(LoadText(IDS_ISO_REFRESH_COMPLETE, kRefreshComplete), static_cast<long>(removed),
                    static_cast<long>(added));
-    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(message + AddedFilesText(before, *this), MB_OK | MB_ICONINFORMATION);
 }
 
 int CIsoDoc::RefreshFolder(CIsoList* folder, int* added, int* removed, BOOL silent) {
@@ -309,6 +365,7 @@ int CIsoDoc::RefreshAgainstPreviousSession(BOOL silent) {
     int removed = 0, added = 0;
     unsigned replaced = 0;
     int result = 0;
+    const std::set<std::string> before = CompilationFilePaths(*this);
     try {
         result = RefreshSession(FALSE, &removed, &added, &replaced) ? 1 : 0;
     } catch (...) {
@@ -320,7 +377,7 @@ int CIsoDoc::RefreshAgainstPreviousSession(BOOL silent) {
     if (result == 1 && (removed || added || replaced)) {
         ShowIdle();
         SetModifiedFlag(TRUE);
-        ShowSessionCounts(removed, added, replaced);
+        ShowSessionCounts(removed, added, replaced, AddedFilesText(before, *this));
     }
     ClearUndo();
     return result;

@@ -7,6 +7,8 @@
 #include "platform/afx/CException.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,6 +21,9 @@ constexpr DWORD kTagNoBoot = 0x4E4F4254;   // "TBON"
 constexpr DWORD kTagHybrid = 0x48594252;   // "RBYH"
 constexpr DWORD kTagNoHybrid = 0x4E4F4859; // "YHON"
 constexpr DWORD kTagBootText = 0x42544D53; // "SMTB"
+// After the boot text: the multisession choices, where the continued session lies and the
+// sources the user removed. A reader that stops after the boot text loses only these.
+constexpr DWORD kTagMultiSession = 0x504F534D; // "MSOP"
 
 // The stamp block is read in pieces, so a damaged length cannot claim memory the file does not
 // hold.
@@ -153,6 +158,15 @@ void CIsoDoc::StoreFile(CArchive& ar) {
         ar << kTagNoHybrid;
     }
     ar << kTagBootText << m_strBootMessage;
+    // The copy on a disc says nothing of that disc's place, as it carries no fingerprint.
+    const bool session = m_pPreviousStamp && !m_bInfoFile;
+    ar << kTagMultiSession << Flag(m_nMultiSessionType) << Flag(m_bMultiSessionReplace)
+       << Flag(m_nMultiSessionReplaceKind) << Flag(m_bMultiSessionRemove)
+       << Flag(m_bMultiSessionAdd) << Flag(m_bMultiSessionAsk)
+       << static_cast<DWORD>(session ? m_nSessionStart : -1)
+       << (session ? m_dwSessionCheck : DWORD{0}) << static_cast<DWORD>(m_removedSources.size());
+    for (const std::string& path : m_removedSources)
+        ar << CString(path);
     ar.Flush();
 }
 
@@ -233,12 +247,35 @@ void CIsoDoc::LoadFile(CArchive& ar) {
         }
         if (ReadTag(ar, tag) && tag == kTagBootText)
             ar >> bootText;
+        bool sessionBlock = false;
+        DWORD msType = kMultiSessionNone, msReplace = 0, msKind = 0, msRemove = 0, msAdd = 0,
+              msAsk = 0, sessionStart = static_cast<DWORD>(-1), sessionCheck = 0, removedCount = 0;
+        std::set<std::string> removed;
+        if (ReadTag(ar, tag) && tag == kTagMultiSession) {
+            sessionBlock = true;
+            ar >> msType >> msReplace >> msKind >> msRemove >> msAdd >> msAsk >> sessionStart >>
+                sessionCheck >> removedCount;
+            // Every path is read from the file, so a count that lies ends at its end.
+            for (DWORD i = 0; i < removedCount; ++i) {
+                CString path;
+                ar >> path;
+                removed.insert(path.Str());
+            }
+        }
 
         // The whole file was read: it becomes the document.
         ClearUndo();
         m_pFirstWrite = nullptr;
-        DeleteEntryTree(m_pRoot);
-        m_pRoot = root;
+        if (m_pRoot) {
+            // The root entry stays the same object (the open views hold it); it takes the
+            // fields and the tree of the file's root, whose object goes with the old tree.
+            CIsoList* old = m_pRoot->GetChildren();
+            m_pRoot->CopyFrom(*root);
+            root->SetChildren(old);
+            DeleteEntryTree(root);
+        } else {
+            m_pRoot = root;
+        }
         root = nullptr;
         m_pPathTree = std::move(tree);
         m_pArchiveTree = nullptr;
@@ -261,6 +298,27 @@ void CIsoDoc::LoadFile(CArchive& ar) {
         m_pPreviousStamp = std::move(stamp);
         m_bMultiSession = m_pPreviousStamp ? 1 : 0;
         m_nMultiSessionType = m_pPreviousStamp ? kMultiSessionContinue : kMultiSessionNone;
+        m_nSessionStart = -1;
+        m_dwSessionCheck = 0;
+        m_removedSources = std::move(removed);
+        if (sessionBlock) {
+            // Only a disc's fingerprint lets a compilation continue; the start of a disc needs
+            // none.
+            if (!m_pPreviousStamp && msType == kMultiSessionStart) {
+                m_nMultiSessionType = kMultiSessionStart;
+                m_bMultiSession = 1;
+            }
+            m_bMultiSessionReplace = msReplace ? 1 : 0;
+            if (msKind <= 3)
+                m_nMultiSessionReplaceKind = static_cast<int>(msKind);
+            m_bMultiSessionRemove = msRemove ? 1 : 0;
+            m_bMultiSessionAdd = msAdd ? 1 : 0;
+            m_bMultiSessionAsk = msAsk ? 1 : 0;
+            if (m_pPreviousStamp && static_cast<int>(sessionStart) >= 0) {
+                m_nSessionStart = static_cast<int>(sessionStart);
+                m_dwSessionCheck = sessionCheck;
+            }
+        }
         m_bBoot = boot;
         m_nBootFromDrive = static_cast<int>(fromDrive);
         m_nBootDrive = static_cast<int>(drive);

@@ -15,11 +15,15 @@
 #include "Kelo/iso/IsoEntryVisitor.h"
 #include "Kelo/iso/IsoResource.h"
 #include "base/WinPFile.h"
+#include "codec/SectorCodec.h"
 #include "formats/Bytes.h"
 #include "formats/MultiSessionMarker.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
 #include "kelocdr/DiscInfo.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CException.h"
+#include "platform/afx/CMemFile.h"
 #include "platform/afx/wnd/CFrameWnd.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"
@@ -27,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +76,35 @@ const char* MessageText(int code) {
 constexpr char kConfirmSourceFolder[] =
     "The compilation of the disc takes files from the folder\n%s\n"
     "Take this folder as a source of the continued compilation again?";
+
+// The stale-disc warning of a run that would continue a disc from an older session.
+constexpr char kStaleSession[] =
+    "The CD in the recorder has received a newer session since this compilation was continued "
+    "from it. Writing this compilation now would bring back its older contents: the files of "
+    "the newer session would be lost, and changed files would get their old contents back.\n\n"
+    "Do you want to take in the last session of the CD now? Nothing is written.\n"
+    "(No cancels writing.)";
+
+// The control bit of a data track.
+constexpr BYTE kDataTrackControl = 4;
+
+// The check value of the first volume descriptor of the session at start.
+bool SessionCheck(CDRDriver* driver, int start, DWORD* check) {
+    if (!driver || start < 0)
+        return false;
+    const auto block = static_cast<DWORD>(start) + 16;
+    CTrackFile file(driver, block, block, 2048, 0, 0);
+    if (file.GetError() != 0)
+        return false;
+    std::vector<unsigned char> sector(2048);
+    unsigned got = 0;
+    if (file.Read(sector.data(), 2048, &got) != 0 || got != 2048)
+        return false;
+    unsigned long edc = 0;
+    ComputeEDC(sector.data(), 2048, &edc);
+    *check = static_cast<DWORD>(edc);
+    return true;
+}
 
 // The last data track unless a chooser is installed (the track dialog installs itself).
 int ChooseLastDataTrack(CDRDriver*, CTrackInfo* tracks, int* index) {
@@ -192,7 +226,10 @@ int CIsoDoc::ContinuePreviousSession() {
         main->Invalidate(TRUE);
         main->UpdateWindow();
     }
+    return ContinueTrack(driver, tracks.get(), index);
+}
 
+int CIsoDoc::ContinueTrack(CDRDriver* driver, CTrackInfo* tracks, int index) {
     int result = 0;
     try {
         m_pPreviousStamp = std::make_unique<CCDStamp>(driver);
@@ -230,6 +267,8 @@ int CIsoDoc::ContinuePreviousSession() {
         }
         if (marked) {
             result = ImportFromInfoFile(driver, track, start, blocks, sector.data());
+            if (result)
+                KeepSessionIdentity(driver, start);
         } else {
             if (AfxMessageBox(MessageText(kNotOurSession), MB_OKCANCEL | MB_ICONEXCLAMATION) !=
                 IDOK)
@@ -246,6 +285,7 @@ int CIsoDoc::ContinuePreviousSession() {
                 m_pRoot->Walk(mark);
                 m_bMultiSession = 1;
                 m_nMultiSessionType = kMultiSessionContinue;
+                KeepSessionIdentity(driver, start);
             }
         }
     } catch (int code) {
@@ -297,9 +337,17 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
     // Loading replaces the document with the disc's copy, which carries no stamp of its own.
     std::unique_ptr<CCDStamp> stamp = std::move(m_pPreviousStamp);
     const int xa = m_bXA;
+    // The options the user chose for continuing are this run's, not those of the disc's copy.
+    int type = 0, replace = 0, kind = 0, remove = 0, add = 0, ask = 0;
+    GetMultisessionOptions(&type, &replace, &kind, &remove, &add, &ask);
     m_bOpeningInfoFile = 1;
     const BOOL opened = OnOpenDocument(copy.Path().c_str());
     m_bOpeningInfoFile = 0;
+    m_bMultiSessionReplace = replace;
+    m_nMultiSessionReplaceKind = kind;
+    m_bMultiSessionRemove = remove;
+    m_bMultiSessionAdd = add;
+    m_bMultiSessionAsk = ask;
     m_pPreviousStamp = std::move(stamp);
     m_bMultiSession = 1;
     m_nMultiSessionType = kMultiSessionContinue;
@@ -322,15 +370,106 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
     ShowStatusText(IDS_ISO_REFRESH_STATUS);
     int removed = 0, added = 0;
     unsigned replaced = 0;
+    const std::set<std::string> before = CompilationFilePaths(*this);
     RefreshSession(TRUE, &removed, &added, &replaced);
     RefreshEntryStatus();
     if (removed || added || replaced) {
         ShowStatusText(AFX_IDS_IDLEMESSAGE);
         SetModifiedFlag(TRUE);
-        ShowSessionRefreshCounts(removed, added, replaced);
+        ShowSessionRefreshCounts(removed, added, replaced, AddedFilesText(before, *this));
     }
     ClearUndo();
     ShowStatusText(AFX_IDS_IDLEMESSAGE);
+    return 1;
+}
+
+void CIsoDoc::KeepSessionIdentity(CDRDriver* driver, int start) {
+    m_nSessionStart = -1;
+    m_dwSessionCheck = 0;
+    DWORD check = 0;
+    if (SessionCheck(driver, start, &check)) {
+        m_nSessionStart = start;
+        m_dwSessionCheck = check;
+    }
+}
+
+int CIsoDoc::CheckContinuedDisc() {
+    if (!m_pPreviousStamp)
+        return 1;
+    CRecorder* recorder = GetCurrentRecorder();
+    CDRDriver* driver = recorder ? recorder->GetDriver() : nullptr;
+    if (!driver)
+        return 1;
+    bool stale = false;
+    try {
+        const CCDStamp now(driver);
+        stale = !m_pPreviousStamp->IsEqual(now);
+        if (!stale && m_nSessionStart >= 0) {
+            // The same tracks: the last data track must still be the session this compilation
+            // knows, down to its volume descriptor (a disc rewritten alike differs there).
+            int last = -1;
+            for (DWORD i = 0; i < now.GetTrackCount(); ++i)
+                if (now.GetTrack(i).control & kDataTrackControl)
+                    last = static_cast<int>(now.GetTrack(i).start);
+            DWORD check = 0;
+            stale = last != m_nSessionStart || !SessionCheck(driver, last, &check) ||
+                    check != m_dwSessionCheck;
+        }
+    } catch (EX_CDSTAMP) {
+        AfxMessageBox(MessageText(kNoDiscStamp), MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    if (!stale)
+        return 1;
+    CString text;
+    if (!text.LoadString(IDS_ISO_STALE_SESSION) || text.IsEmpty())
+        text = kStaleSession;
+    m_bTakeInAfterRun = AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+    return 0;
+}
+
+int CIsoDoc::TakeInLastSession() {
+    CRecorder* recorder = GetCurrentRecorder();
+    CDRDriver* driver = recorder ? recorder->GetDriver() : nullptr;
+    if (!driver)
+        return 0;
+    std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(1));
+    int index = -1;
+    if (!tracks || ChooseLastDataTrack(driver, tracks.get(), &index) != IDOK)
+        return 0;
+    // The session is taken into a compilation of its own first: this one stays as it is when
+    // the import fails or the user declines it.
+    CIsoDoc taken;
+    taken.m_bJoliet = m_bJoliet;
+    taken.m_nMultiSessionType = kMultiSessionContinue;
+    taken.m_bMultiSession = 1;
+    if (taken.ContinueTrack(driver, tracks.get(), index) != 1 || !taken.m_pPreviousStamp)
+        return 0;
+    CMemFile bytes;
+    {
+        CArchive ar(&bytes, CArchive::store);
+        taken.Serialize(ar);
+        ar.Close();
+    }
+    const CBurnSettings settings = m_burnSettings;
+    bytes.SeekToBegin();
+    try {
+        CArchive ar(&bytes, CArchive::load);
+        Serialize(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        m_burnSettings = settings;
+        return 0;
+    }
+    // How this compilation is written stays the user's.
+    m_burnSettings = settings;
+    RefreshEntryStatus();
+    ClearUndo();
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(nullptr, kHintRebuild, nullptr);
+    // The folder a view showed may be gone with the old tree.
+    UpdateAllViews(nullptr, kHintEntriesRemoved, nullptr);
     return 1;
 }
 

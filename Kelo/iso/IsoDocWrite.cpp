@@ -146,7 +146,15 @@ void CIsoDoc::OnWriteCD() {
     if (settings.m_bWrite)
         SetModifiedFlag(TRUE);
     m_bMustClose = 0;
+    m_bTakeInAfterRun = false;
     BurnCD(GetInterface());
+    if (m_bTakeInAfterRun) {
+        // The disc went on without this compilation: the user chose to go on from its last
+        // session, which the run left untouched.
+        m_bTakeInAfterRun = false;
+        TakeInLastSession();
+        return;
+    }
     if (!m_bMustClose)
         return;
     // The disc could not be identified after the write: the document cannot continue it. The

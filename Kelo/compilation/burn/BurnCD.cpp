@@ -410,8 +410,14 @@ bool CBurnRun::FirstPrompt() {
         message = m_pStamp                 ? IDS_INSERT_MULTISESSION_SIM
                   : m_doc.NeedsEmptyDisc() ? IDS_INSERT_EMPTY_CD_SIMULATION
                                            : IDS_INSERT_CD_SIMULATION;
-    if (WaitForDisc(message, m_pStamp) == kWaitDiscReady)
-        return true;
+    if (WaitForDisc(message, m_pStamp) == kWaitDiscReady) {
+        // The disc is the one continued; whether it still ends where the document left it is
+        // the document's to judge before anything is written.
+        if (!m_pStamp || !m_settings.m_bWrite || m_doc.CheckContinuedDisc())
+            return true;
+        TellDocument(0);
+        return false;
+    }
     if (IsDiscCopyDocument(&m_doc)) {
         Phase(kPhaseUserAbort);
         m_nStop = kStopped;

@@ -52,6 +52,10 @@ int CCompilationDoc::ContinuePreviousSession() {
     return 1;
 }
 
+int CCompilationDoc::CheckContinuedDisc() {
+    return 1;
+}
+
 namespace {
 StatusDialogFactory g_statusDialogFactory = nullptr;
 }

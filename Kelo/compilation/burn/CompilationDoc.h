@@ -71,6 +71,10 @@ public:
     virtual int GetBlockSize();
     // 20: 1; the ISO document imports the last session of the disc here.
     virtual int ContinuePreviousSession();
+    // After the disc of a multisession continuation is in the drive and before a session is
+    // written onto it: 1 goes on (here, always); 0 ends the run without writing, the document
+    // having told the user why.
+    virtual int CheckContinuedDisc();
 
     // Writes the compilation to the current recorder or an image file; returns 0.
     int BurnCD(CCompilationInterface* compilation);

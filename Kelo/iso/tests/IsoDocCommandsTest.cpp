@@ -77,9 +77,11 @@ protected:
             texts.push_back(box.text.Str());
         return texts;
     }
-    static std::string RefreshMessage(long removed, long added) {
+    // The counts, then the files added, each named by its path in the compilation.
+    static std::string RefreshMessage(long removed, long added, const char* named = "") {
         return "Refresh Complete !\n\n" + std::to_string(removed) +
-               " Files have been removed\nand " + std::to_string(added) + " Files have been added.";
+               " Files have been removed\nand " + std::to_string(added) +
+               " Files have been added." + named;
     }
 
     kelotest::TempDir m_dir;
@@ -94,6 +96,7 @@ TEST_F(IsoDocCommandsTest, RefreshCompilationReportsWhatChangedOnDisk) {
         long removed;
         long added;
         std::uint64_t growSize;
+        const char* named = "";
     };
     const Case cases[] = {
         {"unchanged", [](const fs::path&) {}, 0, 0, 1},
@@ -110,7 +113,7 @@ TEST_F(IsoDocCommandsTest, RefreshCompilationReportsWhatChangedOnDisk) {
              Write(src / "Watched" / "new2.txt", "n");
              Write(src / "Plain" / "not-watched.txt", "n");
          },
-         0, 2, 12},
+         0, 2, 12, "\n\nAdded:\n\\src\\Watched\\new.txt\n\\src\\Watched\\new2.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,7 +128,8 @@ TEST_F(IsoDocCommandsTest, RefreshCompilationReportsWhatChangedOnDisk) {
         SetMissingQuestion([](const CString&) { return 1; });
         AfxClearMessageBoxLog();
         doc.OnRefreshCompilation();
-        EXPECT_EQ(Messages(), std::vector<std::string>{RefreshMessage(c.removed, c.added)});
+        EXPECT_EQ(Messages(),
+                  std::vector<std::string>{RefreshMessage(c.removed, c.added, c.named)});
         ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
         EXPECT_EQ(AfxGetMessageBoxLog()[0].type & MB_ICONMASK,
                   static_cast<UINT>(MB_ICONINFORMATION));
@@ -225,9 +229,11 @@ TEST_F(IsoDocCommandsTest, AContinuedCompilationIsRefreshedAgainstItsPreviousSes
         int entriesLost;
     };
     const std::string counts101 = "Refresh complete !\n\n0 files have been removed,\n1 files have "
-                                  "been added\nand 1 files have been replaced.";
+                                  "been added\nand 1 files have been replaced.\n\nAdded:\n"
+                                  "\\src\\Plain\\new.txt";
     const std::string counts111 = "Refresh complete !\n\n1 files have been removed,\n1 files have "
-                                  "been added\nand 1 files have been replaced.";
+                                  "been added\nand 1 files have been replaced.\n\nAdded:\n"
+                                  "\\src\\Plain\\new.txt";
     const Case cases[] = {
         {"by date or size", kReplaceByDateOrSize, 0, 0, IDOK, 1, {counts101}, 0},
         {"removing what is gone", kReplaceByDateOrSize, 1, 0, IDOK, 1, {counts111}, 1},

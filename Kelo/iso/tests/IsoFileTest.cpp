@@ -127,6 +127,8 @@ struct File {
     unsigned segment = 0, sectors = 0, media = 0;
     std::vector<std::uint32_t> hybrid;
     std::string bootText;
+    std::vector<std::uint32_t> multiSession;
+    std::vector<std::string> removedSources;
 };
 
 File ReadFile(const std::vector<BYTE>& bytes) {
@@ -193,8 +195,16 @@ File ReadFile(const std::vector<BYTE>& bytes) {
             f.hybrid.push_back(r.U32());
     f.tags.push_back(r.Tag());
     f.bootText = r.Str();
+    // The multisession block: type, the five options, the session's start and check value,
+    // the removed sources.
+    f.tags.push_back(r.Tag());
+    for (int i = 0; i < 8; ++i)
+        f.multiSession.push_back(r.U32());
+    for (std::uint32_t i = 0, n = r.U32(); i < n; ++i)
+        f.removedSources.push_back(r.Str());
     if (!r.AtEnd())
-        throw std::runtime_error("bytes after the boot text at " + std::to_string(r.Pos()));
+        throw std::runtime_error("bytes after the multisession block at " +
+                                 std::to_string(r.Pos()));
     return f;
 }
 
@@ -333,7 +343,7 @@ TEST_F(IsoFileTest, AReaderOfItsOwnFindsEveryField) {
     EXPECT_EQ(f.burnSettings, settings);
     EXPECT_EQ(f.burnSettings[12], 3u);
 
-    EXPECT_EQ(f.tags, (std::vector<std::string>{"KNUJ", "TOOB", "RBYH", "SMTB"}));
+    EXPECT_EQ(f.tags, (std::vector<std::string>{"KNUJ", "TOOB", "RBYH", "SMTB", "MSOP"}));
     EXPECT_EQ(f.bootFromDrive, 0u);
     EXPECT_EQ(f.bootDrive, 0u);
     EXPECT_EQ(f.bootImage, "/boot/floppy.img");
@@ -344,16 +354,68 @@ TEST_F(IsoFileTest, AReaderOfItsOwnFindsEveryField) {
     EXPECT_EQ(f.bootText, "Booting the fixture");
 }
 
-TEST_F(IsoFileTest, APlainCompilationEndsWithTheFourTags) {
+TEST_F(IsoFileTest, APlainCompilationEndsWithTheFourTagsAndTheMultisessionBlock) {
     CIsoDoc doc;
     const std::vector<BYTE> bytes = Save(doc);
     const std::string message = "Kelo Boot-Loader V3.0";
     std::string tail = "KNUJTBONYHONSMTB";
     tail += static_cast<char>(message.size());
     tail += message;
-    ASSERT_GE(bytes.size(), tail.size());
-    EXPECT_EQ(std::string(bytes.end() - static_cast<long>(tail.size()), bytes.end()), tail);
-    EXPECT_EQ(ReadFile(bytes).version, "KeloISO0.02.03");
+    tail += "MSOP";
+    ASSERT_GE(bytes.size(), tail.size() + 36);
+    EXPECT_EQ(std::string(bytes.end() - static_cast<long>(tail.size()) - 36, bytes.end() - 36),
+              tail);
+    const File f = ReadFile(bytes);
+    EXPECT_EQ(f.version, "KeloISO0.02.03");
+    // No multisession, the options of a new document, no session, nothing removed.
+    EXPECT_EQ(f.multiSession,
+              (std::vector<std::uint32_t>{kMultiSessionNone, 1, 1, 0, 1, 0, 0xFFFFFFFFu, 0}));
+    EXPECT_TRUE(f.removedSources.empty());
+}
+
+// Every multisession choice comes back from the file; a file of an older version, which ends
+// with the boot text, loads as before: no multisession, the options as the document had them.
+TEST_F(IsoFileTest, MultisessionChoicesSurviveTheFile) {
+    struct Case {
+        int type, replace, kind, remove, add, ask;
+    };
+    const Case cases[] = {{kMultiSessionStart, 1, 1, 0, 1, 0},
+                          {kMultiSessionStart, 0, 3, 1, 0, 1},
+                          {kMultiSessionNone, 1, 0, 1, 1, 1},
+                          {kMultiSessionNone, 0, 2, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << c.replace << c.kind << c.remove << c.add << c.ask);
+        CIsoDoc doc;
+        doc.SetMultisessionOptions(c.type, c.replace, c.kind, c.remove, c.add, c.ask);
+        CIsoDoc loaded;
+        loaded.SetMultisessionOptions(kMultiSessionNone, !c.replace, (c.kind + 1) % 4, !c.remove,
+                                      !c.add, !c.ask);
+        ASSERT_EQ(Load(loaded, Save(doc)), "");
+        int got[6] = {};
+        loaded.GetMultisessionOptions(&got[0], &got[1], &got[2], &got[3], &got[4], &got[5]);
+        EXPECT_EQ(std::vector<int>(got, got + 6),
+                  (std::vector<int>{c.type, c.replace, c.kind, c.remove, c.add, c.ask}));
+        EXPECT_EQ(loaded.m_bMultiSession, c.type == kMultiSessionStart ? 1 : 0);
+    }
+
+    // "Continue" without a disc's fingerprint cannot continue anything.
+    CIsoDoc continued;
+    continued.SetMultisessionOptions(kMultiSessionContinue, 1, 1, 0, 1, 0);
+    CIsoDoc loaded;
+    ASSERT_EQ(Load(loaded, Save(continued)), "");
+    EXPECT_EQ(loaded.m_nMultiSessionType, kMultiSessionNone);
+    EXPECT_EQ(loaded.m_bMultiSession, 0);
+
+    CIsoDoc started;
+    started.SetMultisessionOptions(kMultiSessionStart, 0, 2, 1, 0, 1);
+    std::vector<BYTE> older = Save(started);
+    older.resize(older.size() - 40);
+    CIsoDoc old;
+    ASSERT_EQ(Load(old, older), "");
+    int got[6] = {};
+    old.GetMultisessionOptions(&got[0], &got[1], &got[2], &got[3], &got[4], &got[5]);
+    EXPECT_EQ(std::vector<int>(got, got + 6), (std::vector<int>{kMultiSessionNone, 1, 1, 0, 1, 0}));
 }
 
 TEST_F(IsoFileTest, SaveLoadAndSaveAgainGiveTheSameBytes) {

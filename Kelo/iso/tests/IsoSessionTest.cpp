@@ -303,7 +303,21 @@ TEST_F(IsoSessionTest, ASecondSessionFromTheInformationFileKeepsTheDataOfTheFirs
         const BYTE noStamp[] = {'K', 'N', 'U', 'J'};
         saved.erase(tag, tag + 8 + length);
         saved.insert(tag, noStamp, noStamp + 4);
-        EXPECT_TRUE(isotest::Save(copy) == saved);
+        // The multisession block at the end: the copy was made while the run started the disc,
+        // and it says nothing of where the session lies.
+        std::vector<BYTE> copied = isotest::Save(copy);
+        const BYTE blockTag[] = {'M', 'S', 'O', 'P'};
+        const auto savedBlock = std::find_end(saved.begin(), saved.end(), blockTag, blockTag + 4);
+        const auto copiedBlock =
+            std::find_end(copied.begin(), copied.end(), blockTag, blockTag + 4);
+        ASSERT_EQ(saved.end() - savedBlock, 40);
+        ASSERT_EQ(copied.end() - copiedBlock, 40);
+        EXPECT_TRUE(std::equal(saved.begin(), savedBlock, copied.begin(), copiedBlock));
+        EXPECT_EQ(Le32(&*savedBlock + 4), std::uint32_t(kMultiSessionContinue));
+        EXPECT_EQ(Le32(&*copiedBlock + 4), std::uint32_t(kMultiSessionStart));
+        EXPECT_EQ(Le32(&*savedBlock + 28), 0u) << "the session starts at block 0";
+        EXPECT_EQ(Le32(&*copiedBlock + 28), 0xFFFFFFFFu) << "the copy knows no session";
+        EXPECT_EQ(first.GetSessionStart(), 0);
     }
     // The file is in no directory of the session.
     kelotest::WriteFileBytes(m_dir / "one.iso", one.data(), one.size());
@@ -412,7 +426,8 @@ TEST_F(IsoSessionTest, AReloadedCompilationReportsWhatChangedSinceTheFirstSessio
     ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
     ASSERT_EQ(m_questions.size(), 2u);
     EXPECT_EQ(m_questions[1], "Refresh complete !\n\n1 files have been removed,\n1 files have "
-                              "been added\nand 1 files have been replaced.");
+                              "been added\nand 1 files have been replaced.\n\nAdded:\n"
+                              "\\sub\\fresh.txt");
     EXPECT_EQ(Entry(next, "gone.txt"), nullptr);
     EXPECT_EQ(Entry(next, "keep.txt")->GetDiscBlock(), 0); // written again
     EXPECT_GE(Entry(next, "sub")->GetChildren()->IndexOfName("fresh.txt"), 0);
@@ -863,3 +878,153 @@ TEST_F(IsoSessionTest, AForeignFolderOfSeventyThousandFilesIsReadOnceAndEveryRef
 }
 
 } // namespace
+
+// A compilation saved before its first write, reopened, written, saved and reopened again: the
+// start of the disc survives the file, a source changed since the write is found as changed,
+// and a file the user took out stays out, also when a new compilation continues the disc; what
+// a refresh adds it names.
+TEST_F(IsoSessionTest, AReopenedCompilationFindsChangesAndLeavesRemovedFilesOut) {
+    const fs::path file = m_dir / "first.kdi";
+    {
+        CIsoDoc built;
+        built.SetMultisessionOptions(kMultiSessionStart, 1, kReplaceByDateOrSize, 0, 1, 0);
+        ASSERT_EQ(built.AddFolderContentsOf((m_dir / "src").c_str()), 1);
+        CIsoList* sub = Entry(built, "sub")->GetChildren();
+        built.RemoveEntry(sub->GetEntry(sub->IndexOfName("deep.txt")), sub, -1);
+        built.ClearUndo();
+        ASSERT_TRUE(built.OnSaveDocument(file.c_str()));
+    }
+    std::vector<std::string> messages;
+    auto answerYes = [&] {
+        AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+            messages.push_back(box.text.Str());
+            return (box.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+        });
+    };
+    answerYes();
+    CIsoDoc first;
+    ASSERT_TRUE(first.OnOpenDocument(file.c_str()));
+    EXPECT_EQ(first.m_nMultiSessionType, kMultiSessionStart);
+    EXPECT_EQ(first.m_bMultiSession, 1);
+    Burn(first);
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 1u);
+    EXPECT_EQ(Entry(first, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
+    ASSERT_TRUE(first.OnSaveDocument(file.c_str()));
+    answerYes();
+
+    kelotest::WriteFileText(m_dir / "src" / "keep.txt",
+                            "kept, and grown since the first session\n");
+    kelotest::WriteFileText(m_dir / "src" / "sub" / "fresh.txt", "new in the folder\n");
+    messages.clear();
+    CIsoDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(file.c_str()));
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Refresh complete !\n\n0 files have been removed,\n1 files have been "
+                            "added\nand 1 files have been replaced.\n\nAdded:\n\\sub\\fresh.txt"});
+    EXPECT_EQ(Entry(again, "keep.txt")->GetDiscBlock(), 0); // written again
+    EXPECT_EQ(Entry(again, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
+
+    // A new compilation that continues the disc takes the removal from the disc's copy.
+    messages.clear();
+    CIsoDoc next;
+    next.m_nMultiSessionType = kMultiSessionContinue;
+    next.m_bMultiSession = 1;
+    ASSERT_EQ(next.ContinuePreviousSession(), 1);
+    AfxSetMessageBoxHook(nullptr);
+    ASSERT_EQ(messages.size(), 2u); // the source folder, then the counts
+    EXPECT_EQ(messages[1], "Refresh complete !\n\n0 files have been removed,\n1 files have been "
+                           "added\nand 1 files have been replaced.\n\nAdded:\n\\sub\\fresh.txt");
+    EXPECT_EQ(Entry(next, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
+    EXPECT_EQ(next.GetSessionStart(), 0);
+
+    // Added by the user again, the file is a source like any other.
+    const fs::path deep = m_dir / "src" / "sub" / "deep.txt";
+    EXPECT_TRUE(next.IsRemovedSource(deep.string()));
+    ASSERT_EQ(next.AddLocalPath(deep.c_str(), Entry(next, "sub")->GetChildren()), 1);
+    EXPECT_FALSE(next.IsRemovedSource(deep.string()));
+}
+
+// A compilation saved after its session, reopened after another compilation wrote a newer
+// session onto the disc: the run stops before anything is written, with the warning; taken in,
+// the disc's last session is what the compilation continues, and the next session keeps it.
+TEST_F(IsoSessionTest, ADiscThatWentOnWithoutTheCompilationIsNotWrittenFromItsOldTree) {
+    const fs::path file = m_dir / "first.kdi";
+    {
+        CIsoDoc first;
+        WriteFirstSession(first);
+        ASSERT_TRUE(first.OnSaveDocument(file.c_str()));
+    }
+    {
+        CIsoDoc other;
+        ASSERT_EQ(Continue(other, IDYES), 1);
+        other.RemoveEntry(Entry(other, "gone.txt"), other.GetRootList(), -1);
+        ASSERT_EQ(other.AddLocalPath((m_dir / "later" / "new.txt").c_str()), 1);
+        Burn(other);
+        ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    }
+
+    std::vector<std::string> messages;
+    CIsoDoc stale;
+    ASSERT_TRUE(stale.OnOpenDocument(file.c_str()));
+    EXPECT_NE(Entry(stale, "gone.txt"), nullptr);
+    {
+        CPromptScript prompts;
+        prompts.boxAnswers[0] = IDNO; // the warning; the test's script does not hold its text
+        prompts.onWait = [this](UINT id, CDialog* dialog) { return PollOnce(id, dialog); };
+        Events().clear();
+        stale.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, m_recorder.GetMaxWriteSpeed(), 1);
+        stale.BurnCD(stale.GetInterface());
+    }
+    std::vector<std::string> boxes;
+    for (const std::string& e : Events())
+        if (e.rfind("box ", 0) == 0)
+            boxes.push_back(e);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("box The CD in the recorder has received a newer session", 0), 0u)
+        << boxes[0];
+    EXPECT_EQ(m_mmc->Disc()->Sessions().size(), 2u) << "nothing is written from the old tree";
+    EXPECT_EQ(stale.GetInfoFileEntry(), nullptr);
+
+    // Taken in: the tree of the second session, whose stamp the compilation now holds.
+    AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+        messages.push_back(box.text.Str());
+        return (box.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+    });
+    ASSERT_EQ(stale.TakeInLastSession(), 1);
+    EXPECT_EQ(Entry(stale, "gone.txt"), nullptr);
+    ASSERT_NE(Entry(stale, "new.txt"), nullptr);
+    EXPECT_EQ(stale.GetSessionStart(), m_mmc->Disc()->Tracks()[1].start);
+    EXPECT_TRUE(stale.IsModified());
+    AfxSetMessageBoxHook(nullptr);
+    Events().clear();
+    Burn(stale);
+    for (const std::string& e : Events())
+        EXPECT_NE(e.rfind("box ", 0), 0u) << e;
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 3u);
+
+    // The third session, as xorriso loads the disc: the files of the second one.
+    const int start = m_mmc->Disc()->Tracks()[2].start;
+    std::vector<unsigned char> whole;
+    for (size_t t = 0; t < 3; ++t) {
+        const std::vector<unsigned char> bytes = TrackBytes(int(t));
+        const size_t at = size_t(m_mmc->Disc()->Tracks()[t].start) * 2048;
+        whole.resize(std::max(whole.size(), at + bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), whole.begin() + long(at));
+    }
+    kelotest::WriteFileBytes(m_dir / "disc.iso", whole.data(), whole.size());
+    const std::map<std::string, std::string> expected = {
+        {"keep.txt", "kept from the first session\n"},
+        {"new.txt", "the second session\n"},
+        {"sub/deep.txt", "one folder down\n"}};
+    EXPECT_EQ(
+        Extracted(m_dir / "disc.iso", m_dir / "out", "-load sbsector " + std::to_string(start)),
+        expected);
+
+    // The session it wrote is the one it knows now: the next write goes on without a warning.
+    EXPECT_EQ(stale.GetSessionStart(), start);
+    Events().clear();
+    Burn(stale);
+    for (const std::string& e : Events())
+        EXPECT_NE(e.rfind("box ", 0), 0u) << e;
+    EXPECT_EQ(m_mmc->Disc()->Sessions().size(), 4u);
+}

@@ -79,9 +79,11 @@ protected:
             texts.push_back(box.text.Str());
         return texts;
     }
-    static std::string RefreshMessage(int removed, int added) {
+    // The counts, then the files added, each named by its path in the compilation.
+    static std::string RefreshMessage(int removed, int added, const char* named = "") {
         return "Refresh Complete !\n\n" + std::to_string(removed) +
-               " Files have been removed\nand " + std::to_string(added) + " Files have been added.";
+               " Files have been removed\nand " + std::to_string(added) +
+               " Files have been added." + named;
     }
 
     const std::filesystem::path m_tree = m_dir.Path() / "tree";
@@ -116,7 +118,8 @@ TEST_F(IsoDocCommandsUserTest, RefreshCompilationFromTheFileMenuReportsTheChange
     m_user.ChooseMenuItem('F', 'R');
     EXPECT_TRUE(script.WaitDone());
     ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
-    EXPECT_EQ(Messages(), std::vector<std::string>{RefreshMessage(1, 1)});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{RefreshMessage(1, 1, "\n\nAdded:\n\\Docs\\added.txt")});
     EXPECT_EQ(doc->CountEntries(), entries);
     EXPECT_TRUE(doc->IsModified());
     CIsoList* root = doc->GetRootList();

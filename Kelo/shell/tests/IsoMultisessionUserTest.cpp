@@ -1,0 +1,273 @@
+// A multisession disc as a new user makes and continues it in the program's windows, on the
+// emulated CD-R of the virtual bus: a compilation that starts the disc, saved before its first
+// write, opened with File > Open, a file taken out with Delete, written with File > Write CD and
+// saved; the disc then continued by another compilation; the first one opened again, which finds
+// its changed file and leaves the removed one out, and written again: the warning comes, and
+// nothing is written unasked.
+#include "Kelo/compilation/ui/BurnCDGeneral.h"
+#include "Kelo/compilation/ui/BurnStatusDlg.h"
+#include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
+#include "Kelo/disctools/DlgSelectTrack.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/pages/IsoInfoPropertyPage6.h"
+#include "Kelo/iso/pages/IsoPagesResource.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
+#include "platform/aspi/AspiBackend.h"
+#include "platform/aspi/VirtualBus.h"
+#include "platform/aspi/virtual/CdDisc.h"
+#include "platform/aspi/virtual/MmcRecorder.h"
+#include "testing/GuiDriver.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace kelotest::gui;
+
+namespace shelltest {
+namespace {
+
+constexpr char kStaleWarning[] = "The CD in the recorder has received a newer session";
+
+class IsoMultisessionUserTest : public IsoWindowUserFixture {
+protected:
+    void SetUp() override {
+        IsoWindowUserFixture::SetUp();
+        auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
+        ASSERT_NE(bus, nullptr);
+        m_mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
+        ASSERT_NE(m_mmc, nullptr);
+        m_mmc->SetRealTime(false);
+        // The recorder of the whole run: a blank CD-R of this test's own, whatever came before.
+        InsertBlankDisc();
+        ASSERT_NE(GetCurrentRecorder(), nullptr);
+        fs::create_directories(m_src / "sub");
+        kelotest::WriteFileText(m_src / "keep.txt", "kept from the first session\n");
+        kelotest::WriteFileText(m_src / "sub" / "deep.txt", "one folder down\n");
+        kelotest::WriteFileText(m_src / "sub" / "drop.txt", "taken out before the first write\n");
+        fs::create_directories(m_dir.Path() / "later");
+        kelotest::WriteFileText(m_dir.Path() / "later" / "new.txt", "the second session\n");
+        // A run that ends with a report waits for its button.
+        CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
+            EXPECT_TRUE(WaitActive(status));
+            m_user.ClickItem(status, IDC_STATUS_DISCARD);
+        });
+    }
+    void TearDown() override {
+        CBurnStatusDlg::SetFinishHook(nullptr);
+        if (m_mmc)
+            InsertBlankDisc();
+        IsoWindowUserFixture::TearDown();
+    }
+
+    // The source folders are confirmed; the stale-disc warning gets m_staleAnswer.
+    int AnswerMessageBox(const AfxMessageBoxRecord& box) override {
+        if (box.text.Str().rfind(kStaleWarning, 0) == 0)
+            return m_staleAnswer;
+        return (box.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
+            texts.push_back(box.text.Str());
+        return texts;
+    }
+
+    // File > Write CD with the keys; in the sheet, write only, then OK. sheetStep looks at the
+    // sheet first.
+    void WriteWithTheMenu(ModalScript& script, std::function<void(CNewDlog*)> sheetStep = {}) {
+        script.Then([this, sheetStep](CWnd* modal) {
+            auto* sheet = dynamic_cast<CNewDlog*>(modal);
+            ASSERT_NE(sheet, nullptr) << TextOf(modal);
+            if (sheetStep)
+                sheetStep(sheet);
+            CBurnCDGeneral* page = sheet->GetBurnPage();
+            ASSERT_NE(page, nullptr);
+            sheet->SetActivePage(page);
+            ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
+            for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
+                if (page->IsDlgButtonChecked(id)) {
+                    m_user.ClickItem(page, id);
+                    EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
+                }
+            if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
+                m_user.ClickItem(page, IDC_BURN_WRITE);
+                EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE); }));
+            }
+            m_user.ClickItem(sheet, IDOK);
+        });
+        // The wait for the disc finds it in the drive by itself.
+        script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
+        m_user.ChooseMenuItem('F', 'W');
+    }
+
+    // File > Save with the keys; the file keeps its name.
+    void SaveWithTheMenu(CIsoDoc* doc) {
+        m_user.ChooseMenuItem('F', 'S');
+        EXPECT_TRUE(WaitUntil([&] { return !doc->IsModified(); })) << "not saved";
+    }
+
+    void CloseWithTheMenu(CIsoFrame* frame) {
+        m_user.ChooseMenuItem('F', 'C');
+        EXPECT_TRUE(WaitUntil([&] { return ActiveIsoFrame() != frame; }));
+    }
+
+    void InsertBlankDisc() {
+        m_mmc->RemoveDisc();
+        m_mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    }
+
+    // The tray, opened at the end of a run, closes again with the disc.
+    void CloseTheTray() { m_mmc->InsertDisc(m_mmc->RemoveDisc()); }
+
+    // The disc continued from another compilation, as another program would: it takes over the
+    // last session, leaves a file out, adds one and writes the second session.
+    void ContinueFromAnotherCompilation() {
+        CIsoDoc other;
+        other.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(other.OnNewDocument());
+        other.SetMultisessionOptions(kMultiSessionContinue, 1, 1, 0, 1, 0);
+        // Another program takes the last session without asking.
+        CIsoDoc::SetTrackChooser(nullptr);
+        const int continued = other.ContinuePreviousSession();
+        CIsoDoc::SetTrackChooser(ChooseTrackWithDialog);
+        ASSERT_EQ(continued, 1) << testing::PrintToString(Messages());
+        CIsoList* root = other.GetRootList();
+        CIsoList* src = root->GetEntry(root->IndexOfName("src"))->GetChildren();
+        other.RemoveEntry(src->GetEntry(src->IndexOfName("keep.txt")), src, -1);
+        ASSERT_EQ(other.AddLocalPath((m_dir.Path() / "later" / "new.txt").c_str()), 1);
+        other.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768,
+                                    GetCurrentRecorder()->GetMaxWriteSpeed(), 1);
+        ModalScript wait;
+        wait.Then([](CWnd* modal) { EXPECT_EQ(TextOf(modal), "Waiting for CD"); });
+        other.BurnCD(other.GetInterface());
+        CloseTheTray();
+    }
+
+    aspi::CMmcRecorder* m_mmc = nullptr;
+    const fs::path m_src = m_dir.Path() / "src";
+    int m_staleAnswer = IDNO;
+};
+
+TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnasked) {
+    // The compilation as saved before its first write: src/ starting a multisession disc.
+    const fs::path file = m_dir.Path() / "first.kdi";
+    {
+        CIsoDoc built;
+        built.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(built.OnNewDocument());
+        built.SetMultisessionOptions(kMultiSessionStart, 1, 1, 0, 1, 0);
+        ASSERT_EQ(built.AddLocalPath(m_src.c_str()), 1);
+        ASSERT_TRUE(built.OnSaveDocument(file.c_str()));
+    }
+    CIsoFrame* frame = OpenWithTheMenu(file);
+    ASSERT_NE(frame, nullptr);
+    CIsoDoc* doc = frame->GetIsoDoc();
+
+    // Taken out before the first write: src\sub\drop.txt, with Delete in the file pane.
+    CIsoTreeView* tree = Tree(frame);
+    ClickAt(TreeExpander(tree, TreeRow(tree, "\\src")));
+    ASSERT_TRUE(WaitUntil([&] { return TreeRow(tree, "\\src\\sub") >= 0; }));
+    ClickAt(TreeName(tree, TreeRow(tree, "\\src\\sub")));
+    CIsoFileView* files = Files(frame);
+    ASSERT_TRUE(WaitUntil([&] { return FileRow(files, "drop.txt") >= 0; }));
+    ClickAt(FileName(files, FileRow(files, "drop.txt")));
+    m_user.Press(WXK_DELETE);
+    ASSERT_TRUE(WaitUntil([&] { return FileRow(files, "drop.txt") < 0; }));
+
+    // The first session; the sheet shows the compilation as it was saved: it starts the disc.
+    {
+        ModalScript script;
+        int startChecked = -1;
+        WriteWithTheMenu(script, [&](CNewDlog* sheet) {
+            for (int i = 0; i < sheet->GetPageCount(); ++i)
+                if (auto* page = dynamic_cast<CIsoInfoPropertyPage6*>(sheet->GetPage(i))) {
+                    sheet->SetActivePage(page);
+                    ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
+                    SaveScreenshot(sheet, "iso-multisession-page-reopened.png");
+                    startChecked = page->IsDlgButtonChecked(IDC_MS_START);
+                }
+        });
+        EXPECT_TRUE(script.WaitDone());
+        EXPECT_EQ(startChecked, 1) << "\"Start Multisession disk\" was lost with the file";
+    }
+    CloseTheTray();
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 1u);
+    EXPECT_FALSE(m_mmc->Disc()->Finalized());
+    SaveWithTheMenu(doc);
+    CloseWithTheMenu(frame);
+
+    // Since then: a source file grew, and the disc went on with another compilation.
+    kelotest::WriteFileText(m_src / "sub" / "deep.txt", "one folder down, and grown since\n");
+    ContinueFromAnotherCompilation();
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+
+    // Opened again: the grown file is replaced, the removed one stays out.
+    AfxClearMessageBoxLog();
+    frame = OpenWithTheMenu(file);
+    ASSERT_NE(frame, nullptr);
+    doc = frame->GetIsoDoc();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Refresh complete !\n\n0 files have been "
+                                                   "removed,\n0 files have been added\nand 1 "
+                                                   "files have been replaced."});
+    CIsoList* sub = Child(Child(doc->GetRootList(), "src"), "sub");
+    EXPECT_FALSE(Has(sub, "drop.txt"));
+    EXPECT_TRUE(Has(Child(doc->GetRootList(), "src"), "keep.txt"));
+
+    // Write CD: the disc no longer ends with this compilation's session. No: nothing written.
+    AfxClearMessageBoxLog();
+    {
+        ModalScript script;
+        WriteWithTheMenu(script);
+        EXPECT_TRUE(script.WaitDone());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); }));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind(kStaleWarning, 0), 0u) << Messages()[0];
+    EXPECT_TRUE(WaitUntil([&] { return doc->GetInfoFileEntry() == nullptr; }));
+    CloseTheTray();
+    EXPECT_EQ(m_mmc->Disc()->Sessions().size(), 2u) << "written from the old tree";
+    EXPECT_TRUE(Has(Child(doc->GetRootList(), "src"), "keep.txt"));
+
+    // Yes: the disc's last session is taken in (still nothing written); a write then goes on
+    // from it.
+    m_staleAnswer = IDYES;
+    AfxClearMessageBoxLog();
+    {
+        ModalScript script;
+        WriteWithTheMenu(script);
+        EXPECT_TRUE(script.WaitDone());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Has(doc->GetRootList(), "new.txt"); }))
+        << testing::PrintToString(Messages());
+    CloseTheTray();
+    EXPECT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    EXPECT_FALSE(Has(Child(doc->GetRootList(), "src"), "keep.txt"));
+    EXPECT_EQ(doc->GetSessionStart(), static_cast<int>(m_mmc->Disc()->Tracks()[1].start));
+    SaveScreenshot(Frame(), "iso-multisession-taken-in.png");
+    AfxClearMessageBoxLog();
+    {
+        ModalScript script;
+        WriteWithTheMenu(script);
+        EXPECT_TRUE(script.WaitDone());
+    }
+    EXPECT_EQ(m_mmc->Disc()->Sessions().size(), 3u);
+    for (const std::string& text : Messages())
+        EXPECT_NE(text.rfind(kStaleWarning, 0), 0u);
+}
+
+} // namespace
+} // namespace shelltest
