@@ -203,16 +203,16 @@ TEST_F(LanguageGuiTest, SwitchingToGermanChangesMenuDialogsHelpAndMessages) {
     CString idle;
     idle.LoadString(AFX_IDS_IDLEMESSAGE);
     EXPECT_EQ(idle, "Ziehen Sie Dateien mit der Maus in Ihre Zusammenstellung.");
-    // The shell's texts are translated; what the module leaves out comes from the program.
+    // The shell's and the libraries' texts and dialogs are translated too.
     CString text;
     EXPECT_TRUE(text.LoadString(IDS_CANNOT_BURN_IMAGE));
     EXPECT_EQ(text, "Dieses Image kann mit dem aktuellen Recorder leider nicht gebrannt werden.");
     EXPECT_TRUE(text.LoadString(IDS_NO_RECORDER));
-    EXPECT_EQ(text, "No recorder selected.");
+    EXPECT_EQ(text, "Kein Recorder ausgewählt.");
     const AfxDialogTemplate* pForeign =
         AfxFindDialogTemplate(nullptr, MAKEINTRESOURCE(IDD_FOREIGN_IMAGE_SETTINGS));
     ASSERT_NE(pForeign, nullptr);
-    EXPECT_EQ(pForeign->caption, "Foreign image settings");
+    EXPECT_EQ(pForeign->caption, "Einstellungen für fremdes Image");
     // Also when the module is asked for by its handle, as the application's loaders do.
     EXPECT_EQ(
         AfxFindDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_FOREIGN_IMAGE_SETTINGS)),
