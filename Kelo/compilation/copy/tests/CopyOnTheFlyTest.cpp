@@ -1,0 +1,270 @@
+// Whole on-the-fly copies: the mixed disc of one emulated drive of the virtual bus (an ISO data
+// track and audio tracks, with a damaged and an unreadable run of blocks) copied by the generator
+// of DiscCopy (loaded by its module name) through the transfer engine onto the blank CD-R of a
+// second emulated recorder and into the image recorder. The written data track is judged by
+// bsdtar and xorriso, the audio tracks by the source PCM.
+#include "Kelo/compilation/burn/WriteModeCheck.h"
+#include "Kelo/compilation/copy/CopyCompilation.h"
+#include "Kelo/compilation/image/ImageRecorderLink.h"
+#include "base/WinPFile.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
+#include "testing/CdrTestSupport.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
+#include "testing/NullProgress.h"
+#include "testing/SourceDisc.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct CopyGeneratorLibrary {
+    CPluginLibrary module;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+
+    static CopyGeneratorLibrary& Get() {
+        static auto* library = new CopyGeneratorLibrary;
+        if (!library->module.IsLoaded())
+            library->module.Load("DISCCOPY.DLL", Entry("OpenGenerator", library->open),
+                                 Entry("CloseGenerator", library->close));
+        return *library;
+    }
+};
+
+// The recorder the copy compilation checks its tracks against.
+class RecorderLink : public CImageRecorderLink {
+public:
+    CDRDriver* driver = nullptr;
+    CDRDriver* GetDriver() override { return driver; }
+    int CheckWriteModes(CTrack* first, CDRDriver* d, int dao, int apply) override {
+        return CheckTrackWriteModes(first, d, dao, apply);
+    }
+};
+
+// The CD copy document as the generator sees it: kind 9 with a copy compilation and a source.
+class CopyDocument : public CCompilationInterface {
+public:
+    CCopyCompilation copy;
+    CDRDriver* source = nullptr;
+    int IsKind(int kind) override { return kind == kCompilationImage; }
+    const char* GetTypeName() override { return "CDCOPY"; }
+    CCompilationInterface* GetCopySource() override { return &copy; }
+    CDRDriver* GetSourceDriver() override { return source; }
+};
+
+class Progress : public kelotest::NullProgress {
+public:
+    int AskReadError(int, int question) override {
+        questions.push_back(question);
+        return answer;
+    }
+    CBurnProgress* BeginPhase(int code) override {
+        phases.push_back(code);
+        return this;
+    }
+    int answer = kReadErrorGoOn;
+    std::vector<int> questions;
+    std::vector<int> phases;
+};
+
+class CopyOnTheFlyTest : public cdrtest::RecorderBusTest {
+protected:
+    void SetUp() override {
+        RecorderBusTest::SetUp();
+        ASSERT_TRUE(m_stdRec.Loaded());
+        ASSERT_NE(CopyGeneratorLibrary::Get().open, nullptr)
+            << CopyGeneratorLibrary::Get().module.Error().Describe();
+        CKeloError::SetMaxErrors(0);
+        m_before = SetImageRecorderLink(&m_link);
+    }
+    void TearDown() override {
+        SetImageRecorderLink(m_before);
+        m_source.reset();
+        m_target.reset();
+        RecorderBusTest::TearDown();
+        CKeloError::SetMaxErrors(200);
+    }
+
+    std::string MakeIso() {
+        std::filesystem::create_directories(m_dir / "tree" / "sub");
+        for (int i = 0; i < 3; ++i) {
+            std::string text;
+            for (int k = 0; k < 40000 * (i + 1); ++k)
+                text += char('a' + (k * 7 + i) % 26);
+            kelotest::WriteFileText(m_dir / "tree" / ("FILE" + std::to_string(i) + ".TXT"), text);
+        }
+        kelotest::WriteFileText(m_dir / "tree" / "sub" / "NOTE.TXT", "a note\n");
+        const std::string iso = (m_dir / "source.iso").string();
+        auto made = kelotest::RunTool("xorriso -as mkisofs -quiet -o " + kelotest::Quote(iso) +
+                                      " " + kelotest::Quote((m_dir / "tree").string()));
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        return iso;
+    }
+
+    // The mixed disc in the source drive (target 1); a blank CD-R in the recorder (target 2).
+    void InsertDiscs(const std::string& iso) {
+        std::string error;
+        m_audio = {{kelotest::TestAudio(40, 1)}, {kelotest::TestAudio(30, 2)}};
+        auto disc = kelotest::MixedDisc(iso, m_audio, &error);
+        ASSERT_TRUE(disc) << error;
+        m_disc = disc.get();
+        AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc))->SetRealTime(false);
+        m_recorder = AddRecorder(2, "YAMAHA", "CDR400");
+        m_recorder->SetRealTime(false);
+        m_source = m_stdRec.ConnectOwned(0, 1);
+        m_target = m_stdRec.ConnectOwned(0, 2);
+        ASSERT_TRUE(m_source && m_target);
+        m_document.source = m_source.get();
+    }
+
+    // One burn as the burn routine drives a generator.
+    int Burn(CTransfer* transfer, Progress& progress) {
+        CopyGeneratorLibrary& library = CopyGeneratorLibrary::Get();
+        CTrackGenerator* generator = library.open();
+        if (!generator)
+            return -1000;
+        int result = generator->Prepare(&progress, &m_document, transfer, 0);
+        if (result == 0)
+            result = generator->Generate(&progress, transfer, 1, 1);
+        generator->Cleanup(&progress);
+        library.close(generator);
+        return result;
+    }
+
+    // The written data track as an ISO file, judged by the outside tools against the source tree.
+    void ExpectSameFiles(const Bytes& track, const std::string& name) {
+        const std::string path = (m_dir / (name + ".iso")).string();
+        kelotest::WriteFileBytes(path, track.data(), track.size());
+        const std::filesystem::path out = m_dir / (name + "-out");
+        std::filesystem::create_directories(out);
+        auto tar = kelotest::RunTool("bsdtar -xf " + kelotest::Quote(path) + " -C " +
+                                     kelotest::Quote(out.string()) + " 2>&1");
+        ASSERT_EQ(tar.exitCode, 0) << tar.output;
+        for (const char* file : {"FILE0.TXT", "FILE1.TXT", "FILE2.TXT", "sub/NOTE.TXT"})
+            EXPECT_EQ(kelotest::ReadFileText(out / file),
+                      kelotest::ReadFileText(m_dir / "tree" / file))
+                << name << " " << file;
+        auto listed =
+            kelotest::RunTool("xorriso -indev " + kelotest::Quote(path) + " -find / -type f 2>&1");
+        EXPECT_EQ(listed.exitCode, 0) << listed.output;
+        EXPECT_NE(listed.output.find("/sub/NOTE.TXT"), std::string::npos) << listed.output;
+    }
+
+    std::vector<std::pair<int, std::string>> CopyRecords(const char* type = "DISCCOPY") const {
+        std::vector<std::pair<int, std::string>> found;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            if (std::string(e->GetTypeName()) == type) {
+                char line[256] = {};
+                e->GetDescriptionLine(1, line, sizeof(line));
+                found.push_back({e->GetError(), line});
+            }
+        return found;
+    }
+
+    cdrtest::CStdRecLibrary m_stdRec;
+    cdrtest::CStdRecLibrary::Driver m_source, m_target;
+    kelotest::TempDir m_dir;
+    aspi::CCdDisc* m_disc = nullptr;
+    aspi::CMmcRecorder* m_recorder = nullptr;
+    std::vector<kelotest::AudioTrackSpec> m_audio;
+    CopyDocument m_document;
+    RecorderLink m_link;
+    CImageRecorderLink* m_before = nullptr;
+};
+
+TEST_F(CopyOnTheFlyTest, AMixedDiscIsCopiedOntoTheRecorderAndIntoTheImageRecorder) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("bsdtar");
+    const std::string iso = MakeIso();
+    InsertDiscs(iso);
+    const Bytes source = kelotest::ReadFileBytes(iso);
+    const int dataBlocks = int(source.size() / 2048);
+    // A run the drive cannot read, in the system area the file system leaves to zeros.
+    ASSERT_GT(dataBlocks, 100);
+    ASSERT_TRUE(std::all_of(source.begin() + 3 * 2048, source.begin() + 6 * 2048,
+                            [](unsigned char b) { return b == 0; }));
+    for (int lba = 3; lba < 6; ++lba)
+        m_disc->SetUnreadable(lba);
+    // A sector whose damage the drive's own correction mends.
+    m_disc->DamageSector(20, 300, 0x81);
+
+    // Onto the CD-R, disc-at-once.
+    m_link.driver = m_target.get();
+    CTransfer* transfer = OpenTransfer(m_target.get(), kTransferInterfaceVersion);
+    ASSERT_NE(transfer, nullptr);
+    transfer->SetOption(TRFOPT_FINALIZE, 1);
+    Progress progress;
+    EXPECT_EQ(Burn(transfer, progress), 0) << cdrtest::ErrorList();
+    CloseTransfer(transfer);
+    EXPECT_TRUE(m_document.copy.IsDiscAtOnce());
+    EXPECT_NE(std::find(progress.phases.begin(), progress.phases.end(), 53), progress.phases.end());
+    // The unreadable run is filled and reported; nothing else is.
+    const auto records = CopyRecords();
+    ASSERT_FALSE(records.empty());
+    for (const auto& record : records) {
+        EXPECT_EQ(record.first, -12) << cdrtest::ErrorList();
+        EXPECT_EQ(record.second.substr(0, 6), "00:02.") << cdrtest::ErrorList();
+    }
+
+    const aspi::CCdDisc* written = m_recorder->Disc();
+    ASSERT_EQ(written->Tracks().size(), 3u);
+    const aspi::CCdTrack& data = written->Tracks()[0];
+    Bytes track(std::size_t(data.length) * 2048);
+    for (int lba = 0; lba < data.length; ++lba) {
+        std::array<BYTE, 2352> raw{};
+        ASSERT_TRUE(written->RawSector(data.start + lba, raw)) << lba;
+        std::memcpy(track.data() + std::size_t(lba) * 2048, raw.data() + 16, 2048);
+    }
+    ASSERT_GE(track.size(), source.size());
+    EXPECT_TRUE(std::equal(source.begin(), source.end(), track.begin()));
+    ExpectSameFiles(track, "cdr");
+    for (std::size_t t = 0; t < m_audio.size(); ++t) {
+        const aspi::CCdTrack& audio = written->Tracks()[t + 1];
+        EXPECT_EQ(audio.start - audio.pregapStart, 150) << t;
+        ASSERT_EQ(std::size_t(audio.length) * 2352, m_audio[t].pcm.size()) << t;
+        Bytes pcm;
+        for (int lba = audio.start; lba < audio.End(); ++lba) {
+            std::array<BYTE, 2352> raw{};
+            ASSERT_TRUE(written->RawSector(lba, raw));
+            pcm.insert(pcm.end(), raw.begin(), raw.end());
+        }
+        EXPECT_TRUE(pcm == m_audio[t].pcm) << "track " << t + 2;
+    }
+
+    // Into the image recorder: the same data track and audio.
+    CKeloError::ClearErrors();
+    ASSERT_TRUE(imagetest::ImageLibrary::Get().Loaded());
+    imagetest::DriverPtr imageRecorder = imagetest::ConnectRecorder();
+    ASSERT_NE(imageRecorder, nullptr);
+    m_link.driver = imageRecorder.get();
+    m_document.copy.SetWriteMode(1, 1);
+    const std::string out = (m_dir / "copy.kdg").string();
+    {
+        WinPFile file(out.c_str(), kPFileWrite);
+        ASSERT_EQ(imageRecorder->SetCapability(CDRCAP_IMAGEFILE, imagetest::ToCap(&file)), 0);
+        CTransfer* toImage = OpenTransfer(imageRecorder.get(), kTransferInterfaceVersion);
+        ASSERT_NE(toImage, nullptr);
+        Progress again;
+        EXPECT_EQ(Burn(toImage, again), 0) << cdrtest::ErrorList();
+        CloseTransfer(toImage);
+        imageRecorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+    }
+    const Bytes image = kelotest::ReadFileBytes(out);
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    ASSERT_GE(parsed.firstChunk, 150u * 2048 + source.size());
+    const Bytes imageTrack(image.begin() + 150 * 2048,
+                           image.begin() + 150 * 2048 + long(track.size()));
+    EXPECT_TRUE(imageTrack == track);
+}
+
+} // namespace
