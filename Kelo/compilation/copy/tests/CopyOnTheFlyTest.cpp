@@ -10,9 +10,11 @@
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
 #include "loader/PluginLibrary.h"
+#include "platform/aspi/virtual/DriveClock.h"
 #include "testing/CdrTestSupport.h"
 #include "testing/ImageTestSupport.h"
 #include "testing/KdgTestReader.h"
+#include "testing/NullDriver.h"
 #include "testing/NullProgress.h"
 #include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"
@@ -74,6 +76,39 @@ public:
     int answer = kReadErrorGoOn;
     std::vector<int> questions;
     std::vector<int> phases;
+};
+
+// A source drive that falls behind: every read of the disc lets time pass on the recorder's clock.
+class SlowSource : public kelotest::NullDriver {
+public:
+    SlowSource(CDRDriver* inner, aspi::CTestDriveClock& clock) : m_inner(inner), m_clock(clock) {}
+    int GetCapability(int id, CAPVALUE* value) override {
+        return m_inner->GetCapability(id, value);
+    }
+    int LogError(const char* f, int l, int c) override { return m_inner->LogError(f, l, c); }
+    CDiscInfo* CreateDiscInfo() override { return m_inner->CreateDiscInfo(); }
+    CTrackInfo* CreateTrackInfo(int m) override { return m_inner->CreateTrackInfo(m); }
+    int ReadMCN(char* c) override { return m_inner->ReadMCN(c); }
+    int ReadISRC(int t, char* i) override { return m_inner->ReadISRC(t, i); }
+    int Read(CBuffer* b, int lba, int n) override { return Lag(m_inner->Read(b, lba, n)); }
+    int ReadSectors(void* d, int lba, int n, int size, int retries, int zero) override {
+        return Lag(m_inner->ReadSectors(d, lba, n, size, retries, zero));
+    }
+    int ReadCDDA(CBuffer* b, int lba, int n, int k, int r) override {
+        return Lag(m_inner->ReadCDDA(b, lba, n, k, r));
+    }
+    int SetReadMode(int m, int f) override { return m_inner->SetReadMode(m, f); }
+    int RestoreReadMode(int m, int* s, int f) override { return m_inner->RestoreReadMode(m, s, f); }
+    int SetSpeed(int factor) override { return m_inner->SetSpeed(factor); }
+    int Seek(int lba) override { return m_inner->Seek(lba); }
+
+private:
+    int Lag(int result) {
+        m_clock.Advance(aspi::DriveSeconds(2.0));
+        return result;
+    }
+    CDRDriver* m_inner;
+    aspi::CTestDriveClock& m_clock;
 };
 
 class CopyOnTheFlyTest : public cdrtest::RecorderBusTest {
@@ -265,6 +300,37 @@ TEST_F(CopyOnTheFlyTest, AMixedDiscIsCopiedOntoTheRecorderAndIntoTheImageRecorde
     const Bytes imageTrack(image.begin() + 150 * 2048,
                            image.begin() + 150 * 2048 + long(track.size()));
     EXPECT_TRUE(imageTrack == track);
+}
+
+TEST_F(CopyOnTheFlyTest, ASourceThatFallsBehindEndsInABufferUnderrunNotInACompleteDisc) {
+    KELO_REQUIRE_TOOL("xorriso");
+    InsertDiscs(MakeIso());
+    aspi::CTestDriveClock clock;
+    m_recorder->SetClock(&clock);
+    m_recorder->SetRealTime(true);
+    m_recorder->SetBufferBytes(64 * 2352);
+    SlowSource slow(m_source.get(), clock);
+    m_document.source = &slow;
+    m_link.driver = m_target.get();
+    CTransfer* transfer = OpenTransfer(m_target.get(), kTransferInterfaceVersion);
+    ASSERT_NE(transfer, nullptr);
+    Progress progress;
+    EXPECT_NE(Burn(transfer, progress), 0);
+    CloseTransfer(transfer);
+    m_recorder->SetClock(nullptr);
+    EXPECT_GT(m_recorder->Underruns(), 0);
+    bool underrun = false;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[128] = {};
+        e->GetDescriptionLine(0, line, sizeof(line));
+        underrun = underrun || std::string(line) == "Buffer underrun";
+    }
+    EXPECT_TRUE(underrun) << cdrtest::ErrorList();
+    // Nothing on the disc passes for a finished copy.
+    const aspi::CCdDisc* written = m_recorder->Disc();
+    EXPECT_FALSE(written->Finalized());
+    for (const aspi::CCdTrack& track : written->Tracks())
+        EXPECT_TRUE(track.damaged || !track.complete) << track.number;
 }
 
 } // namespace
