@@ -5,6 +5,7 @@
 // bsdtar and xorriso, the audio tracks by the source PCM.
 #include "Kelo/compilation/burn/WriteModeCheck.h"
 #include "Kelo/compilation/copy/CopyCompilation.h"
+#include "Kelo/compilation/copy/DiscCopyDoc.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
 #include "base/WinPFile.h"
 #include "interfaces/TrackGenerator.h"
@@ -161,17 +162,23 @@ protected:
         m_document.source = m_source.get();
     }
 
-    // One burn as the burn routine drives a generator.
-    int Burn(CTransfer* transfer, Progress& progress) {
-        CopyGeneratorLibrary& library = CopyGeneratorLibrary::Get();
-        CTrackGenerator* generator = library.open();
+    // One burn as the burn routine drives a generator: DiscCopy's, or the one a name gives.
+    int Burn(CTransfer* transfer, Progress& progress, CCompilationInterface* compilation = nullptr,
+             const char* name = "DISCCOPY.DLL") {
+        CPluginLibrary module;
+        PFN_OpenGenerator open = nullptr;
+        PFN_CloseGenerator close = nullptr;
+        if (!module.Load(name, Entry("OpenGenerator", open), Entry("CloseGenerator", close)))
+            return -1001;
+        CTrackGenerator* generator = open();
         if (!generator)
             return -1000;
-        int result = generator->Prepare(&progress, &m_document, transfer, 0);
+        compilation = compilation ? compilation : &m_document;
+        int result = generator->Prepare(&progress, compilation, transfer, 0);
         if (result == 0)
             result = generator->Generate(&progress, transfer, 1, 1);
         generator->Cleanup(&progress);
-        library.close(generator);
+        close(generator);
         return result;
     }
 
@@ -331,6 +338,123 @@ TEST_F(CopyOnTheFlyTest, ASourceThatFallsBehindEndsInABufferUnderrunNotInAComple
     EXPECT_FALSE(written->Finalized());
     for (const aspi::CCdTrack& track : written->Tracks())
         EXPECT_TRUE(track.damaged || !track.complete) << track.number;
+}
+
+// The CD copy document through an image file: the engine reads the disc raw into the image (the
+// damaged sector mended by the codec, the unreadable run filled and reported), the image is read
+// back and the image generator writes it onto the CD-R; the image is deleted only once written.
+TEST_F(CopyOnTheFlyTest, TheCopyDocumentCopiesThroughAnImageFileAndDeletesItOnceWritten) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("bsdtar");
+    const std::string iso = MakeIso();
+    InsertDiscs(iso);
+    const Bytes source = kelotest::ReadFileBytes(iso);
+    for (int lba = 3; lba < 6; ++lba)
+        m_disc->SetUnreadable(lba);
+    m_disc->DamageSector(20, 300, 0x81);
+    m_link.driver = m_target.get();
+
+    const std::string image = (m_dir / "copy.kdg").string();
+    Progress progress;
+    {
+        CDiscCopyDoc document;
+        document.SetDrives(m_source.get(), m_target.get(), false);
+        EXPECT_FALSE(document.IsOnTheFly());
+        document.SetImageFile(image.c_str(), 1);
+        CDiscCopyReadOptions read;
+        read.mode1Option = 1;
+        read.ignoreDataErrors = 1;
+        document.SetReadOptions(read);
+        document.GetBurnSettings().m_bDiscAtOnce = 1;
+        document.GetBurnSettings().m_bFinalize = 1;
+        document.SetProgress(&progress);
+        const char* name = document.GetGeneratorName();
+        ASSERT_NE(name, nullptr) << cdrtest::ErrorList();
+        EXPECT_STREQ(name, "IMAGESOURCE.DLL");
+        ASSERT_TRUE(std::filesystem::exists(image));
+        const auto records = CopyRecords();
+        ASSERT_FALSE(records.empty());
+        for (const auto& record : records)
+            EXPECT_EQ(record.first, -12) << cdrtest::ErrorList();
+
+        CTransfer* transfer = OpenTransfer(m_target.get(), kTransferInterfaceVersion);
+        ASSERT_NE(transfer, nullptr);
+        transfer->SetOption(TRFOPT_FINALIZE, 1);
+        const int burnt = Burn(transfer, progress, &document.GetCompilation(), name);
+        CloseTransfer(transfer);
+        EXPECT_EQ(burnt, 0) << cdrtest::ErrorList();
+        document.OnBurnFinished(burnt == 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(image));
+
+    const aspi::CCdDisc* written = m_recorder->Disc();
+    ASSERT_EQ(written->Tracks().size(), 3u);
+    const aspi::CCdTrack& data = written->Tracks()[0];
+    Bytes track(std::size_t(data.length) * 2048);
+    for (int lba = 0; lba < data.length; ++lba) {
+        std::array<BYTE, 2352> raw{};
+        ASSERT_TRUE(written->RawSector(data.start + lba, raw)) << lba;
+        std::memcpy(track.data() + std::size_t(lba) * 2048, raw.data() + 16, 2048);
+    }
+    ASSERT_GE(track.size(), source.size());
+    EXPECT_TRUE(std::equal(source.begin(), source.end(), track.begin()));
+    ExpectSameFiles(track, "through-image");
+    for (std::size_t t = 0; t < m_audio.size(); ++t) {
+        const aspi::CCdTrack& audio = written->Tracks()[t + 1];
+        ASSERT_EQ(std::size_t(audio.length) * 2352, m_audio[t].pcm.size()) << t;
+        Bytes pcm;
+        for (int lba = audio.start; lba < audio.End(); ++lba) {
+            std::array<BYTE, 2352> raw{};
+            ASSERT_TRUE(written->RawSector(lba, raw));
+            pcm.insert(pcm.end(), raw.begin(), raw.end());
+        }
+        EXPECT_TRUE(pcm == m_audio[t].pcm) << "track " << t + 2;
+    }
+}
+
+TEST_F(CopyOnTheFlyTest, TheCopyDocumentKeepsTheImageWhenTheWriteFailsOrTheUserSaysSo) {
+    KELO_REQUIRE_TOOL("xorriso");
+    InsertDiscs(MakeIso());
+    m_link.driver = m_target.get();
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        const std::string image = (m_dir / ("kept" + std::to_string(keep) + ".kdg")).string();
+        {
+            CDiscCopyDoc document;
+            document.SetDrives(m_source.get(), m_target.get(), false);
+            document.SetImageFile(image.c_str(), keep ? 0 : 1);
+            Progress progress;
+            document.SetProgress(&progress);
+            ASSERT_STREQ(document.GetGeneratorName(), "IMAGESOURCE.DLL") << cdrtest::ErrorList();
+            // keep 0: the write failed; keep 1: the user wants the image.
+            document.OnBurnFinished(keep);
+        }
+        EXPECT_TRUE(std::filesystem::exists(image));
+    }
+}
+
+TEST_F(CopyOnTheFlyTest, TheCopyDocumentChoosesHowToCopyByTheDrives) {
+    KELO_REQUIRE_TOOL("xorriso");
+    InsertDiscs(MakeIso());
+    // One device as source and recorder: never on the fly.
+    CDiscCopyDoc same;
+    same.SetDrives(m_target.get(), m_target.get(), true);
+    EXPECT_FALSE(same.SetOnTheFly(1));
+    EXPECT_FALSE(same.IsOnTheFly());
+    // The image recorder: always on the fly, and the document names DiscCopy.
+    ASSERT_TRUE(imagetest::ImageLibrary::Get().Loaded());
+    imagetest::DriverPtr imageRecorder = imagetest::ConnectRecorder();
+    ASSERT_NE(imageRecorder, nullptr);
+    m_link.driver = imageRecorder.get();
+    CDiscCopyDoc toImage;
+    toImage.SetDrives(m_source.get(), imageRecorder.get(), false);
+    EXPECT_TRUE(toImage.IsOnTheFly());
+    EXPECT_STREQ(toImage.GetGeneratorName(), "DISCCOPY.DLL");
+    EXPECT_EQ(toImage.GetCompilation().GetCopySource(), &toImage.GetCopyCompilation());
+    EXPECT_EQ(toImage.GetCompilation().GetSourceDriver(), m_source.get());
+    // Without a source drive nothing is burnt.
+    CDiscCopyDoc none;
+    EXPECT_EQ(none.GetGeneratorName(), nullptr);
 }
 
 } // namespace
