@@ -4,6 +4,9 @@
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/devices/CDRomReader.h"
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
 #include "base/WinPFile.h"
 #include "errlist/ErrorTable.h"
 #include "interfaces/CdrDriver.h"
@@ -13,7 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
-IMPLEMENT_DYNAMIC(CDiscCopyDoc, CDocument)
+IMPLEMENT_DYNCREATE(CDiscCopyDoc, CDocument)
 
 namespace {
 
@@ -74,6 +77,19 @@ CString DefaultImagePath() {
 
 CDiscCopyDoc::CDiscCopyDoc(int copy) : m_strImagePath(DefaultImagePath()), m_bCopy(copy) {
     m_copy.SetFinalize(1);
+    if (m_bCopy)
+        TakeCurrentDrives();
+}
+
+void CDiscCopyDoc::TakeCurrentDrives() {
+    CCDRomReader* source = GetCurrentSourceDrive();
+    CRecorder* recorder = GetCurrentRecorder();
+    const bool same = source && recorder && source->GetName() == recorder->GetName() &&
+                      source->GetDriverFile() == recorder->GetDriverFile() &&
+                      source->GetHost() == recorder->GetHost() &&
+                      source->GetTarget() == recorder->GetTarget();
+    SetDrives(source ? source->GetDriver() : nullptr, recorder ? recorder->GetDriver() : nullptr,
+              same);
 }
 
 CDiscCopyDoc::~CDiscCopyDoc() {

@@ -28,7 +28,7 @@ struct CDiscCopyReadOptions {
 };
 
 class CDiscCopyDoc : public CImageDoc {
-    DECLARE_DYNAMIC(CDiscCopyDoc)
+    DECLARE_DYNCREATE(CDiscCopyDoc)
 public:
     // copy 1: a CD copy; 0: the document behind saving a track as a WAV file.
     explicit CDiscCopyDoc(int copy = 1);
@@ -39,9 +39,13 @@ public:
     const char* GetGeneratorName() override;
     // Remembers whether the disc was written: a failed write keeps the image for another try.
     void OnBurnFinished(int written) override { m_bWritten = written; }
+    // The write sheet's own pages only: no image exists before the copy.
+    void AddPropertyPages(CNewDlog*, int) override {}
     int MustFinalize() override { return 1; }
     int NeedsEmptyDisc() override { return 1; }
 
+    // The application's current source drive and recorder become the drives of the copy.
+    void TakeCurrentDrives();
     // The drives of the copy: the source, the recorder and whether they are one device. The
     // on-the-fly rule is applied again.
     void SetDrives(CDRDriver* source, CDRDriver* recorder, bool sameDevice);
