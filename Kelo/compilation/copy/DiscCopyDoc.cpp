@@ -2,6 +2,7 @@
 
 #include "Kelo/compilation/burn/BurnSettings.h"
 #include "Kelo/compilation/burn/BurnStatus.h"
+#include "Kelo/compilation/ui/CompilationUiApp.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/devices/CDRomReader.h"
@@ -77,8 +78,48 @@ CString DefaultImagePath() {
 
 CDiscCopyDoc::CDiscCopyDoc(int copy) : m_strImagePath(DefaultImagePath()), m_bCopy(copy) {
     m_copy.SetFinalize(1);
-    if (m_bCopy)
+    if (m_bCopy) {
+        LoadSettings();
         TakeCurrentDrives();
+    }
+}
+
+void CDiscCopyDoc::LoadSettings() {
+    CCompilationUiApp* app = GetCompilationUiApp();
+    if (!app)
+        return;
+    const CDiscCopyChoice c = app->GetDiscCopyChoice();
+    m_bDeleteImage = c.deleteImage;
+    m_bOnTheFly = c.onTheFly ? 1 : 0;
+    m_nReadSpeed = c.readSpeed;
+    m_read.retries = c.retries;
+    m_read.ignoreDataErrors = c.abortOnDataError ? 0 : 1;
+    m_read.mode1Option = c.mode1Option >= 0 && c.mode1Option <= 2 ? c.mode1Option : 0;
+    m_read.mode2Option = c.mode2Option >= 0 && c.mode2Option <= 2 ? c.mode2Option : 0;
+    m_read.readSubchannel = c.readAudioSub;
+    m_read.ignoreAudioErrors = c.ignoreAudioErrors;
+    m_read.jitterCorrection = c.jitter == 0 || c.jitter == 1;
+    m_read.jitterMode = m_read.jitterCorrection ? c.jitter : 2;
+}
+
+void CDiscCopyDoc::StoreSettings(bool withReadOptions) {
+    CCompilationUiApp* app = GetCompilationUiApp();
+    if (!app)
+        return;
+    CDiscCopyChoice c = app->GetDiscCopyChoice();
+    c.deleteImage = m_bDeleteImage;
+    c.onTheFly = m_bOnTheFly;
+    c.readSpeed = m_nReadSpeed;
+    if (withReadOptions) {
+        c.retries = m_read.retries;
+        c.abortOnDataError = m_read.ignoreDataErrors ? 0 : 1;
+        c.mode1Option = m_read.mode1Option;
+        c.mode2Option = m_read.mode2Option;
+        c.readAudioSub = m_read.readSubchannel;
+        c.ignoreAudioErrors = m_read.ignoreAudioErrors;
+        c.jitter = m_read.jitterCorrection ? m_read.jitterMode : 2;
+    }
+    app->SetDiscCopyChoice(c);
 }
 
 void CDiscCopyDoc::TakeCurrentDrives() {
@@ -158,6 +199,8 @@ void CDiscCopyDoc::OnCopyCD() {
 }
 
 const char* CDiscCopyDoc::GetGeneratorName() {
+    if (m_bCopy)
+        StoreSettings(false);
     CBurnProgress* progress = Progress();
     if (!m_pSourceDriver) {
         if (progress)
@@ -242,6 +285,8 @@ const char* CDiscCopyDoc::PrepareImage(CBurnProgress* progress) {
         return nullptr;
     }
 
+    if (m_bCopy)
+        StoreSettings(true);
     // The image is read back as the image compilation the image generator writes.
     if (m_pImageFile->Close() != 0) {
         Record(__LINE__, -4);

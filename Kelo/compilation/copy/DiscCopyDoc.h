@@ -44,6 +44,9 @@ public:
     int MustFinalize() override { return 1; }
     int NeedsEmptyDisc() override { return 1; }
 
+    // Writes the copy options, and with withReadOptions the read options, back to the
+    // application's settings.
+    void StoreSettings(bool withReadOptions);
     // The application's current source drive and recorder become the drives of the copy.
     void TakeCurrentDrives();
     // The drives of the copy: the source, the recorder and whether they are one device. The
@@ -72,6 +75,7 @@ public:
     void SetProgress(CBurnProgress* progress) { m_pProgress = progress; }
 
 private:
+    void LoadSettings();
     const char* PrepareImage(CBurnProgress* progress);
     int CopyTracksToImage(CDiscCopy* engine, CBurnProgress* progress);
     void DropImage();

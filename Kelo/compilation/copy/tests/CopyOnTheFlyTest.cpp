@@ -7,6 +7,7 @@
 #include "Kelo/compilation/copy/CopyCompilation.h"
 #include "Kelo/compilation/copy/DiscCopyDoc.h"
 #include "Kelo/compilation/image/ImageRecorderLink.h"
+#include "Kelo/compilation/ui/CompilationUiApp.h"
 #include "base/WinPFile.h"
 #include "interfaces/TrackGenerator.h"
 #include "interfaces/Transfer.h"
@@ -455,6 +456,54 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentChoosesHowToCopyByTheDrives) {
     // Without a source drive nothing is burnt.
     CDiscCopyDoc none;
     EXPECT_EQ(none.GetGeneratorName(), nullptr);
+}
+
+TEST(DiscCopyDocSettingsTest, TheStoredChoicesComeInAndGoBackOut) {
+    CCompilationUiApp services;
+    CDiscCopyChoice stored;
+    stored.deleteImage = 0;
+    stored.readSpeed = 1200;
+    stored.retries = 5;
+    stored.abortOnDataError = 0;
+    stored.mode1Option = 1;
+    stored.mode2Option = 7; // not a choice of the page: read as user data
+    stored.readAudioSub = 0;
+    stored.ignoreAudioErrors = 1;
+    stored.jitter = 1;
+    services.SetDiscCopyChoice(stored);
+    SetCompilationUiServices(&services);
+    {
+        CDiscCopyDoc document;
+        CString path;
+        int deleteImage = -1;
+        document.GetImageFile(path, &deleteImage);
+        EXPECT_EQ(deleteImage, 0);
+        EXPECT_EQ(document.GetReadSpeed(), 1200);
+        const CDiscCopyReadOptions& read = document.GetReadOptions();
+        EXPECT_EQ(read.retries, 5);
+        EXPECT_EQ(read.ignoreDataErrors, 1);
+        EXPECT_EQ(read.mode1Option, 1);
+        EXPECT_EQ(read.mode2Option, 0);
+        EXPECT_EQ(read.readSubchannel, 0);
+        EXPECT_EQ(read.ignoreAudioErrors, 1);
+        EXPECT_EQ(read.jitterCorrection, 1);
+        EXPECT_EQ(read.jitterMode, 1);
+
+        CDiscCopyReadOptions changed = read;
+        changed.jitterCorrection = 0;
+        changed.ignoreDataErrors = 0;
+        document.SetReadOptions(changed);
+        document.SetReadSpeed(0);
+        document.StoreSettings(false);
+        EXPECT_EQ(services.GetDiscCopyChoice().readSpeed, 0);
+        EXPECT_EQ(services.GetDiscCopyChoice().jitter, 1); // read options not written yet
+        document.StoreSettings(true);
+    }
+    SetCompilationUiServices(nullptr);
+    const CDiscCopyChoice back = services.GetDiscCopyChoice();
+    EXPECT_EQ(back.jitter, 2);
+    EXPECT_EQ(back.abortOnDataError, 1);
+    EXPECT_EQ(back.mode2Option, 0);
 }
 
 } // namespace
