@@ -1,6 +1,9 @@
 // The library's exports.
 #include "interfaces/DiscCopy.h"
 #include "DiscCopy/CopyEngine.h"
+#include "DiscCopy/CopyGenerator.h"
+
+#include <new>
 
 extern "C" DISCCOPY_API CDiscCopy* OpenDiscCopy(COPYOPTION option, HostMessageProc host) {
     return CreateCopyEngine(option, host);
@@ -13,4 +16,13 @@ extern "C" DISCCOPY_API void CloseDiscCopy(CDiscCopy* engine) {
 extern "C" DISCCOPY_API int FindTrackEnd(CDRDriver* driver, CTrackInfo* info, unsigned track,
                                          unsigned long& end, int probe) {
     return FindTrackEndOf(driver, info, track, end, probe);
+}
+
+// The generator of an on-the-fly copy.
+extern "C" GENERATOR_API CTrackGenerator* OpenGenerator() {
+    return new (std::nothrow) CCopyGenerator;
+}
+
+extern "C" GENERATOR_API void CloseGenerator(CTrackGenerator* generator) {
+    delete generator;
 }

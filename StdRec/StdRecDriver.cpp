@@ -59,6 +59,8 @@ constexpr SenseCode kSenseTable[] = {
     {0x9200, CDR_UNREADABLE_BLOCK},       {0x9802, CDR_UNREADABLE_SECTOR},
     {0x9803, CDR_FOREIGN_MODE_BLOCK},
     {0xC500, CDR_BUFFER_UNDERRUN},        {0xC602, CDR_LINK_BLOCKS},
+    // The multimedia standard's own word for it: write error, loss of streaming.
+    {0x0C09, CDR_BUFFER_UNDERRUN},
     {0x0407, CDR_LONG_OPERATION},         {0x0404, CDR_LONG_OPERATION},
     {0x0408, CDR_LONG_OPERATION},
     {0x6300, CDR_END_OF_USER_AREA},

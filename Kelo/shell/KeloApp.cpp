@@ -1,5 +1,6 @@
 #include "Kelo/shell/KeloApp.h"
 
+#include "Kelo/compilation/copy/DiscCopyDoc.h"
 #include "Kelo/compilation/image/CurrentRecorderLink.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
 #include "Kelo/compilation/ui/ImageView.h"
@@ -37,6 +38,7 @@
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/SplashWnd.h"
 #include "errlist/KeloError.h"
+#include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/Clipboard.h"
 #include "platform/afx/wnd/ShellOpen.h"
 #include "platform/win32/Environment.h"
@@ -131,6 +133,8 @@ ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_FILE_BURN_IMAGE, OnBurnImage)
 ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
 ON_UPDATE_COMMAND_UI(ID_FILE_BURN_HFS_PARTITION, OnUpdateBurnHfsPartition)
+ON_COMMAND(ID_FILE_CD_COPY, OnFileCdCopy)
+ON_UPDATE_COMMAND_UI(ID_FILE_CD_COPY, OnUpdateFileCdCopy)
 END_MESSAGE_MAP()
 
 CKeloApp::CKeloApp() : CWinApp(kKeloAppTitle) {
@@ -328,7 +332,8 @@ void CKeloApp::RegisterTemplates() {
         {IDR_TEMPLATE_AUDIO,   RUNTIME_CLASS(CAudioDoc), nullptr, nullptr, 35},
         {IDR_TEMPLATE_IMAGE,   RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
                                RUNTIME_CLASS(CImageView), 42},
-        {IDR_TEMPLATE_COPY,    nullptr, nullptr, nullptr, 53},
+        {IDR_TEMPLATE_COPY,    RUNTIME_CLASS(CDiscCopyDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
+                               RUNTIME_CLASS(CImageView), 53},
         {IDR_TEMPLATE_MIXMODE, nullptr, nullptr, nullptr, 3},
         {IDR_TEMPLATE_VIDEO,   nullptr, nullptr, nullptr, 0},
         {IDR_TEMPLATE_BROWSER, RUNTIME_CLASS(CFSLDoc), RUNTIME_CLASS(CFSLFrame),
@@ -581,8 +586,37 @@ void CKeloApp::RunNewCommand() {
     if (CKeloDocManager* manager = GetDocManager())
         if (const int index = manager->GetFilterIndexOfTemplate(chosen); index != 0)
             m_settings.m_nOpenFilterIndex = index;
+    if (chosen->GetTypeFlags() & kTemplateBurnAtOnce) {
+        // The CD copy opens no window: the sheet's document is burnt at once.
+        auto* copy = dynamic_cast<CDiscCopyDoc*>(settings);
+        const CBurnSettings* burn = copy ? &copy->GetBurnSettings() : nullptr;
+        if (burn && (burn->m_bDetermineSpeed || burn->m_bSimulate || burn->m_bWrite))
+            copy->BurnCD(&copy->GetCompilation());
+        return;
+    }
     if (chosen->OpenDocumentFile(nullptr, TRUE, settings) != nullptr && settings != nullptr)
         settings->SetModifiedFlag(FALSE);
+}
+
+void CKeloApp::OnFileCdCopy() {
+    CDiscCopyDoc document(1);
+    document.OnCopyCD();
+}
+
+void CKeloApp::OnUpdateFileCdCopy(CCmdUI* pCmdUI) {
+    // A recorder that copies by itself (38), or one that copies on the fly (37) from a reader.
+    CDRDriver* driver = m_recorder.GetDriver();
+    CAPVALUE value = 0;
+    BOOL enabled = FALSE;
+    if (driver) {
+        if (driver->GetCapability(CDRCAP_COPYSOURCE, &value) == 0 && value != 0)
+            enabled = TRUE;
+        value = 0;
+        if (!enabled && driver->GetCapability(CDRCAP_COPYONTHEFLY, &value) == 0 && value != 0 &&
+            !m_readers.empty())
+            enabled = TRUE;
+    }
+    pCmdUI->Enable(enabled);
 }
 
 void CKeloApp::OnUpdateFileNew(CCmdUI* pCmdUI) {

@@ -187,6 +187,8 @@ protected:
     afx_msg void OnBurnImage();
     afx_msg void OnContextHelp();
     afx_msg void OnUpdateBurnHfsPartition(CCmdUI* pCmdUI);
+    afx_msg void OnFileCdCopy();
+    afx_msg void OnUpdateFileCdCopy(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
     // Start-up steps.

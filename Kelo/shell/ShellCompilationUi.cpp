@@ -69,6 +69,28 @@ void CImageDocBurnDocument::WriteCD() {
 
 // ---- The shell's answers ------------------------------------------------------------------
 
+CDiscCopyChoice CShellCompilationUi::GetDiscCopyChoice() {
+    CKeloApp* app = KeloApp();
+    if (!app)
+        return CCompilationUiApp::GetDiscCopyChoice();
+    CDiscCopyChoice c;
+    app->GetDiscCopyOptions(c.deleteImage, c.onTheFly, c.readSpeed);
+    app->GetDiscCopyReadOptions(c.retries, c.abortOnDataError, c.mode1Option, c.mode2Option,
+                                c.readAudioSub, c.ignoreAudioErrors, c.jitter);
+    return c;
+}
+
+void CShellCompilationUi::SetDiscCopyChoice(const CDiscCopyChoice& c) {
+    CKeloApp* app = KeloApp();
+    if (!app) {
+        CCompilationUiApp::SetDiscCopyChoice(c);
+        return;
+    }
+    app->SetDiscCopyOptions(c.deleteImage, c.onTheFly, c.readSpeed);
+    app->SetDiscCopyReadOptions(c.retries, c.abortOnDataError, c.mode1Option, c.mode2Option,
+                                c.readAudioSub, c.ignoreAudioErrors, c.jitter);
+}
+
 int CShellCompilationUi::GetPrintOrSaveLog() {
     CKeloApp* app = KeloApp();
     return app ? app->Settings().m_bPrintOrSaveLog : CCompilationUiApp::GetPrintOrSaveLog();

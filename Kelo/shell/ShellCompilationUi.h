@@ -48,6 +48,8 @@ public:
     CForeignImageChoice GetForeignImageChoice() override;
     void SetForeignImageChoice(const CForeignImageChoice& choice) override;
     int GetReaderCount() override;
+    CDiscCopyChoice GetDiscCopyChoice() override;
+    void SetDiscCopyChoice(const CDiscCopyChoice& choice) override;
     void SetCacheDefaults(int cacheNetFiles, int cacheSmallFiles, int smallFileLimit) override;
     int RunRecorderDialog() override;
 };

@@ -65,6 +65,7 @@ TEST_F(SenseTest, EverySenseCaseReadsWithItsText) {
         {0x05, 0x98, 0x02, -1161, "Unspecified Recorder Error", nullptr},
         {0x05, 0x98, 0x03, -1162, "Unspecified Recorder Error", nullptr},
         {0x03, 0xC5, 0x00, -1013, "Buffer underrun", "The recorder ran out of data"},
+        {0x03, 0x0C, 0x09, -1013, "Buffer underrun", nullptr},
         {0x03, 0xC6, 0x02, -1074, "Link blocks encountered", nullptr},
         {0x02, 0x04, 0x07, -1169, "Unspecified Recorder Error", nullptr},
         {0x02, 0x04, 0x04, -1169, "Unspecified Recorder Error", nullptr},

@@ -28,6 +28,21 @@ struct CForeignImageChoice {
     int header = 0;
 };
 
+// The CD copy's stored choices (the "DiscCopy" settings): the copy options page's and the read
+// options page's.
+struct CDiscCopyChoice {
+    int deleteImage = 1;
+    int onTheFly = 0;
+    int readSpeed = 0;
+    int retries = 2;
+    int abortOnDataError = 1;
+    int mode1Option = 0;
+    int mode2Option = 0;
+    int readAudioSub = 1;
+    int ignoreAudioErrors = 0;
+    int jitter = 2; // 0 correction with rewind, 1 correction reading on, else none
+};
+
 // Type flags of a document template.
 constexpr int kTypeListedAsNew = 0x01;      // offered by the new-compilation sheet
 constexpr int kTypeBurnAtOnce = 0x04;       // the CD copy: the Burn page decides the main button
@@ -59,6 +74,9 @@ public:
         m_foreignImage = choice;
     }
 
+    virtual CDiscCopyChoice GetDiscCopyChoice() { return m_discCopy; }
+    virtual void SetDiscCopyChoice(const CDiscCopyChoice& choice) { m_discCopy = choice; }
+
     // How many reader drives the application knows.
     virtual int GetReaderCount() { return 0; }
     // The Burn page's cache choices become the defaults of new compilations (Cache\Use,
@@ -76,6 +94,7 @@ public:
 private:
     int m_nPrintOrSaveLog = 0;
     CForeignImageChoice m_foreignImage;
+    CDiscCopyChoice m_discCopy;
 };
 
 // The running application's interface: the application object's own, else the services that the

@@ -28,6 +28,14 @@ int CImageDocCompilation::GetStartAddress(int* address) {
     return 1;
 }
 
+CCompilationInterface* CImageDocCompilation::GetCopySource() {
+    return m_pDocument->GetCopySource();
+}
+
+CDRDriver* CImageDocCompilation::GetSourceDriver() {
+    return m_pDocument->GetCopySourceDriver();
+}
+
 CImageDoc::CImageDoc() {
     // The Burn Image command makes the document outside the document manager.
     if (!m_pDocTemplate)

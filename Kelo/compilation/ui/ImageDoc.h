@@ -19,6 +19,9 @@ public:
     int GetSizeInBlocks(int* blocks) override;
     // 0 for a null pointer, else 1 with the document's start address.
     int GetStartAddress(int* address) override;
+    // The CD copy document's answers: its copy compilation and the source drive's driver.
+    CCompilationInterface* GetCopySource() override;
+    CDRDriver* GetSourceDriver() override;
 
 private:
     CImageDoc* m_pDocument;
@@ -52,6 +55,9 @@ public:
     virtual void OnWriteCD();
 
     CImageCompilation& GetCompilation() { return m_compilation; }
+    // What the compilation hands the generator of a CD copy; none for an image.
+    virtual CCompilationInterface* GetCopySource() { return nullptr; }
+    virtual CDRDriver* GetCopySourceDriver() { return nullptr; }
     int IsForeignImage() const { return m_bForeignImage; }
     void SetForeignImage(int foreign) { m_bForeignImage = foreign; }
 

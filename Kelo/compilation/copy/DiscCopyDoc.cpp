@@ -1,0 +1,337 @@
+#include "Kelo/compilation/copy/DiscCopyDoc.h"
+
+#include "Kelo/compilation/burn/BurnSettings.h"
+#include "Kelo/compilation/burn/BurnStatus.h"
+#include "Kelo/compilation/ui/CompilationUiApp.h"
+#include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/devices/CDRomReader.h"
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
+#include "base/WinPFile.h"
+#include "errlist/ErrorTable.h"
+#include "interfaces/CdrDriver.h"
+#include "interfaces/DiscCopy.h"
+#include "platform/afx/wnd/CWinApp.h"
+
+#include <filesystem>
+#include <system_error>
+
+IMPLEMENT_DYNCREATE(CDiscCopyDoc, CDocument)
+
+namespace {
+
+// Phase messages of the write-status dialog.
+constexpr int kPhaseImageRead = 20;
+constexpr int kPhaseImageReady = 21;
+constexpr int kPhaseFailed = 22;
+constexpr int kPhaseCancelled = 23;
+constexpr int kPhaseAnalyze = 48;
+constexpr int kCancelledBetweenTracks = 40;
+
+// clang-format off
+const ERRMSGENTRY kDocRows[] = {
+    { 1, 1, kIconError, "User aborted"},
+    {-1, 1, kIconError, "Create image failed"},
+    {-2, 1, kIconError, "Error open image file "},
+    {-3, 1, kIconError, "Error writing image file "},
+    {-4, 1, kIconError, "Error close image file "},
+    {-5, 1, kIconError, "Image file is invalid"},
+    {-6, 1, kIconError, "The format on the source CD isn't supported"},
+    {-7, 1, kIconError, "This drive does not support audio extraction"},
+};
+// clang-format on
+
+// The document's error record, type "DISCCOPYDOC".
+class CDiscCopyDocError : public CKeloError {
+public:
+    CDiscCopyDocError(const char* file, int line, int code) : CKeloError(file, line, code) {}
+    const char* GetTypeName() const override { return "DISCCOPYDOC"; }
+    int GetDescriptionLine(int line, char* buf, int size) const override {
+        return line == 0 ? ERRTableLine(*this, Row(), buf, size) : ERRCopyLine(buf, size, "");
+    }
+    using CKeloError::GetDescriptionLine;
+    int Fatal() const override { return Row().nFatal; }
+    int GetErrorIcon() const override { return Row().nIcon; }
+
+private:
+    const ERRMSGENTRY& Row() const {
+        for (const ERRMSGENTRY& row : kDocRows)
+            if (row.nCode == GetError())
+                return row;
+        return kDocRows[0];
+    }
+};
+
+void Record(int line, int code) {
+    new CDiscCopyDocError("DiscCopyDoc", line, code);
+}
+
+CString DefaultImagePath() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return CString(
+        ((error ? std::filesystem::path("/tmp") : folder) / "image.kdg").string().c_str());
+}
+
+} // namespace
+
+CDiscCopyDoc::CDiscCopyDoc(int copy) : m_strImagePath(DefaultImagePath()), m_bCopy(copy) {
+    m_copy.SetFinalize(1);
+    if (m_bCopy) {
+        LoadSettings();
+        TakeCurrentDrives();
+    }
+}
+
+void CDiscCopyDoc::LoadSettings() {
+    CCompilationUiApp* app = GetCompilationUiApp();
+    if (!app)
+        return;
+    const CDiscCopyChoice c = app->GetDiscCopyChoice();
+    m_bDeleteImage = c.deleteImage;
+    m_bOnTheFly = c.onTheFly ? 1 : 0;
+    m_nReadSpeed = c.readSpeed;
+    m_read.retries = c.retries;
+    m_read.ignoreDataErrors = c.abortOnDataError ? 0 : 1;
+    m_read.mode1Option = c.mode1Option >= 0 && c.mode1Option <= 2 ? c.mode1Option : 0;
+    m_read.mode2Option = c.mode2Option >= 0 && c.mode2Option <= 2 ? c.mode2Option : 0;
+    m_read.readSubchannel = c.readAudioSub;
+    m_read.ignoreAudioErrors = c.ignoreAudioErrors;
+    m_read.jitterCorrection = c.jitter == 0 || c.jitter == 1;
+    m_read.jitterMode = m_read.jitterCorrection ? c.jitter : 2;
+}
+
+void CDiscCopyDoc::StoreSettings(bool withReadOptions) {
+    CCompilationUiApp* app = GetCompilationUiApp();
+    if (!app)
+        return;
+    CDiscCopyChoice c = app->GetDiscCopyChoice();
+    c.deleteImage = m_bDeleteImage;
+    c.onTheFly = m_bOnTheFly;
+    c.readSpeed = m_nReadSpeed;
+    if (withReadOptions) {
+        c.retries = m_read.retries;
+        c.abortOnDataError = m_read.ignoreDataErrors ? 0 : 1;
+        c.mode1Option = m_read.mode1Option;
+        c.mode2Option = m_read.mode2Option;
+        c.readAudioSub = m_read.readSubchannel;
+        c.ignoreAudioErrors = m_read.ignoreAudioErrors;
+        c.jitter = m_read.jitterCorrection ? m_read.jitterMode : 2;
+    }
+    app->SetDiscCopyChoice(c);
+}
+
+void CDiscCopyDoc::TakeCurrentDrives() {
+    CCDRomReader* source = GetCurrentSourceDrive();
+    CRecorder* recorder = GetCurrentRecorder();
+    const bool same = source && recorder && source->GetName() == recorder->GetName() &&
+                      source->GetDriverFile() == recorder->GetDriverFile() &&
+                      source->GetHost() == recorder->GetHost() &&
+                      source->GetTarget() == recorder->GetTarget();
+    SetDrives(source ? source->GetDriver() : nullptr, recorder ? recorder->GetDriver() : nullptr,
+              same);
+}
+
+CDiscCopyDoc::~CDiscCopyDoc() {
+    // The image goes as the user asked, unless the write failed: then it is kept for another try.
+    if (m_pImageFile && m_bDeleteImage && m_bWritten)
+        m_pImageFile->Delete();
+    m_pImageFile.reset();
+}
+
+void CDiscCopyDoc::SetDrives(CDRDriver* source, CDRDriver* recorder, bool sameDevice) {
+    m_pSourceDriver = source;
+    m_pRecorderDriver = recorder;
+    m_bSameDevice = sameDevice;
+    if (sameDevice) {
+        m_bOnTheFly = 0;
+        return;
+    }
+    // A recorder that writes a file (the image recorder) always copies on the fly.
+    CAPVALUE value = 0;
+    if (recorder && recorder->GetCapability(CDRCAP_COPYONTHEFLY, &value) == 0 && value)
+        m_bOnTheFly = 1;
+}
+
+bool CDiscCopyDoc::SetOnTheFly(int onTheFly) {
+    if (onTheFly && m_bSameDevice)
+        return false;
+    m_bOnTheFly = onTheFly ? 1 : 0;
+    return true;
+}
+
+void CDiscCopyDoc::GetImageFile(CString& path, int* deleteImage) const {
+    path = m_strImagePath;
+    if (deleteImage)
+        *deleteImage = m_bDeleteImage;
+}
+
+void CDiscCopyDoc::SetImageFile(LPCSTR path, int deleteImage) {
+    m_strImagePath = path ? path : "";
+    m_bDeleteImage = deleteImage;
+}
+
+CBurnProgress* CDiscCopyDoc::Progress() {
+    if (m_pProgress)
+        return m_pProgress;
+    CBurnStatus* status = GetStatusDialog();
+    return status ? status->GetProgress() : nullptr;
+}
+
+void CDiscCopyDoc::DropImage() {
+    if (m_pImageFile)
+        m_pImageFile->Delete();
+    m_pImageFile.reset();
+}
+
+void CDiscCopyDoc::OnCopyCD() {
+    CBurnSettings& settings = GetBurnSettings();
+    settings.m_bFinalize = 1;
+    {
+        CNewDlog sheet(CNewDlog::kModeWrite, this, IDS_WRITE_CD);
+        if (sheet.Execute() != IDOK)
+            return;
+    }
+    if (!settings.m_bDetermineSpeed && !settings.m_bSimulate && !settings.m_bWrite)
+        return;
+    BurnCD(&GetCompilation());
+}
+
+const char* CDiscCopyDoc::GetGeneratorName() {
+    if (m_bCopy)
+        StoreSettings(false);
+    CBurnProgress* progress = Progress();
+    if (!m_pSourceDriver) {
+        if (progress)
+            progress->PostPhaseMessage(kPhaseCancelled);
+        return nullptr;
+    }
+    if (m_bOnTheFly && !m_bSameDevice) {
+        CBurnSettings& settings = GetBurnSettings();
+        m_copy.SetWriteMode(settings.m_bDiscAtOnce, 1);
+        m_copy.SetFinalize(settings.m_bFinalize);
+        return "DISCCOPY.DLL";
+    }
+    return PrepareImage(progress);
+}
+
+int CDiscCopyDoc::CopyTracksToImage(CDiscCopy* engine, CBurnProgress* progress) {
+    for (int track = 0; track < engine->GetTrackCount(); ++track) {
+        int result = engine->StartTrack(track);
+        if (result == 0)
+            result = engine->CopyTrack(track, 0);
+        const int ended = engine->EndTrack(track);
+        if (result == 0)
+            result = ended;
+        if (result != 0)
+            return result;
+        if (progress && progress->IsCancelled())
+            return kCancelledBetweenTracks;
+    }
+    return engine->WriteImageFooter();
+}
+
+const char* CDiscCopyDoc::PrepareImage(CBurnProgress* progress) {
+    if (progress)
+        progress->PostPhaseMessage(kPhaseAnalyze);
+    DropImage();
+    m_pImageFile = std::make_unique<WinPFile>(m_strImagePath, kPFileWrite);
+    if (m_pImageFile->GetError() != 0) {
+        Record(__LINE__, -1);
+        m_pImageFile.reset();
+        return nullptr;
+    }
+
+    CDiscCopy* engine = OpenDiscCopy(COPY_IMAGE, nullptr);
+    int result = engine ? 0 : -4;
+    bool ran = false;
+    if (engine) {
+        COPYSETTINGS settings{};
+        engine->GetCopySettings(settings);
+        settings.retries = m_read.retries;
+        settings.ignoreDataErrors = m_read.ignoreDataErrors;
+        settings.mode1ReadOption = m_read.mode1Option;
+        settings.mode2ReadOption = m_read.mode2Option;
+        settings.readSubchannel = m_read.readSubchannel;
+        settings.ignoreAudioErrors = m_read.ignoreAudioErrors;
+        settings.jitterCorrection = m_read.jitterCorrection;
+        settings.jitterRecovery = m_read.jitterMode;
+        engine->SetCopySettings(settings);
+        engine->SetReadSpeed(m_nReadSpeed);
+        result =
+            engine->Run(m_pSourceDriver, m_pSourceDriver, m_pImageFile.get(), progress, nullptr, 0);
+        if (result == 0 && progress && progress->IsCancelled())
+            result = 1;
+        if (result == 0) {
+            ran = true;
+            if (progress) {
+                progress->PostPhaseMessage(kPhaseImageRead);
+                progress->ShowSizes(engine->GetTotalBlocks() + 150, int(engine->GetTotalSize()));
+            }
+            result = CopyTracksToImage(engine, progress);
+        }
+        const int closed = engine->Close();
+        if (result == 0)
+            result = closed;
+        CloseDiscCopy(engine);
+    }
+    if (result != 0) {
+        if (progress)
+            progress->PostPhaseMessage(result == kCancelledBetweenTracks || result == 1 || !ran
+                                           ? kPhaseCancelled
+                                           : kPhaseFailed);
+        DropImage();
+        return nullptr;
+    }
+
+    if (m_bCopy)
+        StoreSettings(true);
+    // The image is read back as the image compilation the image generator writes.
+    if (m_pImageFile->Close() != 0) {
+        Record(__LINE__, -4);
+        DropImage();
+        return nullptr;
+    }
+    m_pImageFile = std::make_unique<WinPFile>(m_strImagePath, kPFileRead);
+    if (m_pImageFile->GetError() != 0) {
+        Record(__LINE__, -2);
+        return nullptr;
+    }
+    CImageCompilation& image = GetCompilation();
+    if (!image.ReadImage(m_pImageFile.get())) {
+        Record(__LINE__, -5);
+        return nullptr;
+    }
+    if (progress)
+        progress->PostPhaseMessage(kPhaseImageReady);
+    CBurnSettings& settings = GetBurnSettings();
+    image.SetFinalize(settings.m_bFinalize);
+    if (!image.SetWriteMode(settings.m_bDiscAtOnce, 1)) {
+        if (!settings.m_bDiscAtOnce || !image.SetWriteMode(0, 1)) {
+            AfxMessageBox(IDS_IMAGE_TAO_IMPOSSIBLE, MB_OK | MB_ICONSTOP);
+            return nullptr;
+        }
+        settings.m_bDiscAtOnce = 0;
+    }
+    if (!settings.m_bDiscAtOnce) {
+        switch (image.GetTrackAtOnceFitness()) {
+        case kTaoFaithful:
+            break;
+        case kTaoMinorLoss:
+            if (AfxMessageBox(IDS_IMAGE_TAO_MINOR_LOSS, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return nullptr;
+            break;
+        case kTaoLikelyNeedsDao:
+            if (AfxMessageBox(IDS_IMAGE_TAO_OWN_RISK, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                return nullptr;
+            break;
+        default:
+            AfxMessageBox(IDS_IMAGE_TAO_IMPOSSIBLE, MB_OK | MB_ICONSTOP);
+            return nullptr;
+        }
+        if (!image.SetWriteMode(0, 1))
+            return nullptr;
+    }
+    return "IMAGESOURCE.DLL";
+}
