@@ -506,11 +506,17 @@ bool User::ClickTool(const CToolBar& bar, UINT command) {
     return true;
 }
 
-void User::Press(int key, int modifiers) {
-    // Keys go to the window that has the server's focus: once the window manager has given it
-    // to the active window (it says which one is active before it moves the focus).
+// Before a key: what the program has queued is done (a start-up that posted the windows it opens,
+// a menu bar being put in place), and the window manager has given the server's focus to the
+// window it made active (it says which one is active before it moves the focus).
+static void ReadyForKeys() {
+    Deliver();
     EXPECT_TRUE(WaitUntil([] { return HasInputFocus(ActiveScreenWindow()); }))
         << "the keys do not go to the active window \"" << ActiveScreenWindow().title << "\"";
+}
+
+void User::Press(int key, int modifiers) {
+    ReadyForKeys();
     m_sim->Char(key, modifiers);
     Deliver();
 }
@@ -522,6 +528,7 @@ void User::Type(const std::string& text) {
         return HasFocus(wxWindow::FindFocus()) || HasInputFocus(ActiveScreenWindow());
     })) << "no window has the focus to type \""
         << text << "\" into";
+    ReadyForKeys();
     m_sim->Text(text.c_str());
     Deliver();
 }
@@ -530,6 +537,7 @@ bool User::TypeInto(const CWnd* field, const std::string& text, const std::strin
     if (!WaitFor("the focus in the field to type \"" + text + "\" into",
                  [&] { return HasFocus(WxOf(field)); }))
         return false;
+    ReadyForKeys();
     m_sim->Text(text.c_str());
     Deliver();
     const std::string wanted = expected.empty() ? text : expected;
