@@ -276,10 +276,6 @@ void Deliver() {
     while (Pending() && Clock::now() < until);
 }
 
-void Settle(int /*rounds*/) {
-    Deliver();
-}
-
 bool IsActive(const CWnd* window) {
     wxWindow* w = WxOf(window);
     auto* top = w != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w)) : nullptr;
@@ -922,11 +918,12 @@ bool MenuShown() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
-    // Menus are pop-up windows straight on the root window that announce their kind.
-    const Atom kinds[] = {XInternAtom(display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
-                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
-                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_MENU", False),
-                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_COMBO", False)};
+    // Menus and the lists of drop-down boxes are the program's pop-up windows straight on the
+    // root window: mapped, never managed by the window manager. Tool tips and the pictures of a
+    // drag are pop-ups too, and say so.
+    const Atom others[] = {XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False),
+                           XInternAtom(display, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False),
+                           XInternAtom(display, "_NET_WM_WINDOW_TYPE_DND", False)};
     bool shown = false;
     {
         const IgnoreXErrors ignore(display);
@@ -940,10 +937,15 @@ bool MenuShown() {
                 if (!XGetWindowAttributes(display, children[i], &attributes) ||
                     attributes.map_state != IsViewable || !attributes.override_redirect)
                     continue;
+                const std::vector<long> pid =
+                    LongProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL);
+                if (!pid.empty() && pid[0] != static_cast<long>(::getpid()))
+                    continue;
+                shown = true;
                 for (long type : LongProperty(display, children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM))
-                    if (std::find(std::begin(kinds), std::end(kinds), static_cast<Atom>(type)) !=
-                        std::end(kinds))
-                        shown = true;
+                    if (std::find(std::begin(others), std::end(others), static_cast<Atom>(type)) !=
+                        std::end(others))
+                        shown = false;
             }
             if (children != nullptr)
                 XFree(children);
