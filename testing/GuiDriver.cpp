@@ -670,6 +670,7 @@ ModalScript::ModalScript() : m_watchdog(std::make_unique<Watchdog>()) {
         m_watchdog->m_stepping = true;
         m_watchdog->Progress();
         EXPECT_TRUE(WaitActive(modal)) << "\"" << title << "\" did not come up active";
+        Deliver(); // what the window posted to itself as it came up
         step(modal);
         m_watchdog->m_stepping = false;
         if (!::IsWindow(handle))
@@ -934,8 +935,10 @@ bool MenuShown() {
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
             for (unsigned i = 0; i < count && !shown; ++i) {
                 XWindowAttributes attributes{};
+                // The toolkit keeps a mapped 1x1 pop-up of its own: no menu.
                 if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                    attributes.map_state != IsViewable || !attributes.override_redirect)
+                    attributes.map_state != IsViewable || !attributes.override_redirect ||
+                    attributes.width <= 1 || attributes.height <= 1)
                     continue;
                 const std::vector<long> pid =
                     LongProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL);
