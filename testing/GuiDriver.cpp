@@ -276,10 +276,6 @@ void Deliver() {
     while (Pending() && Clock::now() < until);
 }
 
-void Settle(int /*rounds*/) {
-    Deliver();
-}
-
 bool IsActive(const CWnd* window) {
     wxWindow* w = WxOf(window);
     auto* top = w != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w)) : nullptr;
@@ -506,11 +502,17 @@ bool User::ClickTool(const CToolBar& bar, UINT command) {
     return true;
 }
 
-void User::Press(int key, int modifiers) {
-    // Keys go to the window that has the server's focus: once the window manager has given it
-    // to the active window (it says which one is active before it moves the focus).
+// Before a key: what the program has queued is done (a start-up that posted the windows it opens,
+// a menu bar being put in place), and the window manager has given the server's focus to the
+// window it made active (it says which one is active before it moves the focus).
+static void ReadyForKeys() {
+    Deliver();
     EXPECT_TRUE(WaitUntil([] { return HasInputFocus(ActiveScreenWindow()); }))
         << "the keys do not go to the active window \"" << ActiveScreenWindow().title << "\"";
+}
+
+void User::Press(int key, int modifiers) {
+    ReadyForKeys();
     m_sim->Char(key, modifiers);
     Deliver();
 }
@@ -522,6 +524,7 @@ void User::Type(const std::string& text) {
         return HasFocus(wxWindow::FindFocus()) || HasInputFocus(ActiveScreenWindow());
     })) << "no window has the focus to type \""
         << text << "\" into";
+    ReadyForKeys();
     m_sim->Text(text.c_str());
     Deliver();
 }
@@ -530,6 +533,7 @@ bool User::TypeInto(const CWnd* field, const std::string& text, const std::strin
     if (!WaitFor("the focus in the field to type \"" + text + "\" into",
                  [&] { return HasFocus(WxOf(field)); }))
         return false;
+    ReadyForKeys();
     m_sim->Text(text.c_str());
     Deliver();
     const std::string wanted = expected.empty() ? text : expected;
@@ -666,6 +670,7 @@ ModalScript::ModalScript() : m_watchdog(std::make_unique<Watchdog>()) {
         m_watchdog->m_stepping = true;
         m_watchdog->Progress();
         EXPECT_TRUE(WaitActive(modal)) << "\"" << title << "\" did not come up active";
+        Deliver(); // what the window posted to itself as it came up
         step(modal);
         m_watchdog->m_stepping = false;
         if (!::IsWindow(handle))
@@ -914,11 +919,12 @@ bool MenuShown() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
-    // Menus are pop-up windows straight on the root window that announce their kind.
-    const Atom kinds[] = {XInternAtom(display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
-                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
-                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_MENU", False),
-                          XInternAtom(display, "_NET_WM_WINDOW_TYPE_COMBO", False)};
+    // Menus and the lists of drop-down boxes are the program's pop-up windows straight on the
+    // root window: mapped, never managed by the window manager. Tool tips and the pictures of a
+    // drag are pop-ups too, and say so.
+    const Atom others[] = {XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False),
+                           XInternAtom(display, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False),
+                           XInternAtom(display, "_NET_WM_WINDOW_TYPE_DND", False)};
     bool shown = false;
     {
         const IgnoreXErrors ignore(display);
@@ -929,13 +935,20 @@ bool MenuShown() {
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
             for (unsigned i = 0; i < count && !shown; ++i) {
                 XWindowAttributes attributes{};
+                // The toolkit keeps a mapped 1x1 pop-up of its own: no menu.
                 if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                    attributes.map_state != IsViewable || !attributes.override_redirect)
+                    attributes.map_state != IsViewable || !attributes.override_redirect ||
+                    attributes.width <= 1 || attributes.height <= 1)
                     continue;
+                const std::vector<long> pid =
+                    LongProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL);
+                if (!pid.empty() && pid[0] != static_cast<long>(::getpid()))
+                    continue;
+                shown = true;
                 for (long type : LongProperty(display, children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM))
-                    if (std::find(std::begin(kinds), std::end(kinds), static_cast<Atom>(type)) !=
-                        std::end(kinds))
-                        shown = true;
+                    if (std::find(std::begin(others), std::end(others), static_cast<Atom>(type)) !=
+                        std::end(others))
+                        shown = false;
             }
             if (children != nullptr)
                 XFree(children);

@@ -52,9 +52,6 @@ bool WaitFor(const std::string& what, const std::function<bool()>& done);
 // what they posted in turn. What the window manager does in reply (focus, placing) comes later:
 // wait for that state itself.
 void Deliver();
-// Delivers the input sent so far (the number of rounds is no longer used). Being replaced by waits
-// for the states the steps need.
-void Settle(int rounds = 8);
 
 // True once a top-level window is shown and has the focus: the window manager has mapped and
 // placed it, and keys go to it.
@@ -75,7 +72,8 @@ bool HasFocus(const wxWindow* window);
 bool WaitText(const CWnd* window, const std::string& text);
 // Waits until the window is gone (destroyed) or hidden.
 bool WaitGone(const CWnd* window);
-// True while a menu (of a menu bar, or a pop-up menu) is open on the screen.
+// True while a menu (of a menu bar, or a pop-up menu) or the list of a drop-down box is open on
+// the screen.
 bool MenuShown();
 
 // The window's place on the screen, in screen pixels (a top-level window's frame included).

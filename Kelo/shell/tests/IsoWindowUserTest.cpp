@@ -13,6 +13,7 @@
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "platform/afx/wnd/WndImpl.h"
+#include "platform/win32/Clock.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <wx/uiaction.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +115,16 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     m_user.Press(WXK_HOME);
     EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{0}; }));
 
-    // A rubber band from row 3 to row 6, started right of the names.
+    // A rubber band from row 3 to row 6, started right of the names. The click on the selected
+    // row 0 is a second click on it, which arms its rename: the program's clock stands still
+    // until the drag below is done, so that a slow machine does not start the rename meanwhile.
+    struct StillClock {
+        StillClock() {
+            SetClockForTesting([] { return DWORD(1000); });
+        }
+        ~StillClock() { SetClockForTesting({}); }
+    };
+    std::optional<StillClock> still(std::in_place);
     ClickWith(FileName(files, 0), 0);
     m_user.MoveTo(FileBlank(files, 3));
     m_sim.MouseDown();
@@ -137,6 +148,7 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     m_sim.MouseUp();
     Deliver();
     EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 0; }));
+    still.reset();
 
     // A double click on Docs enters it; the tree follows.
     m_user.MoveTo(FileName(files, 0));

@@ -491,9 +491,7 @@ TEST_F(IsoPagesUserTest, TheDescriptorEditsFollowTheCharacterSetAndOnlyTypedText
         SaveScreenshot(sheet, "iso-page-volume-descriptor-iso9660-typed.png");
         ASSERT_TRUE(m_user.ClickItem(sheet, IDOK));
     });
-    m_user.Press('F', wxMOD_ALT);
-    Settle(20);
-    m_user.Press('I');
+    m_user.ChooseMenuItem('F', 'I');
     EXPECT_TRUE(script.WaitDone());
     EXPECT_EQ(doc->m_nCharSet, 0);
     // Only the typed text is taken over; the others keep their stored form.
