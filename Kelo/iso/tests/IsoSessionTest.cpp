@@ -927,8 +927,8 @@ TEST_F(IsoSessionTest, AReopenedCompilationFindsChangesAndLeavesRemovedFilesOut)
     CIsoDoc again;
     ASSERT_TRUE(again.OnOpenDocument(file.c_str()));
     EXPECT_EQ(messages, std::vector<std::string>{
-                            "Refresh complete !\n\n0 files have been removed,\n1 files have been "
-                            "added\nand 1 files have been replaced.\n\nAdded:\n\\sub\\fresh.txt"});
+                            "Refresh complete !\n\n0 files have been removed,\n1 file has been "
+                            "added\nand 1 file has been replaced.\n\nAdded:\n\\sub\\fresh.txt"});
     EXPECT_EQ(Entry(again, "keep.txt")->GetDiscBlock(), 0); // written again
     EXPECT_EQ(Entry(again, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
 
@@ -940,8 +940,8 @@ TEST_F(IsoSessionTest, AReopenedCompilationFindsChangesAndLeavesRemovedFilesOut)
     ASSERT_EQ(next.ContinuePreviousSession(), 1);
     AfxSetMessageBoxHook(nullptr);
     ASSERT_EQ(messages.size(), 2u); // the source folder, then the counts
-    EXPECT_EQ(messages[1], "Refresh complete !\n\n0 files have been removed,\n1 files have been "
-                           "added\nand 1 files have been replaced.\n\nAdded:\n\\sub\\fresh.txt");
+    EXPECT_EQ(messages[1], "Refresh complete !\n\n0 files have been removed,\n1 file has been "
+                           "added\nand 1 file has been replaced.\n\nAdded:\n\\sub\\fresh.txt");
     EXPECT_EQ(Entry(next, "sub")->GetChildren()->IndexOfName("deep.txt"), -1);
     EXPECT_EQ(next.GetSessionStart(), 0);
 

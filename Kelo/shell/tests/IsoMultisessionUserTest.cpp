@@ -222,7 +222,7 @@ TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnaske
     doc = frame->GetIsoDoc();
     EXPECT_EQ(Messages(), std::vector<std::string>{"Refresh complete !\n\n0 files have been "
                                                    "removed,\n0 files have been added\nand 1 "
-                                                   "files have been replaced."});
+                                                   "file has been replaced."});
     CIsoList* sub = Child(Child(doc->GetRootList(), "src"), "sub");
     EXPECT_FALSE(Has(sub, "drop.txt"));
     EXPECT_TRUE(Has(Child(doc->GetRootList(), "src"), "keep.txt"));

@@ -87,18 +87,20 @@ protected:
 
 TEST_F(DriveListTest, ListsTheVolumeTableWithLabelsAndFreeSpace) {
     using Rows_t = std::map<char, std::pair<std::string, UINT>>;
+    // Each drive by where it is mounted; a drive mounted nowhere keeps its letter.
+    const auto at = [&](const char* folder) { return (m_root / folder).string(); };
     const Rows_t some = {
-        {'C', {"C:\\[SYSTEM]\t?\t# MB", IDB_DRIVE_FIXED}},
-        {'E', {"E:\\\t?\t# MB", IDB_DRIVE_FIXED}}, // no label: no brackets
-        {'F', {"F:\\[SHARE]\t?\t# MB", IDB_DRIVE_REMOTE}},
-        {'G', {"G:\\[ram]\t?\t# MB", IDB_DRIVE_RAMDISK}},
-        {'H', {"H:\\[STICK]\t?\t# MB", IDB_DRIVE_REMOVABLE}},
+        {'C', {at("sys") + " [SYSTEM]\t?\t# MB", IDB_DRIVE_FIXED}},
+        {'E', {"/\t?\t# MB", IDB_DRIVE_FIXED}}, // no label: no brackets
+        {'F', {at("net") + " [SHARE]\t?\t# MB", IDB_DRIVE_REMOTE}},
+        {'G', {at("ram") + " [ram]\t?\t# MB", IDB_DRIVE_RAMDISK}},
+        {'H', {at("usb") + " [STICK]\t?\t# MB", IDB_DRIVE_REMOVABLE}},
     };
     EXPECT_EQ(Rows(FALSE, FALSE), some);
 
     // All drives: the floppy and the CD-ROM drive too, never asked for their space.
     Rows_t all = some;
-    all['A'] = {"A:\\\t?\t?", IDB_DRIVE_FLOPPY};
+    all['A'] = {at("a") + "\t?\t?", IDB_DRIVE_FLOPPY};
     all['D'] = {"D:\\\t?\t?", IDB_DRIVE_CDROM};
     EXPECT_EQ(Rows(TRUE, FALSE), all);
 
@@ -107,9 +109,9 @@ TEST_F(DriveListTest, ListsTheVolumeTableWithLabelsAndFreeSpace) {
     Rows_t shell = some;
     for (auto& row : shell)
         row.second.second = 0;
-    shell['I'] = {"I:\\\t?\t?", 0};
+    shell['I'] = {at("odd") + "\t?\t?", 0};
     EXPECT_EQ(Rows(FALSE, TRUE), shell);
-    shell['A'] = {"A:\\\t?\t?", 0};
+    shell['A'] = {at("a") + "\t?\t?", 0};
     shell['D'] = {"D:\\\t?\t?", 0};
     EXPECT_EQ(Rows(TRUE, TRUE), shell);
 }
@@ -129,8 +131,9 @@ TEST_F(DriveListTest, WithoutDriveSpeedsTheSpeedColumnStaysEmpty) {
     std::vector<CDriveBoxEntry> entries;
     ListDriveEntries(TRUE, FALSE, entries);
     ASSERT_GE(entries.size(), 2u);
-    EXPECT_EQ(entries[0].text, "A:\\\t\t?");
-    EXPECT_EQ(entries[1].text.Left(13), "C:\\[SYSTEM]\t\t");
+    EXPECT_EQ(entries[0].text, ((m_root / "a").string() + "\t\t?").c_str());
+    const std::string system = (m_root / "sys").string() + " [SYSTEM]\t\t";
+    EXPECT_EQ(entries[1].text.Left(int(system.size())), system.c_str());
 }
 
 TEST_F(DriveListTest, Windows95Osr2ShowsTheTrueSpaceOfLargeVolumes) {
