@@ -87,14 +87,20 @@ TEST_F(GermanUserTest, TheSheetsAndTheRecordersDialogsSpeakGerman) {
     m_user.ChooseMenuItem('R', 'I');
     EXPECT_TRUE(info.WaitDone());
 
-    // The emulated recorder holds a blank CD-R: Erase says, in German, that it cannot erase it.
+    // The emulated recorder holds a blank CD-R, or, after the tests before this one, no disc or
+    // its tray out: Erase says, in German, that it cannot erase it or what the drive lacks.
     AfxClearMessageBoxLog();
     m_user.ChooseMenuItem('R', 'L');
     EXPECT_TRUE(WaitUntil([] {
         for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
-            if (box.text ==
-                "Dies ist kein CD-ReWritable-Medium und kann daher nicht gelöscht werden.")
-                return true;
+            for (const char* german :
+                 {"Dies ist kein CD-ReWritable-Medium und kann daher nicht gelöscht werden.",
+                  "Die Schublade des Laufwerks ist offen.\n\nCD einlegen und die Schublade "
+                  "schließen?",
+                  "Im Laufwerk liegt keine CD.\n\nBitte legen Sie eine CD ein und versuchen Sie es "
+                  "erneut."})
+                if (box.text == german)
+                    return true;
         return false;
     })) << "Erase said nothing in German";
 }

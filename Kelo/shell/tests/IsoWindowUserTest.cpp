@@ -115,22 +115,20 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     m_user.Press(WXK_HOME);
     EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{0}; }));
 
-    // A rubber band from row 3 to row 6, started right of the names. The click on the selected
-    // row 0 is a second click on it, which arms its rename: the program's clock stands still
-    // until the drag below is done, so that a slow machine does not start the rename meanwhile.
-    struct StillClock {
-        StillClock() {
-            SetClockForTesting([] { return DWORD(1000); });
-        }
-        ~StillClock() { SetClockForTesting({}); }
-    };
-    std::optional<StillClock> still(std::in_place);
-    ClickWith(FileName(files, 0), 0);
+    // A rubber band from row 3 to row 6, started right of the names. The click before it goes to
+    // a row that is not selected: a second click on the selected row 0 would arm its rename,
+    // which a slow machine then started in the middle of the band.
+    ClickWith(FileName(files, 1), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{1}; }));
     m_user.MoveTo(FileBlank(files, 3));
     m_sim.MouseDown();
     Deliver();
     m_user.MoveTo(FileBlank(files, 5));
+    Deliver();
     m_user.MoveTo(FileBlank(files, 6));
+    Deliver();
+    // A last step inside row 6, should the move onto it have been merged with the one before.
+    m_user.MoveTo(FileBlank(files, 6) + wxPoint(4, 2));
     // The band selects as it goes: the move has arrived once row 6 is in it.
     EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{3, 4, 5, 6}; }));
     SaveScreenshot(Frame(), "iso-window-rubber-band.png");
@@ -148,7 +146,6 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     m_sim.MouseUp();
     Deliver();
     EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 0; }));
-    still.reset();
 
     // A double click on Docs enters it; the tree follows.
     m_user.MoveTo(FileName(files, 0));

@@ -222,7 +222,8 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
             DestroyMenuHandle(hMenu);
             return FALSE;
         }
-        f = new KDocumentPage(parent, wxID_ANY, title, pos, dflt ? wxDefaultSize : size);
+        // The document area gives its pages their place and size.
+        f = new KDocumentPage(parent, wxID_ANY, title);
     } else {
         long style = wxDEFAULT_FRAME_STYLE;
         if (!(cs.style & WS_THICKFRAME) && !(cs.style & WS_CAPTION))

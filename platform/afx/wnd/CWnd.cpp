@@ -3,6 +3,7 @@
 #include "platform/afx/wnd/GrabCursor.h"
 
 #include <wx/artprov.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -620,8 +621,19 @@ void CWnd::SetRedraw(BOOL bRedraw) {
 
 // ---- geometry ----
 
+namespace {
+
+// A document window is a page of the main window's document area: the area gives it its place
+// and size, and a page moved on its own stands beside the area's layout (half of it off the
+// page, the rest of the page left blank).
+bool PlacedByItsArea(const wxWindow* w) {
+    return dynamic_cast<const wxAuiMDIChildFrame*>(w) != nullptr;
+}
+
+} // namespace
+
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
-    if (!m_hWnd)
+    if (!m_hWnd || PlacedByItsArea(GetWx()))
         return;
     GetWx()->Move(x, y, wxSIZE_ALLOW_MINUS_ONE);
     afxwnd::SetOuterSize(GetWx(), wxSize(std::max(0, nWidth), std::max(0, nHeight)));
@@ -639,6 +651,8 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     if (!m_hWnd)
         return FALSE;
     wxWindow* w = GetWx();
+    if (PlacedByItsArea(w))
+        nFlags |= SWP_NOMOVE | SWP_NOSIZE;
     if (!(nFlags & SWP_NOMOVE))
         w->Move(x, y);
     if (!(nFlags & SWP_NOSIZE))

@@ -485,7 +485,7 @@ TEST_F(IsoPagesUserTest, TheDescriptorEditsFollowTheCharacterSetAndOnlyTypedText
 
         // Typing keeps to the set: lower case comes out in capitals, a hyphen beeps and is
         // dropped.
-        Retype(vd, IDC_VD_VOLUME_SET, "new-one");
+        Retype(vd, IDC_VD_VOLUME_SET, "new-one", "NEWONE");
         EXPECT_EQ(Text(vd, IDC_VD_VOLUME_SET), "NEWONE");
         EXPECT_GE(vd->GetEdit(2).Refusals(), 1);
         SaveScreenshot(sheet, "iso-page-volume-descriptor-iso9660-typed.png");
@@ -522,7 +522,7 @@ TEST_F(IsoPagesUserTest, TheNewCompilationSheetShowsThePagesAndTheNewCompilation
         CPropertyPage* vd = ShowTab(sheet, 3, "iso-page-new-volume-descriptor.png");
         Retype(vd, IDC_VD_PUBLISHER, "NEW SHEET PUBLISHER");
         // A label must be there (on the ISO 9660 set a blank cannot even be typed).
-        Retype(vd, IDC_VD_LABEL, " BLANK");
+        Retype(vd, IDC_VD_LABEL, " BLANK", "BLANK");
         EXPECT_EQ(Text(vd, IDC_VD_LABEL), "BLANK");
         m_user.Press('A', wxMOD_CONTROL);
         m_user.Press(WXK_BACK);
