@@ -90,6 +90,13 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     return out;
 }
 
+std::u32string Utf8ToCodePoints(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();)
+        out += NextCodePoint(utf8, i);
+    return out;
+}
+
 std::string AnsiToUtf8(const std::string& ansi) {
     std::string out;
     out.reserve(ansi.size());

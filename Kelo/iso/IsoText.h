@@ -9,6 +9,8 @@
 
 // UTF-8 to Windows-1252; a character the code page lacks becomes "_".
 std::string Utf8ToAnsi(const std::string& utf8);
+// UTF-8 as code points, a broken sequence as U+FFFD (the edits of names work on code points).
+std::u32string Utf8ToCodePoints(const std::string& utf8);
 // Windows-1252 to UTF-8; the five unassigned bytes become "_".
 std::string AnsiToUtf8(const std::string& ansi);
 // Windows-1252 to code page 437; a character the OEM page lacks becomes "_".

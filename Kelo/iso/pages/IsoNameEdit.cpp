@@ -1,47 +1,16 @@
 #include "Kelo/iso/pages/IsoNameEdit.h"
 
 #include "Kelo/iso/IsoNameChars.h"
+#include "Kelo/iso/IsoText.h"
+#include "platform/win32/Utf8.h"
 
 namespace {
 
-std::u32string ToU32(const std::string& b) {
-    std::u32string out;
-    for (size_t i = 0; i < b.size();) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        char32_t cp = c;
-        size_t len = 1;
-        if (c >= 0xF0 && i + 3 < b.size()) {
-            cp = ((c & 0x07u) << 18) | ((b[i + 1] & 0x3Fu) << 12) | ((b[i + 2] & 0x3Fu) << 6) |
-                 (b[i + 3] & 0x3Fu);
-            len = 4;
-        } else if (c >= 0xE0 && i + 2 < b.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((b[i + 1] & 0x3Fu) << 6) | (b[i + 2] & 0x3Fu);
-            len = 3;
-        } else if (c >= 0xC0 && i + 1 < b.size()) {
-            cp = ((c & 0x1Fu) << 6) | (b[i + 1] & 0x3Fu);
-            len = 2;
-        }
-        out += cp;
-        i += len;
-    }
+std::string ToUtf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text)
+        AppendUtf8(out, c);
     return out;
-}
-
-std::string ToUtf8(const std::u32string& t) {
-    std::string s;
-    for (char32_t c : t) {
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return s;
 }
 
 } // namespace
@@ -83,7 +52,7 @@ void CIsoNameEdit::SetCharset(const CString& text, int charset) {
 
 void CIsoNameEdit::ShowFitted(const CString& text) {
     const std::u32string fitted =
-        FitIdentifierToCharset(ToU32(text.Str()), m_nCharset, m_allowed, m_nLimit);
+        FitIdentifierToCharset(Utf8ToCodePoints(text.Str()), m_nCharset, m_allowed, m_nLimit);
     SetWindowText(CString(ToUtf8(fitted).c_str()));
 }
 

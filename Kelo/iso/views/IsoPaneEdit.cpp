@@ -5,7 +5,9 @@
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
 #include "Kelo/iso/IsoResource.h"
+#include "Kelo/iso/IsoText.h"
 #include "Kelo/iso/views/IsoViewsResource.h"
+#include "platform/win32/Utf8.h"
 
 #include <algorithm>
 #include <map>
@@ -22,41 +24,12 @@ std::map<LPARAM, std::unique_ptr<CIsoDropMessage>>& PendingDrops() {
 LPARAM g_nextTicket = 0;
 
 std::u32string ToU32(const CString& s) {
-    std::u32string out;
-    const std::string& b = s.Str();
-    for (size_t i = 0; i < b.size();) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        char32_t cp = c;
-        size_t len = 1;
-        if (c >= 0xF0 && i + 3 < b.size() + 0) {
-            cp = ((c & 0x07u) << 18) | ((b[i + 1] & 0x3Fu) << 12) | ((b[i + 2] & 0x3Fu) << 6) |
-                 (b[i + 3] & 0x3Fu);
-            len = 4;
-        } else if (c >= 0xE0 && i + 2 < b.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((b[i + 1] & 0x3Fu) << 6) | (b[i + 2] & 0x3Fu);
-            len = 3;
-        } else if (c >= 0xC0 && i + 1 < b.size()) {
-            cp = ((c & 0x1Fu) << 6) | (b[i + 1] & 0x3Fu);
-            len = 2;
-        }
-        out += cp;
-        i += len;
-    }
-    return out;
+    return Utf8ToCodePoints(s.Str());
 }
 
 CString FromU32(char32_t c) {
     std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(s, c);
     return CString(s.c_str());
 }
 
