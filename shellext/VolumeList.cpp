@@ -24,6 +24,16 @@ const Column kColumns[] = {
     {IDS_SHX_COL_START, LVCFMT_LEFT, 80, 60},
 };
 
+// A 16 x 16 image list of the extension's icons, in the order given.
+std::unique_ptr<CImageList> MakeImages(const std::vector<UINT>& icons) {
+    auto images = std::make_unique<CImageList>();
+    if (!images->Create(16, 16, ILC_COLOR32 | ILC_MASK, int(icons.size()), 0))
+        return nullptr;
+    for (UINT id : icons)
+        images->Add(LoadIcon(ShxInstance(), MAKEINTRESOURCE(id)));
+    return images;
+}
+
 // The wait cursor while the drive is read.
 class CWaitCursorScope {
 public:
@@ -48,10 +58,24 @@ CVolumeList::CVolumeList(CWnd* pOwner, CListCtrl* pList, int drive)
                               japanese ? c.japanese : c.other, n);
         ++n;
     }
+    std::vector<UINT> typeIcons;
+    for (int type = 0; type < kShxVolumeTypes; ++type)
+        typeIcons.push_back(GetVolumeIcon(type));
+    m_pImages = MakeImages(typeIcons);
+    if (m_pImages)
+        m_pList->SetImageList(m_pImages.get(), LVSIL_SMALL);
+    // State image 1 is a line once mounted, 2 the line mounted now (index 0 stands for none).
+    m_pStates = MakeImages({IDI_SHX_ONCE_MOUNTED, IDI_SHX_ONCE_MOUNTED, IDI_SHX_MOUNTED});
+    if (m_pStates)
+        m_pList->SetImageList(m_pStates.get(), LVSIL_STATE);
 }
 
 CVolumeList::~CVolumeList() {
     Clear();
+    if (m_pList && m_pList->GetSafeHwnd()) {
+        m_pList->SetImageList(nullptr, LVSIL_SMALL);
+        m_pList->SetImageList(nullptr, LVSIL_STATE);
+    }
 }
 
 BOOL CVolumeList::IsReady() const {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CImageList;
 class CListCtrl;
 class CMountDriver;
 class CWnd;
@@ -34,6 +35,9 @@ public:
 
 private:
     std::unique_ptr<CMountDriver> m_pMount;
+    // The small images (one per volume type) and the state images (once mounted, mounted now).
+    std::unique_ptr<CImageList> m_pImages;
+    std::unique_ptr<CImageList> m_pStates;
     CListCtrl* m_pList;
     CWnd* m_pOwner;
     int m_nDrive;

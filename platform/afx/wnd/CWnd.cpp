@@ -1761,8 +1761,9 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName) {
             break;
         }
     }
-    static std::map<int, HCURSOR> cursors;
-    HCURSOR& h = cursors[id];
+    // Kept for the run, reachable to the end (a library that loaded one may be gone by then).
+    static auto* const cursors = new std::map<int, HCURSOR>;
+    HCURSOR& h = (*cursors)[id];
     if (!h)
         h = afxgdi::NewCursor(wxCursor(id));
     return h;
