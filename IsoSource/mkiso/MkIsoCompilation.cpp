@@ -404,6 +404,9 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
         return false;
     }
     bool ok = true;
+    // The entries taken over from the previous session come first; only they can share a name
+    // with an entry of the folder on disk.
+    int inherited = folder->CCompItemList::GetSize();
     do {
         std::string name = data.cFileName;
         if (name == "." || name == "..")
@@ -435,7 +438,7 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
         // folders of both are joined.
         CCompDirItem* existing = nullptr;
         int existingIndex = -1;
-        for (int i = 0; i < folder->CCompItemList::GetSize(); ++i)
+        for (int i = 0; i < inherited; ++i)
             if (folder->GetAt(i)->GetItemName() == name) {
                 existing = folder->GetAt(i);
                 existingIndex = i;
@@ -443,6 +446,7 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
             }
         if (existing && !(isFolder && IsFolder(existing))) {
             folder->RemoveAt(existingIndex);
+            --inherited;
             delete static_cast<CIsoItem*>(existing);
             existing = nullptr;
         }

@@ -7,9 +7,11 @@
 #include "platform/win32/Volume.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -19,6 +21,8 @@
 namespace {
 
 constexpr size_t kBufferBytes = 1u << 20;
+// At most so many files of a block are read ahead: each holds a descriptor until it is read.
+constexpr size_t kReadsPerBlock = 128;
 // Files from this size on are passed through by the kernel.
 constexpr unsigned long kPassThroughBytes = 1u << 20;
 constexpr unsigned long kSector = 2048;
@@ -50,7 +54,134 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
 
 } // namespace
 
-// Writes one buffer at a time at its offset in the image, beside the thread that fills the next.
+// A block of the image on its way out: sectors copied in by the generator, and small files of
+// the folder on disk, opened by the generator and read into their places by the readers.
+struct COutputBlock {
+    // One file's read: fd (taken over, closed by the read) into at, want bytes, then zeros to
+    // total bytes. got and error tell the generator how it went.
+    struct Read {
+        int fd = -1;
+        unsigned char* at = nullptr;
+        unsigned long want = 0;
+        unsigned long total = 0;
+        std::string path;
+        unsigned long got = 0;
+        int error = 0;
+    };
+
+    std::unique_ptr<unsigned char[]> data{new unsigned char[kBufferBytes]};
+    size_t used = 0;
+    std::uint64_t offset = 0;
+    std::vector<Read> reads;
+    std::atomic<size_t> next{0};     // the next read a reader takes
+    std::atomic<size_t> finished{0}; // reads done
+
+    bool Done() const { return finished.load(std::memory_order_acquire) == reads.size(); }
+    void Clear() {
+        used = 0;
+        reads.clear();
+        next.store(0, std::memory_order_relaxed);
+        finished.store(0, std::memory_order_relaxed);
+    }
+};
+
+namespace {
+
+void RunRead(COutputBlock::Read& read) {
+    while (read.got < read.want) {
+        ssize_t n = ::read(read.fd, read.at + read.got, read.want - read.got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            read.error = errno ? errno : EIO;
+            break;
+        }
+        if (n == 0)
+            break; // it ended early: the generator names it
+        read.got += static_cast<unsigned long>(n);
+    }
+    std::memset(read.at + read.got, 0, read.total - read.got);
+    ::close(read.fd);
+    read.fd = -1;
+}
+
+} // namespace
+
+// Reads the files of the blocks handed to it, on a few threads of its own, in the order given;
+// a block is done when all its reads are. The opening of many small files costs more than
+// their bytes, so the readers spread it over the processors while the generator lays out the
+// next block and the writer writes an earlier one.
+class CReadAhead {
+public:
+    CReadAhead() {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < std::min(kReaders, cores - 1); ++i)
+            m_threads.emplace_back([this] { Run(); });
+    }
+    ~CReadAhead() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    CReadAhead(const CReadAhead&) = delete;
+    CReadAhead& operator=(const CReadAhead&) = delete;
+
+    void Queue(COutputBlock* block) {
+        if (block->reads.empty())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_blocks.push_back(block);
+        }
+        m_work.notify_all();
+    }
+    void Wait(const COutputBlock& block) {
+        if (block.Done())
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return block.Done(); });
+    }
+
+private:
+    static constexpr unsigned kReaders = 3;
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_stop || !m_blocks.empty(); });
+            if (m_blocks.empty())
+                return; // stopped with nothing left to read
+            COutputBlock* block = m_blocks.front();
+            const size_t index = block->next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= block->reads.size()) {
+                if (!m_blocks.empty() && m_blocks.front() == block)
+                    m_blocks.pop_front();
+                continue;
+            }
+            lock.unlock();
+            RunRead(block->reads[index]);
+            const bool last =
+                block->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == block->reads.size();
+            lock.lock();
+            if (last)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<COutputBlock*> m_blocks;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads; // last: they start with everything above in place
+};
+
+// Writes the blocks handed to it, in order, each at its offset in the image, beside the threads
+// that fill the next ones.
 class CBackgroundWriter {
 public:
     explicit CBackgroundWriter(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
@@ -65,40 +196,41 @@ public:
     CBackgroundWriter(const CBackgroundWriter&) = delete;
     CBackgroundWriter& operator=(const CBackgroundWriter&) = delete;
 
-    void Start(const unsigned char* data, size_t bytes, std::uint64_t offset) {
+    void Queue(const COutputBlock* block) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_data = data;
-            m_bytes = bytes;
-            m_offset = offset;
-            m_busy = true;
+            m_blocks.push_back(block);
+            ++m_queued;
         }
         m_changed.notify_all();
     }
-    // Waits for the buffer in hand; the system's error number of its failure, or 0.
-    int Wait() {
+    // Waits until all but the last `left` blocks handed over are written; the system's error
+    // number of the first failure, or 0.
+    int Wait(std::uint64_t left = 0) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_busy; });
-        const int error = m_error;
-        m_error = 0;
-        return error;
+        m_changed.wait(lock, [&] { return m_written + left >= m_queued || m_error != 0; });
+        return m_error;
     }
 
 private:
     void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_busy || m_stop; });
-            if (!m_busy)
+            m_changed.wait(lock, [this] { return !m_blocks.empty() || m_stop; });
+            if (m_blocks.empty())
                 return;
-            const unsigned char* data = m_data;
-            const size_t bytes = m_bytes;
-            const std::uint64_t offset = m_offset;
+            const COutputBlock* block = m_blocks.front();
+            // After a failure the rest is not written: the run fails with the first.
+            const bool failed = m_error != 0;
             lock.unlock();
-            const int error = WriteAll(m_fd, data, bytes, offset) ? 0 : (errno ? errno : EIO);
+            int error = 0;
+            if (!failed && !WriteAll(m_fd, block->data.get(), block->used, block->offset))
+                error = errno ? errno : EIO;
             lock.lock();
-            m_error = error;
-            m_busy = false;
+            m_blocks.pop_front();
+            if (m_error == 0)
+                m_error = error;
+            ++m_written;
             m_changed.notify_all();
         }
     }
@@ -106,10 +238,9 @@ private:
     int m_fd;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const unsigned char* m_data = nullptr;
-    size_t m_bytes = 0;
-    std::uint64_t m_offset = 0;
-    bool m_busy = false;
+    std::deque<const COutputBlock*> m_blocks;
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_written = 0;
     bool m_stop = false;
     int m_error = 0;
     std::thread m_thread; // last: it starts with everything above in place
@@ -148,8 +279,7 @@ CPlainIsoTransfer::CPlainIsoTransfer(const std::string& path, bool absolute)
         m_regular = true;
         m_lengthBefore = m_created || !absolute ? 0 : static_cast<std::uint64_t>(st.st_size);
     }
-    m_buffer.reset(new unsigned char[kBufferBytes]);
-    m_size = kBufferBytes;
+    m_blocks[0] = std::make_unique<COutputBlock>();
 }
 
 void CPlainIsoTransfer::Fail(const std::string& text) {
@@ -158,6 +288,8 @@ void CPlainIsoTransfer::Fail(const std::string& text) {
 }
 
 CPlainIsoTransfer::~CPlainIsoTransfer() {
+    StopReads();
+    m_readers.reset();
     m_writer.reset();
     if (m_fd >= 0)
         ::close(m_fd);
@@ -166,12 +298,12 @@ CPlainIsoTransfer::~CPlainIsoTransfer() {
 }
 
 Discarded CPlainIsoTransfer::Discard() {
+    StopReads();
     if (m_writer)
         m_writer->Wait(); // what it writes is taken back below
     if (m_fd < 0 || !m_regular)
         return Discarded::kNothing;
     m_trackOpen = false;
-    m_used = 0;
     // A file that held earlier sessions keeps them. Another removes only while its name still
     // names the file written; else it is emptied.
     struct stat written {};
@@ -254,7 +386,7 @@ int CPlainIsoTransfer::IsoStartTrack(unsigned long firstSector, unsigned long im
     m_firstSector = firstSector;
     m_imageBytes = imageBytes;
     m_sectorsWritten = 0;
-    m_used = 0;
+    DropBlock();
     m_fileOffset = m_absolute ? static_cast<std::uint64_t>(firstSector) * kSector : 0;
     m_submodes.clear();
     return 0;
@@ -277,24 +409,69 @@ void CPlainIsoTransfer::NoteSectors(unsigned long count) {
 }
 
 int CPlainIsoTransfer::Flush() {
-    if (m_used == 0)
+    COutputBlock& block = Block();
+    if (block.used == 0)
         return 0;
-    if (!m_writer) {
-        m_spare.reset(new unsigned char[kBufferBytes]);
+    if (!m_writer)
         m_writer = std::make_unique<CBackgroundWriter>(m_fd);
+    block.offset = m_fileOffset;
+    m_fileOffset += block.used;
+    if (!block.reads.empty()) {
+        if (!m_readers)
+            m_readers = std::make_unique<CReadAhead>();
+        m_readers->Queue(&block);
     }
-    if (int result = Drain())
-        return result;
-    m_writer->Start(m_buffer.get(), m_used, m_fileOffset);
-    m_fileOffset += m_used;
-    std::swap(m_buffer, m_spare);
-    m_used = 0;
-    return 0;
+    ++m_filling;
+    int result = 0;
+    while (m_filling - m_handed > kReadAhead)
+        if (const int handed = HandOver(); result == 0)
+            result = handed;
+    // The next block is filled again once the writer is done with it.
+    if (m_filling >= kBlocks)
+        if (const int error = m_writer->Wait(m_handed - (m_filling - kBlocks + 1))) {
+            Fail("cannot write the image " + m_path + ": " + Reason(error));
+            result = kWriteFailed;
+        }
+    std::unique_ptr<COutputBlock>& next = m_blocks[m_filling % kBlocks];
+    if (!next)
+        next = std::make_unique<COutputBlock>();
+    next->Clear();
+    return result;
+}
+
+int CPlainIsoTransfer::HandOver() {
+    COutputBlock& block = *m_blocks[m_handed % kBlocks];
+    ++m_handed;
+    int result = 0;
+    if (!block.reads.empty()) {
+        m_readers->Wait(block);
+        for (const COutputBlock::Read& read : block.reads) {
+            if (read.error != 0) {
+                Fail("cannot read " + read.path + ": " + Reason(read.error));
+                result = kReadFailed;
+                break;
+            }
+            if (read.got < read.want) {
+                m_shortFile = read.path;
+                Fail(read.path + " ended after " + std::to_string(read.got) + " of its " +
+                     std::to_string(read.want) + " bytes: it changed while the image was written");
+                result = kShortSource;
+                break;
+            }
+        }
+    }
+    // Written all the same: a failed run takes the image back whole.
+    m_writer->Queue(&block);
+    return result;
 }
 
 int CPlainIsoTransfer::Drain() {
-    if (!m_writer)
-        return 0;
+    int result = 0;
+    while (m_handed < m_filling)
+        if (const int handed = HandOver(); result == 0)
+            result = handed;
+    if (!m_writer || result != 0)
+        return result;
     if (const int error = m_writer->Wait()) {
         Fail("cannot write the image " + m_path + ": " + Reason(error));
         return kWriteFailed;
@@ -302,8 +479,23 @@ int CPlainIsoTransfer::Drain() {
     return 0;
 }
 
+void CPlainIsoTransfer::DropBlock() {
+    COutputBlock& block = Block();
+    for (COutputBlock::Read& read : block.reads)
+        if (read.fd >= 0)
+            ::close(read.fd);
+    block.Clear();
+}
+
+void CPlainIsoTransfer::StopReads() {
+    DropBlock();
+    for (std::uint64_t n = m_handed; n < m_filling; ++n)
+        if (m_readers)
+            m_readers->Wait(*m_blocks[n % kBlocks]);
+}
+
 int CPlainIsoTransfer::Reserve(unsigned long bytes) {
-    if (m_used + bytes > m_size)
+    if (Block().used + bytes > kBufferBytes)
         return Flush();
     return 0;
 }
@@ -319,10 +511,11 @@ int CPlainIsoTransfer::IsoWrite(const void* data, unsigned long bytes, CBurnProg
     for (unsigned long i = 0; i < sectors; ++i) {
         if (int result = Reserve(kSector))
             return result;
+        COutputBlock& block = Block();
         unsigned long n = std::min(kSector, bytes - i * kSector);
-        std::memcpy(m_buffer.get() + m_used, p + i * kSector, n);
-        std::memset(m_buffer.get() + m_used + n, 0, kSector - n);
-        m_used += kSector;
+        std::memcpy(block.data.get() + block.used, p + i * kSector, n);
+        std::memset(block.data.get() + block.used + n, 0, kSector - n);
+        block.used += kSector;
     }
     NoteSectors(sectors);
     return 0;
@@ -369,11 +562,12 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         }
     }
     while (result == 0 && remaining > 0) {
-        if (m_used == m_size)
+        if (Block().used == kBufferBytes)
             if ((result = Flush()) != 0)
                 break;
-        unsigned long chunk = std::min<unsigned long>(remaining, m_size - m_used);
-        unsigned char* at = m_buffer.get() + m_used;
+        COutputBlock& block = Block();
+        unsigned long chunk = std::min<unsigned long>(remaining, kBufferBytes - block.used);
+        unsigned char* at = block.data.get() + block.used;
         unsigned got = 0;
         if (!ended) {
             if (source->Read(at, static_cast<unsigned>(chunk), &got) != 0) {
@@ -388,7 +582,7 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         }
         if (got < chunk)
             std::memset(at + got, 0, chunk - got);
-        m_used += chunk;
+        block.used += chunk;
         remaining -= chunk;
     }
     if (result == 0 && source && delivered < expected) {
@@ -445,6 +639,19 @@ int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::strin
         return kShortSource;
     }
     const auto want = static_cast<unsigned long>(std::min<long long>(size, total));
+    if (want < kPassThroughBytes && total <= kBufferBytes) {
+        // Read ahead into its place in the block, which waits for it before it goes out.
+        if (Block().used + total > kBufferBytes || Block().reads.size() == kReadsPerBlock)
+            if (const int result = Flush()) {
+                ::close(fd);
+                return result;
+            }
+        COutputBlock& block = Block();
+        block.reads.push_back({fd, block.data.get() + block.used, want, total, path});
+        block.used += total;
+        NoteSectors(total / kSector);
+        return 0;
+    }
     unsigned long delivered = 0;
     int result = 0;
     if (want >= kPassThroughBytes) {
@@ -459,11 +666,12 @@ int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::strin
     // What was not passed through is read straight into the buffer, as much at a time as the
     // buffer takes.
     while (result == 0 && delivered < want) {
-        if (m_used == m_size)
+        if (Block().used == kBufferBytes)
             if ((result = Flush()) != 0)
                 break;
-        unsigned long chunk = std::min<unsigned long>(want - delivered, m_size - m_used);
-        ssize_t got = ::read(fd, m_buffer.get() + m_used, chunk);
+        COutputBlock& block = Block();
+        unsigned long chunk = std::min<unsigned long>(want - delivered, kBufferBytes - block.used);
+        ssize_t got = ::read(fd, block.data.get() + block.used, chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -478,18 +686,19 @@ int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::strin
             result = kShortSource;
             break;
         }
-        m_used += static_cast<size_t>(got);
+        block.used += static_cast<size_t>(got);
         delivered += static_cast<unsigned long>(got);
     }
     ::close(fd);
     // The rest of the last sector is zeros.
     for (unsigned long left = total - delivered; result == 0 && left > 0;) {
-        if (m_used == m_size)
+        if (Block().used == kBufferBytes)
             if ((result = Flush()) != 0)
                 break;
-        unsigned long chunk = std::min<unsigned long>(left, m_size - m_used);
-        std::memset(m_buffer.get() + m_used, 0, chunk);
-        m_used += chunk;
+        COutputBlock& block = Block();
+        unsigned long chunk = std::min<unsigned long>(left, kBufferBytes - block.used);
+        std::memset(block.data.get() + block.used, 0, chunk);
+        block.used += chunk;
         left -= chunk;
     }
     if (result == 0)

@@ -3,13 +3,15 @@
 // recording double through which the generator's tests check what it sends. Only the ISO track
 // operations are served; the others answer -2.
 //
-// Data goes out through one buffer: memory sectors are copied into it and small files are read
-// straight into it, so they cost one read each and the output is written in big blocks, by a
-// thread of its own while the next buffer fills. Large
-// files on disk are passed through by the kernel (copy_file_range) without passing the buffer.
-// A file of the folder on disk is opened once by its path and read to its size: open, status,
-// its reads and close, nothing more. A file whose size is no longer the one the layout gave it
-// fails the run, named.
+// Data goes out in blocks of 1 MiB: memory sectors are copied into them and small files are
+// read straight into them, so they cost one read each and the output is written in big pieces,
+// by a thread of its own while the next blocks fill. Small files of the folder on disk are
+// opened in order and read into their places by a few reader threads ahead of the writer. Large
+// files on disk are passed through by the kernel (copy_file_range) without passing a block.
+// A file of the folder on disk is opened once by its name in its open folder and read to its
+// size: open, status, its reads and close, nothing more. A file whose size is no longer the one
+// the layout gave it fails the run, named (a small file's failure may show at a later call, when
+// its block is handed over, or at the end of the track).
 //
 // A run that fails says why in words that name the file (GetFailure), and Discard takes back
 // what it wrote, so that no partial image is left to pass for a whole one.
@@ -24,6 +26,8 @@
 
 class PFile;
 class CBackgroundWriter;
+class CReadAhead;
+struct COutputBlock;
 
 // What became of the output of a failed run.
 enum class Discarded {
@@ -142,13 +146,25 @@ private:
     unsigned long m_imageBytes = 0;
     unsigned long m_sectorsWritten = 0;
     std::uint64_t m_fileOffset = 0;
-    // The image is written by a thread of its own from one buffer while the files are read
-    // into the other.
+    // The image goes out in blocks: one is filled, up to kReadAhead more wait for the reads of
+    // their files, and the writer writes the ones handed to it. Block n is
+    // m_blocks[n % kBlocks]; blocks before m_handed went to the writer, block m_filling is being
+    // filled.
+    static constexpr unsigned kBlocks = 4;
+    static constexpr unsigned kReadAhead = 2;
+    COutputBlock& Block() { return *m_blocks[m_filling % kBlocks]; }
+    // Hands the oldest block whose reads were queued to the writer once they are done; the first
+    // file that failed in it fails the run, named.
+    int HandOver();
+    // Closes the files of the block being filled, whose reads were not queued, and empties it.
+    void DropBlock();
+    // Waits for every queued read: nothing may touch a block or a file after this.
+    void StopReads();
+    std::unique_ptr<CReadAhead> m_readers;
     std::unique_ptr<CBackgroundWriter> m_writer;
-    std::unique_ptr<unsigned char[]> m_spare;
-    std::unique_ptr<unsigned char[]> m_buffer;
-    size_t m_size = 0;
-    size_t m_used = 0;
+    std::unique_ptr<COutputBlock> m_blocks[kBlocks];
+    std::uint64_t m_filling = 0;
+    std::uint64_t m_handed = 0;
 
     bool m_xa = false;
     bool m_zeroSubHeaders = false;
