@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr size_t kBufferBytes = 1u << 20;
-// At most so many files of a block are read ahead: each holds a descriptor until it is read.
-constexpr size_t kReadsPerBlock = 128;
 // Files from this size on are passed through by the kernel.
 constexpr unsigned long kPassThroughBytes = 1u << 20;
 constexpr unsigned long kSector = 2048;
@@ -54,19 +53,39 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
 
 } // namespace
 
+// A folder of the files on disk, open for the files to be opened by their names in it; the reads
+// of its files hold it until they are done.
+struct CFolderHandle {
+    explicit CFolderHandle(int descriptor) : fd(descriptor) {}
+    ~CFolderHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    CFolderHandle(const CFolderHandle&) = delete;
+    CFolderHandle& operator=(const CFolderHandle&) = delete;
+    const int fd;
+};
+
 // A block of the image on its way out: sectors copied in by the generator, and small files of
-// the folder on disk, opened by the generator and read into their places by the readers.
+// the folder on disk, which the readers open and read into their places.
 struct COutputBlock {
-    // One file's read: fd (taken over, closed by the read) into at, want bytes, then zeros to
-    // total bytes. got and error tell the generator how it went.
+    // One file to open by its name in its folder and read into at, then zeros to total bytes;
+    // what came of it is left for the generator to tell.
     struct Read {
-        int fd = -1;
-        unsigned char* at = nullptr;
+        CIsoFileItem* file;
+        std::shared_ptr<const CFolderHandle> folder;
+        const std::string* folderPath;
+        const std::string* name;
+        long long listed;
+        unsigned char* at;
+        unsigned long total;
+        bool opened = false; // a regular file that could be opened
+        long long size = 0;  // its size when it was opened
         unsigned long want = 0;
-        unsigned long total = 0;
-        std::string path;
         unsigned long got = 0;
         int error = 0;
+
+        std::string Path() const { return *folderPath + "/" + *name; }
     };
 
     std::unique_ptr<unsigned char[]> data{new unsigned char[kBufferBytes]};
@@ -88,21 +107,36 @@ struct COutputBlock {
 namespace {
 
 void RunRead(COutputBlock::Read& read) {
-    while (read.got < read.want) {
-        ssize_t n = ::read(read.fd, read.at + read.got, read.want - read.got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            read.error = errno ? errno : EIO;
-            break;
+    // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    const int fd = read.folder->fd >= 0 && read.name->find('/') == std::string::npos
+                       ? ::openat(read.folder->fd, read.name->c_str(), flags)
+                       : ::open(read.Path().c_str(), flags);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        read.opened = true;
+        read.size = static_cast<long long>(st.st_size);
+    }
+    // A file of another size than listed is not read: the run fails on it.
+    if (read.opened && (read.listed < 0 || read.size == read.listed)) {
+        read.want = static_cast<unsigned long>(
+            std::min<long long>(read.size, static_cast<long long>(read.total)));
+        while (read.got < read.want) {
+            ssize_t n = ::read(fd, read.at + read.got, read.want - read.got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                read.error = errno ? errno : EIO;
+                break;
+            }
+            if (n == 0)
+                break; // it ended early: the generator names it
+            read.got += static_cast<unsigned long>(n);
         }
-        if (n == 0)
-            break; // it ended early: the generator names it
-        read.got += static_cast<unsigned long>(n);
     }
     std::memset(read.at + read.got, 0, read.total - read.got);
-    ::close(read.fd);
-    read.fd = -1;
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace
@@ -181,10 +215,12 @@ private:
 };
 
 // Writes the blocks handed to it, in order, each at its offset in the image, beside the threads
-// that fill the next ones.
+// that fill the next ones. An image written anew over an earlier one is emptied first, while the
+// compilation is still laid out: dropping a large file's pages can take as long as the layout.
 class CBackgroundWriter {
 public:
-    explicit CBackgroundWriter(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    CBackgroundWriter(int fd, bool empty)
+        : m_fd(fd), m_empty(empty), m_queued(empty ? 1 : 0), m_thread([this] { Run(); }) {}
     ~CBackgroundWriter() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -215,6 +251,13 @@ public:
 private:
     void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_empty) {
+            // The first task: every wait is a wait for it too.
+            if (::ftruncate(m_fd, 0) != 0)
+                m_error = errno ? errno : EIO;
+            ++m_written;
+            m_changed.notify_all();
+        }
         for (;;) {
             m_changed.wait(lock, [this] { return !m_blocks.empty() || m_stop; });
             if (m_blocks.empty())
@@ -236,6 +279,7 @@ private:
     }
 
     int m_fd;
+    bool m_empty;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<const COutputBlock*> m_blocks;
@@ -271,7 +315,7 @@ CPlainIsoTransfer::CPlainIsoTransfer(const std::string& path, bool absolute)
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     m_created = m_fd >= 0;
     if (m_fd < 0 && errno == EEXIST)
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (absolute ? 0 : O_TRUNC));
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat st {};
     if (m_fd < 0)
         Fail("cannot create " + path + ": " + Reason(errno));
@@ -280,6 +324,9 @@ CPlainIsoTransfer::CPlainIsoTransfer(const std::string& path, bool absolute)
         m_lengthBefore = m_created || !absolute ? 0 : static_cast<std::uint64_t>(st.st_size);
     }
     m_blocks[0] = std::make_unique<COutputBlock>();
+    // An image written anew is emptied by the writer, before what it writes.
+    if (m_fd >= 0)
+        m_writer = std::make_unique<CBackgroundWriter>(m_fd, m_regular && !m_created && !absolute);
 }
 
 void CPlainIsoTransfer::Fail(const std::string& text) {
@@ -293,8 +340,6 @@ CPlainIsoTransfer::~CPlainIsoTransfer() {
     m_writer.reset();
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_folderFd >= 0)
-        ::close(m_folderFd);
 }
 
 Discarded CPlainIsoTransfer::Discard() {
@@ -412,8 +457,6 @@ int CPlainIsoTransfer::Flush() {
     COutputBlock& block = Block();
     if (block.used == 0)
         return 0;
-    if (!m_writer)
-        m_writer = std::make_unique<CBackgroundWriter>(m_fd);
     block.offset = m_fileOffset;
     m_fileOffset += block.used;
     if (!block.reads.empty()) {
@@ -445,19 +488,16 @@ int CPlainIsoTransfer::HandOver() {
     int result = 0;
     if (!block.reads.empty()) {
         m_readers->Wait(block);
-        for (const COutputBlock::Read& read : block.reads) {
-            if (read.error != 0) {
-                Fail("cannot read " + read.path + ": " + Reason(read.error));
-                result = kReadFailed;
-                break;
-            }
-            if (read.got < read.want) {
-                m_shortFile = read.path;
-                Fail(read.path + " ended after " + std::to_string(read.got) + " of its " +
-                     std::to_string(read.want) + " bytes: it changed while the image was written");
-                result = kShortSource;
-                break;
-            }
+        for (size_t i = 0; result == 0 && i < block.reads.size(); ++i) {
+            const COutputBlock::Read& read = block.reads[i];
+            if (!read.opened)
+                result = CopySource(read.file, 1, read.at, read.total); // it names the file
+            else if (read.listed >= 0 && read.size != read.listed)
+                result = FailResized(read.Path(), read.size, read.listed);
+            else if (read.error != 0)
+                result = FailRead(read.Path(), read.error);
+            else if (read.got < read.want)
+                result = FailShort(read.Path(), read.got, read.want);
         }
     }
     // Written all the same: a failed run takes the image back whole.
@@ -465,11 +505,38 @@ int CPlainIsoTransfer::HandOver() {
     return result;
 }
 
-int CPlainIsoTransfer::Drain() {
-    int result = 0;
+int CPlainIsoTransfer::HandOverAll() {
+    int result = Flush();
     while (m_handed < m_filling)
         if (const int handed = HandOver(); result == 0)
             result = handed;
+    return result;
+}
+
+int CPlainIsoTransfer::FailResized(const std::string& path, long long size, long long listed) {
+    if (size > listed) {
+        Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
+             std::to_string(listed) +
+             " it was listed with: it changed while the image was written");
+        return kGrownSource;
+    }
+    return FailShort(path, static_cast<unsigned long>(size), static_cast<unsigned long>(listed));
+}
+
+int CPlainIsoTransfer::FailShort(const std::string& path, unsigned long got, unsigned long of) {
+    m_shortFile = path;
+    Fail(path + " ended after " + std::to_string(got) + " of its " + std::to_string(of) +
+         " bytes: it changed while the image was written");
+    return kShortSource;
+}
+
+int CPlainIsoTransfer::FailRead(const std::string& path, int error) {
+    Fail("cannot read " + path + ": " + Reason(error));
+    return kReadFailed;
+}
+
+int CPlainIsoTransfer::Drain() {
+    const int result = HandOverAll();
     if (!m_writer || result != 0)
         return result;
     if (const int error = m_writer->Wait()) {
@@ -480,11 +547,7 @@ int CPlainIsoTransfer::Drain() {
 }
 
 void CPlainIsoTransfer::DropBlock() {
-    COutputBlock& block = Block();
-    for (COutputBlock::Read& read : block.reads)
-        if (read.fd >= 0)
-            ::close(read.fd);
-    block.Clear();
+    Block().Clear();
 }
 
 void CPlainIsoTransfer::StopReads() {
@@ -528,11 +591,60 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     if (m_recordCalls)
         m_calls.push_back({"IsoWriteFile", m_firstSector + m_sectorsWritten, bytes});
     if (auto* onDisk = dynamic_cast<mkiso::CFileItem*>(file); onDisk && openMode) {
-        int result =
-            WriteDiskFile(onDisk->GetSourceFolder(), onDisk->GetItemName(), file->GetSize(), bytes);
+        int result = WriteDiskFile(file, onDisk->GetSourceFolder(), onDisk->GetItemName(),
+                                   file->GetSize(), bytes);
         if (result >= 0)
             return result;
     }
+    // What was read ahead goes out first, so that the files not opened are named in order.
+    if (const int result = HandOverAll())
+        return result;
+    const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
+    int result = 0;
+    if (total <= kBufferBytes && total < kPassThroughBytes) {
+        if (Block().used + total > kBufferBytes)
+            result = Flush();
+        if (result == 0) {
+            COutputBlock& block = Block();
+            result = CopySource(file, openMode, block.data.get() + block.used, total);
+            block.used += total;
+        }
+    } else {
+        result = StreamSource(file, openMode, total);
+    }
+    if (result == 0)
+        NoteSectors(total / kSector);
+    return result;
+}
+
+int CPlainIsoTransfer::CopySource(CIsoFileItem* file, int openMode, unsigned char* at,
+                                  unsigned long total) {
+    PFile* source = OpenSource(file, openMode);
+    const unsigned long expected = Expected(file, openMode, total);
+    unsigned long delivered = 0;
+    int result = 0;
+    while (source && delivered < total) {
+        unsigned got = 0;
+        if (source->Read(at + delivered, static_cast<unsigned>(total - delivered), &got) != 0) {
+            Fail("cannot read " + SourceName(file, source) + ": " + SystemText(source->GetError()));
+            result = kReadFailed;
+            break;
+        }
+        delivered += got;
+        if (got == 0 || delivered < total)
+            break; // it ended
+    }
+    std::memset(at + delivered, 0, total - delivered);
+    if (result == 0 && source && delivered < expected)
+        result = FailShort(SourceName(file, source), delivered, expected);
+    if (source) {
+        source->Close();
+        delete source;
+    }
+    return result;
+}
+
+PFile* CPlainIsoTransfer::OpenSource(CIsoFileItem* file, int openMode) {
     PFile* source = openMode ? file->OpenData() : file->OpenAssociated();
     if (!source || source->GetError() != 0) {
         // Its sectors become zeros, and the run names it.
@@ -540,18 +652,26 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         delete source;
         source = nullptr;
     }
-    int result = 0;
-    unsigned long remaining = (bytes + kSector - 1) / kSector * kSector;
-    const unsigned long total = remaining;
+    return source;
+}
+
+unsigned long CPlainIsoTransfer::Expected(CIsoFileItem* file, int openMode, unsigned long total) {
     // The directory record gives the file the size it was listed with: every byte of it must
     // come, or the disc holds zeros where the file's data should be. The sectors give the bound
     // when the size is not known.
     const int listed = openMode ? file->GetSize() : file->GetAssociatedSize();
-    const unsigned long expected = listed >= 0 ? std::min(static_cast<unsigned long>(listed), total)
-                                               : (total > 0 ? total - kSector + 1 : 0);
+    return listed >= 0 ? std::min(static_cast<unsigned long>(listed), total)
+                       : (total > 0 ? total - kSector + 1 : 0);
+}
+
+int CPlainIsoTransfer::StreamSource(CIsoFileItem* file, int openMode, unsigned long total) {
+    PFile* source = OpenSource(file, openMode);
+    int result = 0;
+    unsigned long remaining = total;
+    const unsigned long expected = Expected(file, openMode, total);
     unsigned long delivered = 0;
     bool ended = !source;
-    if (source && bytes >= kPassThroughBytes) {
+    if (source) {
         long long copied = PassThrough(source, remaining);
         if (copied == -2)
             result = kWriteFailed;
@@ -585,34 +705,44 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         block.used += chunk;
         remaining -= chunk;
     }
-    if (result == 0 && source && delivered < expected) {
-        m_shortFile = SourceName(file, source);
-        Fail(m_shortFile + " ended after " + std::to_string(delivered) + " of its " +
-             std::to_string(expected) + " bytes: it changed while the image was written");
-        result = kShortSource;
-    }
+    if (result == 0 && source && delivered < expected)
+        result = FailShort(SourceName(file, source), delivered, expected);
     if (source) {
         source->Close();
         delete source;
     }
-    if (result == 0)
-        NoteSectors(total / kSector);
     return result;
 }
 
-int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::string& name,
-                                     long long listed, unsigned long bytes) {
+int CPlainIsoTransfer::WriteDiskFile(CIsoFileItem* file, const std::string& folder,
+                                     const std::string& name, long long listed,
+                                     unsigned long bytes) {
     const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
-    const std::string path = folder + "/" + name;
-    if (folder != m_folderPath || m_folderFd < 0) {
-        if (m_folderFd >= 0)
-            ::close(m_folderFd);
-        m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder != m_folderPath || !m_folder) {
+        m_folder = std::make_shared<CFolderHandle>(
+            ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         m_folderPath = folder;
     }
+    if (total < kPassThroughBytes) {
+        // Opened and read by the readers into its place in the block, which waits for it
+        // before it goes out.
+        if (Block().used + total > kBufferBytes)
+            if (const int result = Flush())
+                return result;
+        COutputBlock& block = Block();
+        block.reads.push_back(
+            {file, m_folder, &folder, &name, listed, block.data.get() + block.used, total});
+        block.used += total;
+        NoteSectors(total / kSector);
+        return 0;
+    }
+    // A large file: what was read ahead goes out first, so that failures are told in order.
+    if (const int result = HandOverAll())
+        return result;
+    const std::string path = folder + "/" + name;
     // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
-    int fd = m_folderFd >= 0 && name.find('/') == std::string::npos
-                 ? ::openat(m_folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+    int fd = m_folder->fd >= 0 && name.find('/') == std::string::npos
+                 ? ::openat(m_folder->fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
                  : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0)
@@ -626,32 +756,9 @@ int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::strin
     const auto size = static_cast<long long>(st.st_size);
     if (listed >= 0 && size != listed) {
         ::close(fd);
-        if (size > listed) {
-            Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
-                 std::to_string(listed) +
-                 " it was listed with: it changed while the image was "
-                 "written");
-            return kGrownSource;
-        }
-        m_shortFile = path;
-        Fail(path + " ended after " + std::to_string(size) + " of its " + std::to_string(listed) +
-             " bytes: it changed while the image was written");
-        return kShortSource;
+        return FailResized(path, size, listed);
     }
     const auto want = static_cast<unsigned long>(std::min<long long>(size, total));
-    if (want < kPassThroughBytes && total <= kBufferBytes) {
-        // Read ahead into its place in the block, which waits for it before it goes out.
-        if (Block().used + total > kBufferBytes || Block().reads.size() == kReadsPerBlock)
-            if (const int result = Flush()) {
-                ::close(fd);
-                return result;
-            }
-        COutputBlock& block = Block();
-        block.reads.push_back({fd, block.data.get() + block.used, want, total, path});
-        block.used += total;
-        NoteSectors(total / kSector);
-        return 0;
-    }
     unsigned long delivered = 0;
     int result = 0;
     if (want >= kPassThroughBytes) {
@@ -675,15 +782,11 @@ int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::strin
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            Fail("cannot read " + path + ": " + Reason(errno));
-            result = kReadFailed;
+            result = FailRead(path, errno);
             break;
         }
         if (got == 0) {
-            m_shortFile = path;
-            Fail(path + " ended after " + std::to_string(delivered) + " of its " +
-                 std::to_string(want) + " bytes: it changed while the image was written");
-            result = kShortSource;
+            result = FailShort(path, delivered, want);
             break;
         }
         block.used += static_cast<size_t>(got);

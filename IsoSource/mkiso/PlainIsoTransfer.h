@@ -28,6 +28,7 @@ class PFile;
 class CBackgroundWriter;
 class CReadAhead;
 struct COutputBlock;
+struct CFolderHandle;
 
 // What became of the output of a failed run.
 enum class Discarded {
@@ -118,10 +119,25 @@ private:
     // reads it instead), or -2 when the copy failed part-way (the failure is noted).
     long long PassThrough(PFile* source, unsigned long bytes);
     long long PassThrough(int fd, const std::string& path, unsigned long bytes);
-    // Writes a file on disk of the listed size into sectors bytes long; -1 when it cannot be
-    // opened or is no regular file (the caller then opens it as any other source).
-    int WriteDiskFile(const std::string& folder, const std::string& name, long long listed,
-                      unsigned long bytes);
+    // Writes a file on disk of the listed size into sectors bytes long: a small one is read
+    // ahead (and opened as any other source when it cannot be opened there); -1 when a large one
+    // cannot be opened or is no regular file (the caller then opens it as any other source).
+    int WriteDiskFile(CIsoFileItem* file, const std::string& folder, const std::string& name,
+                      long long listed, unsigned long bytes);
+    // A source opened by its item, or null (named among the files not opened).
+    PFile* OpenSource(CIsoFileItem* file, int openMode);
+    // The bytes the source must deliver into total bytes of sectors.
+    static unsigned long Expected(CIsoFileItem* file, int openMode, unsigned long total);
+    // The source read into total bytes at `at` (zeros after it, or all zeros when it cannot be
+    // opened).
+    int CopySource(CIsoFileItem* file, int openMode, unsigned char* at, unsigned long total);
+    // The source written into total bytes of sectors, passed through when it can be.
+    int StreamSource(CIsoFileItem* file, int openMode, unsigned long total);
+    // The run's failures for a file of another size than listed, one that ended early and one
+    // that could not be read; each answers its result.
+    int FailResized(const std::string& path, long long size, long long listed);
+    int FailShort(const std::string& path, unsigned long got, unsigned long of);
+    int FailRead(const std::string& path, int error);
     // Keeps the first failure only: later ones follow from it.
     void Fail(const std::string& text);
     // Room for at least one sector in the buffer.
@@ -133,7 +149,7 @@ private:
     // The folder of the last file read from disk, open, so that the files of one folder are
     // opened by their names alone and the path to them is not looked up for each again.
     std::string m_folderPath;
-    int m_folderFd = -1;
+    std::shared_ptr<CFolderHandle> m_folder;
     bool m_absolute;
     // What the output was before this transfer: created here, or a regular file of that length.
     bool m_created = false;
@@ -156,6 +172,8 @@ private:
     // Hands the oldest block whose reads were queued to the writer once they are done; the first
     // file that failed in it fails the run, named.
     int HandOver();
+    // Hands over the block being filled and every one before it.
+    int HandOverAll();
     // Closes the files of the block being filled, whose reads were not queued, and empties it.
     void DropBlock();
     // Waits for every queued read: nothing may touch a block or a file after this.
