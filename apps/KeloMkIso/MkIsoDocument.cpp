@@ -223,8 +223,12 @@ private:
 
 } // namespace
 
-bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
-                           const std::string& path, std::string* error) {
+} // namespace mkiso
+
+using namespace mkiso;
+
+bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
+                                const std::string& path, std::string* error) {
     CIsoDoc doc;
     const std::string ext = Extension(path);
     if (ext == ".kdb")
@@ -287,8 +291,8 @@ bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVo
     return true;
 }
 
-bool WriteCompilationFile(const std::string& compilation, const std::string& hfsVolume,
-                          const std::string& output, bool kdg, std::string* error) {
+bool MkIsoWriteCompilationFile(const std::string& compilation, const std::string& hfsVolume,
+                               const std::string& output, bool kdg, std::string* error) {
     // The application object comes first: the window layer and the burn code find it. The run
     // needs no display: it makes no window (its questions are answered below), so without one
     // the window layer stays closed.
@@ -371,5 +375,3 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
     }
     return done(true);
 }
-
-} // namespace mkiso
