@@ -11,12 +11,17 @@
 #include "platform/win32/Volume.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <span>
+#include <thread>
 #include <unistd.h>
 
 namespace mkiso {
@@ -286,6 +291,102 @@ private:
 
 } // namespace
 
+// Lists folders on a few threads of its own ahead of the scan: the scan asks for the listings of
+// a folder's subfolders as soon as it has the folder's, and takes each when it gets there. The
+// status of every entry is what a listing costs, and the scan has little else to do.
+class CFolderLister {
+public:
+    // One folder's listing as FindFirstFile answers it: the search and its first entry, or
+    // INVALID_HANDLE_VALUE and the error.
+    struct Listing {
+        HANDLE search = INVALID_HANDLE_VALUE;
+        WIN32_FIND_DATA first{};
+        DWORD error = ERROR_SUCCESS;
+    };
+
+    CFolderLister() {
+        for (unsigned i = 0; i < kListers; ++i)
+            m_threads.emplace_back([this] { Run(); });
+    }
+    ~CFolderLister() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+        // Listings asked for and never taken (a folder skipped, a scan that failed).
+        for (auto& [path, request] : m_requests)
+            if (request->done && request->listing.search != INVALID_HANDLE_VALUE)
+                FindClose(request->listing.search);
+    }
+    CFolderLister(const CFolderLister&) = delete;
+    CFolderLister& operator=(const CFolderLister&) = delete;
+
+    void Ask(const std::string& path) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto request = std::make_shared<Request>();
+            if (!m_requests.emplace(path, request).second)
+                return;
+            m_queue.push_back({path, request});
+        }
+        m_changed.notify_one();
+    }
+    Listing Take(const std::string& path) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto it = m_requests.find(path);
+        if (it == m_requests.end()) {
+            lock.unlock();
+            return List(path);
+        }
+        std::shared_ptr<Request> request = it->second;
+        m_changed.wait(lock, [&] { return request->done; });
+        m_requests.erase(path);
+        return request->listing;
+    }
+
+private:
+    static constexpr unsigned kListers = 3;
+    struct Request {
+        bool done = false;
+        Listing listing;
+    };
+
+    static Listing List(const std::string& path) {
+        Listing listing;
+        listing.search = FindFirstFile(LiteralPath(path + "/*").c_str(), &listing.first);
+        if (listing.search == INVALID_HANDLE_VALUE)
+            listing.error = GetLastError();
+        return listing;
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            auto [path, request] = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            Listing listing = List(path);
+            lock.lock();
+            request->listing = listing;
+            request->done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::string, std::shared_ptr<Request>> m_requests;
+    std::deque<std::pair<std::string, std::shared_ptr<Request>>> m_queue;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads; // last: they start with everything above in place
+};
+
 CMkIsoCompilation::CMkIsoCompilation(MkIsoOptions options) : m_options(std::move(options)) {}
 
 CMkIsoCompilation::~CMkIsoCompilation() {
@@ -309,7 +410,11 @@ bool CMkIsoCompilation::Build(std::string* error) {
         }
         m_root->SetTime(written);
         std::vector<FolderId> above{id};
-        if (!ScanFolder(m_options.source, m_root.get(), above, error))
+        CFolderLister lister;
+        m_lister = &lister;
+        const bool scanned = ScanFolder(m_options.source, m_root.get(), above, error);
+        m_lister = nullptr;
+        if (!scanned)
             return false;
     }
     if (!AssignNames(m_root.get(), "", error))
@@ -395,16 +500,31 @@ bool CMkIsoCompilation::ImportSession(std::string* error) {
 bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
                                    std::vector<FolderId>& above, std::string* error) {
     folder->SetSourceFolder(path);
-    WIN32_FIND_DATA data;
-    HANDLE search = FindFirstFile(LiteralPath(path + "/*").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+    CFolderLister::Listing listing = m_lister->Take(path);
+    if (listing.search == INVALID_HANDLE_VALUE) {
+        if (listing.error == ERROR_FILE_NOT_FOUND)
             return true; // an empty folder
         *error = "cannot list " + path;
         return false;
     }
+    // The whole listing first, so that the subfolders are listed ahead while this folder's
+    // entries are taken.
+    std::vector<WIN32_FIND_DATA> entries{listing.first};
+    for (WIN32_FIND_DATA next; FindNextFile(listing.search, &next);)
+        entries.push_back(next);
+    FindClose(listing.search);
+    for (const WIN32_FIND_DATA& entry : entries)
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) &&
+            std::strcmp(entry.cFileName, ".") && std::strcmp(entry.cFileName, ".."))
+            m_lister->Ask(path + "/" + entry.cFileName);
     bool ok = true;
-    do {
+    // The entries taken over from the previous session come first; only they can share a name
+    // with an entry of the folder on disk.
+    int inherited = folder->CCompItemList::GetSize();
+    for (const WIN32_FIND_DATA& data : entries) {
+        if (!ok)
+            break;
         std::string name = data.cFileName;
         if (name == "." || name == "..")
             continue;
@@ -435,7 +555,7 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
         // folders of both are joined.
         CCompDirItem* existing = nullptr;
         int existingIndex = -1;
-        for (int i = 0; i < folder->CCompItemList::GetSize(); ++i)
+        for (int i = 0; i < inherited; ++i)
             if (folder->GetAt(i)->GetItemName() == name) {
                 existing = folder->GetAt(i);
                 existingIndex = i;
@@ -443,6 +563,7 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
             }
         if (existing && !(isFolder && IsFolder(existing))) {
             folder->RemoveAt(existingIndex);
+            --inherited;
             delete static_cast<CIsoItem*>(existing);
             existing = nullptr;
         }
@@ -469,8 +590,7 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
         child->SetTime(data.ftLastWriteTime);
         folder->AddChild(child);
         ++m_files;
-    } while (ok && FindNextFile(search, &data));
-    FindClose(search);
+    }
     return ok;
 }
 

@@ -95,6 +95,8 @@ private:
     void LinkWriteList();
 
     MkIsoOptions m_options;
+    // Lists the folders ahead of ScanFolder while a scan runs.
+    class CFolderLister* m_lister = nullptr;
     std::unique_ptr<CFolderItem> m_root;
     CMemoryFileItem* m_infoFile = nullptr;
     CIsoFileItem* m_firstWrite = nullptr;

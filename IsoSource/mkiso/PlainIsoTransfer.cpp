@@ -7,10 +7,13 @@
 #include "platform/win32/Volume.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -50,10 +53,174 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
 
 } // namespace
 
-// Writes one buffer at a time at its offset in the image, beside the thread that fills the next.
+// A folder of the files on disk, open for the files to be opened by their names in it; the reads
+// of its files hold it until they are done.
+struct CFolderHandle {
+    explicit CFolderHandle(int descriptor) : fd(descriptor) {}
+    ~CFolderHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    CFolderHandle(const CFolderHandle&) = delete;
+    CFolderHandle& operator=(const CFolderHandle&) = delete;
+    const int fd;
+};
+
+// A block of the image on its way out: sectors copied in by the generator, and small files of
+// the folder on disk, which the readers open and read into their places.
+struct COutputBlock {
+    // One file to open by its name in its folder and read into at, then zeros to total bytes;
+    // what came of it is left for the generator to tell.
+    struct Read {
+        CIsoFileItem* file;
+        std::shared_ptr<const CFolderHandle> folder;
+        const std::string* folderPath;
+        const std::string* name;
+        long long listed;
+        unsigned char* at;
+        unsigned long total;
+        bool opened = false; // a regular file that could be opened
+        long long size = 0;  // its size when it was opened
+        unsigned long want = 0;
+        unsigned long got = 0;
+        int error = 0;
+
+        std::string Path() const { return *folderPath + "/" + *name; }
+    };
+
+    std::unique_ptr<unsigned char[]> data{new unsigned char[kBufferBytes]};
+    size_t used = 0;
+    std::uint64_t offset = 0;
+    std::vector<Read> reads;
+    std::atomic<size_t> next{0};     // the next read a reader takes
+    std::atomic<size_t> finished{0}; // reads done
+
+    bool Done() const { return finished.load(std::memory_order_acquire) == reads.size(); }
+    void Clear() {
+        used = 0;
+        reads.clear();
+        next.store(0, std::memory_order_relaxed);
+        finished.store(0, std::memory_order_relaxed);
+    }
+};
+
+namespace {
+
+void RunRead(COutputBlock::Read& read) {
+    // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    const int fd = read.folder->fd >= 0 && read.name->find('/') == std::string::npos
+                       ? ::openat(read.folder->fd, read.name->c_str(), flags)
+                       : ::open(read.Path().c_str(), flags);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        read.opened = true;
+        read.size = static_cast<long long>(st.st_size);
+    }
+    // A file of another size than listed is not read: the run fails on it.
+    if (read.opened && (read.listed < 0 || read.size == read.listed)) {
+        read.want = static_cast<unsigned long>(
+            std::min<long long>(read.size, static_cast<long long>(read.total)));
+        while (read.got < read.want) {
+            ssize_t n = ::read(fd, read.at + read.got, read.want - read.got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                read.error = errno ? errno : EIO;
+                break;
+            }
+            if (n == 0)
+                break; // it ended early: the generator names it
+            read.got += static_cast<unsigned long>(n);
+        }
+    }
+    std::memset(read.at + read.got, 0, read.total - read.got);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+// Reads the files of the blocks handed to it, on a few threads of its own, in the order given;
+// a block is done when all its reads are. The opening of many small files costs more than
+// their bytes, so the readers spread it over the processors while the generator lays out the
+// next block and the writer writes an earlier one.
+class CReadAhead {
+public:
+    CReadAhead() {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < std::min(kReaders, cores - 1); ++i)
+            m_threads.emplace_back([this] { Run(); });
+    }
+    ~CReadAhead() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    CReadAhead(const CReadAhead&) = delete;
+    CReadAhead& operator=(const CReadAhead&) = delete;
+
+    void Queue(COutputBlock* block) {
+        if (block->reads.empty())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_blocks.push_back(block);
+        }
+        m_work.notify_all();
+    }
+    void Wait(const COutputBlock& block) {
+        if (block.Done())
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return block.Done(); });
+    }
+
+private:
+    static constexpr unsigned kReaders = 3;
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_stop || !m_blocks.empty(); });
+            if (m_blocks.empty())
+                return; // stopped with nothing left to read
+            COutputBlock* block = m_blocks.front();
+            const size_t index = block->next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= block->reads.size()) {
+                if (!m_blocks.empty() && m_blocks.front() == block)
+                    m_blocks.pop_front();
+                continue;
+            }
+            lock.unlock();
+            RunRead(block->reads[index]);
+            const bool last =
+                block->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == block->reads.size();
+            lock.lock();
+            if (last)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<COutputBlock*> m_blocks;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads; // last: they start with everything above in place
+};
+
+// Writes the blocks handed to it, in order, each at its offset in the image, beside the threads
+// that fill the next ones. An image written anew over an earlier one is emptied first, while the
+// compilation is still laid out: dropping a large file's pages can take as long as the layout.
 class CBackgroundWriter {
 public:
-    explicit CBackgroundWriter(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    CBackgroundWriter(int fd, bool empty)
+        : m_fd(fd), m_empty(empty), m_queued(empty ? 1 : 0), m_thread([this] { Run(); }) {}
     ~CBackgroundWriter() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -65,51 +232,59 @@ public:
     CBackgroundWriter(const CBackgroundWriter&) = delete;
     CBackgroundWriter& operator=(const CBackgroundWriter&) = delete;
 
-    void Start(const unsigned char* data, size_t bytes, std::uint64_t offset) {
+    void Queue(const COutputBlock* block) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_data = data;
-            m_bytes = bytes;
-            m_offset = offset;
-            m_busy = true;
+            m_blocks.push_back(block);
+            ++m_queued;
         }
         m_changed.notify_all();
     }
-    // Waits for the buffer in hand; the system's error number of its failure, or 0.
-    int Wait() {
+    // Waits until all but the last `left` blocks handed over are written; the system's error
+    // number of the first failure, or 0.
+    int Wait(std::uint64_t left = 0) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_busy; });
-        const int error = m_error;
-        m_error = 0;
-        return error;
+        m_changed.wait(lock, [&] { return m_written + left >= m_queued || m_error != 0; });
+        return m_error;
     }
 
 private:
     void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_empty) {
+            // The first task: every wait is a wait for it too.
+            if (::ftruncate(m_fd, 0) != 0)
+                m_error = errno ? errno : EIO;
+            ++m_written;
+            m_changed.notify_all();
+        }
         for (;;) {
-            m_changed.wait(lock, [this] { return m_busy || m_stop; });
-            if (!m_busy)
+            m_changed.wait(lock, [this] { return !m_blocks.empty() || m_stop; });
+            if (m_blocks.empty())
                 return;
-            const unsigned char* data = m_data;
-            const size_t bytes = m_bytes;
-            const std::uint64_t offset = m_offset;
+            const COutputBlock* block = m_blocks.front();
+            // After a failure the rest is not written: the run fails with the first.
+            const bool failed = m_error != 0;
             lock.unlock();
-            const int error = WriteAll(m_fd, data, bytes, offset) ? 0 : (errno ? errno : EIO);
+            int error = 0;
+            if (!failed && !WriteAll(m_fd, block->data.get(), block->used, block->offset))
+                error = errno ? errno : EIO;
             lock.lock();
-            m_error = error;
-            m_busy = false;
+            m_blocks.pop_front();
+            if (m_error == 0)
+                m_error = error;
+            ++m_written;
             m_changed.notify_all();
         }
     }
 
     int m_fd;
+    bool m_empty;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const unsigned char* m_data = nullptr;
-    size_t m_bytes = 0;
-    std::uint64_t m_offset = 0;
-    bool m_busy = false;
+    std::deque<const COutputBlock*> m_blocks;
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_written = 0;
     bool m_stop = false;
     int m_error = 0;
     std::thread m_thread; // last: it starts with everything above in place
@@ -140,7 +315,7 @@ CPlainIsoTransfer::CPlainIsoTransfer(const std::string& path, bool absolute)
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     m_created = m_fd >= 0;
     if (m_fd < 0 && errno == EEXIST)
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (absolute ? 0 : O_TRUNC));
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat st {};
     if (m_fd < 0)
         Fail("cannot create " + path + ": " + Reason(errno));
@@ -148,8 +323,10 @@ CPlainIsoTransfer::CPlainIsoTransfer(const std::string& path, bool absolute)
         m_regular = true;
         m_lengthBefore = m_created || !absolute ? 0 : static_cast<std::uint64_t>(st.st_size);
     }
-    m_buffer.reset(new unsigned char[kBufferBytes]);
-    m_size = kBufferBytes;
+    m_blocks[0] = std::make_unique<COutputBlock>();
+    // An image written anew is emptied by the writer, before what it writes.
+    if (m_fd >= 0)
+        m_writer = std::make_unique<CBackgroundWriter>(m_fd, m_regular && !m_created && !absolute);
 }
 
 void CPlainIsoTransfer::Fail(const std::string& text) {
@@ -158,20 +335,20 @@ void CPlainIsoTransfer::Fail(const std::string& text) {
 }
 
 CPlainIsoTransfer::~CPlainIsoTransfer() {
+    StopReads();
+    m_readers.reset();
     m_writer.reset();
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_folderFd >= 0)
-        ::close(m_folderFd);
 }
 
 Discarded CPlainIsoTransfer::Discard() {
+    StopReads();
     if (m_writer)
         m_writer->Wait(); // what it writes is taken back below
     if (m_fd < 0 || !m_regular)
         return Discarded::kNothing;
     m_trackOpen = false;
-    m_used = 0;
     // A file that held earlier sessions keeps them. Another removes only while its name still
     // names the file written; else it is emptied.
     struct stat written {};
@@ -254,7 +431,7 @@ int CPlainIsoTransfer::IsoStartTrack(unsigned long firstSector, unsigned long im
     m_firstSector = firstSector;
     m_imageBytes = imageBytes;
     m_sectorsWritten = 0;
-    m_used = 0;
+    DropBlock();
     m_fileOffset = m_absolute ? static_cast<std::uint64_t>(firstSector) * kSector : 0;
     m_submodes.clear();
     return 0;
@@ -277,24 +454,91 @@ void CPlainIsoTransfer::NoteSectors(unsigned long count) {
 }
 
 int CPlainIsoTransfer::Flush() {
-    if (m_used == 0)
+    COutputBlock& block = Block();
+    if (block.used == 0)
         return 0;
-    if (!m_writer) {
-        m_spare.reset(new unsigned char[kBufferBytes]);
-        m_writer = std::make_unique<CBackgroundWriter>(m_fd);
+    block.offset = m_fileOffset;
+    m_fileOffset += block.used;
+    if (!block.reads.empty()) {
+        if (!m_readers)
+            m_readers = std::make_unique<CReadAhead>();
+        m_readers->Queue(&block);
     }
-    if (int result = Drain())
-        return result;
-    m_writer->Start(m_buffer.get(), m_used, m_fileOffset);
-    m_fileOffset += m_used;
-    std::swap(m_buffer, m_spare);
-    m_used = 0;
-    return 0;
+    ++m_filling;
+    int result = 0;
+    while (m_filling - m_handed > kReadAhead)
+        if (const int handed = HandOver(); result == 0)
+            result = handed;
+    // The next block is filled again once the writer is done with it.
+    if (m_filling >= kBlocks)
+        if (const int error = m_writer->Wait(m_handed - (m_filling - kBlocks + 1))) {
+            Fail("cannot write the image " + m_path + ": " + Reason(error));
+            result = kWriteFailed;
+        }
+    std::unique_ptr<COutputBlock>& next = m_blocks[m_filling % kBlocks];
+    if (!next)
+        next = std::make_unique<COutputBlock>();
+    next->Clear();
+    return result;
+}
+
+int CPlainIsoTransfer::HandOver() {
+    COutputBlock& block = *m_blocks[m_handed % kBlocks];
+    ++m_handed;
+    int result = 0;
+    if (!block.reads.empty()) {
+        m_readers->Wait(block);
+        for (size_t i = 0; result == 0 && i < block.reads.size(); ++i) {
+            const COutputBlock::Read& read = block.reads[i];
+            if (!read.opened)
+                result = CopySource(read.file, 1, read.at, read.total); // it names the file
+            else if (read.listed >= 0 && read.size != read.listed)
+                result = FailResized(read.Path(), read.size, read.listed);
+            else if (read.error != 0)
+                result = FailRead(read.Path(), read.error);
+            else if (read.got < read.want)
+                result = FailShort(read.Path(), read.got, read.want);
+        }
+    }
+    // Written all the same: a failed run takes the image back whole.
+    m_writer->Queue(&block);
+    return result;
+}
+
+int CPlainIsoTransfer::HandOverAll() {
+    int result = Flush();
+    while (m_handed < m_filling)
+        if (const int handed = HandOver(); result == 0)
+            result = handed;
+    return result;
+}
+
+int CPlainIsoTransfer::FailResized(const std::string& path, long long size, long long listed) {
+    if (size > listed) {
+        Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
+             std::to_string(listed) +
+             " it was listed with: it changed while the image was written");
+        return kGrownSource;
+    }
+    return FailShort(path, static_cast<unsigned long>(size), static_cast<unsigned long>(listed));
+}
+
+int CPlainIsoTransfer::FailShort(const std::string& path, unsigned long got, unsigned long of) {
+    m_shortFile = path;
+    Fail(path + " ended after " + std::to_string(got) + " of its " + std::to_string(of) +
+         " bytes: it changed while the image was written");
+    return kShortSource;
+}
+
+int CPlainIsoTransfer::FailRead(const std::string& path, int error) {
+    Fail("cannot read " + path + ": " + Reason(error));
+    return kReadFailed;
 }
 
 int CPlainIsoTransfer::Drain() {
-    if (!m_writer)
-        return 0;
+    const int result = HandOverAll();
+    if (!m_writer || result != 0)
+        return result;
     if (const int error = m_writer->Wait()) {
         Fail("cannot write the image " + m_path + ": " + Reason(error));
         return kWriteFailed;
@@ -302,8 +546,19 @@ int CPlainIsoTransfer::Drain() {
     return 0;
 }
 
+void CPlainIsoTransfer::DropBlock() {
+    Block().Clear();
+}
+
+void CPlainIsoTransfer::StopReads() {
+    DropBlock();
+    for (std::uint64_t n = m_handed; n < m_filling; ++n)
+        if (m_readers)
+            m_readers->Wait(*m_blocks[n % kBlocks]);
+}
+
 int CPlainIsoTransfer::Reserve(unsigned long bytes) {
-    if (m_used + bytes > m_size)
+    if (Block().used + bytes > kBufferBytes)
         return Flush();
     return 0;
 }
@@ -319,10 +574,11 @@ int CPlainIsoTransfer::IsoWrite(const void* data, unsigned long bytes, CBurnProg
     for (unsigned long i = 0; i < sectors; ++i) {
         if (int result = Reserve(kSector))
             return result;
+        COutputBlock& block = Block();
         unsigned long n = std::min(kSector, bytes - i * kSector);
-        std::memcpy(m_buffer.get() + m_used, p + i * kSector, n);
-        std::memset(m_buffer.get() + m_used + n, 0, kSector - n);
-        m_used += kSector;
+        std::memcpy(block.data.get() + block.used, p + i * kSector, n);
+        std::memset(block.data.get() + block.used + n, 0, kSector - n);
+        block.used += kSector;
     }
     NoteSectors(sectors);
     return 0;
@@ -335,11 +591,60 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
     if (m_recordCalls)
         m_calls.push_back({"IsoWriteFile", m_firstSector + m_sectorsWritten, bytes});
     if (auto* onDisk = dynamic_cast<mkiso::CFileItem*>(file); onDisk && openMode) {
-        int result =
-            WriteDiskFile(onDisk->GetSourceFolder(), onDisk->GetItemName(), file->GetSize(), bytes);
+        int result = WriteDiskFile(file, onDisk->GetSourceFolder(), onDisk->GetItemName(),
+                                   file->GetSize(), bytes);
         if (result >= 0)
             return result;
     }
+    // What was read ahead goes out first, so that the files not opened are named in order.
+    if (const int result = HandOverAll())
+        return result;
+    const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
+    int result = 0;
+    if (total <= kBufferBytes && total < kPassThroughBytes) {
+        if (Block().used + total > kBufferBytes)
+            result = Flush();
+        if (result == 0) {
+            COutputBlock& block = Block();
+            result = CopySource(file, openMode, block.data.get() + block.used, total);
+            block.used += total;
+        }
+    } else {
+        result = StreamSource(file, openMode, total);
+    }
+    if (result == 0)
+        NoteSectors(total / kSector);
+    return result;
+}
+
+int CPlainIsoTransfer::CopySource(CIsoFileItem* file, int openMode, unsigned char* at,
+                                  unsigned long total) {
+    PFile* source = OpenSource(file, openMode);
+    const unsigned long expected = Expected(file, openMode, total);
+    unsigned long delivered = 0;
+    int result = 0;
+    while (source && delivered < total) {
+        unsigned got = 0;
+        if (source->Read(at + delivered, static_cast<unsigned>(total - delivered), &got) != 0) {
+            Fail("cannot read " + SourceName(file, source) + ": " + SystemText(source->GetError()));
+            result = kReadFailed;
+            break;
+        }
+        delivered += got;
+        if (got == 0 || delivered < total)
+            break; // it ended
+    }
+    std::memset(at + delivered, 0, total - delivered);
+    if (result == 0 && source && delivered < expected)
+        result = FailShort(SourceName(file, source), delivered, expected);
+    if (source) {
+        source->Close();
+        delete source;
+    }
+    return result;
+}
+
+PFile* CPlainIsoTransfer::OpenSource(CIsoFileItem* file, int openMode) {
     PFile* source = openMode ? file->OpenData() : file->OpenAssociated();
     if (!source || source->GetError() != 0) {
         // Its sectors become zeros, and the run names it.
@@ -347,18 +652,26 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         delete source;
         source = nullptr;
     }
-    int result = 0;
-    unsigned long remaining = (bytes + kSector - 1) / kSector * kSector;
-    const unsigned long total = remaining;
+    return source;
+}
+
+unsigned long CPlainIsoTransfer::Expected(CIsoFileItem* file, int openMode, unsigned long total) {
     // The directory record gives the file the size it was listed with: every byte of it must
     // come, or the disc holds zeros where the file's data should be. The sectors give the bound
     // when the size is not known.
     const int listed = openMode ? file->GetSize() : file->GetAssociatedSize();
-    const unsigned long expected = listed >= 0 ? std::min(static_cast<unsigned long>(listed), total)
-                                               : (total > 0 ? total - kSector + 1 : 0);
+    return listed >= 0 ? std::min(static_cast<unsigned long>(listed), total)
+                       : (total > 0 ? total - kSector + 1 : 0);
+}
+
+int CPlainIsoTransfer::StreamSource(CIsoFileItem* file, int openMode, unsigned long total) {
+    PFile* source = OpenSource(file, openMode);
+    int result = 0;
+    unsigned long remaining = total;
+    const unsigned long expected = Expected(file, openMode, total);
     unsigned long delivered = 0;
     bool ended = !source;
-    if (source && bytes >= kPassThroughBytes) {
+    if (source) {
         long long copied = PassThrough(source, remaining);
         if (copied == -2)
             result = kWriteFailed;
@@ -369,11 +682,12 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         }
     }
     while (result == 0 && remaining > 0) {
-        if (m_used == m_size)
+        if (Block().used == kBufferBytes)
             if ((result = Flush()) != 0)
                 break;
-        unsigned long chunk = std::min<unsigned long>(remaining, m_size - m_used);
-        unsigned char* at = m_buffer.get() + m_used;
+        COutputBlock& block = Block();
+        unsigned long chunk = std::min<unsigned long>(remaining, kBufferBytes - block.used);
+        unsigned char* at = block.data.get() + block.used;
         unsigned got = 0;
         if (!ended) {
             if (source->Read(at, static_cast<unsigned>(chunk), &got) != 0) {
@@ -388,37 +702,47 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         }
         if (got < chunk)
             std::memset(at + got, 0, chunk - got);
-        m_used += chunk;
+        block.used += chunk;
         remaining -= chunk;
     }
-    if (result == 0 && source && delivered < expected) {
-        m_shortFile = SourceName(file, source);
-        Fail(m_shortFile + " ended after " + std::to_string(delivered) + " of its " +
-             std::to_string(expected) + " bytes: it changed while the image was written");
-        result = kShortSource;
-    }
+    if (result == 0 && source && delivered < expected)
+        result = FailShort(SourceName(file, source), delivered, expected);
     if (source) {
         source->Close();
         delete source;
     }
-    if (result == 0)
-        NoteSectors(total / kSector);
     return result;
 }
 
-int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::string& name,
-                                     long long listed, unsigned long bytes) {
+int CPlainIsoTransfer::WriteDiskFile(CIsoFileItem* file, const std::string& folder,
+                                     const std::string& name, long long listed,
+                                     unsigned long bytes) {
     const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
-    const std::string path = folder + "/" + name;
-    if (folder != m_folderPath || m_folderFd < 0) {
-        if (m_folderFd >= 0)
-            ::close(m_folderFd);
-        m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder != m_folderPath || !m_folder) {
+        m_folder = std::make_shared<CFolderHandle>(
+            ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         m_folderPath = folder;
     }
+    if (total < kPassThroughBytes) {
+        // Opened and read by the readers into its place in the block, which waits for it
+        // before it goes out.
+        if (Block().used + total > kBufferBytes)
+            if (const int result = Flush())
+                return result;
+        COutputBlock& block = Block();
+        block.reads.push_back(
+            {file, m_folder, &folder, &name, listed, block.data.get() + block.used, total});
+        block.used += total;
+        NoteSectors(total / kSector);
+        return 0;
+    }
+    // A large file: what was read ahead goes out first, so that failures are told in order.
+    if (const int result = HandOverAll())
+        return result;
+    const std::string path = folder + "/" + name;
     // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
-    int fd = m_folderFd >= 0 && name.find('/') == std::string::npos
-                 ? ::openat(m_folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+    int fd = m_folder->fd >= 0 && name.find('/') == std::string::npos
+                 ? ::openat(m_folder->fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
                  : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0)
@@ -432,17 +756,7 @@ int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::strin
     const auto size = static_cast<long long>(st.st_size);
     if (listed >= 0 && size != listed) {
         ::close(fd);
-        if (size > listed) {
-            Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
-                 std::to_string(listed) +
-                 " it was listed with: it changed while the image was "
-                 "written");
-            return kGrownSource;
-        }
-        m_shortFile = path;
-        Fail(path + " ended after " + std::to_string(size) + " of its " + std::to_string(listed) +
-             " bytes: it changed while the image was written");
-        return kShortSource;
+        return FailResized(path, size, listed);
     }
     const auto want = static_cast<unsigned long>(std::min<long long>(size, total));
     unsigned long delivered = 0;
@@ -459,37 +773,35 @@ int CPlainIsoTransfer::WriteDiskFile(const std::string& folder, const std::strin
     // What was not passed through is read straight into the buffer, as much at a time as the
     // buffer takes.
     while (result == 0 && delivered < want) {
-        if (m_used == m_size)
+        if (Block().used == kBufferBytes)
             if ((result = Flush()) != 0)
                 break;
-        unsigned long chunk = std::min<unsigned long>(want - delivered, m_size - m_used);
-        ssize_t got = ::read(fd, m_buffer.get() + m_used, chunk);
+        COutputBlock& block = Block();
+        unsigned long chunk = std::min<unsigned long>(want - delivered, kBufferBytes - block.used);
+        ssize_t got = ::read(fd, block.data.get() + block.used, chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            Fail("cannot read " + path + ": " + Reason(errno));
-            result = kReadFailed;
+            result = FailRead(path, errno);
             break;
         }
         if (got == 0) {
-            m_shortFile = path;
-            Fail(path + " ended after " + std::to_string(delivered) + " of its " +
-                 std::to_string(want) + " bytes: it changed while the image was written");
-            result = kShortSource;
+            result = FailShort(path, delivered, want);
             break;
         }
-        m_used += static_cast<size_t>(got);
+        block.used += static_cast<size_t>(got);
         delivered += static_cast<unsigned long>(got);
     }
     ::close(fd);
     // The rest of the last sector is zeros.
     for (unsigned long left = total - delivered; result == 0 && left > 0;) {
-        if (m_used == m_size)
+        if (Block().used == kBufferBytes)
             if ((result = Flush()) != 0)
                 break;
-        unsigned long chunk = std::min<unsigned long>(left, m_size - m_used);
-        std::memset(m_buffer.get() + m_used, 0, chunk);
-        m_used += chunk;
+        COutputBlock& block = Block();
+        unsigned long chunk = std::min<unsigned long>(left, kBufferBytes - block.used);
+        std::memset(block.data.get() + block.used, 0, chunk);
+        block.used += chunk;
         left -= chunk;
     }
     if (result == 0)

@@ -3,13 +3,15 @@
 // recording double through which the generator's tests check what it sends. Only the ISO track
 // operations are served; the others answer -2.
 //
-// Data goes out through one buffer: memory sectors are copied into it and small files are read
-// straight into it, so they cost one read each and the output is written in big blocks, by a
-// thread of its own while the next buffer fills. Large
-// files on disk are passed through by the kernel (copy_file_range) without passing the buffer.
-// A file of the folder on disk is opened once by its path and read to its size: open, status,
-// its reads and close, nothing more. A file whose size is no longer the one the layout gave it
-// fails the run, named.
+// Data goes out in blocks of 1 MiB: memory sectors are copied into them and small files are
+// read straight into them, so they cost one read each and the output is written in big pieces,
+// by a thread of its own while the next blocks fill. Small files of the folder on disk are
+// opened in order and read into their places by a few reader threads ahead of the writer. Large
+// files on disk are passed through by the kernel (copy_file_range) without passing a block.
+// A file of the folder on disk is opened once by its name in its open folder and read to its
+// size: open, status, its reads and close, nothing more. A file whose size is no longer the one
+// the layout gave it fails the run, named (a small file's failure may show at a later call, when
+// its block is handed over, or at the end of the track).
 //
 // A run that fails says why in words that name the file (GetFailure), and Discard takes back
 // what it wrote, so that no partial image is left to pass for a whole one.
@@ -24,6 +26,9 @@
 
 class PFile;
 class CBackgroundWriter;
+class CReadAhead;
+struct COutputBlock;
+struct CFolderHandle;
 
 // What became of the output of a failed run.
 enum class Discarded {
@@ -114,10 +119,25 @@ private:
     // reads it instead), or -2 when the copy failed part-way (the failure is noted).
     long long PassThrough(PFile* source, unsigned long bytes);
     long long PassThrough(int fd, const std::string& path, unsigned long bytes);
-    // Writes a file on disk of the listed size into sectors bytes long; -1 when it cannot be
-    // opened or is no regular file (the caller then opens it as any other source).
-    int WriteDiskFile(const std::string& folder, const std::string& name, long long listed,
-                      unsigned long bytes);
+    // Writes a file on disk of the listed size into sectors bytes long: a small one is read
+    // ahead (and opened as any other source when it cannot be opened there); -1 when a large one
+    // cannot be opened or is no regular file (the caller then opens it as any other source).
+    int WriteDiskFile(CIsoFileItem* file, const std::string& folder, const std::string& name,
+                      long long listed, unsigned long bytes);
+    // A source opened by its item, or null (named among the files not opened).
+    PFile* OpenSource(CIsoFileItem* file, int openMode);
+    // The bytes the source must deliver into total bytes of sectors.
+    static unsigned long Expected(CIsoFileItem* file, int openMode, unsigned long total);
+    // The source read into total bytes at `at` (zeros after it, or all zeros when it cannot be
+    // opened).
+    int CopySource(CIsoFileItem* file, int openMode, unsigned char* at, unsigned long total);
+    // The source written into total bytes of sectors, passed through when it can be.
+    int StreamSource(CIsoFileItem* file, int openMode, unsigned long total);
+    // The run's failures for a file of another size than listed, one that ended early and one
+    // that could not be read; each answers its result.
+    int FailResized(const std::string& path, long long size, long long listed);
+    int FailShort(const std::string& path, unsigned long got, unsigned long of);
+    int FailRead(const std::string& path, int error);
     // Keeps the first failure only: later ones follow from it.
     void Fail(const std::string& text);
     // Room for at least one sector in the buffer.
@@ -129,7 +149,7 @@ private:
     // The folder of the last file read from disk, open, so that the files of one folder are
     // opened by their names alone and the path to them is not looked up for each again.
     std::string m_folderPath;
-    int m_folderFd = -1;
+    std::shared_ptr<CFolderHandle> m_folder;
     bool m_absolute;
     // What the output was before this transfer: created here, or a regular file of that length.
     bool m_created = false;
@@ -142,13 +162,27 @@ private:
     unsigned long m_imageBytes = 0;
     unsigned long m_sectorsWritten = 0;
     std::uint64_t m_fileOffset = 0;
-    // The image is written by a thread of its own from one buffer while the files are read
-    // into the other.
+    // The image goes out in blocks: one is filled, up to kReadAhead more wait for the reads of
+    // their files, and the writer writes the ones handed to it. Block n is
+    // m_blocks[n % kBlocks]; blocks before m_handed went to the writer, block m_filling is being
+    // filled.
+    static constexpr unsigned kBlocks = 4;
+    static constexpr unsigned kReadAhead = 2;
+    COutputBlock& Block() { return *m_blocks[m_filling % kBlocks]; }
+    // Hands the oldest block whose reads were queued to the writer once they are done; the first
+    // file that failed in it fails the run, named.
+    int HandOver();
+    // Hands over the block being filled and every one before it.
+    int HandOverAll();
+    // Closes the files of the block being filled, whose reads were not queued, and empties it.
+    void DropBlock();
+    // Waits for every queued read: nothing may touch a block or a file after this.
+    void StopReads();
+    std::unique_ptr<CReadAhead> m_readers;
     std::unique_ptr<CBackgroundWriter> m_writer;
-    std::unique_ptr<unsigned char[]> m_spare;
-    std::unique_ptr<unsigned char[]> m_buffer;
-    size_t m_size = 0;
-    size_t m_used = 0;
+    std::unique_ptr<COutputBlock> m_blocks[kBlocks];
+    std::uint64_t m_filling = 0;
+    std::uint64_t m_handed = 0;
 
     bool m_xa = false;
     bool m_zeroSubHeaders = false;

@@ -96,6 +96,21 @@ long Number(const char* text) {
     return std::strtol(text, nullptr, 0);
 }
 
+// The road through the program's document, loaded when it is asked for. It stays loaded for the
+// rest of the run: the window layer it brings is not one to take down again.
+template <typename Fn> Fn DocumentEntry(const char* name) {
+    static CPluginLibrary* const library = [] {
+        auto* loaded = new CPluginLibrary;
+        loaded->Load("KELOMKISODOC.DLL");
+        return loaded;
+    }();
+    Fn entry = nullptr;
+    if (!library->IsLoaded() || !library->Resolve(Entry(name, entry)))
+        std::fprintf(stderr, "KeloMkIso: cannot load the document road (%s)\n",
+                     library->Error().Describe().c_str());
+    return entry;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,8 +204,11 @@ int main(int argc, char** argv) {
             options.source = a;
     }
     if (!saveCompilation.empty()) {
+        auto save = DocumentEntry<PFN_MkIsoSaveFolderCompilation>("MkIsoSaveFolderCompilation");
         std::string error;
-        if (!mkiso::SaveFolderCompilation(options, hfsVolume, saveCompilation, &error)) {
+        if (!save)
+            return 1;
+        if (!save(options, hfsVolume, saveCompilation, &error)) {
             std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
             return 1;
         }
@@ -201,8 +219,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!fromCompilation.empty()) {
+        auto write = DocumentEntry<PFN_MkIsoWriteCompilationFile>("MkIsoWriteCompilationFile");
         std::string error;
-        if (!mkiso::WriteCompilationFile(fromCompilation, hfsVolume, output, kdg, &error)) {
+        if (!write)
+            return 1;
+        if (!write(fromCompilation, hfsVolume, output, kdg, &error)) {
             std::fprintf(stderr, "KeloMkIso: %s\n", error.c_str());
             return 1;
         }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -124,35 +125,33 @@ bool FirstTrackOfKdg(std::istream& kdg, std::uint64_t size, std::uint64_t* start
     return false;
 }
 
-// The first track of the disc image kdg becomes the plain image output, streamed through a buffer
-// of 1 MiB, never held whole. A failure leaves no output behind; the message says what failed.
-bool PlainImageFromKdg(const std::string& kdg, const std::string& output, std::string* error) {
-    std::ifstream in(kdg, std::ios::binary | std::ios::ate);
-    if (!in) {
-        *error = "cannot read the disc image " + kdg;
-        return false;
-    }
-    const auto size = static_cast<std::uint64_t>(in.tellg());
+// The run's disc image kdg becomes the plain image of its first track where it lies: the image
+// recorder writes a single track from the start of the file, so the file is cut after the track
+// and nothing is copied or held in memory. A disc image with anything before its track is
+// refused; the message says what failed.
+bool CutKdgToFirstTrack(const std::string& kdg, std::string* error) {
     std::uint64_t start = 0, length = 0;
-    if (!FirstTrackOfKdg(in, size, &start, &length)) {
-        *error = "the disc image " + kdg + " names no track";
+    {
+        std::ifstream in(kdg, std::ios::binary | std::ios::ate);
+        if (!in) {
+            *error = "cannot read the disc image " + kdg;
+            return false;
+        }
+        const auto size = static_cast<std::uint64_t>(in.tellg());
+        if (!FirstTrackOfKdg(in, size, &start, &length)) {
+            *error = "the disc image " + kdg + " names no track";
+            return false;
+        }
+    }
+    if (start != 0) {
+        *error = "the disc image " + kdg + " holds " + std::to_string(start) +
+                 " bytes before its first track";
         return false;
     }
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    std::vector<char> buffer(1u << 20);
-    bool ok = out && in.seekg(static_cast<std::streamoff>(start));
-    for (std::uint64_t left = length; ok && left > 0;) {
-        const auto chunk =
-            static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size()));
-        ok = in.read(buffer.data(), chunk) && out.write(buffer.data(), chunk);
-        left -= static_cast<std::uint64_t>(chunk);
-    }
-    ok = ok && out.flush();
-    out.close();
-    if (!ok || out.fail()) {
-        std::remove(output.c_str());
-        *error = !in ? "cannot read the track of the disc image " + kdg
-                     : "cannot write " + output + " (" + std::to_string(length) + " bytes)";
+    std::error_code cut;
+    std::filesystem::resize_file(kdg, length, cut);
+    if (cut) {
+        *error = "cannot cut the disc image " + kdg + " to its track: " + cut.message();
         return false;
     }
     return true;
@@ -224,8 +223,12 @@ private:
 
 } // namespace
 
-bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
-                           const std::string& path, std::string* error) {
+} // namespace mkiso
+
+using namespace mkiso;
+
+bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
+                                const std::string& path, std::string* error) {
     CIsoDoc doc;
     const std::string ext = Extension(path);
     if (ext == ".kdb")
@@ -288,8 +291,8 @@ bool SaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVo
     return true;
 }
 
-bool WriteCompilationFile(const std::string& compilation, const std::string& hfsVolume,
-                          const std::string& output, bool kdg, std::string* error) {
+bool MkIsoWriteCompilationFile(const std::string& compilation, const std::string& hfsVolume,
+                               const std::string& output, bool kdg, std::string* error) {
     // The application object comes first: the window layer and the burn code find it. The run
     // needs no display: it makes no window (its questions are answered below), so without one
     // the window layer stays closed.
@@ -328,11 +331,10 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
         *error = "cannot connect the image recorder (image.so)";
         return done(false);
     }
-    // The disc image and the plain image are files of the run's own until they are whole; a
-    // file of the user's is never removed, whatever its name.
+    // The disc image (cut to the plain image when that is asked for) is a file of the run's own
+    // until it is whole; a file of the user's is never removed, whatever its name.
     CRunFile kdgFile(output);
-    CRunFile isoFile(output);
-    if (!kdgFile.Made() || !isoFile.Made()) {
+    if (!kdgFile.Made()) {
         *error = "cannot make a file beside " + output;
         return done(false);
     }
@@ -365,13 +367,11 @@ bool WriteCompilationFile(const std::string& compilation, const std::string& hfs
         *error = "the compilation could not be written\n" + errors;
         return done(false);
     }
-    if (!kdg && !PlainImageFromKdg(image, isoFile.Path(), error))
+    if (!kdg && !CutKdgToFirstTrack(image, error))
         return done(false);
-    if (!(kdg ? kdgFile : isoFile).MoveTo(output)) {
+    if (!kdgFile.MoveTo(output)) {
         *error = "cannot write " + output;
         return done(false);
     }
     return done(true);
 }
-
-} // namespace mkiso

@@ -169,3 +169,49 @@ TEST(FullDisk, DeviceIsNeverRemoved) {
 }
 
 } // namespace
+
+// Files that vanish between the listing and the writing become zeros and are named, in the
+// order of the image, whether they were to be read ahead (small ones, in an early and a late
+// block) or copied on the spot (a large one); the files beside them come out whole.
+TEST(VanishedSources, AreNamedInOrderAndWrittenAsZeros) {
+    KELO_REQUIRE_TOOL("bsdtar");
+    kelotest::TempDir dir;
+    const fs::path tree = dir / "tree";
+    for (const char* folder : {"a", "c"}) {
+        fs::create_directories(tree / folder);
+        for (int i = 0; i < 400; ++i)
+            kelotest::WriteFileText(tree / folder / ("f" + std::to_string(1000 + i)),
+                                    Pattern(static_cast<size_t>(3000 + i)));
+    }
+    fs::create_directories(tree / "b");
+    kelotest::WriteFileText(tree / "b" / "big.bin", Pattern(2u << 20));
+
+    mkiso::MkIsoOptions options;
+    options.source = tree.string();
+    mkiso::CMkIsoCompilation compilation(options);
+    std::string error;
+    ASSERT_TRUE(compilation.Build(&error)) << error;
+    const std::vector<std::string> gone = {(tree / "a" / "f1007").string(),
+                                           (tree / "b" / "big.bin").string(),
+                                           (tree / "c" / "f1390").string()};
+    for (const std::string& path : gone)
+        fs::remove(path);
+
+    const std::string image = (dir / "image.iso").string();
+    CPlainIsoTransfer transfer(image, false);
+    CIsoGenerator generator;
+    ASSERT_EQ(generator.Prepare(nullptr, &compilation, &transfer, 360000), 0);
+    EXPECT_EQ(generator.Generate(nullptr, &transfer, 1, 1), 0) << transfer.GetFailure();
+    generator.Cleanup(nullptr);
+    EXPECT_EQ(transfer.GetFilesNotOpened(), gone);
+
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    auto r = kelotest::RunTool(ToolEnv() + "bsdtar -xf " + kelotest::Quote(image) + " -C " +
+                               kelotest::Quote(out.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(kelotest::ReadFileText(out / "a" / "f1007"), std::string(3007, '\0'));
+    EXPECT_EQ(kelotest::ReadFileText(out / "b" / "big.bin"), std::string(2u << 20, '\0'));
+    EXPECT_EQ(kelotest::ReadFileText(out / "a" / "f1008"), Pattern(3008));
+    EXPECT_EQ(kelotest::ReadFileText(out / "c" / "f1391"), Pattern(3391));
+}

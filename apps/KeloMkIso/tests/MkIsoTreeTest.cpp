@@ -244,3 +244,42 @@ TEST(MkIsoXa, XaImageCarriesItsMarkAndReadsLikeAnyOther) {
         kelotest::RunTool(ToolEnv() + "isoinfo -J -x '/sub/a.txt;1' -i " + kelotest::Quote(image));
     EXPECT_EQ(r.output, "xa data");
 }
+
+// Small files are opened and read ahead by threads of their own into blocks of 1 MiB that go
+// out in turn, large ones are copied between them, and folders are listed ahead: a tree of many
+// folders and files of every size around a sector, with large files among them, fills many
+// blocks, and every file still comes out with its own bytes.
+TEST(MkIsoManyFiles, EveryFileComesOutUnchanged) {
+    KELO_REQUIRE_TOOL("bsdtar");
+    kelotest::TempDir dir;
+    const fs::path tree = dir / "tree";
+    for (int folder = 0; folder < 30; ++folder) {
+        const fs::path path = tree / ("folder" + std::to_string(folder));
+        fs::create_directories(path);
+        for (int file = 0; file < 60; ++file) {
+            const size_t size = static_cast<size_t>((folder * 60 + file) * 977 % 6200);
+            std::string bytes(size, 0);
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = static_cast<char>(i * 7 + static_cast<size_t>(file + folder));
+            kelotest::WriteFileBytes(path / ("file" + std::to_string(file)), bytes.data(),
+                                     bytes.size());
+        }
+    }
+    // Large files between the small ones: one to be copied whole and one a sector short of
+    // 1 MiB, the largest read ahead.
+    kelotest::WriteFileText(tree / "folder7" / "file30", std::string((3u << 19) + 5, 'L'));
+    kelotest::WriteFileText(tree / "folder12" / "file2", std::string((1u << 20) - 2049, 'M'));
+    const std::string image = (dir / "tree.iso").string();
+    std::string output;
+    ASSERT_EQ(
+        RunMkIso("-o " + kelotest::Quote(image) + " " + kelotest::Quote(tree.string()), &output), 0)
+        << output;
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    auto r = kelotest::RunTool(ToolEnv() + "bsdtar -xf " + kelotest::Quote(image) + " -C " +
+                               kelotest::Quote(out.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = kelotest::RunTool("diff -r " + kelotest::Quote(tree.string()) + " " +
+                          kelotest::Quote(out.string()));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
