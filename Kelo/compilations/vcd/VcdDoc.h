@@ -45,7 +45,9 @@ public:
     void AddPropertyPages(CNewDlog*, int) override {}
     int UsesSourceFiles() override { return 1; }
     int NeedsEmptyDisc() override { return 1; }
-    int NeedsDiscAtOnce() override { return 0; }
+    // The generator writes disc-at-once: the entries table in track 1 names the sectors of the
+    // later tracks, which only disc-at-once fixes before they are written.
+    int NeedsDiscAtOnce() override { return 1; }
 
     CVCDIsoDoc* GetIsoPart() { return m_pIsoPart; }
     CMPEGDoc* GetMPEGPart() { return m_pMpegPart; }
