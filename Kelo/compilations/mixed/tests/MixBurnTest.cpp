@@ -1,0 +1,231 @@
+// Mixed-mode discs written through the mixed-mode generator (MixSource.DLL, loaded by name) and
+// the transfer engine into the image recorder, track-at-once and disc-at-once: an ISO part of a
+// fixture tree and an audio part of three files that sox makes. The data track is judged by
+// isoinfo (its listing) and bsdtar (its files, compared with the tree's), the audio tracks are
+// the sources' PCM as sox decodes them.
+#include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "base/WinPFile.h"
+#include "errlist/KeloError.h"
+#include "interfaces/IsoCompilation.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
+#include "platform/afx/wnd/CWinApp.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
+#include "testing/NullProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace audiodoc;
+using Bytes = std::vector<unsigned char>;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GeneratorLibrary {
+    GeneratorLibrary() {
+        library.Load("MIXSOURCE.DLL", Entry("OpenGenerator", open), Entry("CloseGenerator", close));
+    }
+    CPluginLibrary library;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    static GeneratorLibrary& Get() {
+        static auto* library = new GeneratorLibrary;
+        return *library;
+    }
+};
+
+// The mixed-mode compilation the generator is handed: the two parts' interfaces.
+class MixedCompilation : public CCompilationInterface {
+public:
+    MixedCompilation(CIsoDoc& iso, CAudioDoc& audio) : m_iso(iso), m_audio(audio) {}
+    int IsKind(int kind) override { return kind == kCompilationIso || kind == kCompilationAudio; }
+    const char* GetTypeName() override { return "MIX-MODECOMPILATION"; }
+    CCompilationInterface* GetIsoPart() override { return m_iso.GetInterface(); }
+    CCompilationInterface* GetAudioPart() override { return m_audio.GetCompilationInterface(); }
+
+private:
+    CIsoDoc& m_iso;
+    CAudioDoc& m_audio;
+};
+
+std::string ErrorList() {
+    std::string text;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[512] = {};
+        e->GetDescriptionLine(0, line, sizeof line);
+        text +=
+            std::string(e->GetTypeName()) + " " + std::to_string(e->GetError()) + " " + line + "\n";
+    }
+    return text;
+}
+
+const std::size_t kBlocks[3] = {400, 350, 320};
+
+class MixBurnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CKeloError::ClearErrors();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        ASSERT_TRUE(GeneratorLibrary::Get().open)
+            << GeneratorLibrary::Get().library.Error().Describe();
+        ASSERT_TRUE(kelotest::HaveTool("sox") && kelotest::HaveTool("isoinfo") &&
+                    kelotest::HaveTool("bsdtar"));
+        // The fixture tree: files in the root, a folder with a subfolder, an empty file.
+        const fs::path tree = m_dir / "tree";
+        fs::create_directories(tree / "DOCS" / "DEEP");
+        Write(tree / "README.TXT", std::string(3000, 'r'));
+        Write(tree / "EMPTY.DAT", "");
+        Write(tree / "DOCS" / "NOTES.TXT", "notes of the mixed-mode disc\n");
+        std::string big;
+        for (int i = 0; i < 70000; ++i)
+            big.push_back(static_cast<char>(i * 7 + i / 251));
+        Write(tree / "DOCS" / "DEEP" / "LEAF.BIN", big);
+        ASSERT_EQ(m_iso.AddFolderContentsOf(tree.c_str()), 1);
+        m_iso.m_bXA = 0;
+        m_iso.m_bMultiSession = 0;
+
+        const std::string a = MakeWav(m_dir, "a.wav", 588 * kBlocks[0], 1);
+        const std::string b = MakeWav(m_dir, "b.flac", 588 * kBlocks[1], 2);
+        const std::string c = MakeWav(m_dir, "c.wav", 588 * kBlocks[2], 3);
+        ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+        for (const std::string& path : {a, b, c}) {
+            ASSERT_TRUE(m_audio.AddFile(-1, path.c_str()));
+            const std::string raw = path + ".raw";
+            kelotest::RunTool("sox " + kelotest::Quote(path) + " -t raw -e signed -b 16 -L " +
+                              kelotest::Quote(raw));
+            m_pcm.push_back(kelotest::ReadFileBytes(raw));
+        }
+    }
+    void TearDown() override {
+        AfxSetMessageBoxHook(nullptr);
+        CKeloError::ClearErrors();
+    }
+
+    static void Write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    // Both parts prepared as the mixed document prepares them, one pass of the generator into
+    // an image file; its bytes.
+    Bytes WriteImage(bool discAtOnce) {
+        imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
+        EXPECT_NE(recorder, nullptr);
+        if (!recorder)
+            return {};
+        ScopedRecorder link(recorder.get());
+        const std::string out = (m_dir / (discAtOnce ? "dao.kdg" : "tao.kdg")).string();
+        {
+            WinPFile file(out.c_str(), kPFileWrite);
+            EXPECT_EQ(recorder->SetCapability(CDRCAP_IMAGEFILE, imagetest::ToCap(&file)), 0);
+            m_audio.GetBurnSettings().m_bDiscAtOnce = discAtOnce;
+            m_audio.NumberTracks();
+            EXPECT_STREQ(m_iso.GetGeneratorName(), "ISOSOURCE.DLL") << ErrorList();
+            EXPECT_STREQ(m_audio.GetGeneratorName(), "AUDIOSOURCE.DLL");
+            CTransfer* transfer = OpenTransfer(recorder.get(), kTransferInterfaceVersion);
+            EXPECT_NE(transfer, nullptr);
+            transfer->SetOption(TRFOPT_FINALIZE, 1);
+            MixedCompilation mixed(m_iso, m_audio);
+            CTrackGenerator* generator = GeneratorLibrary::Get().open();
+            kelotest::NullProgress progress;
+            unsigned long blocks = 0;
+            EXPECT_EQ(generator->GetSizeInBlocks(transfer, &mixed, &blocks), 0) << ErrorList();
+            int result = generator->Prepare(&progress, &mixed, transfer, 360000);
+            if (result == 0)
+                result = generator->Generate(&progress, transfer, 1, 1);
+            EXPECT_EQ(result, 0) << ErrorList();
+            generator->Cleanup(&progress);
+            GeneratorLibrary::Get().close(generator);
+            CloseTransfer(transfer);
+            m_iso.OnBurnFinished(result == 0);
+            recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+        }
+        return kelotest::ReadFileBytes(out);
+    }
+
+    // Judges the image: the data track from start (bytes), the audio tracks from starts[1..3].
+    void Judge(const Bytes& image, const std::vector<std::size_t>& starts, std::size_t isoBytes) {
+        ASSERT_EQ(starts.size(), 4u);
+        const fs::path iso = m_dir / "track1.iso";
+        ASSERT_LE(starts[0] + isoBytes, image.size());
+        {
+            std::ofstream out(iso, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(image.data() + starts[0]),
+                      static_cast<std::streamsize>(isoBytes));
+        }
+        const kelotest::ToolResult listing =
+            kelotest::RunTool("isoinfo -l -i " + kelotest::Quote(iso.string()) + " 2>&1");
+        EXPECT_EQ(listing.exitCode, 0) << listing.output;
+        for (const char* name : {"README.TXT;1", "EMPTY.DAT;1", "NOTES.TXT;1", "LEAF.BIN;1",
+                                 "Directory listing of /DOCS/DEEP/"})
+            EXPECT_NE(listing.output.find(name), std::string::npos) << name << "\n"
+                                                                    << listing.output;
+        const fs::path unpacked = m_dir / (std::to_string(starts[1]) + "-out");
+        fs::create_directories(unpacked);
+        const kelotest::ToolResult extracted =
+            kelotest::RunTool("bsdtar -xf " + kelotest::Quote(iso.string()) + " -C " +
+                              kelotest::Quote(unpacked.string()) + " 2>&1");
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.output;
+        for (const char* file : {"README.TXT", "EMPTY.DAT", "DOCS/NOTES.TXT", "DOCS/DEEP/LEAF.BIN"})
+            EXPECT_EQ(kelotest::ReadFileBytes(unpacked / file),
+                      kelotest::ReadFileBytes(m_dir / "tree" / file))
+                << file;
+
+        for (int t = 0; t < 3; ++t) {
+            SCOPED_TRACE(t);
+            Bytes expected = m_pcm[std::size_t(t)];
+            expected.resize(kBlocks[t] * 2352, 0);
+            ASSERT_LE(starts[std::size_t(t) + 1] + expected.size(), image.size());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                                   image.begin() + long(starts[std::size_t(t) + 1])));
+        }
+    }
+
+    kelotest::TempDir m_dir;
+    CIsoDoc m_iso;
+    CAudioDoc m_audio;
+    std::vector<Bytes> m_pcm;
+};
+
+TEST_F(MixBurnTest, TrackAtOnceTheDataTrackThenTheAudioTracks) {
+    const Bytes image = WriteImage(false);
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    const std::vector<kdgtest::TrackRecord> tracks = kdgtest::Tracks(*parsed.Find("TINF"));
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0].mode, TRM_DATA_MODE1);
+    for (int t = 1; t < 4; ++t) {
+        EXPECT_EQ(tracks[std::size_t(t)].mode, TRM_AUDIO_NOPRE);
+        EXPECT_EQ(tracks[std::size_t(t)].length, kBlocks[t - 1] * 2352);
+    }
+    Judge(image, {tracks[0].start, tracks[1].start, tracks[2].start, tracks[3].start},
+          tracks[0].length);
+}
+
+TEST_F(MixBurnTest, DiscAtOnceOneCueSheetForAllTracks) {
+    const Bytes image = WriteImage(true);
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    const kdgtest::DaoRecord dao = kdgtest::Dao(*parsed.Find("DAOI"));
+    ASSERT_EQ(dao.tracks.size(), 4u);
+    EXPECT_EQ(dao.tracks[0].blockSize, 2048);
+    EXPECT_EQ(dao.tracks[1].blockSize, 2352);
+    // The cue sheet: a data track, then three audio tracks each after its pause.
+    const kdgtest::Chunk* cues = parsed.Find("CUES");
+    ASSERT_NE(cues, nullptr);
+    ASSERT_GE(cues->data.size(), 8u * 4);
+    EXPECT_EQ(cues->data[8] >> 4, 4);  // track 1, index 0: data
+    EXPECT_EQ(cues->data[24] >> 4, 0); // track 2, index 0: audio
+    Judge(image,
+          {dao.tracks[0].index1, dao.tracks[1].index1, dao.tracks[2].index1, dao.tracks[3].index1},
+          dao.tracks[0].end - dao.tracks[0].index1);
+}
+
+} // namespace

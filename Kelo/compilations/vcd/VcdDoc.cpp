@@ -1,0 +1,114 @@
+#include "Kelo/compilations/vcd/VcdDoc.h"
+
+#include "Kelo/compilations/vcd/MpegDoc.h"
+#include "Kelo/compilations/vcd/VcdIsoDoc.h"
+
+#include <new>
+
+IMPLEMENT_DYNCREATE(CVCDDoc, CDocument)
+
+CVCDDoc::CVCDDoc()
+    : m_pIsoPart(new (std::nothrow) CVCDIsoDoc), m_pMpegPart(new (std::nothrow) CMPEGDoc) {
+    if (m_pIsoPart)
+        m_pIsoPart->SetParentDocument(this);
+    if (m_pMpegPart)
+        m_pMpegPart->SetStatusOwner(this);
+    m_burnSettings.m_bFinalize = 1;
+}
+
+CVCDDoc::~CVCDDoc() {
+    delete m_pIsoPart;
+    delete m_pMpegPart;
+}
+
+const char* CVCDDoc::GetGeneratorName() {
+    if (!m_pIsoPart)
+        return nullptr;
+    m_pIsoPart->SetStatusDialogOf(this);
+    return m_pIsoPart->PrepareVideoCD(m_pMpegPart ? m_pMpegPart->GetCompilation() : nullptr)
+               ? "VIDEOCDSOURCE.DLL"
+               : nullptr;
+}
+
+void CVCDDoc::OnBurnFinished(int written) {
+    if (m_pIsoPart)
+        m_pIsoPart->OnBurnFinished(written);
+}
+
+int CVCDDoc::GetSizeInBytes(int* bytes) {
+    if (!m_pIsoPart) {
+        *bytes = 0;
+        return -1;
+    }
+    return m_pIsoPart->GetSizeInBytes(bytes);
+}
+
+int CVCDDoc::GetSizeInBlocks(int* blocks) {
+    if (!m_pIsoPart) {
+        *blocks = 0;
+        return -1;
+    }
+    return m_pIsoPart->GetSizeInBlocks(blocks);
+}
+
+void CVCDDoc::CopySettingsFrom(CCompilationDoc* source) {
+    if (source)
+        m_burnSettings = source->GetBurnSettings();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CVCDCompilationInterface
+
+CCompilationInterface* CVCDCompilationInterface::GetPart(int kind) {
+    if (kind == kCompilationIso)
+        return m_doc.GetIsoPart() ? m_doc.GetIsoPart()->GetVcdInterface() : nullptr;
+    if (kind == kCompilationMpeg)
+        return m_doc.GetMPEGPart() ? m_doc.GetMPEGPart()->GetCompilation() : nullptr;
+    return nullptr;
+}
+
+int CVCDCompilationInterface::GetPartSizeInBytes(int* out, int part) {
+    *out = 0;
+    if (part == kVcdPartIso && m_doc.GetIsoPart())
+        return m_doc.GetIsoPart()->GetSizeInBytes(out);
+    if (part == kVcdPartMpeg && m_doc.GetMPEGPart())
+        return m_doc.GetMPEGPart()->GetSizeInBytes(out);
+    return -1;
+}
+
+int CVCDCompilationInterface::GetPartSizeInBlocks(int* out, int part) {
+    *out = 0;
+    if (part == kVcdPartIso && m_doc.GetIsoPart())
+        return m_doc.GetIsoPart()->GetSizeInBlocks(out);
+    if (part == kVcdPartMpeg && m_doc.GetMPEGPart())
+        return m_doc.GetMPEGPart()->GetSizeInBlocks(out);
+    return -1;
+}
+
+CTrack* CVCDCompilationInterface::GetFirstTrack(int kind) {
+    return kind == kCompilationMpeg && m_doc.GetMPEGPart() ? m_doc.GetMPEGPart()->GetFirstTrack()
+                                                           : nullptr;
+}
+
+CTrack* CVCDCompilationInterface::GetNextTrack(int kind, CTrack* track) {
+    return kind == kCompilationMpeg && m_doc.GetMPEGPart()
+               ? m_doc.GetMPEGPart()->GetNextTrack(track)
+               : nullptr;
+}
+
+int CVCDCompilationInterface::GetTrackCount(int kind) {
+    return kind == kCompilationMpeg && m_doc.GetMPEGPart() ? m_doc.GetMPEGPart()->GetTrackCount()
+                                                           : 0;
+}
+
+int CVCDCompilationInterface::BuildEntriesTable(int write) {
+    if (!m_doc.GetIsoPart())
+        return 0;
+    return m_doc.GetIsoPart()->BuildEntriesTable(
+        m_doc.GetMPEGPart() ? m_doc.GetMPEGPart()->GetCompilation() : nullptr, write);
+}
+
+void CVCDCompilationInterface::ClearFileBlocks() {
+    if (m_doc.GetIsoPart())
+        m_doc.GetIsoPart()->ClearFileBlocks();
+}

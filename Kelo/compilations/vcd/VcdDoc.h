@@ -1,0 +1,62 @@
+// The document of a Video-CD compilation (".kdv"): it owns the ISO part and the MPEG part and
+// offers the burn routine the Video-CD compilation interface through which the Video-CD
+// generator reaches both. A saved Video-CD compilation file holds nothing: opening one gives a new,
+// empty compilation.
+#pragma once
+
+#include "Kelo/compilation/burn/CompilationDoc.h"
+#include "interfaces/VideoCd.h"
+
+class CMPEGDoc;
+class CVCDIsoDoc;
+class CVCDDoc;
+
+class CVCDCompilationInterface : public CVCDCompilationBase {
+public:
+    explicit CVCDCompilationInterface(CVCDDoc& doc) : m_doc(doc) {}
+
+    CCompilationInterface* GetPart(int kind) override;
+    int GetPartSizeInBytes(int* out, int part) override;
+    int GetPartSizeInBlocks(int* out, int part) override;
+    CTrack* GetFirstTrack(int kind) override;
+    CTrack* GetNextTrack(int kind, CTrack* track) override;
+    int GetTrackCount(int kind) override;
+    int BuildEntriesTable(int write) override;
+    void ClearFileBlocks() override;
+
+private:
+    CVCDDoc& m_doc;
+};
+
+class CVCDDoc : public CCompilationDoc {
+    DECLARE_DYNCREATE(CVCDDoc)
+public:
+    CVCDDoc();
+    ~CVCDDoc() override;
+
+    void Serialize(CArchive&) override {}
+    // Builds the ISO part's tree for the write: "VIDEOCDSOURCE.DLL", or null.
+    const char* GetGeneratorName() override;
+    void OnBurnFinished(int written) override;
+    int GetSizeInBytes(int* bytes) override;
+    int GetSizeInBlocks(int* blocks) override;
+    int IsEmpty() override { return 1; }
+    void CopySettingsFrom(CCompilationDoc* source) override;
+    void AddPropertyPages(CNewDlog*, int) override {}
+    int UsesSourceFiles() override { return 1; }
+    int NeedsEmptyDisc() override { return 1; }
+    // The generator writes disc-at-once: the entries table in track 1 names the sectors of the
+    // later tracks, which only disc-at-once fixes before they are written.
+    int NeedsDiscAtOnce() override { return 1; }
+
+    CVCDIsoDoc* GetIsoPart() { return m_pIsoPart; }
+    CMPEGDoc* GetMPEGPart() { return m_pMpegPart; }
+    CVCDCompilationInterface* GetInterface() { return &m_interface; }
+
+    CString m_strIsoLabel = "ISO 9660 Track";
+
+private:
+    CVCDCompilationInterface m_interface{*this};
+    CVCDIsoDoc* m_pIsoPart = nullptr;
+    CMPEGDoc* m_pMpegPart = nullptr;
+};

@@ -1,0 +1,269 @@
+// Video-CDs of MPEG-1 files that ffmpeg makes for Video-CDs, written through the Video-CD
+// generator (VideoCDSource.DLL, loaded by name) and the transfer engine into the image recorder.
+// The image's tracks are turned into a BIN/CUE pair (each 2336-byte block behind a sync and a
+// header of its address), which the Video-CD tools judge: vcd-info reads a Video-CD 2.0 with its
+// tracks and entries, vcdxrip gives back MPEG streams with as many frames as their sources
+// (ffprobe counts them), and isoinfo finds the "CD-XA001" mark in the ISO track.
+#include "Kelo/compilations/vcd/MpegDoc.h"
+#include "Kelo/compilations/vcd/VcdDoc.h"
+#include "Kelo/compilations/vcd/VcdIsoDoc.h"
+#include "Kelo/compilations/vcd/tests/VcdTestSupport.h"
+#include "base/WinPFile.h"
+#include "errlist/KeloError.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/TrackGenerator.h"
+#include "interfaces/Transfer.h"
+#include "loader/PluginLibrary.h"
+#include "platform/afx/wnd/CWinApp.h"
+#include "testing/ImageTestSupport.h"
+#include "testing/KdgTestReader.h"
+#include "testing/NullProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct GeneratorLibrary {
+    GeneratorLibrary() {
+        library.Load("VIDEOCDSOURCE.DLL", Entry("OpenGenerator", open),
+                     Entry("CloseGenerator", close));
+    }
+    CPluginLibrary library;
+    PFN_OpenGenerator open = nullptr;
+    PFN_CloseGenerator close = nullptr;
+    // Kept to the end of the process: the error list may still hold the generator's records.
+    static GeneratorLibrary& Get() {
+        static auto* library = new GeneratorLibrary;
+        return *library;
+    }
+};
+
+std::string ErrorList() {
+    std::string text;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+        char line[512] = {};
+        e->GetDescriptionLine(0, line, sizeof line);
+        text += std::string(e->GetTypeName()) + " " + std::to_string(e->GetError()) + " " + line;
+        line[0] = 0;
+        e->GetDescriptionLine(1, line, sizeof line);
+        text += std::string(" ") + line + "\n";
+    }
+    return text;
+}
+
+unsigned char Bcd(long v) {
+    return static_cast<unsigned char>(((v / 10) << 4) | (v % 10));
+}
+
+std::string Msf(long lba) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", lba / 75 / 60, (lba / 75) % 60, lba % 75);
+    return text;
+}
+
+// Frames of the video stream of an MPEG file, as ffprobe counts them.
+long CountFrames(const std::string& path) {
+    const kelotest::ToolResult probe =
+        kelotest::RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=nb_read_frames -of csv=p=0 " +
+                          kelotest::Quote(path) + " 2>/dev/null");
+    return probe.exitCode == 0 ? std::atol(probe.output.c_str()) : -1;
+}
+
+class VcdBurnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CKeloError::ClearErrors();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        ASSERT_TRUE(GeneratorLibrary::Get().open)
+            << GeneratorLibrary::Get().library.Error().Describe();
+        ASSERT_TRUE(kelotest::HaveTool("ffmpeg") && kelotest::HaveTool("vcd-info"));
+        m_doc.GetIsoPart()->SetCdiFolder(m_dir.Str());
+    }
+    void TearDown() override {
+        AfxSetMessageBoxHook(nullptr);
+        CKeloError::ClearErrors();
+    }
+
+    void Add(const std::string& path) {
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(
+            m_doc.GetMPEGPart()->AddFile(m_doc.GetMPEGPart()->GetTrackCount() + 1, path.c_str()));
+        m_sources.push_back(path);
+    }
+
+    // The document's write through the generator into an image file; the image's bytes.
+    Bytes WriteImage() {
+        imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
+        EXPECT_NE(recorder, nullptr);
+        if (!recorder)
+            return {};
+        const std::string out = (m_dir / "vcd.kdg").string();
+        {
+            WinPFile file(out.c_str(), kPFileWrite);
+            EXPECT_EQ(recorder->SetCapability(CDRCAP_IMAGEFILE, imagetest::ToCap(&file)), 0);
+            EXPECT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+            CTransfer* transfer = OpenTransfer(recorder.get(), kTransferInterfaceVersion);
+            EXPECT_NE(transfer, nullptr);
+            transfer->SetOption(TRFOPT_FINALIZE, 1);
+            CTrackGenerator* generator = GeneratorLibrary::Get().open();
+            kelotest::NullProgress progress;
+            unsigned long blocks = 0;
+            EXPECT_EQ(generator->GetSizeInBlocks(transfer, m_doc.GetInterface(), &blocks), 0);
+            int result = generator->Prepare(&progress, m_doc.GetInterface(), transfer, 360000);
+            if (result == 0)
+                result = generator->Generate(&progress, transfer, 1, 1);
+            EXPECT_EQ(result, 0) << ErrorList();
+            generator->Cleanup(&progress);
+            GeneratorLibrary::Get().close(generator);
+            CloseTransfer(transfer);
+            m_doc.OnBurnFinished(result == 0);
+            recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+            m_blocks = blocks;
+        }
+        return kelotest::ReadFileBytes(out);
+    }
+
+    // The image as BIN/CUE: every 2336-byte block from track 1's first sector on, behind a
+    // sync and its header; the cue names the tracks' pregaps and starts. The path of the cue.
+    std::string ToBinCue(const Bytes& image) {
+        const kdgtest::Image parsed = kdgtest::Parse(image);
+        EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+        const kdgtest::Chunk* daoi = parsed.Find("DAOI");
+        EXPECT_NE(daoi, nullptr);
+        if (!daoi)
+            return "";
+        const kdgtest::DaoRecord dao = kdgtest::Dao(*daoi);
+        const std::uint32_t first = dao.tracks.at(0).index1;
+        std::ofstream bin((m_dir / "vcd.bin").string(), std::ios::binary);
+        static const unsigned char kSync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+        long lba = 0;
+        for (std::uint32_t at = first; at + 2336 <= parsed.firstChunk; at += 2336, ++lba) {
+            const long a = lba + 150;
+            const unsigned char header[4] = {Bcd(a / 75 / 60), Bcd((a / 75) % 60), Bcd(a % 75), 2};
+            bin.write(reinterpret_cast<const char*>(kSync), 12);
+            bin.write(reinterpret_cast<const char*>(header), 4);
+            bin.write(reinterpret_cast<const char*>(image.data() + at), 2336);
+        }
+        m_sectors = lba;
+        std::ostringstream cue;
+        cue << "FILE \"vcd.bin\" BINARY\n";
+        for (std::size_t t = 0; t < dao.tracks.size(); ++t) {
+            const kdgtest::DaoTrack& track = dao.tracks[t];
+            EXPECT_EQ(track.blockSize, 2336);
+            char number[32];
+            std::snprintf(number, sizeof number, "%02zu", t + 1);
+            cue << "  TRACK " << number << " MODE2/2352\n";
+            if (t > 0)
+                cue << "    INDEX 00 " << Msf((long(track.index0) - long(first)) / 2336) << "\n";
+            cue << "    INDEX 01 " << Msf((long(track.index1) - long(first)) / 2336) << "\n";
+        }
+        const std::string path = (m_dir / "vcd.cue").string();
+        std::ofstream(path) << cue.str();
+        return path;
+    }
+
+    // The 2048 data bytes of track 1's Mode 2 Form 1 sectors, as an ISO image.
+    std::string IsoTrack(const Bytes& image, std::uint32_t blocks) {
+        const kdgtest::Image parsed = kdgtest::Parse(image);
+        const kdgtest::DaoRecord dao = kdgtest::Dao(*parsed.Find("DAOI"));
+        const std::string path = (m_dir / "track1.iso").string();
+        std::ofstream iso(path, std::ios::binary);
+        for (std::uint32_t k = 0; k < blocks; ++k)
+            iso.write(
+                reinterpret_cast<const char*>(image.data() + dao.tracks[0].index1 + k * 2336 + 8),
+                2048);
+        return path;
+    }
+
+    kelotest::TempDir m_dir;
+    CVCDDoc m_doc;
+    std::vector<std::string> m_sources;
+    unsigned long m_blocks = 0;
+    long m_sectors = 0;
+};
+
+TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
+    Add(vcdtest::MakeVcdStream(m_dir, "first.mpg", "pal-vcd", 3, 440));
+    Add(vcdtest::MakeVcdStream(m_dir, "second.mpg", "pal-vcd", 2, 660));
+    Add(vcdtest::MakeVcdStream(m_dir, "third.mpg", "ntsc-vcd", 2, 880));
+    const Bytes image = WriteImage();
+    ASSERT_FALSE(image.empty());
+    const std::string cue = ToBinCue(image);
+    ASSERT_FALSE(cue.empty());
+    // The size the generator answered covers the disc: the 150 before track 1 and every
+    // sector the image holds from track 1 on.
+    EXPECT_EQ(long(m_blocks), m_sectors + 150);
+
+    const kelotest::ToolResult info = kelotest::RunTool("cd " + kelotest::Quote(m_dir.Str()) +
+                                                        " && vcd-info --no-banner -c vcd.cue 2>&1");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("VCD 2.0"), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("WARN"), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("ERROR"), std::string::npos) << info.output;
+    // Both tracks' entries, each at its track's first pack behind the front margin.
+    EXPECT_NE(info.output.find("entries: 3"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("CD-ROM TRACKS (1 - 4)"), std::string::npos) << info.output;
+
+    const kelotest::ToolResult rip = kelotest::RunTool("cd " + kelotest::Quote(m_dir.Str()) +
+                                                       " && vcdxrip --cue-file=vcd.cue -p 2>&1");
+    EXPECT_EQ(rip.exitCode, 0) << rip.output;
+    for (std::size_t i = 0; i < m_sources.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "avseq%02zu.mpg", i + 1);
+        SCOPED_TRACE(name);
+        const long expected = CountFrames(m_sources[i]);
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(CountFrames((m_dir / name).string()), expected) << rip.output;
+    }
+
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    const kdgtest::DaoRecord dao = kdgtest::Dao(*parsed.Find("DAOI"));
+    const std::uint32_t isoBlocks = (dao.tracks[0].end - dao.tracks[0].index1) / 2336;
+    const kelotest::ToolResult iso =
+        kelotest::RunTool("isoinfo -d -i " + kelotest::Quote(IsoTrack(image, isoBlocks)) + " 2>&1");
+    EXPECT_EQ(iso.exitCode, 0) << iso.output;
+    EXPECT_NE(iso.output.find("CD-ROM is in ISO 9660 format"), std::string::npos) << iso.output;
+    EXPECT_NE(iso.output.find("System id: CD-ROTS CD-BRIDGE"), std::string::npos) << iso.output;
+    // isoinfo does not print the application use field; the mark is read at its place, byte
+    // 1024 of the primary descriptor in sector 16.
+    const Bytes track1 = kelotest::ReadFileBytes((m_dir / "track1.iso").string());
+    ASSERT_GT(track1.size(), 16u * 2048 + 1032);
+    EXPECT_EQ(std::string(track1.begin() + 16 * 2048 + 1024, track1.begin() + 16 * 2048 + 1032),
+              "CD-XA001");
+}
+
+} // namespace
+
+namespace {
+
+// A file that went bad after it was added (cut inside a pack) stops the write in Prepare, before
+// anything reaches the recorder, with a record that names it.
+TEST_F(VcdBurnTest, AnMpegFileDamagedSinceItWasAddedStopsTheWriteBeforeItStarts) {
+    const std::string path = vcdtest::MakeStream(m_dir, "clip.mpg", 20000);
+    Add(path);
+    Bytes bytes = kelotest::ReadFileBytes(path);
+    bytes.resize(2324 * 3 + 100);
+    vcdtest::WriteBytes(m_dir, "clip.mpg", bytes);
+    ASSERT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+    CTrackGenerator* generator = GeneratorLibrary::Get().open();
+    kelotest::NullProgress progress;
+    EXPECT_EQ(generator->Prepare(&progress, m_doc.GetInterface(), nullptr, 360000), -3);
+    ASSERT_NE(CKeloError::GetLast(), nullptr);
+    EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "VIDEOCDSOURCE");
+    EXPECT_NE(ErrorList().find("clip.mpg ends inside a packet"), std::string::npos) << ErrorList();
+    generator->Cleanup(&progress);
+    GeneratorLibrary::Get().close(generator);
+    m_doc.OnBurnFinished(0);
+}
+
+} // namespace

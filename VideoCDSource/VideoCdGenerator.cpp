@@ -1,0 +1,413 @@
+#include "VideoCDSource/VideoCdGenerator.h"
+
+#include "VideoCDSource/VideoCdError.h"
+#include "base/PFile.h"
+#include "codec/SectorCodec.h"
+#include "formats/Bytes.h"
+#include "interfaces/Capabilities.h"
+#include "interfaces/IsoCompilation.h"
+#include "interfaces/Transfer.h"
+#include "interfaces/VideoCd.h"
+#include "mpeg/MpegPackReader.h"
+
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+
+namespace {
+
+constexpr int kBlockBytes = 2336;
+constexpr int kSubHeaderBytes = 8;
+constexpr int kEdcAt = kBlockBytes - 4;
+// Absolute sectors count the 150 before track 1; the last an MSF can name is 99:59:74.
+constexpr long kLeadBlocks = 150;
+constexpr long kLastSector = 100L * 60 * 75 - 1 - kLeadBlocks;
+constexpr int kSessionFormatXa = 0x20;
+
+// The sub-header values of the MPEG tracks.
+constexpr unsigned char kVideo[4] = {1, 1, 0x62, 0x0F};
+constexpr unsigned char kAudio[4] = {1, 1, 0x64, 0x7F};
+constexpr unsigned char kEmpty[4] = {1, 0, 0x60, 0x00};
+
+CMPEGTrack* AsMpeg(CTrack* track) {
+    return track && track->IsKind(kTrackMpeg) ? static_cast<CMPEGTrack*>(track) : nullptr;
+}
+
+// The MPEG file's name for a record.
+std::string FileNameOf(PFile* file) {
+    char name[MAX_PATH] = {};
+    return file && file->GetName(name) ? std::string(name) : std::string("?");
+}
+
+// Every child of a folder, collected before anything walks into them (the cursor is single).
+std::vector<CIsoItem*> ChildrenOf(CIsoItem* folder) {
+    std::vector<CIsoItem*> children;
+    const int count = folder->GetChildCount();
+    CIsoItem* child = folder->GetFirstChild();
+    for (int i = 0; child && i < count; ++i) {
+        children.push_back(child);
+        child = folder->GetNextChild(child);
+    }
+    return children;
+}
+
+// The files of the tree with the given placement, depth first in child order (the AVSEQ files
+// come in MPEG list order).
+void FilesPlaced(CIsoItem* folder, int placement, std::vector<CIsoItem*>& out) {
+    for (CIsoItem* child : ChildrenOf(folder)) {
+        CIsoFileItem* file = child->GetFileItem();
+        if (!file)
+            FilesPlaced(child, placement, out);
+        else if (file->GetPlacement() == placement)
+            out.push_back(child);
+    }
+}
+
+} // namespace
+
+// One MPEG track as the disc holds it: 2336-byte Mode 2 Form 2 blocks (sub-header, 2324 bytes,
+// EDC) of the front margin, the packs and the rear margin.
+class CVcdSequenceTrack final : public CTrack {
+public:
+    CVcdSequenceTrack(CMPEGTrack* source, long packs) : m_source(source), m_packs(packs) {}
+
+    long Sectors() const { return kVcdFrontMargin + m_packs + kVcdRearMargin; }
+    void SetNext(CTrack* next) { m_next = next; }
+
+    int IsKind(int kind) override { return kind == kTrackMpeg; }
+    const char* GetName() override { return m_source->GetName(); }
+    int Open() override {
+        m_file.reset(m_source->OpenFile());
+        if (!m_file)
+            return -1;
+        PFile* file = m_file.get();
+        m_reader = std::make_unique<CMpegPackReader>(
+            [file](void* buf, unsigned len, unsigned* got) { return file->Read(buf, len, got); },
+            kVcdPackBytes);
+        m_index = 0;
+        m_used = kBlockBytes;
+        return 0;
+    }
+    int Read(void* buffer, unsigned bytes, unsigned* got) override {
+        *got = 0;
+        auto* out = static_cast<unsigned char*>(buffer);
+        while (*got < bytes) {
+            if (m_used == kBlockBytes) {
+                if (m_index == Sectors())
+                    break;
+                if (!NextBlock())
+                    return -1;
+            }
+            const unsigned n = std::min<unsigned>(bytes - *got, kBlockBytes - m_used);
+            std::memcpy(out + *got, m_block + m_used, n);
+            m_used += static_cast<int>(n);
+            *got += n;
+        }
+        return 0;
+    }
+    int Close() override {
+        m_reader.reset();
+        m_file.reset();
+        return 0;
+    }
+    int GetTrackInfo(TRACKINFO* info) override {
+        InitTrackInfo(info);
+        info->control = 4;
+        info->sourceMode = info->writeMode = TRM_DATA_MODE2_2336;
+        info->blockSize = kBlockBytes;
+        info->indexCount = 1;
+        info->indexLength[0] = kVcdPregap;
+        info->indexLength[1] = static_cast<LONG>(Sectors());
+        return 0;
+    }
+    int NeedsCaching() override { return 0; }
+    CTrack* GetNext() override { return m_next; }
+    void SetTrackInfo(const TRACKINFO*) override {}
+    int SetPregap(int) override { return 0; }
+
+private:
+    bool NextBlock() {
+        std::memset(m_block, 0, sizeof m_block);
+        const unsigned char* kind = kEmpty;
+        const long pack = m_index - kVcdFrontMargin;
+        if (pack >= 0 && pack < m_packs) {
+            MpegPack read;
+            // The file was read through in Prepare; one that changed since is not written.
+            if (!m_reader || m_reader->Next(read) != 1 || read.bytes.size() > kVcdPackBytes) {
+                new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg,
+                                  FileNameOf(m_file.get()).c_str());
+                return false;
+            }
+            std::memcpy(m_block + kSubHeaderBytes, read.bytes.data(), read.bytes.size());
+            kind = read.videoPackets ? kVideo : read.audioPackets ? kAudio : kEmpty;
+        }
+        std::memcpy(m_block, kind, 4);
+        std::memcpy(m_block + 4, kind, 4);
+        unsigned long edc = 0;
+        ComputeEDC(m_block, kEdcAt, &edc);
+        if (!PutLE32(std::span(m_block, kBlockBytes), kEdcAt, static_cast<std::uint32_t>(edc)))
+            return false;
+        ++m_index;
+        m_used = 0;
+        return true;
+    }
+
+    CMPEGTrack* m_source;
+    long m_packs;
+    CTrack* m_next = nullptr;
+    std::unique_ptr<PFile> m_file;
+    std::unique_ptr<CMpegPackReader> m_reader;
+    long m_index = 0;
+    int m_used = kBlockBytes;
+    unsigned char m_block[kBlockBytes] = {};
+};
+
+CVideoCdGenerator::CVideoCdGenerator() = default;
+CVideoCdGenerator::~CVideoCdGenerator() {
+    Release();
+}
+
+void CVideoCdGenerator::Release() {
+    m_iso.Cleanup(nullptr);
+    for (const FixedItem& f : m_fixed)
+        *f.item->GetDiscBlockWord() = f.discBlock;
+    m_fixed.clear();
+    m_tracks.clear();
+    m_starts.clear();
+    m_isoBlocks = 0;
+    m_prepared = false;
+    m_vcd = nullptr;
+    m_isoPart = nullptr;
+}
+
+int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* compilation,
+                               CTransfer* transfer, unsigned long capacity) {
+    Release();
+    if (!compilation || !compilation->IsKind(kCompilationIso) ||
+        !compilation->IsKind(kCompilationMpeg) ||
+        std::strcmp(compilation->GetTypeName(), kVcdCompilationTypeName) != 0) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdNotVideoCd);
+        return kVcdNotVideoCd;
+    }
+    m_vcd = static_cast<CVCDCompilationBase*>(compilation);
+    CCompilationInterface* iso = m_vcd->GetPart(kCompilationIso);
+    if (!iso || !iso->IsKind(kCompilationIso)) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdNotVideoCd);
+        return kVcdNotVideoCd;
+    }
+    m_isoPart = static_cast<CIsoCompilationInterface*>(iso);
+
+    // Every MPEG file is read through once: it must be an MPEG-1 system stream whose packs fit
+    // a sector each, and its pack count is its track's length.
+    for (CTrack* track = m_vcd->GetFirstTrack(kCompilationMpeg); track;
+         track = m_vcd->GetNextTrack(kCompilationMpeg, track)) {
+        CMPEGTrack* mpeg = AsMpeg(track);
+        std::unique_ptr<PFile> file(mpeg ? mpeg->OpenFile() : nullptr);
+        if (!file) {
+            new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg,
+                              mpeg ? mpeg->GetName() : nullptr);
+            return kVcdBadMpeg;
+        }
+        PFile* f = file.get();
+        CMpegPackReader reader(
+            [f](void* buf, unsigned len, unsigned* got) { return f->Read(buf, len, got); },
+            kVcdPackBytes);
+        MpegPack pack;
+        int result = 0;
+        while ((result = reader.Next(pack)) == 1) {
+            if (progress && (reader.PackCount() & 1023) == 0 && progress->IsCancelled())
+                return kVcdUserAbort;
+        }
+        if (result != 0 || reader.PackCount() == 0) {
+            const std::string detail = FileNameOf(f) + " " + MpegFaultText(reader.Fault());
+            new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
+            return kVcdBadMpeg;
+        }
+        auto sequence = std::make_unique<CVcdSequenceTrack>(mpeg, reader.PackCount());
+        if (!m_tracks.empty())
+            m_tracks.back()->SetNext(sequence.get());
+        m_tracks.push_back(std::move(sequence));
+    }
+    const int result = Layout(progress, transfer, capacity);
+    m_prepared = result == 0;
+    return result;
+}
+
+int CVideoCdGenerator::Layout(CBurnProgress* progress, CTransfer* transfer,
+                              unsigned long capacity) {
+    CIsoItem* root = m_isoPart->GetRootItem();
+    if (!root) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdLayout);
+        return kVcdLayout;
+    }
+    std::vector<CIsoItem*> fixed;
+    std::vector<CIsoItem*> avseq;
+    FilesPlaced(root, kPlaceFixed, fixed);
+    FilesPlaced(root, kPlaceBehindFiles, avseq);
+    if (avseq.size() != m_tracks.size()) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdLayout);
+        return kVcdLayout;
+    }
+    // The part names the fixed files' places as absolute sectors with the 150 before track 1;
+    // the ISO layout counts from the first sector of track 1.
+    // They go back to the part's values when the run ends (Release).
+    for (CIsoItem* item : fixed)
+        m_fixed.push_back({item, item->GetDiscBlock()});
+    auto reset = [&](const std::vector<long>& avseqWords) {
+        m_vcd->ClearFileBlocks();
+        for (const FixedItem& f : m_fixed)
+            *f.item->GetDiscBlockWord() = f.discBlock - static_cast<int>(kLeadBlocks);
+        for (std::size_t i = 0; i < avseq.size(); ++i)
+            *avseq[i]->GetDiscBlockWord() = static_cast<int>(avseqWords[i]);
+    };
+
+    // A dry run gives the ISO track's length and the sector right behind its files, from which
+    // the layout counts the AVSEQ extents.
+    reset(std::vector<long>(avseq.size(), 0));
+    unsigned long blocks = 0;
+    if (m_iso.GetSizeInBlocks(transfer, m_isoPart, &blocks) != 0) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdLayout);
+        return kVcdLayout;
+    }
+    m_isoBlocks = static_cast<long>(blocks) - kLeadBlocks;
+    const long behindFiles = avseq.empty() ? 0 : avseq[0]->GetDiscBlock();
+
+    long sector = m_isoBlocks;
+    for (const auto& track : m_tracks) {
+        sector += kVcdPregap;
+        m_starts.push_back(sector);
+        sector += track->Sectors();
+    }
+    if (sector - 1 > kLastSector) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdTooLong);
+        return kVcdTooLong;
+    }
+
+    std::vector<long> words;
+    for (long start : m_starts)
+        words.push_back(start - behindFiles);
+    reset(words);
+    int result = m_iso.Prepare(progress, m_isoPart, transfer, capacity);
+    if (result != 0)
+        return result;
+    if (static_cast<long>(m_iso.GetImageBlocks()) != m_isoBlocks) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdLayout);
+        return kVcdLayout;
+    }
+    for (std::size_t i = 0; i < avseq.size(); ++i)
+        if (avseq[i]->GetDiscBlock() != m_starts[i]) {
+            new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdLayout);
+            return kVcdLayout;
+        }
+
+    // The entries name each track's first pack as an absolute sector.
+    for (std::size_t i = 0; i < avseq.size(); ++i)
+        *avseq[i]->GetDiscBlockWord() =
+            static_cast<int>(m_starts[i] + kVcdFrontMargin + kLeadBlocks);
+    const int entries = m_vcd->BuildEntriesTable(1);
+    for (std::size_t i = 0; i < avseq.size(); ++i)
+        *avseq[i]->GetDiscBlockWord() = static_cast<int>(m_starts[i]);
+    if (entries != 1) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdEntries);
+        return kVcdEntries;
+    }
+    return 0;
+}
+
+int CVideoCdGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, int, int) {
+    if (!m_prepared || !transfer) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdUnknown);
+        return kVcdUnknown;
+    }
+    int result = m_isoTrack.Render(m_iso, progress, true, std::string());
+    if (result != 0)
+        return result;
+    if (m_isoTrack.GetBlocks() != m_isoBlocks) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdLayout);
+        return kVcdLayout;
+    }
+    m_isoTrack.SetNext(m_tracks.empty() ? nullptr : m_tracks.front().get());
+
+    DAOINFO* info = nullptr;
+    CUESHEET* cue = nullptr;
+    unsigned long cueBytes = 0;
+    if (!transfer->BuildDAOLayout(&m_isoTrack, nullptr, kSessionFormatXa, 1, &info, &cue,
+                                  &cueBytes)) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdDaoLayout);
+        return kVcdDaoLayout;
+    }
+    auto fail = [&result](int line, int code) {
+        if (result == 0) {
+            new CVideoCdError(kVideoCdSourceName, line, code);
+            result = code;
+        }
+    };
+    if (transfer->StartDisk(progress) != 0)
+        fail(__LINE__, kVcdStartDisk);
+    if (result == 0 &&
+        transfer->StartSessionDAO(progress, info, cue, static_cast<int>(cueBytes)) != 0)
+        fail(__LINE__, kVcdStartDisk);
+    unsigned long total = 0;
+    if (GetSizeInBlocks(nullptr, nullptr, &total) == 0)
+        transfer->SetOption(TRFOPT_TOTALBLOCKS, total);
+    transfer->SetOption(TRFOPT_BLOCKSDONE, 0);
+    for (CTrack* track = &m_isoTrack; result == 0 && track; track = track->GetNext()) {
+        if (progress && progress->StartItem(track) != 0) {
+            result = kVcdUserAbort;
+            break;
+        }
+        const int written = transfer->WriteTrack(progress, track);
+        if (written == kVcdUserAbort)
+            result = kVcdUserAbort;
+        else if (written != 0)
+            fail(__LINE__, kVcdWrite);
+    }
+    if (transfer->EndSession(progress) != 0)
+        fail(__LINE__, kVcdEndDisk);
+    if (transfer->EndDisk(progress) != 0)
+        fail(__LINE__, kVcdEndDisk);
+    transfer->FreeDAOLayout(info);
+    transfer->FreeDAOLayout(cue);
+    return result;
+}
+
+int CVideoCdGenerator::Cleanup(CBurnProgress*) {
+    Release();
+    return 0;
+}
+
+int CVideoCdGenerator::GetSizeInBlocks(CTransfer* transfer, CCompilationInterface* compilation,
+                                       unsigned long* blocks) {
+    // Without a compilation: the prepared run's size.
+    if (compilation) {
+        const int result = Prepare(nullptr, compilation, transfer, 360000);
+        if (result != 0) {
+            Release();
+            return result;
+        }
+    }
+    if (!m_prepared)
+        return kVcdUnknown;
+    long total = kLeadBlocks + m_isoBlocks;
+    for (const auto& track : m_tracks)
+        total += kVcdPregap + track->Sectors();
+    if (blocks)
+        *blocks = static_cast<unsigned long>(total);
+    if (compilation)
+        Release();
+    return 0;
+}
+
+int CVideoCdGenerator::GetSizeInBytes(CTransfer* transfer, CCompilationInterface* compilation,
+                                      unsigned long* bytes) {
+    unsigned long blocks = 0;
+    const int result = GetSizeInBlocks(transfer, compilation, &blocks);
+    if (bytes)
+        *bytes = result == 0 ? (blocks - kLeadBlocks) * 2048 : 0;
+    return result;
+}
+
+int CVideoCdGenerator::GetFirstTrackMode(CCompilationInterface*, int*) {
+    return TRM_DATA_MODE2_2336;
+}
