@@ -8,6 +8,7 @@
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/HardDisk.h"
 #include "scsi/KeloScsi.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/HfsVolumes.h"
 #include "testing/TestSupport.h"
 
@@ -78,32 +79,12 @@ inline std::filesystem::path MakeDisk(const std::filesystem::path& dir,
     return path;
 }
 
-// KeloScsi initialised itself with the back end it found at load; the tests start below that.
-class UndoLoadInit : public ::testing::Environment {
-public:
-    void SetUp() override { SCSIExit(); }
-};
-inline ::testing::Environment* const kUndoLoadInit =
-    ::testing::AddGlobalTestEnvironment(new UndoLoadInit);
-
 constexpr BYTE kDiskTarget = 2;
 
-// A virtual bus ("Virtual SCSI", id 7) installed for the test, with SCSIInit balanced.
-class HfsBusTest : public ::testing::Test {
+// A virtual bus ("Virtual SCSI", id 7) installed for the test, with SCSIInit balanced (the
+// recorder tests' fixture, whose environment undoes the SCSI layer's own start).
+class HfsBusTest : public cdrtest::RecorderBusTest {
 protected:
-    void SetUp() override {
-        m_bus = std::make_shared<aspi::CVirtualBus>();
-        m_bus->AddAdapter("Virtual SCSI", 7);
-        m_previous = aspi::InstallBackend(m_bus);
-        ASSERT_EQ(SCSIInit(64), 0);
-        CKeloError::ClearErrors();
-    }
-    void TearDown() override {
-        SCSIExit();
-        aspi::InstallBackend(m_previous);
-        CKeloError::ClearErrors();
-    }
-
     // The disk image at target (LUN 0) as a disk of blockBytes blocks.
     aspi::CHardDisk* AttachDisk(const std::filesystem::path& image, unsigned blockBytes = 512,
                                 BYTE target = kDiskTarget) {
@@ -118,8 +99,6 @@ protected:
     }
 
     kelotest::TempDir m_dir;
-    std::shared_ptr<aspi::CVirtualBus> m_bus;
-    std::shared_ptr<aspi::CAspiBackend> m_previous;
 };
 
 } // namespace hfstest
