@@ -6,6 +6,7 @@
 #include "Kelo/compilation/ui/ImageView.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/hfs/HFSImageDoc.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/DriverProbe.h"
 #include "Kelo/devices/MountDriver.h"
@@ -132,6 +133,7 @@ ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_FILE_BURN_IMAGE, OnBurnImage)
 ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+ON_COMMAND(ID_FILE_BURN_HFS_PARTITION, OnBurnHfsPartition)
 ON_UPDATE_COMMAND_UI(ID_FILE_BURN_HFS_PARTITION, OnUpdateBurnHfsPartition)
 ON_COMMAND(ID_FILE_CD_COPY, OnFileCdCopy)
 ON_UPDATE_COMMAND_UI(ID_FILE_CD_COPY, OnUpdateFileCdCopy)
@@ -212,7 +214,9 @@ BOOL CKeloApp::InitInstance() {
             return FALSE;
         }
     }
-    m_bHfsPartitionEnabled = FALSE;
+    // Hard disks are read through the SCSI layer and Linux block devices: the HFS compilation
+    // is offered.
+    m_bHfsPartitionEnabled = TRUE;
     m_bNewCancelled = FALSE;
     m_instance.Acquire();
     SetUpPaths();
@@ -340,7 +344,8 @@ void CKeloApp::RegisterTemplates() {
                                RUNTIME_CLASS(CFSLFileView), 0},
         {IDR_TEMPLATE_REPORT,  RUNTIME_CLASS(CReportDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
                                RUNTIME_CLASS(CReportView), 0},
-        {IDR_TEMPLATE_HFS,     nullptr, nullptr, nullptr, 32},
+        {IDR_TEMPLATE_HFS,     RUNTIME_CLASS(CHFSImageDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
+                               RUNTIME_CLASS(CImageView), 32},
     };
     // clang-format on
     auto* manager = new CKeloDocManager;
@@ -636,6 +641,10 @@ void CKeloApp::OnFileOpen() {
 
 void CKeloApp::OnBurnImage() {
     BurnImage(nullptr, m_foreignImage, m_pMainWnd);
+}
+
+void CKeloApp::OnBurnHfsPartition() {
+    BurnHfsPartition(m_pMainWnd);
 }
 
 void CKeloApp::OnUpdateBurnHfsPartition(CCmdUI* pCmdUI) {

@@ -186,6 +186,7 @@ protected:
     afx_msg void OnFileOpen();
     afx_msg void OnBurnImage();
     afx_msg void OnContextHelp();
+    afx_msg void OnBurnHfsPartition();
     afx_msg void OnUpdateBurnHfsPartition(CCmdUI* pCmdUI);
     afx_msg void OnFileCdCopy();
     afx_msg void OnUpdateFileCdCopy(CCmdUI* pCmdUI);

@@ -127,6 +127,11 @@ CDocTemplate* CShellCompilationUi::GetImageTemplate() {
     return app ? app->GetTemplate(IDR_TEMPLATE_IMAGE) : nullptr;
 }
 
+CDocTemplate* CShellCompilationUi::GetHfsTemplate() {
+    CKeloApp* app = KeloApp();
+    return app ? app->GetTemplate(IDR_TEMPLATE_HFS) : nullptr;
+}
+
 int CShellCompilationUi::GetOpenFilterIndex() {
     CKeloApp* app = KeloApp();
     return app ? app->Settings().m_nOpenFilterIndex : 1;

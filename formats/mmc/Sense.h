@@ -35,6 +35,7 @@ constexpr std::uint8_t kAscWriteAppendError = 0x50;
 // clang-format off
 constexpr CSenseTriple kNoSense                         {0x00, 0x00, 0x00};
 constexpr CSenseTriple kNotReadyBecomingReady           {0x02, 0x04, 0x01};
+constexpr CSenseTriple kNotReadyInitCommandRequired    {0x02, 0x04, 0x02};
 constexpr CSenseTriple kNotReadyOperationInProgress     {0x02, 0x04, 0x07};
 constexpr CSenseTriple kNotReadyLongWriteInProgress     {0x02, 0x04, 0x08};
 constexpr CSenseTriple kNotReadyMediumAbsent            {0x02, 0x3A, 0x00};

@@ -66,6 +66,10 @@ CDocTemplate* GetImageTemplate() {
     return App().GetImageTemplate();
 }
 
+CDocTemplate* GetHfsTemplate() {
+    return App().GetHfsTemplate();
+}
+
 int GetOpenFilterIndex() {
     return App().GetOpenFilterIndex();
 }

@@ -66,6 +66,8 @@ public:
     // The image document's template, to which an image document made outside the document
     // manager attaches itself.
     virtual CDocTemplate* GetImageTemplate() { return nullptr; }
+    // The HFS compilation's template (13), which its documents belong to.
+    virtual CDocTemplate* GetHfsTemplate() { return nullptr; }
     // Settings\OpenFilterIndex: the new-compilation list's first row + 1.
     virtual int GetOpenFilterIndex() { return 1; }
 
@@ -110,6 +112,7 @@ void SetPrintOrSaveLog(int print);
 BOOL WriteErrorReport(CKeloError* first, LPCSTR text, LPCSTR path);
 int GetTemplateTypeFlags(CDocTemplate* pTemplate);
 CDocTemplate* GetImageTemplate();
+CDocTemplate* GetHfsTemplate();
 int GetOpenFilterIndex();
 CForeignImageChoice GetForeignImageChoice();
 void SetForeignImageChoice(const CForeignImageChoice& choice);

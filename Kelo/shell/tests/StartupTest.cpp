@@ -87,7 +87,7 @@ TEST_F(StartupTest, AnEmptyConfigStartsToTheMainWindowAndExitWritesTheDefaults) 
         {ID_RECORDER_CHOOSE, TRUE},
         {ID_APP_EXIT, TRUE},
         {ID_FILE_CD_COPY, TRUE}, // the recorder copies, and there are readers
-        {ID_FILE_BURN_HFS_PARTITION, FALSE},
+        {ID_FILE_BURN_HFS_PARTITION, TRUE},
         {ID_RECORDER_CD_INFO, TRUE}, // the recorder has a driver
         {ID_FILE_PREFERENCES, TRUE},
         {ID_RECORDER_SAVE_TRACK, TRUE},

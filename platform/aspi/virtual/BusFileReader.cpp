@@ -2,6 +2,7 @@
 
 #include "formats/Bytes.h"
 #include "platform/aspi/virtual/CdReader.h"
+#include "platform/aspi/virtual/HardDisk.h"
 #include "platform/aspi/virtual/MmcDevice.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "platform/aspi/virtual/PressedDisc.h"
@@ -214,8 +215,10 @@ private:
             return RecorderLine(words, target, lun);
         if (words.size() >= 4 && words[3] == "reader")
             return ReaderLine(words, target, lun);
+        if (words.size() >= 4 && words[3] == "disk")
+            return DiskLine(words, target, lun);
         if (words.size() < 4 || words[3] != "cdrom")
-            return "device: the kind must be cdrom, reader or recorder";
+            return "device: the kind must be cdrom, reader, recorder or disk";
         std::map<std::string, std::string> options = Options(words, 4);
         auto device = std::make_unique<CMmcDevice>();
         std::string vendor = device->Vendor(), product = device->Product(),
@@ -475,6 +478,55 @@ private:
         }
         if (!m_bus->Attach(m_adapter, target, lun, std::move(device)))
             return "reader: the address is taken or is the adapter's own id";
+        return {};
+    }
+
+    // A hard disk over a disk image: image=PATH (required), block=512|1024|2048|4096, speed=N
+    // its read rate in KB/s, stopped=1 a disk that waits for START STOP UNIT.
+    std::string DiskLine(const std::vector<std::string>& words, BYTE target, BYTE lun) {
+        std::map<std::string, std::string> options = Options(words, 4);
+        auto image = options.find("image");
+        if (image == options.end())
+            return "disk: image=PATH is required";
+        std::int64_t block = 512;
+        if (auto found = options.find("block"); found != options.end())
+            if (!ParseNumber(found->second, 4096, block))
+                return "disk: block must be 512, 1024, 2048 or 4096";
+        std::filesystem::path path(image->second);
+        if (path.is_relative() && !m_baseFolder.empty())
+            path = std::filesystem::path(m_baseFolder) / path;
+        std::string openError;
+        std::unique_ptr<CHardDisk> device =
+            CHardDisk::Open(path.string(), static_cast<unsigned>(block), &openError);
+        if (!device)
+            return "disk: " + openError;
+        std::string vendor = device->Vendor(), product = device->Product(),
+                    revision = device->Revision();
+        for (auto& [key, value] : options) {
+            std::int64_t number = 0;
+            if (key == "image" || key == "block") {
+                continue;
+            } else if (key == "vendor") {
+                vendor = value;
+            } else if (key == "product") {
+                product = value;
+            } else if (key == "revision") {
+                revision = value;
+            } else if (key == "speed") {
+                if (!ParseNumber(value, 10000000, number) || number == 0)
+                    return "disk: speed must be 1-10000000 KB/s";
+                device->SetReadRate(static_cast<unsigned>(number));
+            } else if (key == "stopped") {
+                if (value != "0" && value != "1")
+                    return "disk: stopped must be 0 or 1";
+                device->SetStopped(value == "1");
+            } else {
+                return "disk: unknown option \"" + key + "\"";
+            }
+        }
+        device->SetIdentity(vendor, product, revision);
+        if (!m_bus->Attach(m_adapter, target, lun, std::move(device)))
+            return "disk: the address is taken or is the adapter's own id";
         return {};
     }
 

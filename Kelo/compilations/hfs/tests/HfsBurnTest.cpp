@@ -1,0 +1,189 @@
+// HFS compilations of a partition of the emulated SCSI hard disk (made with hformat and the map
+// code), written through the burn routine, the image generator and the transfer engine to the
+// image recorder and to the emulated CD-R through StdRec; hfsutils mount what was written and
+// copy the files back. Beside them the track's own answers: its size, its head and its reads.
+#include "Kelo/compilation/burn/tests/BurnDoubles.h"
+#include "Kelo/compilation/burn/tests/BurnTestApp.h"
+#include "Kelo/compilation/burn/tests/WriteTestSupport.h"
+#include "Kelo/compilations/hfs/HFSImageDoc.h"
+#include "Kelo/compilations/hfs/HFSImageItem.h"
+#include "Kelo/compilations/hfs/tests/HfsDisk.h"
+#include "platform/afx/wnd/CWinApp.h"
+
+#include <gtest/gtest.h>
+
+using namespace burntest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HfsBurnTest : public hfstest::HfsBusTest {
+protected:
+    void SetUp() override {
+        KELO_REQUIRE_TOOL("hformat");
+        HfsBusTest::SetUp();
+        m_volumes = hfstest::DefaultVolumes();
+        m_image = hfstest::MakeDisk(m_dir.Path(), m_volumes);
+        ASSERT_NE(AttachDisk(m_image), nullptr);
+        TestBurnApp().Reset();
+        TestBurnApp().m_strCacheFolder = (m_dir / "cache").string();
+        fs::create_directories(m_dir / "cache");
+        SetStatusDialogFactory(
+            [](CCompilationDoc* doc) -> CBurnStatus* { return new CRecordingStatus(doc); });
+    }
+    void TearDown() override {
+        SetStatusDialogFactory(nullptr);
+        m_recorder.Disconnect();
+        TestBurnApp().Reset();
+        AfxPumpPending();
+        HfsBusTest::TearDown();
+    }
+
+    // hmount of the image's first HFS partition, hls -R, and every file copied back out equal
+    // to what went in.
+    void ExpectMacVolume(const fs::path& written, const std::string& name) {
+        kelotest::ToolResult mounted =
+            kelotest::Hfs(m_dir.Path(), "hmount " + kelotest::Quote(written.string()) + " 1");
+        ASSERT_EQ(mounted.exitCode, 0) << mounted.output;
+        EXPECT_NE(mounted.output.find("Volume name is \"" + name + "\""), std::string::npos)
+            << mounted.output;
+        kelotest::ToolResult listed = kelotest::Hfs(m_dir.Path(), "hls -R");
+        EXPECT_NE(listed.output.find("ReadMe"), std::string::npos) << listed.output;
+        EXPECT_NE(listed.output.find("Inner"), std::string::npos) << listed.output;
+        const std::string source = kelotest::ReadFileText(m_dir / "readme.src");
+        for (const char* file : {":ReadMe", ":Folder:Inner"}) {
+            const fs::path out = m_dir / "copied.out";
+            fs::remove(out);
+            kelotest::ToolResult copied =
+                kelotest::Hfs(m_dir.Path(), std::string("hcopy -r ") + file + " " +
+                                                kelotest::Quote(out.string()));
+            EXPECT_EQ(copied.exitCode, 0) << copied.output;
+            EXPECT_EQ(kelotest::ReadFileText(out), source) << file;
+        }
+        kelotest::Hfs(m_dir.Path(), "humount");
+    }
+
+    std::vector<hfstest::Volume> m_volumes;
+    fs::path m_image;
+    CRecorder m_recorder;
+    CPromptScript m_prompts;
+};
+
+TEST_F(HfsBurnTest, APartitionWrittenToTheImageRecorderMountsWithItsFiles) {
+    m_recorder.SetUp("Image Recorder", "Image.DLL", -1, 0, 0);
+    ASSERT_TRUE(m_recorder.Connect());
+    TestBurnApp().m_pRecorder = &m_recorder;
+
+    CHFSImageDoc doc;
+    const hfstest::Volume& volume = m_volumes[0];
+    ASSERT_EQ(
+        doc.GetCompilation().SetPartition(0, hfstest::kDiskTarget, volume.start, volume.blocks), 1)
+        << cdrtest::ErrorList();
+    const fs::path written = m_dir / "hfs.kdg";
+    m_prompts.imagePath = written.string();
+    doc.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, 2147483647, 1);
+    CRecordingStatus::finishedFailed = -1;
+    doc.BurnCD(&doc.GetCompilation());
+    EXPECT_EQ(CRecordingStatus::finishedFailed, 0);
+    ASSERT_TRUE(fs::exists(written));
+    ExpectMacVolume(written, volume.name);
+}
+
+TEST_F(HfsBurnTest, APartitionWrittenToTheEmulatedCdrMountsWithItsFiles) {
+    aspi::CMmcRecorder* mmc = AddRecorder(1, "YAMAHA", "CDR400");
+    mmc->SetRealTime(false);
+    m_recorder.SetUp("", "StdRec.dll", 0, 1, 0);
+    ASSERT_TRUE(m_recorder.Connect());
+    TestBurnApp().m_pRecorder = &m_recorder;
+    m_prompts.onWait = [mmc](UINT id, CDialog* dialog) {
+        mmc->InsertDisc(mmc->RemoveDisc());
+        return PollOnce(id, dialog);
+    };
+
+    CHFSImageDoc doc;
+    const hfstest::Volume& volume = m_volumes[0];
+    ASSERT_EQ(
+        doc.GetCompilation().SetPartition(0, hfstest::kDiskTarget, volume.start, volume.blocks), 1);
+    doc.GetBurnSettings().Set(0, 0, 0, 1, 1, 0, 0, 32768, m_recorder.GetMaxWriteSpeed(), 1);
+    CRecordingStatus::finishedFailed = -1;
+    doc.BurnCD(&doc.GetCompilation());
+    EXPECT_EQ(CRecordingStatus::finishedFailed, 0) << cdrtest::ErrorList();
+
+    const fs::path written = m_dir / "cdr.img";
+    mmc->SaveAtExit("", written.string());
+    ASSERT_TRUE(mmc->SaveNow());
+    ExpectMacVolume(written, volume.name);
+}
+
+// A partition of 1000 blocks: index 1 of (1007 >> 2) + 150 = 401 blocks, 551 blocks with the
+// pregap. The head is the map; then the partition's blocks, read across the disk's blocks.
+TEST_F(HfsBurnTest, TheTrackIsTheMapAndThePartitionsBlocks) {
+    CHFSImageDoc doc;
+    const unsigned start = m_volumes[1].start;
+    ASSERT_EQ(doc.GetCompilation().SetPartition(0, hfstest::kDiskTarget, start, 1000), 1);
+    int blocks = 0, bytes = 0;
+    ASSERT_EQ(doc.GetSizeInBlocks(&blocks), 0);
+    ASSERT_EQ(doc.GetSizeInBytes(&bytes), 0);
+    EXPECT_EQ(blocks, 551);
+    EXPECT_EQ(bytes, 551 * 2048);
+    EXPECT_EQ(doc.GetSizeInBlocks(nullptr), -1);
+
+    CHFSImageItem* item = doc.GetCompilation().GetItem();
+    ASSERT_NE(item, nullptr);
+    TRACKINFO info;
+    ASSERT_EQ(item->GetTrackInfo(&info), 0);
+    EXPECT_EQ(info.indexLength[0], 150);
+    EXPECT_EQ(info.indexLength[1], 401);
+    EXPECT_EQ(info.blockSize, 2048);
+
+    // The map: descriptor, the map's entry, the volume from block 4, the filler behind it.
+    const std::vector<unsigned char> disk = kelotest::ReadFileBytes(m_image);
+    std::vector<unsigned char> data(4096);
+    unsigned got = 0;
+    ASSERT_EQ(item->Open(), 0);
+    ASSERT_EQ(item->Read(data.data(), 4096, &got), 0);
+    EXPECT_EQ(got, 4096u);
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 |
+               data[at + 3];
+    };
+    EXPECT_EQ(be32(4), 1007u);
+    EXPECT_EQ(be32(1024 + 8), 4u);
+    EXPECT_EQ(be32(1024 + 12), 1000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()) + 1024 + 48), "Apple_HFS");
+    EXPECT_EQ(be32(1536 + 8), 1004u);
+    EXPECT_TRUE(std::equal(data.begin() + 2048, data.end(), disk.begin() + start * 512));
+
+    // A position inside a disk block, and a read that runs past the partition.
+    ASSERT_EQ(item->Seek(2048 + 700), 0);
+    ASSERT_EQ(item->Read(data.data(), 1000, &got), 0);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 1000, disk.begin() + start * 512 + 700));
+    ASSERT_EQ(item->Seek(2048 + 1000 * 512 - 100), 0);
+    ASSERT_EQ(item->Read(data.data(), 4096, &got), 0);
+    EXPECT_EQ(got, 4096u) << "the zeros behind the partition count, as the transfer reads them";
+    EXPECT_TRUE(
+        std::equal(data.begin(), data.begin() + 100, disk.begin() + (start + 1000) * 512 - 100));
+    EXPECT_TRUE(std::all_of(data.begin() + 100, data.end(), [](unsigned char c) { return !c; }));
+}
+
+TEST_F(HfsBurnTest, APartitionThatCannotBePreparedLeavesNoTrack) {
+    CHFSImageDoc doc;
+    aspi::CBusFault neverReady;
+    neverReady.kind = aspi::CBusFault::Kind::Sense;
+    neverReady.sense = {0x02, 0x04, 0x03};
+    neverReady.opcode = 0x00;
+    m_bus->AddFault(0, hfstest::kDiskTarget, 0, neverReady);
+    EXPECT_EQ(doc.GetCompilation().SetPartition(0, hfstest::kDiskTarget, 100, 1000), 0);
+    EXPECT_EQ(doc.GetCompilation().GetFirstTrack(), nullptr);
+    int blocks = 0;
+    EXPECT_EQ(doc.GetSizeInBlocks(&blocks), -1);
+    ASSERT_NE(CKeloError::GetLast(), nullptr);
+    EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "HFSIMAGEITEM");
+    EXPECT_EQ(CKeloError::GetLast()->GetError(), -1);
+    // A partition that the disk does not hold.
+    CKeloError::ClearErrors();
+    m_bus->ClearFaults();
+    EXPECT_EQ(doc.GetCompilation().SetPartition(0, hfstest::kDiskTarget, 100, 100000), 0);
+}
+
+} // namespace
