@@ -1,6 +1,7 @@
 #include "Kelo/iso/IsoClipboard.h"
 
 #include "Kelo/devices/CDStamp.h"
+#include "Kelo/foundation/ui/ClipboardBlock.h"
 #include "Kelo/foundation/ui/PathTree.h"
 #include "formats/Bytes.h"
 #include "platform/afx/wnd/Clipboard.h"
@@ -17,62 +18,8 @@ constexpr std::size_t kMinRecord = 3 + 3 + 4 + 4 + 24 + 2 + 2 + 4 + 4 + 4 + 4 + 
 // recursion stays bounded.
 constexpr int kMaxDepth = 512;
 
-class Writer {
-public:
-    Writer(BYTE* p, const BYTE* end) : m_span(p, static_cast<std::size_t>(end - p)) {}
-    bool U16(std::uint32_t v) { return Put(PutLE16(m_span, m_at, static_cast<WORD>(v)), 2); }
-    bool U32(std::uint32_t v) { return Put(PutLE32(m_span, m_at, v), 4); }
-    bool Time(const FILETIME& t) { return U32(t.dwLowDateTime) && U32(t.dwHighDateTime); }
-    bool Name(const CString& name) {
-        const std::size_t length = name.Str().size() + 1;
-        if (length > 0xFFFF || !U16(static_cast<WORD>(length)) || m_at + length > m_span.size())
-            return false;
-        std::memcpy(m_span.data() + m_at, name.Str().c_str(), length);
-        m_at += length;
-        return true;
-    }
-    std::size_t Written() const { return m_at; }
-
-private:
-    bool Put(bool ok, std::size_t width) {
-        if (ok)
-            m_at += width;
-        return ok;
-    }
-    std::span<BYTE> m_span;
-    std::size_t m_at = 0;
-};
-
-class Reader {
-public:
-    Reader(const BYTE* p, const BYTE* end) : m_span(p, static_cast<std::size_t>(end - p)) {}
-    bool U16(WORD& v) { return Take(ReadLE16(m_span, m_at, v), 2); }
-    bool U32(DWORD& v) { return Take(ReadLE32(m_span, m_at, v), 4); }
-    bool Time(FILETIME& t) { return U32(t.dwLowDateTime) && U32(t.dwHighDateTime); }
-    // A name holds its terminator and no other zero byte.
-    bool Name(CString& name) {
-        WORD length = 0;
-        if (!U16(length) || length == 0 || length > Left())
-            return false;
-        const char* text = reinterpret_cast<const char*>(m_span.data() + m_at);
-        if (text[length - 1] != '\0' || std::memchr(text, 0, length - 1) != nullptr)
-            return false;
-        name = CString(std::string(text, length - 1));
-        m_at += length;
-        return true;
-    }
-    std::size_t Left() const { return m_span.size() - m_at; }
-    std::size_t Read() const { return m_at; }
-
-private:
-    bool Take(bool ok, std::size_t width) {
-        if (ok)
-            m_at += width;
-        return ok;
-    }
-    std::span<const BYTE> m_span;
-    std::size_t m_at = 0;
-};
+using Writer = ClipWriter;
+using Reader = ClipReader;
 
 bool WriteRecord(Writer& w, CIsoListEntry* e) {
     const DWORD size = static_cast<DWORD>(std::min<std::uint64_t>(e->GetSize64(), 0xFFFFFFFFu));
@@ -309,40 +256,11 @@ int PasteIsoClipboardBlock(CIsoDoc& target, CIsoList* list, const BYTE* data, st
 }
 
 BOOL CopyEntriesToClipboard(CIsoDoc& doc, const std::vector<CIsoListEntry*>& entries) {
-    const std::vector<BYTE> block = MakeIsoClipboardBlock(doc, entries);
-    if (block.empty())
-        return FALSE;
-    const UINT format = RegisterClipboardFormat(kIsoClipboardFormat);
-    if (!OpenClipboard(nullptr))
-        return FALSE;
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, block.size());
-    void* bytes = memory ? GlobalLock(memory) : nullptr;
-    if (!bytes) {
-        if (memory)
-            GlobalFree(memory);
-        CloseClipboard();
-        return FALSE;
-    }
-    std::memcpy(bytes, block.data(), block.size());
-    GlobalUnlock(memory);
-    SetClipboardData(format, memory);
-    CloseClipboard();
-    return TRUE;
+    return PutClipboardBlock(kIsoClipboardFormat, MakeIsoClipboardBlock(doc, entries));
 }
 
 int PasteEntriesFromClipboard(CIsoDoc& target, CIsoList* list) {
-    const UINT format = RegisterClipboardFormat(kIsoClipboardFormat);
-    if (!OpenClipboard(nullptr))
-        return -1;
-    std::vector<BYTE> copy;
-    if (HANDLE memory = GetClipboardData(format)) {
-        const auto* bytes = static_cast<const BYTE*>(GlobalLock(memory));
-        if (bytes)
-            copy.assign(bytes, bytes + GlobalSize(memory));
-        GlobalUnlock(memory);
-    }
-    CloseClipboard();
+    const std::vector<BYTE> copy = TakeClipboardBlock(kIsoClipboardFormat);
     if (copy.empty())
         return -1;
     return PasteIsoClipboardBlock(target, list, copy.data(), copy.size());

@@ -5,6 +5,7 @@
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "Kelo/foundation/ui/PathTree.h"
+#include "Kelo/foundation/ui/PrintFont.h"
 #include "Kelo/iso/IsoAdd.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoEntryVisitor.h"
@@ -429,34 +430,6 @@ CRect CIsoDoc::PrintArea(CDC* pDC, const CRect& page) {
         area = page;
     return area;
 }
-
-namespace {
-
-// The printout's font: 10 points on any device (a printer of 600 dots an inch takes its font
-// in dots), selected while it lives.
-class CPrintFont {
-public:
-    explicit CPrintFont(CDC* pDC) : m_pDC(pDC) {
-        const int dpi = pDC->GetDeviceCaps(LOGPIXELSY);
-        m_font.CreateFont(-(dpi > 0 ? dpi : 72) * 10 / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                          ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, 2, FF_SWISS,
-                          "Arial");
-        m_pOld = pDC->SelectObject(&m_font);
-    }
-    ~CPrintFont() {
-        if (m_pOld)
-            m_pDC->SelectObject(m_pOld);
-    }
-    CPrintFont(const CPrintFont&) = delete;
-    CPrintFont& operator=(const CPrintFont&) = delete;
-
-private:
-    CDC* m_pDC;
-    CFont m_font;
-    CFont* m_pOld = nullptr;
-};
-
-} // namespace
 
 int CIsoDoc::PrintLinesPerPage(CDC* pDC, const CRect& page) {
     const CPrintFont font(pDC);

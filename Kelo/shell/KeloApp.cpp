@@ -6,6 +6,9 @@
 #include "Kelo/compilation/ui/ImageView.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/ui/AudioFrame.h"
+#include "Kelo/compilations/audio/ui/AudioView.h"
+#include "Kelo/compilations/audio/ui/AudioWindow.h"
 #include "Kelo/compilations/hfs/HFSImageDoc.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/DriverProbe.h"
@@ -333,7 +336,8 @@ void CKeloApp::RegisterTemplates() {
                                RUNTIME_CLASS(CIsoFileView), 67},
         {IDR_TEMPLATE_HYBRID,  RUNTIME_CLASS(CIsoDoc), RUNTIME_CLASS(CIsoFrame),
                                RUNTIME_CLASS(CIsoFileView), 131},
-        {IDR_TEMPLATE_AUDIO,   RUNTIME_CLASS(CAudioDoc), nullptr, nullptr, 35},
+        {IDR_TEMPLATE_AUDIO,   RUNTIME_CLASS(CAudioDoc), RUNTIME_CLASS(CAudioFrame),
+                               RUNTIME_CLASS(CAudioView), 35},
         {IDR_TEMPLATE_IMAGE,   RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
                                RUNTIME_CLASS(CImageView), 42},
         {IDR_TEMPLATE_COPY,    RUNTIME_CLASS(CDiscCopyDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
@@ -359,6 +363,8 @@ void CKeloApp::RegisterTemplates() {
     // Compilation windows open where the main frame's rules of child placement put them.
     CIsoFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     CFSLFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
+    CAudioFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
+    InstallAudioWindow();
 }
 
 BOOL CKeloApp::CheckSystem() {

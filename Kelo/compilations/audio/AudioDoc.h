@@ -14,6 +14,10 @@
 #include <vector>
 
 class CAudioList;
+class CCmdUI;
+class CDC;
+class CNewDlog;
+class CPrintInfo;
 struct WAVEFORMAT;
 class CAudioListEntry;
 class CPathTree;
@@ -59,7 +63,8 @@ public:
     int GetSizeInBlocks(int* blocks) override;
     int IsEmpty() override;
     void CopySettingsFrom(CCompilationDoc* source) override;
-    void AddPropertyPages(CNewDlog*, int) override {}
+    // The pages "Info" and "Audio-CD", through the adder the pages' library installs.
+    void AddPropertyPages(CNewDlog* sheet, int isNew) override;
     int UsesSourceFiles() override { return 1; }
     int NeedsEmptyDisc() override { return m_burnSettings.m_bDiscAtOnce; }
     int GetBlockSize() override { return 2352; }
@@ -83,6 +88,36 @@ public:
     BOOL OnOpenDocument(LPCTSTR pathName) override;
     // Numbers the tracks 1 to n in list order, as a write wants them.
     void NumberTracks();
+
+    // ---- commands (AudioDocCommands.cpp)
+    // "Insert Files into Compilation": the chosen files added at position, position + 1, ...
+    // in the order of the selection; undoable.
+    void InsertFiles(int position);
+    // Write CD: the write sheet, the check of the source files and of the tracks against the
+    // recorder (the pause warning), then the burn.
+    void OnWriteCD();
+    void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    BOOL CanWriteCD() { return !IsEmpty(); }
+    // "Compilation Info": the sheet of the compilation's pages.
+    void OnCompilationInfo();
+    // The first track whose file is gone, refused or no longer of the length it had when it was
+    // added; null when every file is as it was.
+    CAudioListEntry* FindChangedSource();
+    // Printing: rows per page for a printable height, and one page (the texts on the first).
+    static int PrintRowsPerPage(CDC* pDC, int height);
+    void PrintPage(CDC* pDC, CPrintInfo* pInfo, int rowsPerPage);
+    // The tracks first .. first + count - 1 at top; the y below the last.
+    int PrintRows(CDC* pDC, const CRect& area, int top, int first, int count);
+    // A text of the string table in the main frame's status bar.
+    void SetStatusText(UINT id);
+
+    // The seams of the windows' library: the pages of the compilation sheet, and the pause
+    // warning (IDOK: change the tracks and write).
+    using PropertyPageAdder = std::function<void(CAudioDoc& doc, CNewDlog* sheet, int isNew)>;
+    static void SetPropertyPageAdder(PropertyPageAdder adder);
+    using PauseWarning = std::function<int(int problems)>;
+    static void SetPauseWarning(PauseWarning warning);
+    void SetUndoState(int state) { m_nUndoState = state; }
 
     // Problem bits; -1 without a recorder driver or track, 1 when the recorder refuses to name
     // the longest pause. With fix the tracks are changed to fit.
