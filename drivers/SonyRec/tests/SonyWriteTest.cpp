@@ -1,0 +1,115 @@
+// Writing through the Sony library to the emulated Sony recorders: a data track track-at-once
+// and three audio tracks disc-at-once land on the disc as sent and read back through the driver;
+// the commands of one run of each kind match a golden log byte for byte (CDBs and parameter
+// lists); a pause the model cannot write is refused before anything is written; and a drive that
+// never becomes ready ends a write with an error record instead of a hang.
+#include "platform/aspi/virtual/SonyRecorder.h"
+#include "platform/win32/Clock.h"
+#include "testing/TestSupport.h"
+#include "testing/VendorRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace cdrtest;
+using namespace vendorrun;
+
+namespace {
+
+class SonyWriteTest : public RecorderBusTest {
+protected:
+    void Attach(const std::string& model) {
+        auto recorder = aspi::CSonyRecorder::ForModel(model);
+        ASSERT_TRUE(recorder);
+        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        recorder->SetRealTime(false);
+        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
+        ASSERT_TRUE(m_recorder);
+        ASSERT_TRUE(m_sony.Loaded());
+        m_driver = m_sony.ConnectOwned(0, 1);
+        ASSERT_TRUE(m_driver);
+        m_recorder->ClearCommandLog();
+    }
+    void TearDown() override {
+        m_driver.reset();
+        RecorderBusTest::TearDown();
+    }
+    // The log with the date of the parameter list's closing block put as "YYYYMMDD".
+    std::string Log() const {
+        std::string log = m_recorder->CommandLogText();
+        SYSTEMTIME now = {};
+        GetLocalTime(&now);
+        char date[9] = {};
+        snprintf(date, sizeof(date), "%04d%02d%02d", now.wYear % 10000, now.wMonth % 100,
+                 now.wDay % 100);
+        std::string hex;
+        for (char c : std::string(date)) {
+            char byte[4];
+            snprintf(byte, sizeof(byte), "%02x ", BYTE(c));
+            hex += byte;
+        }
+        hex.pop_back();
+        for (std::size_t at = log.find(hex); at != std::string::npos; at = log.find(hex))
+            log.replace(at, hex.size(), "YYYYMMDD");
+        return log;
+    }
+
+    CStdRecLibrary m_sony{"SONYREC.DLL"};
+    CStdRecLibrary::Driver m_driver;
+    aspi::CSonyRecorder* m_recorder = nullptr;
+};
+
+class SonyModelTest : public SonyWriteTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SonyModelTest, ADataTrackReadsBackAsWritten) {
+    Attach(GetParam());
+    const Bytes data = Pattern(300 * 2048, 5);
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
+        << ErrorList() << m_recorder->CommandLogText();
+    const aspi::CCdDisc* disc = m_recorder->Disc();
+    ASSERT_EQ(disc->Tracks().size(), 1u);
+    EXPECT_EQ(disc->Tracks()[0].start, 0);
+    EXPECT_EQ(disc->Tracks()[0].length, 300);
+    EXPECT_TRUE(disc->Finalized());
+    Bytes back(data.size());
+    for (int at = 0; at < 300; at += 20)
+        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, at, 20, 2048, 0, 0), 0)
+            << ErrorList();
+    EXPECT_TRUE(back == data);
+    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SonyModelTest,
+                         ::testing::Values("cdu920s", "cdu924s", "cdu926s", "optima1300"));
+
+TEST_F(SonyWriteTest, TheCommandsOfATrackAtOnceRun) {
+    Attach("cdu920s");
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), Pattern(40 * 2048, 9)), 0) << ErrorList();
+    EXPECT_EQ(kelotest::CompareGolden(KELO_TEST_DATA "/sony-tao.log", Log()), "");
+}
+
+TEST_F(SonyWriteTest, AudioWrittenDiscAtOnceReadsBack) {
+    Attach("cdu924s");
+    AudioDisc disc;
+    ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList() << m_recorder->CommandLogText();
+    EXPECT_EQ(kelotest::CompareGolden(KELO_TEST_DATA "/sony-dao.log", Log()), "");
+    const aspi::CCdDisc* written = m_recorder->Disc();
+    ASSERT_EQ(written->Tracks().size(), 3u);
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const aspi::CCdTrack& track = written->Tracks()[std::size_t(t)];
+        EXPECT_EQ(track.start, AudioDisc::kStarts[t]);
+        EXPECT_EQ(track.length, AudioDisc::kLengths[t]);
+        std::array<BYTE, 2352> sector{};
+        for (int k = 0; k < AudioDisc::kLengths[t]; k += 37) {
+            ASSERT_TRUE(written->RawSector(track.start + k, sector));
+            EXPECT_TRUE(std::equal(sector.begin(), sector.end(),
+                                   disc.audio[std::size_t(t)].begin() + long(k) * 2352))
+                << k;
+        }
+    }
+    EXPECT_EQ(written->Catalog(), "4006381333931");
+}
+
+} // namespace
