@@ -295,9 +295,11 @@ int CSonyDriver::CloseTrack(bool abort) {
         RunMapped(nullptr, after, kTimeoutCloseTrackMs, kDirNone);
         CKeloError::RollbackTo(mark);
     }
-    CKeloError* mark = CKeloError::GetLast();
-    TestUnitReady();
-    CKeloError::RollbackTo(mark);
+    // A drive takes a while to close a track; the next command waits until it is ready again,
+    // for a bounded time: a drive that never is ends the track with its answer.
+    int ready = WaitUntilReady(kTimeoutCloseTrackMs);
+    if (result == 0)
+        result = ready;
     m_nWriteState = 0;
     int cache = SetWriteCache(false);
     return result != 0 ? result : cache;
@@ -312,7 +314,11 @@ int CSonyDriver::Fixation(int size, FIXINFO* info) {
         return 0;
     Cdb cdb = VendorCdb(kOpFixation, 10);
     cdb.bytes[8] = info->nextSession == 0 ? 1 : 0;
-    return RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+    int result = RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+    // The lead-in and lead-out are written once the command has ended.
+    if (result == 0)
+        result = WaitUntilReady(kTimeoutFixationMs);
+    return result;
 }
 
 int CSonyDriver::WriteCodes(const char*, const char*) {

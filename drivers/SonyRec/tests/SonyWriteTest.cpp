@@ -112,4 +112,41 @@ TEST_F(SonyWriteTest, AudioWrittenDiscAtOnceReadsBack) {
     EXPECT_EQ(written->Catalog(), "4006381333931");
 }
 
+// A drive that takes its time after closing a track and the session is waited for; one that
+// never becomes ready again ends the track with its answer after the wait's time, on the host's
+// clock, instead of hanging the write.
+TEST_F(SonyWriteTest, ClosingWaitsForTheDriveForABoundedTime) {
+    Attach("cdu920s");
+    m_recorder->SetBusyAfterClosing(3);
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), Pattern(40 * 2048, 9), false), 0) << ErrorList();
+    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+    EXPECT_EQ(m_recorder->Disc()->Tracks().size(), 1u);
+
+    DWORD now = 5000;
+    SetClockForTesting([&] { return now; });
+    struct Restore {
+        ~Restore() { SetClockForTesting({}); }
+    } restore;
+    CProgressProbe progress;
+    progress.onPump = [&] { now += 500; };
+    ASSERT_EQ(m_driver->SetCapability(CDRCAP_PROGRESS, reinterpret_cast<CAPVALUE>(&progress)), 0);
+    m_recorder->SetBusyAfterClosing(0);
+    m_recorder->InjectSense({{0x02, 0x04, 0x01}, 0x00, 0, -1}); // TEST UNIT READY, for ever
+    ASSERT_EQ(m_driver->StartDisc(0x00, 0), 0);
+    TRACKINFO info;
+    InitTrackInfo(&info);
+    info.control = 4;
+    info.writeMode = info.sourceMode = TRM_DATA_MODE1;
+    info.indexCount = 1;
+    info.indexLength[0] = 150;
+    info.indexLength[1] = 30;
+    ASSERT_EQ(m_driver->StartTrack(sizeof(info), &info), 0) << ErrorList();
+    ASSERT_EQ(Send(m_driver.get(), Pattern(30 * 2048, 1), 2048, 61440, false), 0);
+    CKeloError::ClearErrors();
+    EXPECT_EQ(m_driver->EndTrack(), -1033);
+    EXPECT_GE(now, 5000u + 240000u);
+    ASSERT_EQ(CKeloError::GetErrorCount(), 1u) << ErrorList();
+    m_driver->SetCapability(CDRCAP_PROGRESS, 0);
+}
+
 } // namespace
