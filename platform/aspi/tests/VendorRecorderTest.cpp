@@ -35,6 +35,11 @@ TEST(VendorRecorderTest, ABusFileModelAnswersInquiryAsThatDrive) {
         {"CDU924S", 4, "SONY", "CD-R   CDU924S"},
         {"cdu926s", 4, "SONY", "CD-R   CDU926S"},
         {"optima1300", 5, "OPTIMA", "CD-R 1300"},
+        {"cd-r50s", 5, "TEAC", "CD-R50S-000"},
+        {"cd-r55s", 5, "TEAC", "CD-R55S"},
+        {"rcd4x4", 5, "PINNACLE", "RCD 4X4"},
+        {"xr-w2010", 5, "JVC", "XR-W2010"},
+        {"r2626", 5, "JVC", "R2626"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);

@@ -1,5 +1,6 @@
 // The bus-file model names of the emulated vendor recorders.
 #include "platform/aspi/virtual/SonyRecorder.h"
+#include "platform/aspi/virtual/TeacRecorder.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
 
 namespace aspi {
@@ -7,6 +8,8 @@ namespace aspi {
 std::unique_ptr<CVendorRecorder> MakeVendorRecorder(const std::string& model) {
     if (auto sony = CSonyRecorder::ForModel(model))
         return sony;
+    if (auto teac = CTeacRecorder::ForModel(model))
+        return teac;
     return nullptr;
 }
 

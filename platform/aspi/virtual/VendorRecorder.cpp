@@ -300,7 +300,8 @@ void CVendorRecorder::ModeSelect(CScsiTask& task) {
             break;
         }
         std::size_t pageBytes = std::size_t(data[offset + kPageLength]) + 2;
-        if (pageBytes != current.size() || offset + pageBytes > length) {
+        if (!PageLengthFits(BYTE(data[offset] & kPageCodeMask), pageBytes, current.size()) ||
+            offset + pageBytes > length) {
             task.CheckCondition(kIllegalParameterListLength);
             break;
         }

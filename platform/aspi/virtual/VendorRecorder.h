@@ -80,6 +80,10 @@ protected:
     // Takes a page of MODE SELECT, whose code the drive knows and whose length is the drive's
     // own; false with the sense in the task when a field is refused.
     virtual bool TakePage(CScsiTask& task, std::span<const BYTE> page);
+    // Whether a page of MODE SELECT may be `bytes` long, where the drive's own is `own` bytes.
+    virtual bool PageLengthFits(BYTE, std::size_t bytes, std::size_t own) const {
+        return bytes == own;
+    }
     // Whether MODE SENSE of the page answers with a block descriptor (unless DBD is set).
     virtual bool PageHasDescriptor(BYTE) const { return true; }
     // Takes the block descriptor of a MODE SELECT; false with the sense in the task when the
