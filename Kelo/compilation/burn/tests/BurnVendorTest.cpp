@@ -109,7 +109,13 @@ TEST_P(BurnVendorTest, TheDiscReadsBackAsTheImageRecorderWroteIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, BurnVendorTest,
-                         ::testing::Values(Family{"SonyRec.dll", "cdu924s"}),
-                         [](const auto& info) { return std::string(info.param.model); });
+                         ::testing::Values(Family{"SonyRec.dll", "cdu924s"},
+                                           Family{"TeacRec.dll", "cd-r55s"},
+                                           Family{"TeacRec.dll", "xr-w2010"}),
+                         [](const auto& info) {
+                             std::string name = info.param.model;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace

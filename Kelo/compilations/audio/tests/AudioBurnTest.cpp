@@ -323,7 +323,13 @@ TEST_P(AudioVendorBurnTest, TheDiscHoldsWhatTheImageRecorderWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AudioVendorBurnTest,
-                         ::testing::Values(Family{"SONYREC.DLL", "cdu924s"}),
-                         [](const auto& info) { return std::string(info.param.model); });
+                         ::testing::Values(Family{"SONYREC.DLL", "cdu924s"},
+                                           Family{"TEACREC.DLL", "cd-r50s"},
+                                           Family{"TEACREC.DLL", "r2626"}),
+                         [](const auto& info) {
+                             std::string name = info.param.model;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace
