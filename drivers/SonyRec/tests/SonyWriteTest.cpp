@@ -149,4 +149,109 @@ TEST_F(SonyWriteTest, ClosingWaitsForTheDriveForABoundedTime) {
     m_driver->SetCapability(CDRCAP_PROGRESS, 0);
 }
 
+// The pause of a track against the model's pregaps: the CDU920S writes only the standard one,
+// the CDU926S takes 150 to 225 blocks before a first audio track.
+TEST_F(SonyWriteTest, APauseTheModelCannotWriteIsRefused) {
+    struct Case {
+        const char* model;
+        int pause;
+        int result;
+    };
+    const Case cases[] = {
+        {"cdu920s", 150, 0}, {"cdu920s", 225, -104}, {"cdu926s", 150, 0},
+        {"cdu926s", 225, 0}, {"cdu926s", 300, -104},
+    };
+    BYTE target = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << c.pause);
+        m_driver.reset();
+        auto recorder = aspi::CSonyRecorder::ForModel(c.model);
+        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        m_recorder = m_bus->Attach(0, ++target, 0, std::move(recorder));
+        ASSERT_TRUE(m_recorder);
+        m_driver = m_sony.ConnectOwned(0, target);
+        ASSERT_TRUE(m_driver);
+        CKeloError::ClearErrors();
+        TRACKINFO info;
+        InitTrackInfo(&info);
+        info.writeMode = info.sourceMode = TRM_AUDIO_NOPRE;
+        info.indexCount = 1;
+        info.indexLength[0] = c.pause;
+        info.indexLength[1] = 300;
+        m_recorder->ClearCommandLog();
+        EXPECT_EQ(m_driver->StartTrack(sizeof(info), &info), c.result)
+            << ErrorList() << m_recorder->CommandLogText();
+        // A refused pause opens no track.
+        EXPECT_EQ(m_recorder->CommandLogText().find("F5 00") != std::string::npos, c.result == 0);
+        if (c.result == 0) {
+            EXPECT_EQ(m_driver->AbortTrack(), 0) << ErrorList();
+        }
+    }
+}
+
+// Speeds: a new driver runs at the drive's fastest; reading audio sets the block length of its
+// model (with 16 bytes of Q on the CDU926S) and on the CDU924S single speed.
+TEST_F(SonyWriteTest, ReadModesAndSpeedsOfTheModels) {
+    struct Case {
+        const char* model;
+        int dataCode;  // speed code after reading data
+        int audioCode; // after reading audio
+        const char* audioLength;
+    };
+    const Case cases[] = {
+        {"cdu920s", 1, 1, "00 09 30"},
+        {"cdu924s", 3, 0, "00 09 30"},
+        {"cdu926s", 255, 255, "00 09 40"},
+    };
+    BYTE target = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        m_driver.reset();
+        auto recorder = aspi::CSonyRecorder::ForModel(c.model);
+        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        aspi::CSonyRecorder* sony = m_bus->Attach(0, ++target, 0, std::move(recorder));
+        m_driver = m_sony.ConnectOwned(0, target);
+        ASSERT_TRUE(m_driver);
+        EXPECT_EQ(m_driver->SetReadMode(TRM_DATA_MODE1, 3), 0) << ErrorList();
+        EXPECT_EQ(sony->SpeedCode(), c.dataCode);
+        sony->ClearCommandLog();
+        EXPECT_EQ(m_driver->SetReadMode(TRM_AUDIO_NOPRE, 3), 0) << ErrorList();
+        EXPECT_EQ(sony->SpeedCode(), c.audioCode);
+        EXPECT_NE(sony->CommandLogText().find(std::string("> 00 00 00 08 00 00 00 00 00 ") +
+                                              c.audioLength),
+                  std::string::npos)
+            << sony->CommandLogText();
+        CAPVALUE method = 0;
+        EXPECT_EQ(m_driver->GetCapability(CDRCAP_AUDIOSWAP, &method), 0);
+        EXPECT_EQ(method, 1);
+    }
+}
+
+// A closed disc: the capacity comes from READ CAPACITY, and the disc information says so.
+TEST_F(SonyWriteTest, AClosedDiscDescribesItself) {
+    Attach("cdu920s");
+    int blank = 0;
+    ASSERT_EQ(m_driver->GetCapacity(&blank), 0) << ErrorList();
+    EXPECT_GT(blank, 300000);
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), Pattern(40 * 2048, 9)), 0) << ErrorList();
+    m_recorder->ClearCommandLog();
+    int closed = -1;
+    EXPECT_EQ(m_driver->GetCapacity(&closed), 0) << ErrorList();
+    EXPECT_NE(m_recorder->CommandLogText().find("25 00"), std::string::npos)
+        << m_recorder->CommandLogText();
+    std::unique_ptr<CDiscInfo> info(m_driver->CreateDiscInfo());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->WriteProtected(), 1);
+    EXPECT_EQ(info->WriteOnceDisc(), 0);
+    EXPECT_EQ(info->DataTracks(), 1);
+    EXPECT_EQ(info->DiscType(), 1);
+    EXPECT_EQ(info->SessionFormat(), 0);
+    // Fixation while simulating sends nothing.
+    ASSERT_EQ(m_driver->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+    m_recorder->ClearCommandLog();
+    FIXINFO fix = {sizeof(FIXINFO), 2, 0};
+    EXPECT_EQ(m_driver->Fixation(sizeof(fix), &fix), 0);
+    EXPECT_EQ(m_recorder->CommandLogText(), "");
+}
+
 } // namespace
