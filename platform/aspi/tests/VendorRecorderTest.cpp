@@ -40,6 +40,14 @@ TEST(VendorRecorderTest, ABusFileModelAnswersInquiryAsThatDrive) {
         {"rcd4x4", 5, "PINNACLE", "RCD 4X4"},
         {"xr-w2010", 5, "JVC", "XR-W2010"},
         {"r2626", 5, "JVC", "R2626"},
+        {"cdd2000", 5, "PHILIPS", "CDD2000"},
+        {"ims-cdd2000", 5, "IMS", "CDD2000"},
+        {"c4324", 5, "HP", "C4324/C4325"},
+        {"cr-2401ts", 5, "MITSUMI", "CD-R CR-2401TS"},
+        {"cdr100ipw", 5, "GRUNDIG", "CDR100IPW"},
+        {"cdd2600", 5, "PHILIPS", "CDD2600"},
+        {"ims-cdd2600", 5, "IMS", "CDD2600"},
+        {"cd-writer6020", 5, "HP", "CD-Writer 6020"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
