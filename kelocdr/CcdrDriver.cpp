@@ -863,6 +863,48 @@ int CCdrDriver::GetBlockLength(int* blockLength) {
     return 0;
 }
 
+int CCdrDriver::ModeSense6On(int page, BYTE* data, unsigned long bytes, int timeoutMs) {
+    CBuffer* buffer = GetBuffer(data, bytes);
+    if (!buffer)
+        return CDR_NO_BUFFER;
+    int result = ModeSense6(page, buffer, timeoutMs);
+    delete buffer;
+    return result;
+}
+
+int CCdrDriver::ModeSelect6On(int page, BYTE* data, unsigned long bytes, int timeoutMs) {
+    CBuffer* buffer = GetBuffer(data, bytes);
+    if (!buffer)
+        return CDR_NO_BUFFER;
+    int result = ModeSelect6(page, buffer, timeoutMs);
+    delete buffer;
+    return result;
+}
+
+int CCdrDriver::WaitUntilReady(int timeoutMs) {
+    TimerPtr timer(GetSCSITimeout());
+    if (!timer || !timer->Start(unsigned(timeoutMs)))
+        return TestUnitReady();
+    for (;;) {
+        CKeloError* mark = CKeloError::GetLast();
+        int result = TestUnitReady();
+        if (result == 0 || timer->Expired()) {
+            timer->Stop();
+            return result;
+        }
+        // Not ready yet: this poll's records go, the next one tells.
+        CKeloError::RollbackTo(mark);
+        Idle();
+    }
+}
+
+mmc::Cdb CCdrDriver::VendorCdb(BYTE opcode, int length) {
+    Cdb cdb;
+    cdb.bytes[0] = opcode;
+    cdb.length = (length == 6 || length == 10 || length == 12) ? std::uint8_t(length) : 0;
+    return cdb;
+}
+
 int CCdrDriver::RunMappedOnSense6(BYTE* data, unsigned long bytes) {
     CBuffer* buffer = GetBuffer(data, bytes);
     if (!buffer)

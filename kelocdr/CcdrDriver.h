@@ -159,6 +159,15 @@ public:
     mmc::Cdb ForInterface(const mmc::Cdb& cdb) const { return IsPacket() ? cdb.PaddedTo(12) : cdb; }
     // MODE SENSE(6) of page 1 into caller memory.
     int RunMappedOnSense6(BYTE* data, unsigned long bytes);
+    // MODE SENSE(6) of a page into, and MODE SELECT(6) out of, caller memory of that size.
+    int ModeSense6On(int page, BYTE* data, unsigned long bytes, int timeoutMs);
+    int ModeSelect6On(int page, BYTE* data, unsigned long bytes, int timeoutMs);
+    // Polls TEST UNIT READY, pumping the host's messages between polls, until the drive is
+    // ready or timeoutMs have passed on the tick counter: 0, or the code of the last poll. Only
+    // that last failure stays in the error list.
+    int WaitUntilReady(int timeoutMs);
+    // A vendor command block of length bytes (6, 10 or 12) with only its opcode set.
+    static mmc::Cdb VendorCdb(BYTE opcode, int length);
     // READ TRACK INFORMATION (address type 1: track number) and READ DISC INFORMATION, in the
     // drive's command length.
     int ReadTrackInfoCmd(int track, BYTE* answer, int bytes, int timeoutMs);

@@ -4,6 +4,7 @@
 #include "kelocdr/CapabilityTables.h"
 #include "kelocdr/CcdrDriver.h"
 #include "kelocdr/CdrError.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
 #include "testing/CdrTestSupport.h"
@@ -367,6 +368,40 @@ TEST_F(FrameworkDriverTest, ReadCommandsAskForTheBlocksTheyName) {
         EXPECT_EQ(data.back(), 7);
         EXPECT_EQ(Commands(c.opcode).size(), 1u);
     }
+}
+
+// The wait for a drive to become ready after a track polls for its time and no longer: a drive
+// that never does leaves one record of its last answer, and the wait ends on the host's clock.
+TEST_F(FrameworkDriverTest, AWaitForADriveThatNeverBecomesReadyEnds) {
+    DWORD now = 1000;
+    SetClockForTesting([&] { return now; });
+    struct Restore {
+        ~Restore() { SetClockForTesting({}); }
+    } restore;
+    CProgressProbe progress;
+    progress.onPump = [&] { now += 250; };
+    ASSERT_EQ(m_driver->SetCapability(CDRCAP_PROGRESS, reinterpret_cast<CAPVALUE>(&progress)), 0);
+
+    aspi::CBusFault busy;
+    busy.kind = aspi::CBusFault::Kind::Sense;
+    busy.sense = {0x02, 0x04, 0x08}; // long write in progress, for ever
+    busy.opcode = 0x00;
+    Fault(1, busy);
+    EXPECT_EQ(m_driver->WaitUntilReady(240000), -1000);
+    EXPECT_GE(now, 1000u + 240000u);
+    EXPECT_LE(now, 1000u + 240000u + 1000u);
+    EXPECT_EQ(CKeloError::GetErrorCount(), 1u) << ErrorList();
+
+    // Ready at the third poll: the wait ends there and leaves nothing behind.
+    m_bus->ClearFaults();
+    busy.count = 2;
+    Fault(1, busy);
+    CKeloError::ClearErrors();
+    const DWORD start = now;
+    EXPECT_EQ(m_driver->WaitUntilReady(240000), 0);
+    EXPECT_EQ(now, start + 500);
+    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+    m_driver->SetCapability(CDRCAP_PROGRESS, 0);
 }
 
 TEST_F(FrameworkDriverTest, DiscStateFollowsStartAndEnd) {

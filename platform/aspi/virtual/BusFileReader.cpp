@@ -6,6 +6,7 @@
 #include "platform/aspi/virtual/MmcDevice.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "platform/aspi/virtual/PressedDisc.h"
+#include "platform/aspi/virtual/VendorRecorder.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -259,10 +260,21 @@ private:
     // save-image=PATH keep what it wrote when the run ends.
     std::string RecorderLine(const std::vector<std::string>& words, BYTE target, BYTE lun) {
         std::map<std::string, std::string> options = Options(words, 4);
-        auto device = std::make_unique<CMmcRecorder>();
+        std::unique_ptr<CMmcRecorder> device;
+        CVendorRecorder* vendorRecorder = nullptr;
+        if (auto model = options.find("model"); model != options.end()) {
+            std::unique_ptr<CVendorRecorder> made = MakeVendorRecorder(model->second);
+            if (!made)
+                return "recorder: unknown model \"" + model->second + "\"";
+            vendorRecorder = made.get();
+            device = std::move(made);
+        } else {
+            device = std::make_unique<CMmcRecorder>();
+        }
         std::string vendor = device->Vendor(), product = device->Product(),
                     revision = device->Revision();
         std::unique_ptr<CCdDisc> disc = CCdDisc::Blank(CdMedium::CdR);
+        std::string logPath;
         std::string saveDisc, saveImage;
         std::vector<int> sessionStarts{0};
         if (auto sessions = options.find("sessions"); sessions != options.end()) {
@@ -332,6 +344,23 @@ private:
                     return "recorder: unreadable must be a block or FIRST-LAST";
                 unreadableFirst = long(first);
                 unreadableLast = long(last);
+            } else if (key == "model") {
+                // taken before the loop
+            } else if (key == "never-ready" || key == "busy" || key == "log") {
+                if (!vendorRecorder)
+                    return "recorder: " + key + "= belongs to model=";
+                std::int64_t number = 0;
+                if (key == "log") {
+                    logPath = pathOf(value);
+                } else if (key == "never-ready") {
+                    if (value != "0" && value != "1")
+                        return "recorder: never-ready must be 0 or 1";
+                    vendorRecorder->SetNeverReady(value == "1");
+                } else if (!ParseNumber(value, 1000000, number)) {
+                    return "recorder: busy must be a number of commands";
+                } else {
+                    vendorRecorder->SetBusyAfterClosing(int(number));
+                }
             } else {
                 return "recorder: unknown option \"" + key + "\"";
             }
@@ -343,7 +372,9 @@ private:
         CMmcRecorder* placed = m_bus->Attach(m_adapter, target, lun, std::move(device));
         if (!placed)
             return "recorder: the address is taken or is the adapter's own id";
-        if (!saveDisc.empty() || !saveImage.empty()) {
+        if (vendorRecorder && !logPath.empty())
+            vendorRecorder->LogAtExit(logPath);
+        if (!saveDisc.empty() || !saveImage.empty() || !logPath.empty()) {
             placed->SaveAtExit(saveDisc, saveImage);
             m_saves.push_back({{}, m_adapter, target, lun});
         }

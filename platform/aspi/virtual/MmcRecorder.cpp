@@ -169,6 +169,11 @@ bool CMmcRecorder::TestWrite() const {
     return PageByte(wp::kWriteTypeByte) & wp::kTestWrite;
 }
 
+void CMmcRecorder::SetTestWrite(bool test) {
+    m_page5[wp::kWriteTypeByte] =
+        BYTE((m_page5[wp::kWriteTypeByte] & ~wp::kTestWrite) | (test ? wp::kTestWrite : 0));
+}
+
 void CMmcRecorder::Accept(CScsiTask&) {}
 
 void CMmcRecorder::RezeroUnit(CScsiTask& task) {

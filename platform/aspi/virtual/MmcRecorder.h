@@ -56,7 +56,7 @@ public:
     }
     // Saves as SaveAtExit asked, now and once; false when a file could not be written (the
     // reason goes to the standard error stream: at exit nobody else is left to tell).
-    bool SaveNow();
+    virtual bool SaveNow();
     // How often the buffer ran dry while the laser was writing.
     int Underruns() const { return m_underruns; }
     // The largest fill of the buffer seen, in blocks.
@@ -128,6 +128,21 @@ protected:
     // READ CD and READ TOC/PMA/ATIP, for a drive that checks a request before answering it.
     void ReadCd(CScsiTask& task);
     void ReadToc(CScsiTask& task);
+    // For a drive with mode pages of its own: the block descriptor that READ obeys, and the test
+    // write flag that writing and closing obey.
+    void SetBlockDescriptorFields(BYTE density, unsigned blockLength) {
+        m_density = density;
+        m_blockLength = blockLength;
+    }
+    void SetTestWrite(bool test);
+    // WRITE(10), the writing of a session-at-once layout, SYNCHRONIZE CACHE and the closing of
+    // the open track, for a drive that answers them in its own way first.
+    void Write10(CScsiTask& task);
+    void WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
+    void SynchronizeCache(CScsiTask& task);
+    void CloseOpenTrack();
+    // Where a new track-at-once track would start, or -1 when the disc takes no more.
+    int NextTrackStart() const;
     // The audio block at address as this drive delivers it to a read starting at first.
     void AudioSector(int first, int address, std::array<BYTE, 2352>& sector) const;
     std::unique_ptr<CCdDisc> m_disc;
@@ -156,18 +171,12 @@ private:
     void ReadTrackInformation(CScsiTask& task);
 
     // MmcRecorderWrite.cpp: writing, closing and blanking
-    void Write10(CScsiTask& task);
     void Write12(CScsiTask& task);
     void Write(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void WriteTao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void WriteRaw(CScsiTask& task, std::int32_t lba, std::uint32_t count);
-    void SynchronizeCache(CScsiTask& task);
     void CloseTrackSession(CScsiTask& task);
     void Blank(CScsiTask& task);
-    // Where a new track-at-once track would start, or -1 when the disc takes no more.
-    int NextTrackStart() const;
-    // Closes the open track (its run-out).
-    void CloseOpenTrack();
     int CurrentSessionNumber() const;
     // The bytes the host sends per block for the page's data block type.
     unsigned HostBlockBytes() const;
@@ -176,7 +185,6 @@ private:
 
     // MmcRecorderCueSheet.cpp: session-at-once
     void SendCueSheet(CScsiTask& task);
-    void WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
 
     // MmcRecorderBuffer.cpp: the drive buffer
     void ReadBufferCapacity(CScsiTask& task);

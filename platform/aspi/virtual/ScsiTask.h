@@ -37,6 +37,8 @@ public:
     // The n bytes of a data-out command. False, with a host-adapter failure recorded, when the
     // request has no data-out direction or offers fewer bytes; the command then stops.
     bool TakeDataOut(std::size_t n, std::span<const BYTE>& out);
+    // The data-out bytes the initiator offers (empty for other directions).
+    std::span<const BYTE> OfferedDataOut() const { return m_dataOut; }
     // Whether a data-in answer of n bytes fits the request. False, with a host-adapter failure
     // recorded, when it does not; a device asks before it builds a large answer, so that a CDB
     // can never make it allocate more than the initiator's buffer.

@@ -22,11 +22,11 @@ public:
 protected:
     bool VendorPage(BYTE page, std::vector<BYTE>& out) override;
     bool SelectVendorPage(BYTE page, std::span<const BYTE> bytes) override;
-
-private:
+    // 0xED and 0xEE, for a drive that takes them among commands of its own.
     void WriteVendorCue(CScsiTask& task);
     void ReadDaoValues(CScsiTask& task);
 
+private:
     std::vector<BYTE> m_lastVendorCue;
     BYTE m_lastVendorFlags = 0;
     std::vector<BYTE> m_catalogPage;

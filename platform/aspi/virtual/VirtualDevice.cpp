@@ -44,7 +44,9 @@ void CVirtualDevice::Execute(CScsiTask& task, bool autoSense) {
     if (opcode != kOpRequestSense)
         m_deferredSense.reset();
 
-    if (m_unitAttention && opcode != kOpInquiry && opcode != kOpRequestSense) {
+    if (Intercept(task)) {
+        // answered before dispatch
+    } else if (m_unitAttention && opcode != kOpInquiry && opcode != kOpRequestSense) {
         task.CheckCondition(*m_unitAttention);
         m_unitAttention.reset();
     } else if (Handler handler = m_handlers[opcode]) {
@@ -60,6 +62,7 @@ void CVirtualDevice::Execute(CScsiTask& task, bool autoSense) {
 
     if (task.Status() == STATUS_CHKCOND && !autoSense)
         m_deferredSense = task.Sense();
+    Completed(task);
 }
 
 void CVirtualDevice::Reset() {

@@ -70,6 +70,13 @@ protected:
 
     // The device's own part of a reset (tray, locks, modes).
     virtual void OnReset() {}
+    // Runs before a command is dispatched; true when the device has answered it already (an
+    // injected condition), so that no handler runs.
+    virtual bool Intercept(CScsiTask&) { return false; }
+    // Runs after every command, whoever answered it.
+    virtual void Completed(const CScsiTask&) {}
+    // A device that calls itself another type (a write-once recorder is type 4).
+    void SetPeripheralType(BYTE type) { m_peripheralType = type; }
 
     // Sends an answer cut to the allocation length.
     static void Answer(CScsiTask& task, std::span<const BYTE> data, std::size_t allocationLength);

@@ -10,6 +10,7 @@
 #include "interfaces/Transfer.h"
 #include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
+#include "platform/aspi/virtual/VendorRecorder.h"
 #include "scsi/Buffer.h"
 #include "testing/CdrTestSupport.h"
 #include "testing/ImageTestSupport.h"
@@ -267,5 +268,68 @@ TEST_F(AudioBurnTest, TheEmulatedRecorderTakesTheCueSheetAndItsDiscReadsBack) {
     EXPECT_EQ(driver->ReadMCN(mcn), 0);
     EXPECT_STREQ(mcn, kCatalog);
 }
+
+// The same compilation disc-at-once through the recorder library of each vendor family to its
+// emulated recorder: every block of the disc, pauses and audio, is the block the image recorder
+// wrote for it, and the tracks lie where the image's disc-at-once record put them.
+struct Family {
+    const char* library;
+    const char* model;
+};
+
+class AudioVendorBurnTest : public AudioBurnTest, public ::testing::WithParamInterface<Family> {};
+
+TEST_P(AudioVendorBurnTest, TheDiscHoldsWhatTheImageRecorderWrote) {
+    const Bytes image = WriteImage(true);
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    const kdgtest::Chunk* daoi = parsed.Find("DAOI");
+    ASSERT_NE(daoi, nullptr);
+    const kdgtest::DaoRecord dao = kdgtest::Dao(*daoi);
+    ASSERT_EQ(dao.tracks.size(), 3u);
+
+    auto made = aspi::MakeVendorRecorder(GetParam().model);
+    ASSERT_TRUE(made);
+    made->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    made->SetRealTime(false);
+    aspi::CVendorRecorder* recorder = m_bus->Attach(0, 1, 0, std::move(made));
+    cdrtest::CStdRecLibrary library(GetParam().library);
+    ASSERT_TRUE(library.Loaded());
+    cdrtest::CStdRecLibrary::Driver driver = library.ConnectOwned(0, 1);
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(Burn(driver.get(), true), 0) << cdrtest::ErrorList() << recorder->CommandLogText();
+    EXPECT_EQ(CKeloError::GetFirst(), nullptr) << cdrtest::ErrorList();
+
+    const aspi::CCdDisc* disc = recorder->Disc();
+    ASSERT_EQ(disc->Tracks().size(), 3u);
+    std::array<BYTE, 2352> sector{};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const kdgtest::DaoTrack& written = dao.tracks[std::size_t(t)];
+        const aspi::CCdTrack& track = disc->Tracks()[std::size_t(t)];
+        // The disc starts where the image's stream does, 150 blocks before block 0.
+        const int pregap = int(written.index0 / 2352) - 150;
+        EXPECT_EQ(track.start, int(written.index1 / 2352) - 150);
+        EXPECT_EQ(track.length, int((written.end - written.index1) / 2352));
+        for (int lba = pregap; lba < track.start + track.length; ++lba) {
+            if (lba < 0)
+                continue; // the first pause lies in the lead-in area the disc does not keep
+            ASSERT_TRUE(disc->RawSector(lba, sector)) << lba;
+            const long at = long(lba + 150) * 2352;
+            ASSERT_TRUE(std::equal(sector.begin(), sector.end(), image.begin() + at)) << lba;
+        }
+    }
+    EXPECT_EQ(disc->Catalog(), kCatalog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, AudioVendorBurnTest,
+                         ::testing::Values(Family{"SONYREC.DLL", "cdu924s"},
+                                           Family{"TEACREC.DLL", "cd-r50s"},
+                                           Family{"TEACREC.DLL", "r2626"}),
+                         [](const auto& info) {
+                             std::string name = info.param.model;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace

@@ -1,0 +1,439 @@
+#include "drivers/SonyRec/SonyDriver.h"
+
+#include "drivers/SonyRec/SonyModels.h"
+#include "errlist/KeloError.h"
+#include "formats/Bytes.h"
+#include "formats/mmc/ModePages.h"
+#include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/DiscInfo.h"
+#include "kelocdr/SenseMap.h"
+#include "scsi/Buffer.h"
+
+#include <cstring>
+#include <memory>
+#include <span>
+
+namespace {
+
+using namespace mmc;
+
+// Pages sit behind the 4-byte header and an 8-byte block descriptor.
+constexpr int kPageAt = 12;
+constexpr int kBlockLengthAt = 9; // buffer bytes 9 to 11
+constexpr int kDensityAt = 4;
+constexpr int kDiscPageBytes = 44;
+constexpr int kTrackPageBytes = 48;
+constexpr int kCachePageBytes = 24;
+constexpr int kSpeedPageBytes = 16;
+constexpr int kDescriptorBytes = 12;
+constexpr int kWritePageBytes = 12;
+
+constexpr BYTE kPageDisc = 0x22;
+constexpr BYTE kPageTrack = 0x23;
+constexpr BYTE kPageWrite = 0x20;
+constexpr BYTE kPageSpeed = 0x31;
+constexpr BYTE kPageCache = 0x08;
+
+constexpr BYTE kOpWrite = 0xE1;
+constexpr int kReadCapacityBytes = 8;
+
+// Disc page bytes.
+constexpr int kDiscValid = 2;
+constexpr int kDiscSessionFormat = 3;
+constexpr int kDiscNextTrack = 5;
+constexpr int kDiscApplication = 10;
+constexpr int kDiscCapacity = 13;
+constexpr int kDiscFlags = 16;
+constexpr int kDiscTrackBase = 17;
+constexpr int kDiscSelectedTrack = 18;
+// Track page bytes.
+constexpr int kTrackForm = 4;
+constexpr int kTrackStatus = 7;
+constexpr int kTrackNextWritable = 12;
+constexpr int kTrackStart = 25;
+constexpr int kTrackEnd = 29;
+
+int MsfBlocks(const BYTE* msf) {
+    return int(msf[0]) * kBlocksPerMinute + int(msf[1]) * kBlocksPerSecond + int(msf[2]);
+}
+
+std::uint32_t BE32At(const BYTE* data) {
+    return (std::uint32_t(data[0]) << 24) | (std::uint32_t(data[1]) << 16) |
+           (std::uint32_t(data[2]) << 8) | data[3];
+}
+
+class CSonyDiscInfo : public CDiscInfo {
+public:
+    explicit CSonyDiscInfo(CSonyDriver* driver) {
+        BYTE data[kDiscPageBytes] = {};
+        m_bValid = driver->ReadPage(kPageDisc, data, sizeof(data)) == 0;
+        if (!m_bValid)
+            return;
+        const BYTE* page = data + kPageAt;
+        m_nApplication = page[kDiscApplication];
+        m_nWriteProtected = (page[kDiscFlags] & 0x80) ? 1 : 0;
+        m_nMultiVolume = (page[kDiscFlags] & 0x02) ? 1 : 0;
+        if (page[kDiscFlags] & 0xC0) {
+            std::unique_ptr<CTrackInfo> tracks(CreateTrackInfoOfKind(driver, 5, 0));
+            for (int i = 0; tracks && i < tracks->TrackCount(); ++i) {
+                if (tracks->TrackKind(i) == kTrackEntryAudio)
+                    m_nAudio = 1;
+                else
+                    m_nData = 1;
+            }
+            switch (page[kDiscSessionFormat]) {
+            case 0x00:
+                m_nDiscType = m_nData ? kDiscTypeData : kDiscTypeAudio;
+                m_nSessionFormat = 0x00;
+                break;
+            case 0x10:
+                m_nDiscType = kDiscTypeCdi;
+                m_nSessionFormat = 0x10;
+                break;
+            case 0x20:
+                m_nDiscType = kDiscTypeXA;
+                m_nSessionFormat = 0x20;
+                break;
+            default:
+                m_nDiscType = kDiscTypeUnknown;
+                break;
+            }
+        }
+    }
+
+    int ApplicationCode() override { return m_nApplication; }
+    int WriteProtected() override { return m_nWriteProtected; }
+    int DiscSize() override { return -1; }
+    int HybridDisc() override { return 0; }
+    int WriteOnceDisc() override { return m_bValid ? !m_nWriteProtected : 0; }
+    int AudioTracks() override { return m_nAudio; }
+    int DataTracks() override { return m_nData; }
+    int MultiVolume() override { return m_nMultiVolume; }
+    int DiscType() override { return m_nDiscType; }
+    int SessionFormat() override { return m_nSessionFormat; }
+    int DensityCode() override { return 0; }
+    int BlockLength() override { return 0; }
+    int Valid() const { return m_bValid; }
+
+private:
+    bool m_bValid = false;
+    int m_nApplication = 0;
+    int m_nWriteProtected = 0;
+    int m_nMultiVolume = 0;
+    int m_nAudio = 0;
+    int m_nData = 0;
+    int m_nDiscType = 0;
+    int m_nSessionFormat = kSessionFormatUnknown;
+};
+
+} // namespace
+
+CSonyDriver::CSonyDriver(int hostAdapter, int target, const CAPENTRY* model)
+    : CCdrDriver(hostAdapter, target), m_pModel(model) {
+    // A new driver runs at the drive's full speeds until the host sets others.
+    SetCapabilityList(model);
+    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
+    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+}
+
+CSonyDriver::~CSonyDriver() = default;
+
+bool CSonyDriver::IsCdu924() const {
+    return m_pModel == g_SonyCapsB;
+}
+
+bool CSonyDriver::IsCdu926() const {
+    return m_pModel == g_SonyCapsC;
+}
+
+int CSonyDriver::MapSense(CScsiCmd* command) {
+    return MapSenseToCode(command, g_SonySenseTable);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Capabilities
+
+int CSonyDriver::GetCapability(int id, CAPVALUE* value) {
+    if (!value)
+        return CDR_PARAMETER;
+    switch (id) {
+    case CDRCAP_DRIVERVERSION: {
+        static char version[16] = {};
+        CAPVALUE base = 0;
+        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
+        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
+        *value = reinterpret_cast<CAPVALUE>(version);
+        return 0;
+    }
+    case CDRCAP_NEXTWRITESPEED:
+        *value = *value > 300 ? 300 : *value > 150 ? 150 : 0;
+        return 0;
+    case CDRCAP_PAUSETABLE:
+        // Only the CDU926S lists its pregaps; the others take no pause but the standard one.
+        if (!FindInList(id, value))
+            return CDR_CAP_UNKNOWN;
+        return 0;
+    case CDRCAP_RAWBLOCKSIZE: {
+        static const int kSizes[] = {2352, 2368, 2448, 96};
+        if (*value < 0 || *value > 3) {
+            *value = -1;
+            return CDR_NOT_SUPPORTED;
+        }
+        *value = kSizes[*value];
+        return 0;
+    }
+    default:
+        return CCdrDriver::GetCapability(id, value);
+    }
+}
+
+int CSonyDriver::SetCapability(int id, CAPVALUE value) {
+    if (id == CDRCAP_TESTWRITE) {
+        m_nTestWrite = value != 0;
+        return 0;
+    }
+    return CCdrDriver::SetCapability(id, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+int CSonyDriver::ReadPage(int page, BYTE* data, int bytes) {
+    memset(data, 0, size_t(bytes));
+    return ModeSense6On(page, data, unsigned(bytes), kTimeoutCommandMs);
+}
+
+int CSonyDriver::WritePage(int page, BYTE* data, int bytes, int timeoutMs) {
+    data[kHeader6DataLength] = 0;
+    return ModeSelect6On(page, data, unsigned(bytes), timeoutMs);
+}
+
+int CSonyDriver::Slot53() {
+    BYTE data[kDiscPageBytes];
+    return ReadPage(kPageDisc, data, sizeof(data)) == 0 && data[kPageAt + kDiscValid] != 0;
+}
+
+int CSonyDriver::GetCapacity(int* blocks) {
+    BYTE data[kDiscPageBytes];
+    int result = ReadPage(kPageDisc, data, sizeof(data));
+    if (result != 0)
+        return result;
+    const BYTE* page = data + kPageAt;
+    if (page[kDiscValid] != 0 && !(page[kDiscFlags] & 0x80)) {
+        if (blocks)
+            *blocks = MsfBlocks(page + kDiscCapacity) - kMsfOffset;
+        return 0;
+    }
+    BYTE answer[kReadCapacityBytes] = {};
+    result = RunMappedOn(answer, sizeof(answer), CdbReadCapacity(), kTimeoutCommandMs, kDirIn);
+    if (result == 0 && blocks)
+        *blocks = int(BE32At(answer));
+    return result;
+}
+
+int CSonyDriver::FirstWriteableAddress(int, int* lba) {
+    BYTE disc[kDiscPageBytes];
+    int result = ReadPage(kPageDisc, disc, sizeof(disc));
+    if (result != 0)
+        return result;
+    BYTE* page = disc + kPageAt;
+    page[kDiscSelectedTrack] = BYTE(page[kDiscNextTrack] - page[kDiscTrackBase] + 1);
+    result = WritePage(kPageDisc, disc, sizeof(disc), kTimeoutDiscInfoMs);
+    if (result != 0)
+        return result;
+    BYTE track[kTrackPageBytes];
+    result = ReadPage(kPageTrack, track, sizeof(track));
+    if (result != 0)
+        return result;
+    if (track[kPageAt + kTrackStatus] == 0)
+        return CDR_INVALID_TRACKMODE;
+    if (lba)
+        *lba = int(BE32At(track + kPageAt + kTrackNextWritable));
+    return 0;
+}
+
+CDiscInfo* CSonyDriver::CreateDiscInfo() {
+    auto* info = new CSonyDiscInfo(this);
+    DumpDiscInfo(info);
+    return info;
+}
+
+int CSonyDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
+    BYTE disc[kDiscPageBytes];
+    if (ReadPage(kPageDisc, disc, sizeof(disc)) != 0 || disc[kPageAt + kDiscValid] == 0)
+        return CDR_INVALID_TRACKINFO;
+    disc[kPageAt + kDiscSelectedTrack] = BYTE(track);
+    if (WritePage(kPageDisc, disc, sizeof(disc), kTimeoutCommandMs) != 0)
+        return CDR_INVALID_TRACKINFO;
+    BYTE data[kTrackPageBytes];
+    if (ReadPage(kPageTrack, data, sizeof(data)) != 0)
+        return CDR_INVALID_TRACKINFO;
+    const BYTE* page = data + kPageAt;
+    int first = MsfBlocks(page + kTrackStart) - kMsfOffset;
+    if (start)
+        *start = first;
+    if (length)
+        *length = MsfBlocks(page + kTrackEnd) - first - kMsfOffset;
+    if (dataMode) {
+        switch (page[kTrackForm] & 0x3F) {
+        case 0x00:
+        case 0x02:
+            *dataMode = kTrackEntryAudio;
+            break;
+        case 0x10:
+            *dataMode = 1;
+            break;
+        case 0x11:
+        case 0x12:
+            *dataMode = 2;
+            break;
+        default:
+            *dataMode = 0;
+            break;
+        }
+    }
+    return 0;
+}
+
+int CSonyDriver::SetBlockSize(int blockSize, int trackMode) {
+    BYTE data[kDescriptorBytes];
+    int result = ReadPage(kPageSpeed, data, sizeof(data));
+    if (result != 0)
+        return result;
+    data[0] = 0;
+    data[1] = 0;
+    data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
+    if (trackMode != TRM_ILLEGAL_MODE)
+        data[kDensityAt] = 0;
+    (void)PutBE24(std::span<BYTE>(data, sizeof(data)), kBlockLengthAt, std::uint32_t(blockSize));
+    return ModeSelect6On(kPageSpeed, data, sizeof(data), kTimeoutBlockSizeMs);
+}
+
+int CSonyDriver::ApplyWriteParameters() {
+    return WriteMethod(0);
+}
+
+int CSonyDriver::WriteMethod(int method) {
+    BYTE data[kWritePageBytes];
+    int result = ReadPage(kPageWrite, data, sizeof(data));
+    if (result != 0)
+        return result;
+    BYTE* page = data + kModeHeader6Bytes;
+    memset(data, 0, kModeHeader6Bytes);
+    page[0] = kPageWrite;
+    page[1] = 6;
+    page[2] = 0;
+    page[3] = BYTE((page[3] & ~0x02) | (m_nTestWrite ? 0x02 : 0));
+    page[4] = 0;
+    page[5] = BYTE(method);
+    page[6] = 0;
+    page[7] = 0;
+    return ModeSelect6On(kPageWrite, data, sizeof(data), kTimeoutDiscInfoMs);
+}
+
+int CSonyDriver::ApplySpeeds(int forWriting) {
+    BYTE data[kSpeedPageBytes];
+    int result = ReadPage(kPageSpeed, data, sizeof(data));
+    if (result != 0)
+        return result;
+    int most = (forWriting ? GetMaxWriteSpeed() : GetMaxReadSpeed()) / int(kUserKBpsPerSpeed);
+    int factor = forWriting ? m_nWriteSpeedFactor : m_nReadSpeedFactor;
+    if (factor > most)
+        factor = most;
+    BYTE code = factor <= 1 ? 0 : factor <= 3 ? 1 : factor <= 5 ? 3 : 0xFF;
+    memset(data, 0, kModeHeader6Bytes);
+    data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
+    data[kPageAt] = kPageSpeed;
+    data[kPageAt + 1] = 2;
+    data[kPageAt + 2] = code;
+    return ModeSelect6On(kPageSpeed, data, sizeof(data), kTimeoutDiscInfoMs);
+}
+
+int CSonyDriver::SetWriteCache(bool on) {
+    BYTE data[kCachePageBytes];
+    int result = ReadPage(kPageCache, data, sizeof(data));
+    if (result != 0)
+        return result;
+    data[kPageAt + 2] = on ? 0x04 : 0;
+    return WritePage(kPageCache, data, sizeof(data), kTimeoutDiscInfoMs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+int CSonyDriver::ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) {
+    if (!buffer)
+        return 0;
+    return ReadCDDA12(buffer, lba, count, kind);
+}
+
+int CSonyDriver::SetReadMode(int trackMode, int flags) {
+    GetBlockLength(&m_nSavedBlockLength);
+    const TRACKMODEROW* row = TrackModeRow(trackMode);
+    int blockSize = row ? row->wBlockSize : 0;
+    if (blockSize == 0)
+        return CDR_INVALID_TRACKINFO;
+    if (trackMode == TRM_AUDIO_NOPRE || trackMode == TRM_AUDIO_PRE) {
+        m_nAudioSwap = 1;
+        if (IsCdu924())
+            m_nReadSpeedFactor = 1;
+        if (IsCdu926())
+            blockSize = 2368;
+    } else {
+        m_nAudioSwap = 0;
+    }
+    int result = 0;
+    if (flags & 1)
+        result = SetBlockSize(blockSize, TRM_ILLEGAL_MODE);
+    if (result == 0 && (flags & 2))
+        result = ApplySpeeds(0);
+    return result;
+}
+
+int CSonyRecorderCdu926::RestoreReadMode(int, int* savedBlockSize, int flags) {
+    if (!(flags & 1) || m_nSavedBlockLength == 0)
+        return 0;
+    if (savedBlockSize && *savedBlockSize != 0)
+        *savedBlockSize = m_nSavedBlockLength;
+    int mode = TRM_ILLEGAL_MODE;
+    switch (m_nSavedBlockLength) {
+    case 2352:
+    case 2368:
+        mode = TRM_AUDIO_NOPRE;
+        break;
+    case 2048:
+        mode = TRM_DATA_MODE1;
+        break;
+    case 2336:
+        mode = TRM_DATA_MODE2_2336;
+        break;
+    default:
+        break;
+    }
+    int result = SetBlockSize(m_nSavedBlockLength, mode);
+    m_nSavedBlockLength = 0;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing one joined buffer
+
+int CSonyDriver::WriteBuffer(CBuffer* buffer) {
+    if (m_nWriteState != 1) {
+        delete buffer;
+        return CDR_INVALID_WRITESTATE;
+    }
+    unsigned long bytes = buffer ? buffer->GetSize() : 0;
+    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
+        delete buffer;
+        return 0;
+    }
+    unsigned long whole = bytes / unsigned(m_nBlockSize) * unsigned(m_nBlockSize);
+    if (whole < bytes)
+        delete buffer->Split(bytes - whole);
+    Cdb cdb = VendorCdb(kOpWrite, 10);
+    cdb.bytes[1] = BYTE(whole >> 16);
+    cdb.bytes[2] = BYTE(whole >> 8);
+    cdb.bytes[3] = BYTE(whole);
+    return QueueCmd(buffer, cdb, m_nDaoActive ? 120000 : kTimeoutCommandMs, kDirOut);
+}

@@ -1,0 +1,168 @@
+// What the emulated vendor recorders share: the models a bus file names and their INQUIRY
+// identity, the command log and its text, and the conditions a test imposes (sense for chosen
+// commands, a drive that never becomes ready, a drive busy after closing).
+#include "platform/aspi/tests/VendorTestSupport.h"
+#include "platform/aspi/virtual/BusFileReader.h"
+#include "platform/aspi/virtual/SonyRecorder.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace aspi;
+using namespace vendortest;
+
+namespace {
+
+std::string Trimmed(const std::vector<BYTE>& inquiry, std::size_t offset, std::size_t width) {
+    std::string text(inquiry.begin() + std::ptrdiff_t(offset),
+                     inquiry.begin() + std::ptrdiff_t(offset + width));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(VendorRecorderTest, ABusFileModelAnswersInquiryAsThatDrive) {
+    struct Case {
+        const char* model;
+        BYTE type;
+        const char* vendor;
+        const char* product;
+    };
+    const Case cases[] = {
+        {"cdu920s", 4, "SONY", "CD-R   CDU920S"},
+        {"CDU924S", 4, "SONY", "CD-R   CDU924S"},
+        {"cdu926s", 4, "SONY", "CD-R   CDU926S"},
+        {"optima1300", 5, "OPTIMA", "CD-R 1300"},
+        {"cd-r50s", 5, "TEAC", "CD-R50S-000"},
+        {"cd-r55s", 5, "TEAC", "CD-R55S"},
+        {"rcd4x4", 5, "PINNACLE", "RCD 4X4"},
+        {"xr-w2010", 5, "JVC", "XR-W2010"},
+        {"r2626", 5, "JVC", "R2626"},
+        {"cdd2000", 5, "PHILIPS", "CDD2000"},
+        {"ims-cdd2000", 5, "IMS", "CDD2000"},
+        {"c4324", 5, "HP", "C4324/C4325"},
+        {"cr-2401ts", 5, "MITSUMI", "CD-R CR-2401TS"},
+        {"cdr100ipw", 5, "GRUNDIG", "CDR100IPW"},
+        {"cdd2600", 5, "PHILIPS", "CDD2600"},
+        {"ims-cdd2600", 5, "IMS", "CDD2600"},
+        {"cd-writer6020", 5, "HP", "CD-Writer 6020"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::string error;
+        auto bus = CBusFileReader::ReadText(
+            std::string("adapter\ndevice 2 0 recorder model=") + c.model + "\n", "", &error);
+        ASSERT_TRUE(bus) << error;
+        auto* recorder = dynamic_cast<CVendorRecorder*>(bus->Device(0, 2, 0));
+        ASSERT_TRUE(recorder);
+        Result inquiry = Send(*recorder, {0x12, 0, 0, 0, 96, 0});
+        ASSERT_TRUE(inquiry.Good());
+        EXPECT_EQ(inquiry.data[0], c.type);
+        EXPECT_EQ(Trimmed(inquiry.data, 8, 8), c.vendor);
+        EXPECT_EQ(Trimmed(inquiry.data, 16, 16), c.product);
+    }
+    std::string error;
+    EXPECT_FALSE(
+        CBusFileReader::ReadText("adapter\ndevice 2 0 recorder model=cdu999\n", "", &error));
+    EXPECT_NE(error.find("unknown model"), std::string::npos) << error;
+    EXPECT_FALSE(
+        CBusFileReader::ReadText("adapter\ndevice 2 0 recorder never-ready=1\n", "", &error))
+        << "the conditions belong to the vendor models";
+}
+
+TEST(VendorRecorderTest, TheLogHoldsEveryCommandWithItsParametersAndSense) {
+    CSonyRecorder r(SonyModel::Cdu924);
+    r.InsertDisc(CCdDisc::Blank(CdMedium::CdR));
+    Send(r, {0x00, 0, 0, 0, 0, 0});
+    std::vector<BYTE> speed = ModeSense(r, 0x31, 16);
+    speed[12 + 2] = 1;
+    ModeSelect(r, speed);
+    Send(r, {0xE1, 0, 0x08, 0, 0, 0, 0, 0, 0, 0}, std::vector<BYTE>(2048, 0x61));
+    EXPECT_EQ(r.CommandLogText(),
+              "00 00 00 00 00 00\n"
+              "1A 00 31 00 10 00\n"
+              "15 10 00 00 10 00 > 00 00 00 08 00 00 00 00 00 00 08 00 31 02 01 00\n"
+              "E1 00 08 00 00 00 00 00 00 00 > data 2048 bytes fnv1a 440EC5C5 = 05/2C/00\n");
+    ASSERT_EQ(r.CommandLog().size(), 4u);
+    EXPECT_EQ(r.CommandLog()[2].dataOut.size(), 16u);
+    r.ClearCommandLog();
+    EXPECT_TRUE(r.CommandLog().empty());
+}
+
+TEST(VendorRecorderTest, ImposedConditionsAnswerInsteadOfTheDrive) {
+    CSonyRecorder r(SonyModel::Cdu924);
+    r.InsertDisc(CCdDisc::Blank(CdMedium::CdR));
+    const std::vector<BYTE> tur = {0x00, 0, 0, 0, 0, 0};
+    const std::vector<BYTE> fixation = {0xF1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    // A medium error for the second fixation only, then the drive's own answer again.
+    r.InjectSense({{0x03, 0x0C, 0x00}, 0xF1, 1, 1});
+    EXPECT_EQ(SenseOf(Send(r, fixation)), (CSenseTriple{0x05, 0x2C, 0x00})) << "the drive";
+    EXPECT_EQ(SenseOf(Send(r, tur)), CSenseTriple{}) << "another opcode";
+    EXPECT_EQ(SenseOf(Send(r, fixation)), (CSenseTriple{0x03, 0x0C, 0x00})) << "injected";
+    EXPECT_EQ(SenseOf(Send(r, fixation)), (CSenseTriple{0x05, 0x2C, 0x00})) << "used up";
+    // Any command, for ever: INQUIRY and REQUEST SENSE still answer.
+    r.InjectSense({{0x05, 0x24, 0x00}, -1, 0, -1});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SenseOf(Send(r, tur)), (CSenseTriple{0x05, 0x24, 0x00}));
+    EXPECT_TRUE(Send(r, {0x12, 0, 0, 0, 36, 0}).Good());
+
+    CSonyRecorder never(SonyModel::Cdu926);
+    never.InsertDisc(CCdDisc::Blank(CdMedium::CdR));
+    never.SetNeverReady(true);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(SenseOf(Send(never, tur)), (CSenseTriple{0x02, 0x04, 0x01}));
+    EXPECT_TRUE(Send(never, {0x12, 0, 0, 0, 36, 0}).Good());
+    // Without auto-sense the condition waits for REQUEST SENSE.
+    std::vector<BYTE> cdb = tur;
+    CScsiTask task(cdb, {}, false, 0, false);
+    never.Execute(task, false);
+    Result sense = Send(never, {0x03, 0, 0, 0, 18, 0});
+    ASSERT_TRUE(sense.Good());
+    EXPECT_EQ(sense.data[12], 0x04);
+    EXPECT_EQ(sense.data[13], 0x01);
+}
+
+TEST(VendorRecorderTest, ADriveStaysBusyAfterClosingForTheCommandsSet) {
+    CSonyRecorder r(SonyModel::Cdu924);
+    r.InsertDisc(CCdDisc::Blank(CdMedium::CdR));
+    r.SetBusyAfterClosing(3);
+    const std::vector<BYTE> tur = {0x00, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(Send(r, tur).Good()) << "busy only after a close";
+    ASSERT_TRUE(Send(r, {0xF5, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+    ASSERT_TRUE(Send(r, {0xE1, 0, 0x08, 0, 0, 0, 0, 0, 0, 0}, Pattern(1, 2048, 0)).Good());
+    ASSERT_TRUE(Send(r, {0xF0, 0, 0, 0, 0, 1, 0, 0, 0, 0}).Good());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SenseOf(Send(r, tur)), (CSenseTriple{0x02, 0x04, 0x08})) << i;
+    EXPECT_TRUE(Send(r, tur).Good());
+}
+
+TEST(VendorRecorderTest, ABusFileRecorderKeepsItsLogAndDiscWhenTheRunEnds) {
+    kelotest::TempDir dir;
+    {
+        std::string error;
+        auto bus = CBusFileReader::ReadText(
+            "adapter\ndevice 3 0 recorder model=cdu926s busy=1 log=run.log save-image=run.iso\n",
+            dir.Str(), &error);
+        ASSERT_TRUE(bus) << error;
+        auto* r = dynamic_cast<CSonyRecorder*>(bus->Device(0, 3, 0));
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(Send(*r, {0xF5, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+        ASSERT_TRUE(Send(*r, {0xE1, 0, 0x08, 0, 0, 0, 0, 0, 0, 0}, Pattern(1, 2048, 0)).Good());
+        ASSERT_TRUE(Send(*r, {0xF0, 0, 0, 0, 0, 1, 0, 0, 0, 0}).Good());
+        EXPECT_EQ(SenseOf(Send(*r, {0x00, 0, 0, 0, 0, 0})), (CSenseTriple{0x02, 0x04, 0x08}));
+        ASSERT_TRUE(r->SaveNow());
+    }
+    std::ifstream log(dir / "run.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str().substr(0, 18), "F5 00 00 00 00 00 ");
+    EXPECT_NE(text.str().find("00 00 00 00 00 00 = 02/04/08\n"), std::string::npos) << text.str();
+    std::ifstream image(dir / "run.iso", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(image)), {});
+    ASSERT_EQ(bytes.size(), 2048u);
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.end()), Pattern(1, 2048, 0));
+}
+
+} // namespace

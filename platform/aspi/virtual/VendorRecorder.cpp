@@ -1,0 +1,406 @@
+#include "platform/aspi/virtual/VendorRecorder.h"
+
+#include "formats/Bytes.h"
+#include "formats/mmc/MmcOpcodes.h"
+#include "formats/mmc/ModePages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace aspi {
+
+using namespace mmc;
+
+namespace {
+
+constexpr BYTE kModeSelectPageFormat = 0x10;
+constexpr BYTE kModeSelectSavePages = 0x01;
+constexpr BYTE kModeSenseDbd = 0x08;
+// The run-out that ends a track-at-once track.
+constexpr int kRunOutBlocks = 2;
+
+std::uint32_t Fnv1a(const std::vector<BYTE>& bytes) {
+    std::uint32_t hash = 0x811C9DC5u;
+    for (BYTE b : bytes)
+        hash = (hash ^ b) * 0x01000193u;
+    return hash;
+}
+
+void AppendHex(std::string& out, const std::vector<BYTE>& bytes) {
+    char two[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(two, sizeof two, "%02X", bytes[i]);
+        if (i)
+            out += ' ';
+        out += two;
+    }
+}
+
+} // namespace
+
+CVendorRecorder::CVendorRecorder(BYTE peripheralType, const std::string& vendor,
+                                 const std::string& product) {
+    SetPeripheralType(peripheralType);
+    SetIdentity(vendor, product, "1.0");
+    // The drives of a family run at their own speeds; the buffer does not hold a run back.
+    SetRealTime(false);
+    for (BYTE opcode :
+         {kOpModeSense10, kOpModeSelect10, kOpWrite10, kOpWrite12, kOpSendCueSheet,
+          kOpCloseTrackSession, kOpBlank, kOpReadDiscInfo, kOpReadTrackInfo, kOpReadBufferCapacity,
+          kOpSetCdSpeed, kOpSynchronizeCache, kOpVendorCue, kOpVendorDaoValues})
+        Off(opcode);
+    On(kOpModeSense6, &CVendorRecorder::ModeSense6);
+    On(kOpModeSelect6, &CVendorRecorder::ModeSelect6);
+}
+
+CVendorRecorder::~CVendorRecorder() {
+    SaveNow();
+}
+
+bool CVendorRecorder::SaveNow() {
+    bool saved = CMmcRecorder::SaveNow();
+    std::string path;
+    path.swap(m_logPath);
+    if (path.empty())
+        return saved;
+    std::ofstream file(path, std::ios::trunc);
+    file << CommandLogText();
+    if (!file.flush()) {
+        std::fprintf(stderr, "virtual recorder: %s could not be written\n", path.c_str());
+        return false;
+    }
+    return saved;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command log and the imposed conditions
+
+std::vector<CVendorCommand> CVendorRecorder::CommandLog() const {
+    std::lock_guard<std::mutex> guard(m_logLock);
+    return m_log;
+}
+
+void CVendorRecorder::ClearCommandLog() {
+    std::lock_guard<std::mutex> guard(m_logLock);
+    m_log.clear();
+}
+
+std::string CVendorRecorder::CommandLogText() const {
+    return FormatCommandLog(CommandLog());
+}
+
+std::string CVendorRecorder::FormatCommandLog(const std::vector<CVendorCommand>& log) const {
+    std::string text;
+    for (const CVendorCommand& command : log) {
+        AppendHex(text, command.cdb);
+        if (!command.dataOut.empty()) {
+            text += " > ";
+            if (!command.cdb.empty() && IsDataWrite(command.cdb[0])) {
+                char line[64];
+                std::snprintf(line, sizeof line, "data %zu bytes fnv1a %08X",
+                              command.dataOut.size(), Fnv1a(command.dataOut));
+                text += line;
+            } else {
+                AppendHex(text, command.dataOut);
+            }
+        }
+        if (command.status == STATUS_CHKCOND) {
+            char sense[16];
+            std::snprintf(sense, sizeof sense, " = %02X/%02X/%02X", command.sense.key,
+                          command.sense.asc, command.sense.ascq);
+            text += sense;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void CVendorRecorder::InjectSense(const CInjectedSense& injected) {
+    m_injected.push_back(injected);
+}
+
+bool CVendorRecorder::Intercept(CScsiTask& task) {
+    BYTE opcode = task.Opcode();
+    if (opcode == kOpInquiry || opcode == kOpRequestSense)
+        return false;
+    if (m_neverReady) {
+        task.CheckCondition(kNotReadyBecomingReady);
+        return true;
+    }
+    if (m_busyLeft > 0) {
+        --m_busyLeft;
+        task.CheckCondition(kNotReadyLongWriteInProgress);
+        return true;
+    }
+    for (auto it = m_injected.begin(); it != m_injected.end(); ++it) {
+        if (it->opcode >= 0 && it->opcode != opcode)
+            continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
+        task.CheckCondition(it->sense);
+        if (it->count > 0 && --it->count == 0)
+            m_injected.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void CVendorRecorder::Completed(const CScsiTask& task) {
+    CVendorCommand command;
+    command.cdb.assign(task.Cdb().begin(), task.Cdb().end());
+    command.dataOut.assign(task.OfferedDataOut().begin(), task.OfferedDataOut().end());
+    command.status = task.Status();
+    if (task.Status() == STATUS_CHKCOND)
+        command.sense = {BYTE(task.Sense()[kSenseKeyByte] & kSenseKeyMask), task.Sense()[kSenseAsc],
+                         task.Sense()[kSenseAscq]};
+    std::lock_guard<std::mutex> guard(m_logLock);
+    m_log.push_back(std::move(command));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode pages
+
+bool CVendorRecorder::CurrentPage(BYTE page, std::vector<BYTE>& out) {
+    if (page != kPageErrorRecovery)
+        return false;
+    // The error recovery page of SCSI-2: read retry count 5.
+    out = {kPageErrorRecovery, 0x06, 0x00, 0x05, 0, 0, 0, 0};
+    return true;
+}
+
+bool CVendorRecorder::TakePage(CScsiTask& task, std::span<const BYTE> page) {
+    std::vector<BYTE> current;
+    if (!CurrentPage(BYTE(page[0] & kPageCodeMask), current) ||
+        !std::equal(page.begin() + 2, page.end(), current.begin() + 2)) {
+        task.CheckCondition(kIllegalInvalidFieldInParameters);
+        return false;
+    }
+    return true;
+}
+
+bool CVendorRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned blockLength) {
+    if (density != 0 || blockLength != 2048) {
+        task.CheckCondition(kIllegalInvalidFieldInParameters);
+        return false;
+    }
+    return true;
+}
+
+void CVendorRecorder::ModeSense6(CScsiTask& task) {
+    BYTE control = BYTE(task.CdbByte(2) >> kPageControlShift);
+    BYTE page = BYTE(task.CdbByte(2) & kPageCodeMask);
+    if ((task.CdbByte(1) & ~kModeSenseDbd) || task.CdbByte(3) || task.CdbByte(5)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    if (control == kPcSaved) {
+        task.CheckCondition(kIllegalSavingNotSupported);
+        return;
+    }
+    if (!MediumReady(task))
+        return;
+    std::vector<BYTE> pages;
+    bool descriptor = !(task.CdbByte(1) & kModeSenseDbd);
+    auto append = [&](BYTE code) {
+        std::vector<BYTE> bytes;
+        if (!CurrentPage(code, bytes) || bytes.size() < 2)
+            return false;
+        // Every field a page has can be changed (the drive checks what it is given).
+        if (control == kPcChangeable)
+            std::fill(bytes.begin() + 2, bytes.end(), BYTE{0xFF});
+        pages.insert(pages.end(), bytes.begin(), bytes.end());
+        return true;
+    };
+    bool found = false;
+    if (page == kPageAll) {
+        for (BYTE code = 0; code < kPageAll; ++code)
+            found = append(code) || found;
+    } else {
+        found = append(page);
+        descriptor = descriptor && PageHasDescriptor(page);
+    }
+    if (!found) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    std::vector<BYTE> data(kModeHeader6Bytes, 0);
+    data[kHeader6MediumType] = MediumTypeByte();
+    if (descriptor) {
+        data[kHeader6DescriptorLength] = kBlockDescriptorBytes;
+        std::array<BYTE, kBlockDescriptorBytes> block{};
+        block[kDescriptorDensity] = m_density;
+        if (!PutBE24(block, kDescriptorBlockLength, m_blockLength)) {
+            task.CheckCondition(kHardwareInternalTargetFailure);
+            return;
+        }
+        data.insert(data.end(), block.begin(), block.end());
+    }
+    data.insert(data.end(), pages.begin(), pages.end());
+    if (data.size() > 0x100) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    data[kHeader6DataLength] = BYTE(data.size() - 1);
+    Answer(task, data, task.CdbByte(4));
+}
+
+void CVendorRecorder::ModeSelect6(CScsiTask& task) {
+    if ((task.CdbByte(1) & ~(kModeSelectPageFormat | kModeSelectSavePages)) || task.CdbByte(2) ||
+        task.CdbByte(3) || task.CdbByte(5) || (task.CdbByte(1) & kModeSelectSavePages)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    ModeSelect(task);
+}
+
+void CVendorRecorder::ModeSelect(CScsiTask& task) {
+    std::size_t length = task.CdbByte(4);
+    std::span<const BYTE> data;
+    if (!task.TakeDataOut(length, data) || length == 0 || !MediumReady(task))
+        return;
+    if (length < kModeHeader6Bytes) {
+        task.CheckCondition(kIllegalParameterListLength);
+        return;
+    }
+    // The mode data length is reserved in MODE SELECT.
+    std::size_t descriptorBytes = data[kHeader6DescriptorLength];
+    if (data[kHeader6DataLength] != 0 ||
+        (descriptorBytes != 0 && descriptorBytes != kBlockDescriptorBytes)) {
+        task.CheckCondition(kIllegalInvalidFieldInParameters);
+        return;
+    }
+    if (kModeHeader6Bytes + descriptorBytes > length) {
+        task.CheckCondition(kIllegalParameterListLength);
+        return;
+    }
+    BYTE density = m_density;
+    unsigned blockLength = m_blockLength;
+    if (descriptorBytes) {
+        std::span<const BYTE> block = data.subspan(kModeHeader6Bytes, kBlockDescriptorBytes);
+        std::uint32_t value = 0;
+        if (!ReadBE24(block, kDescriptorBlockLength, value) ||
+            !TakeDescriptor(task, block[0], value))
+            return;
+        density = block[kDescriptorDensity];
+        blockLength = value;
+    }
+    // The block descriptor holds before the pages are checked against it.
+    BYTE oldDensity = m_density;
+    unsigned oldLength = m_blockLength;
+    m_density = density;
+    m_blockLength = blockLength;
+    std::size_t offset = kModeHeader6Bytes + descriptorBytes;
+    while (offset < length) {
+        std::vector<BYTE> current;
+        if (offset + 2 > length || !CurrentPage(BYTE(data[offset] & kPageCodeMask), current)) {
+            task.CheckCondition(kIllegalInvalidFieldInParameters);
+            break;
+        }
+        std::size_t pageBytes = std::size_t(data[offset + kPageLength]) + 2;
+        if (!PageLengthFits(BYTE(data[offset] & kPageCodeMask), pageBytes, current.size()) ||
+            offset + pageBytes > length) {
+            task.CheckCondition(kIllegalParameterListLength);
+            break;
+        }
+        if (!TakePage(task, data.subspan(offset, pageBytes)))
+            break;
+        offset += pageBytes;
+    }
+    if (task.Failed()) {
+        m_density = oldDensity;
+        m_blockLength = oldLength;
+        return;
+    }
+    SetBlockDescriptorFields(m_density, m_blockLength);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers of the families
+
+bool CVendorRecorder::OnlyNamedBytes(CScsiTask& task, std::initializer_list<std::size_t> named) {
+    for (std::size_t i = 1; i < task.Cdb().size(); ++i) {
+        if (task.Cdb()[i] == 0 || std::find(named.begin(), named.end(), i) != named.end())
+            continue;
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return false;
+    }
+    return true;
+}
+
+bool CVendorRecorder::Writable(CScsiTask& task) {
+    if (!MediumReady(task))
+        return false;
+    if (m_disc->Finalized() || m_disc->Medium() == CdMedium::CdRom) {
+        task.CheckCondition(kDataProtectWriteProtected);
+        return false;
+    }
+    return true;
+}
+
+CCdTrack& CVendorRecorder::AddTrack(int pregapStart, int start, BYTE control, CdBlockForm form,
+                                    int dataMode, int sessionFormat) {
+    auto& sessions = m_disc->Sessions();
+    if (sessions.empty() || sessions.back().closed) {
+        CCdSession session;
+        session.number = int(sessions.size()) + 1;
+        session.format = sessionFormat;
+        session.leadOutLength = session.number == 1 ? kFirstLeadOutBlocks : kNextLeadOutBlocks;
+        sessions.push_back(session);
+    }
+    auto& tracks = m_disc->Tracks();
+    CCdTrack track;
+    track.number = tracks.empty() ? 1 : tracks.back().number + 1;
+    track.session = sessions.back().number;
+    track.control = control;
+    track.form = form;
+    track.dataMode = dataMode;
+    track.pregapStart = pregapStart;
+    track.dataStart = start;
+    track.start = start;
+    tracks.push_back(std::move(track));
+    return tracks.back();
+}
+
+int CVendorRecorder::TrackAtOnceStart(int pregap) const {
+    if (!m_disc || m_disc->Finalized() || m_disc->Medium() == CdMedium::CdRom)
+        return -1;
+    const auto& tracks = m_disc->Tracks();
+    int start = 0;
+    if (!tracks.empty()) {
+        const auto& sessions = m_disc->Sessions();
+        if (sessions.empty() || sessions.back().closed)
+            start = m_disc->NextSessionStart();
+        else
+            start = tracks.back().End() + kRunOutBlocks + pregap;
+    }
+    return start < m_disc->Capacity() ? start : -1;
+}
+
+void CVendorRecorder::CloseSession(int leadOut, int format, bool finalize) {
+    CCdSession* session = m_disc->OpenSession();
+    if (!session)
+        return;
+    for (CCdTrack& track : m_disc->Tracks())
+        track.complete = true;
+    session->closed = true;
+    session->format = format;
+    session->leadOutStart = leadOut;
+    session->leadOutLength = session->number == 1 ? kFirstLeadOutBlocks : kNextLeadOutBlocks;
+    if (finalize || m_disc->NextSessionStart() >= m_disc->Capacity())
+        m_disc->SetFinalized(true);
+}
+
+void CVendorRecorder::TakeBlocks(CCdTrack* track, std::span<const BYTE> data, unsigned blockBytes,
+                                 int blocks) {
+    BufferBlocks(blocks);
+    if (!track)
+        return;
+    StoreBlocks(*track, data, blockBytes, blocks);
+    int stored = int(track->data.size() / CdFormBytes(track->form));
+    track->length = std::max(track->dataStart + stored - track->start, 0);
+}
+
+} // namespace aspi
