@@ -15,6 +15,8 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <gtk/gtk.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -403,18 +405,31 @@ void User::ClickAt(const wxPoint& screen) {
     Deliver();
 }
 
+bool IsShown(const wxWindow* window) {
+    if (window == nullptr || !window->IsShownOnScreen())
+        return false;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<wxWindow*>(window)));
+    const std::string title = top != nullptr ? std::string(top->GetTitle().utf8_str()) : "";
+    // The toolkit routes a click by the controls it has mapped: one shown but not mapped yet
+    // (a busy machine) lets the click through to what lies under it.
+    auto* widget = static_cast<GtkWidget*>(const_cast<wxWindow*>(window)->GetHandle());
+    return (widget == nullptr || gtk_widget_get_mapped(widget)) &&
+           ShowsOwnWindowAt(Middle(ScreenRect(window)), title);
+}
+
+bool WaitShown(const CWnd* window) {
+    const wxWindow* w = WxOf(window);
+    return WaitFor("the window on screen", [&] { return IsShown(w); });
+}
+
 void User::Click(const wxWindow* window) {
     EXPECT_NE(window, nullptr);
     if (window == nullptr)
         return;
     // A click goes where the server shows a window: once the window is on screen and its
     // top-level window is the one the server shows at the point (placed, and not covered).
-    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<wxWindow*>(window)));
-    const std::string title = top != nullptr ? std::string(top->GetTitle().utf8_str()) : "";
-    EXPECT_TRUE(WaitUntil([&] {
-        return window->IsShownOnScreen() && ShowsOwnWindowAt(Middle(ScreenRect(window)), title);
-    })) << "clicking a window that is not on screen (in \""
-        << title << "\")";
+    EXPECT_TRUE(WaitUntil([&] { return IsShown(window); }))
+        << "clicking a window that is not on screen";
     ClickAt(Middle(ScreenRect(window)));
 }
 

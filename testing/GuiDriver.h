@@ -60,6 +60,11 @@ bool IsActive(const CWnd* window);
 // window covers it there.
 bool IsOnTop(const CWnd* window);
 
+// True once the window is shown on screen: the toolkit has mapped it and the X server shows its
+// top-level window at the window's middle. A click at a point of it reaches it from then on.
+bool IsShown(const wxWindow* window);
+// Waits until the window is shown on screen (IsShown).
+bool WaitShown(const CWnd* window);
 // Waits until the window is shown and active, and the X server shows it at its middle.
 bool WaitActive(const CWnd* window, int rounds = kRounds);
 // Waits until the keyboard focus is in the window (or a control of it, as the entry of a combo

@@ -581,6 +581,7 @@ TEST_F(IsoEditUserTest, AnIdentifierEditKeepsToItsSet) {
     }
     CIsoNameEdit name;
     ASSERT_TRUE(name.Setup(kId, Files(frame), 32, 0, TRUE, FALSE, FALSE));
+    ASSERT_TRUE(WaitShown(&name));
     ClickAt(OnScreen(&name, 20, 10));
     ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == &name; }));
     m_user.Type("my-disc");
