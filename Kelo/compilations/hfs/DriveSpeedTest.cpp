@@ -64,8 +64,7 @@ CDriveSpeedTest::CDriveSpeedTest(const char* driveRoot) : m_mark(CKeloError::Get
         m_reader.reset(new (std::nothrow) CPartitionReadFile(driveRoot[0] - 'A', FALSE));
 }
 
-CDriveSpeedTest::CDriveSpeedTest(PFile* reader)
-    : m_reader(reader), m_mark(CKeloError::GetLast()) {}
+CDriveSpeedTest::CDriveSpeedTest(PFile* reader) : m_reader(reader), m_mark(CKeloError::GetLast()) {}
 
 CDriveSpeedTest::~CDriveSpeedTest() {
     m_reader.reset();

@@ -1,7 +1,7 @@
 // The drive read-speed test on the emulated SCSI hard disk of a bus file, whose reads take the
 // time the file's speed gives them on the drive clock, with the program's millisecond clock on
-// that same test clock: the speed measured is the one the bus file gives. Beside it, the answers of a volume too small to measure
-// and of roots that name no drive.
+// that same test clock: the speed measured is the one the bus file gives. Beside it, the answers of
+// a volume too small to measure and of roots that name no drive.
 #include "Kelo/compilations/hfs/DriveSpeedTest.h"
 #include "Kelo/compilations/hfs/tests/HfsDisk.h"
 #include "platform/aspi/virtual/BusFileReader.h"
