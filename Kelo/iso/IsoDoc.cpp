@@ -2,6 +2,7 @@
 
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilation/burn/UniqueFileNameInDir.h"
+#include "Kelo/compilations/hfs/PartitionReadFile.h"
 #include "Kelo/devices/CDStamp.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
@@ -229,7 +230,12 @@ std::uint64_t CIsoDoc::GetTotalBytes() {
     m_pRoot->Walk(sum);
     if (m_bHybrid)
         total += static_cast<std::uint64_t>(std::max(0, m_nHybridLength)) * 512;
-    if (m_bBoot && !m_nBootFromDrive) {
+    if (m_bBoot && m_nBootFromDrive) {
+        // The device's own size, as the drive gives it.
+        const std::int64_t bytes = CPartitionReadFile::DriveBytes(m_nBootDrive);
+        if (bytes > 0)
+            total += static_cast<std::uint64_t>(bytes);
+    } else if (m_bBoot) {
         WIN32_FIND_DATA found{};
         HANDLE search = FindFirstFile(m_strBootImage, &found);
         if (search != INVALID_HANDLE_VALUE) {
@@ -802,8 +808,11 @@ const char* CIsoDoc::GetGeneratorName() {
     // in the compilation's terms instead.
     CKeloError* mark = CKeloError::GetLast();
     if (m_bBoot) {
+        // From a drive the whole device is the image: a partition, a disk or a loop device.
         if (!m_nBootFromDrive)
             m_pBootFile = new WinPFile(m_strBootImage, kPFileRead);
+        else
+            m_pBootFile = new CPartitionReadFile(m_nBootDrive, FALSE);
         if (!m_pBootFile || m_pBootFile->GetError() != 0) {
             CKeloError::RollbackTo(mark);
             new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kBootRead,

@@ -220,3 +220,14 @@ int CPartitionReadFile::Read(void* buf, unsigned len, unsigned* read) {
     }
     return 0;
 }
+
+std::int64_t CPartitionReadFile::DriveBytes(int drive) {
+    const std::string device = DeviceOfDrive(drive);
+    if (device.empty())
+        return -1;
+    CBlockDevice handle;
+    DWORD error = 0;
+    if (!handle.Open(device, false, &error, nullptr))
+        return -1;
+    return static_cast<std::int64_t>(handle.Size());
+}

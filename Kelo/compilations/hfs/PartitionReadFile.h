@@ -10,6 +10,7 @@
 #include "base/PFile.h"
 #include "platform/win32/BlockDevice.h"
 
+#include <cstdint>
 #include <string>
 
 class CPartitionReadFile : public PFile {
@@ -36,6 +37,10 @@ public:
     virtual int SetPosition(int position);
     // Slot 13: opens the device (and takes the lock); 0 or -1.
     virtual int Open();
+
+    // The size in bytes of the device of a drive (uncapped), or -1 when it cannot be read; leaves
+    // no records.
+    static std::int64_t DriveBytes(int drive);
 
     const std::string& DevicePath() const { return m_device; }
     unsigned SectorSize() const { return m_sectorSize; }

@@ -1,6 +1,7 @@
 #include "Kelo/iso/pages/BootPropertyPage.h"
 
 #include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilations/hfs/PartitionReadFile.h"
 #include "Kelo/devices/SystemChecks.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
@@ -79,15 +80,19 @@ BOOL CBootPropertyPage::FillDrives(int* firstAfterB, int* documentDrive) {
         const UINT type = GetDriveType(root);
         if (type == DRIVE_CDROM || type == DRIVE_REMOTE)
             continue;
+        // The drive is read whole: the size of its device when it can be read, else what its
+        // file system counts (the product of three 32-bit counts, formed in 64 bits).
+        const std::int64_t deviceBytes = CPartitionReadFile::DriveBytes(letter);
         DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
-        const bool sized = GetDiskFreeSpace(root, &sectors, &bytes, &freeClusters, &clusters);
+        const bool sized =
+            deviceBytes > 0 || GetDiskFreeSpace(root, &sectors, &bytes, &freeClusters, &clusters);
         if (!sized && letter > 1)
             continue;
         CString entry = root;
         entry += "  ";
         if (sized) {
-            // The product of three 32-bit counts: formed in 64 bits.
-            const std::uint64_t size = std::uint64_t{sectors} * bytes * clusters;
+            const std::uint64_t size = deviceBytes > 0 ? static_cast<std::uint64_t>(deviceBytes)
+                                                       : std::uint64_t{sectors} * bytes * clusters;
             if (size > kMaxBootDriveBytes)
                 continue;
             CString mb;

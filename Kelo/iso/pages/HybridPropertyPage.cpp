@@ -1,7 +1,10 @@
 #include "Kelo/iso/pages/HybridPropertyPage.h"
 
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilations/hfs/HfsPartitionScan.h"
+#include "Kelo/compilations/hfs/SCSIHardDiskPFile.h"
 #include "Kelo/foundation/ui/HelpApp.h"
+#include "Kelo/foundation/ui/LocaleFormat.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/pages/IsoPagesResource.h"
 #include "Kelo/iso/pages/PageRules.h"
@@ -53,21 +56,6 @@ CString LoadText(UINT id) {
     return text;
 }
 
-// MacRoman names are shown as they are for ASCII; other bytes as '?'.
-CString NameText(const std::vector<unsigned char>& mdb) {
-    std::uint8_t length = 0;
-    if (!ReadU8(mdb, kMdbNameOffset, length))
-        return "";
-    std::string name;
-    for (std::size_t i = 0; i < std::min<std::size_t>(length, kMdbNameMax); ++i) {
-        std::uint8_t c = 0;
-        if (!ReadU8(mdb, kMdbNameOffset + 1 + i, c))
-            break;
-        name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    }
-    return CString(name.c_str());
-}
-
 } // namespace
 
 int AddHfsImageFile(const std::string& path) {
@@ -99,13 +87,26 @@ bool ReadHfsImage(const std::string& path, CHybridPartition* partition) {
     partition->first = 0;
     partition->blockSize = kImageBlock;
     partition->length = static_cast<std::int64_t>(size / kImageBlock);
-    partition->volumeName = NameText(mdb);
+    partition->volumeName =
+        CString(MacRomanToAnsi(mdb.data() + kMdbNameOffset + 1,
+                               std::min<std::size_t>(mdb[kMdbNameOffset], kMdbNameMax))
+                    .c_str());
     return true;
 }
 
 PFile* OpenHfsImagePartition(const CIsoDoc& doc) {
-    if (doc.m_nHybridAdapter != kImageAdapter || doc.m_nHybridTarget < 0 ||
-        doc.m_nHybridTarget >= static_cast<int>(Images().size()))
+    // A partition of a SCSI hard disk: its blocks, read straight from the disk.
+    if (doc.m_nHybridAdapter >= 0) {
+        if (doc.m_nHybridTarget < 0 || doc.m_nHybridLength <= 0)
+            return nullptr;
+        const unsigned first = static_cast<unsigned>(doc.m_nHybridFirst);
+        const std::uint64_t last = std::uint64_t{first} + unsigned(doc.m_nHybridLength) - 1;
+        if (last > 0xFFFFFFFFu)
+            return nullptr;
+        return new CSCSIHardDiskPFile(doc.m_nHybridAdapter, doc.m_nHybridTarget, first,
+                                      static_cast<unsigned>(last));
+    }
+    if (doc.m_nHybridTarget < 0 || doc.m_nHybridTarget >= static_cast<int>(Images().size()))
         return nullptr;
     return new WinPFile(Images()[static_cast<std::size_t>(doc.m_nHybridTarget)].c_str(),
                         kPFileRead);
@@ -121,6 +122,27 @@ const DWORD* CHybridPropertyPage::GetHelpIDs() {
 void CHybridPropertyPage::FillList() {
     m_list.ResetContent();
     m_partitions.clear();
+    // The HFS partitions of the SCSI hard disks: adapter, target, volume name, size.
+    std::vector<CHfsPartitionLine> lines;
+    ScanHfsPartitions(lines);
+    CLocaleFormat locale;
+    for (const CHfsPartitionLine& found : lines) {
+        CHybridPartition partition;
+        partition.adapter = found.adapter;
+        partition.target = found.target;
+        partition.first = found.volume.startBlock;
+        partition.length = found.volume.blockCount;
+        partition.blockSize = 512; // the map counts 512-byte blocks on every disk
+        partition.volumeName = CString(found.volume.name.c_str());
+        CString size;
+        size.Format("%llu", static_cast<unsigned long long>(found.volume.sizeMb));
+        locale.FormatNumber(size, FALSE);
+        CString line;
+        line.Format("%s\t%d\t%s\t%s", found.adapterText.c_str(), found.target,
+                    found.volume.name.c_str(), static_cast<LPCSTR>(size));
+        m_list.AddString(line);
+        m_partitions.push_back(partition);
+    }
     for (std::size_t i = 0; i < Images().size(); ++i) {
         CHybridPartition partition;
         if (!ReadHfsImage(Images()[i], &partition))

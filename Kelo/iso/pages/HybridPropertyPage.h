@@ -1,8 +1,8 @@
 // "Hybrid" (dialog 295): the Macintosh HFS volume written as the HFS part of a PC/Mac hybrid
-// disc. Until hard disks are scanned for HFS partitions, the page offers HFS volume image
-// files: the user adds them with "Add Image File...", and each is listed as a partition of
-// 512-byte blocks on the adapter -1 (no SCSI disk), its target the file's place in the list of
-// offered images.
+// disc. The page lists the HFS partitions of the SCSI hard disks (the partition scan), and HFS
+// volume image files besides: the user adds them with "Add Image File...", and each is listed as
+// a partition of 512-byte blocks on the adapter -1 (no SCSI disk), its target the file's place in
+// the list of offered images.
 #pragma once
 
 #include "Kelo/compilation/ui/NewPropertyPage.h"
@@ -30,7 +30,8 @@ int AddHfsImageFile(const std::string& path);
 const std::vector<std::string>& HfsImageFiles();
 // Reads the volume name and length of an HFS volume image; false when it is none.
 bool ReadHfsImage(const std::string& path, CHybridPartition* partition);
-// Opens the partition a hybrid document names when it is an offered image file; else null.
+// Opens the partition a hybrid document names: blocks of a SCSI hard disk, or an offered image
+// file; else null.
 PFile* OpenHfsImagePartition(const CIsoDoc& doc);
 
 class CHybridPropertyPage : public CNewPropertyPage {

@@ -1,5 +1,6 @@
 #include "Kelo/shell/prefs/CacheFolder.h"
 
+#include "Kelo/compilations/hfs/DriveSpeedTest.h"
 #include "Kelo/shell/KeloSettings.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FileApi.h"
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr DWORD kChunkBytes = 64 * 1024;
-constexpr DWORD kMaxBytes = 16 * 1024 * 1024;
-constexpr DWORD kMaxMilliseconds = 5000;
 
 bool IsDrivePath(const CString& path) {
     return path.GetLength() >= 2 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
@@ -57,35 +54,5 @@ CacheFolderCheck CheckCacheFolder(CString& path) {
 }
 
 int MeasureDriveReadSpeed(LPCSTR root) {
-    if (root == nullptr || !isalpha(static_cast<unsigned char>(root[0])))
-        return 0;
-    const char letter = static_cast<char>(toupper(static_cast<unsigned char>(root[0])));
-    std::string device;
-    for (const VolumeEntry& entry : GetVolumeTable())
-        if (entry.letter == letter)
-            device = entry.device;
-    if (device.empty())
-        return 0;
-    HANDLE file = CreateFile(LiteralPath(device).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-    std::vector<unsigned char> buffer(kChunkBytes);
-    const DWORD start = GetTickCount();
-    DWORD elapsed = 0;
-    unsigned long long total = 0;
-    while (total < kMaxBytes && elapsed < kMaxMilliseconds) {
-        DWORD got = 0;
-        if (!ReadFile(file, buffer.data(), kChunkBytes, &got, nullptr) || got == 0)
-            break;
-        total += got;
-        elapsed = GetTickCount() - start;
-    }
-    CloseHandle(file);
-    if (total == 0)
-        return 0;
-    // A read quicker than the clock's step is taken as lasting one step.
-    if (elapsed == 0)
-        elapsed = 1;
-    return static_cast<int>(total * 1000 / 1024 / elapsed);
+    return CDriveSpeedTest(root).Measure();
 }

@@ -18,7 +18,7 @@ enum class CacheFolderCheck {
 // upper case. The process's current folder is left alone.
 CacheFolderCheck CheckCacheFolder(CString& path);
 
-// The read speed of a drive in KB/s, measured by a plain timed read of the device that holds the
-// volume at root ("C:\"); 0 when the device cannot be read. The time comes from the program's
-// millisecond clock; a measurement reads for at most about five seconds.
+// The read speed of a drive in KB/s, measured by the drive read-speed test of the device that
+// holds the volume at root ("C:\"); -1 when it cannot be read or holds less than 256 KB. The
+// time comes from the program's millisecond clock; a measurement reads for about five seconds.
 int MeasureDriveReadSpeed(LPCSTR root);

@@ -8,9 +8,14 @@
 #include "Kelo/compilations/hfs/HFSImageDoc.h"
 #include "Kelo/compilations/hfs/HFSImageItem.h"
 #include "Kelo/compilations/hfs/tests/HfsDisk.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/pages/HybridPropertyPage.h"
 #include "platform/afx/wnd/CWinApp.h"
+#include "platform/win32/Volume.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 using namespace burntest;
 namespace fs = std::filesystem;
@@ -184,6 +189,119 @@ TEST_F(HfsBurnTest, APartitionThatCannotBePreparedLeavesNoTrack) {
     CKeloError::ClearErrors();
     m_bus->ClearFaults();
     EXPECT_EQ(doc.GetCompilation().SetPartition(0, hfstest::kDiskTarget, 100, 100000), 0);
+}
+
+// A loop device over an image, read-only (a regular file standing for one where the system
+// gives none, read through the same reader).
+class LoopDevice {
+public:
+    explicit LoopDevice(const fs::path& image) : m_path(image.string()) {
+        kelotest::ToolResult r =
+            kelotest::RunTool("losetup -f --show -r " + kelotest::Quote(m_path) + " 2>/dev/null");
+        const std::string device = r.output.substr(0, r.output.find('\n'));
+        if (r.exitCode == 0 && device.rfind("/dev/loop", 0) == 0)
+            m_loop = m_path = device;
+        ::testing::Test::RecordProperty("boot-device", m_path);
+    }
+    ~LoopDevice() {
+        if (!m_loop.empty())
+            kelotest::RunTool("losetup -d " + m_loop);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path, m_loop;
+};
+
+class HfsIsoBurnTest : public HfsBurnTest {
+protected:
+    void SetUp() override {
+        KELO_REQUIRE_TOOL("xorriso");
+        HfsBurnTest::SetUp();
+        m_recorder.SetUp("Image Recorder", "Image.DLL", -1, 0, 0);
+        ASSERT_TRUE(m_recorder.Connect());
+        TestBurnApp().m_pRecorder = &m_recorder;
+        fs::create_directories(m_dir / "tree" / "docs");
+        kelotest::WriteFileText(m_dir / "tree" / "readme.txt", "the ISO side\n");
+        kelotest::WriteFileText(m_dir / "tree" / "docs" / "notes.txt", "notes on the ISO side\n");
+    }
+    void TearDown() override {
+        CIsoDoc::SetPartitionOpener(nullptr);
+        SetVolumeTableForTesting({});
+        HfsBurnTest::TearDown();
+    }
+    fs::path BurnIso(CIsoDoc& doc, const std::string& name) {
+        EXPECT_EQ(doc.AddFolderContentsOf((m_dir / "tree").c_str()), 1);
+        doc.GetRoot()->SetLongName("Kelo Hybrid");
+        const fs::path image = m_dir / (name + ".kdg");
+        m_prompts.imagePath = image.string();
+        doc.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, 2147483647, 1);
+        CRecordingStatus::finishedFailed = -1;
+        doc.BurnCD(doc.GetInterface());
+        EXPECT_EQ(CRecordingStatus::finishedFailed, 0) << cdrtest::ErrorList();
+        return image;
+    }
+};
+
+// The HFS part is the first partition of the emulated disk, read through the hybrid page's
+// opener as the program reads it: hfsutils mount it with its files, xorriso extracts the ISO
+// side.
+TEST_F(HfsIsoBurnTest, AHybridWhoseHfsPartIsAPartitionOfTheDisk) {
+    CIsoDoc::SetPartitionOpener(OpenHfsImagePartition);
+    CIsoDoc doc;
+    doc.SetCompilationType(5);
+    doc.m_nHybridAdapter = 0;
+    doc.m_nHybridTarget = hfstest::kDiskTarget;
+    doc.m_nHybridFirst = static_cast<int>(m_volumes[0].start);
+    doc.m_nHybridLength = static_cast<int>(m_volumes[0].blocks);
+    const fs::path image = BurnIso(doc, "hybrid");
+    ExpectMacVolume(image, m_volumes[0].name);
+    EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
+}
+
+// The boot image is drive E:, whose device is a loop device over a 1.44 MB floppy image: the
+// boot catalog names a 1.44 MB floppy emulation, and the disc holds the device's bytes.
+TEST_F(HfsIsoBurnTest, ABootCompilationWhoseImageIsADrive) {
+    std::vector<unsigned char> floppy(1474560);
+    for (std::size_t i = 0; i < floppy.size(); ++i)
+        floppy[i] = static_cast<unsigned char>((i * 7 + i / 4096) & 0xFF);
+    floppy[510] = 0x55;
+    floppy[511] = 0xAA;
+    kelotest::WriteFileBytes(m_dir / "floppy.img", floppy.data(), floppy.size());
+    LoopDevice device(m_dir / "floppy.img");
+    std::vector<VolumeEntry> table(1);
+    table[0].letter = 'E';
+    table[0].mountPoint = m_dir.Str();
+    table[0].device = device.Path();
+    SetVolumeTableForTesting(table);
+
+    CIsoDoc doc;
+    doc.SetCompilationType(4);
+    doc.m_nBootFromDrive = 1;
+    doc.m_nBootDrive = 'E' - 'A';
+    doc.m_nBootMedia = 2; // 1.44 MB floppy emulation
+    const fs::path image = BurnIso(doc, "boot");
+    const std::string q = kelotest::Quote(image.string());
+    kelotest::ToolResult torito =
+        kelotest::RunTool("xorriso -indev " + q + " -report_el_torito plain 2>&1");
+    EXPECT_EQ(torito.exitCode, 0) << torito.output;
+    EXPECT_NE(torito.output.find("El Torito catalog  : "), std::string::npos) << torito.output;
+    // One bootable BIOS entry with 1.44 MB floppy emulation, of the device's 720 blocks; the
+    // blocks from its address hold the device's bytes.
+    std::smatch entry;
+    ASSERT_TRUE(std::regex_search(
+        torito.output, entry,
+        std::regex("El Torito boot img :   1  BIOS  y  fd1\\.4  0x07c0  0x[0-9a-f]{2} +[0-9]+ +"
+                   "([0-9]+)")))
+        << torito.output;
+    EXPECT_NE(torito.output.find("El Torito img blks :   1  720"), std::string::npos)
+        << torito.output;
+    const std::vector<unsigned char> written = kelotest::ReadFileBytes(image);
+    const std::size_t at = std::stoul(entry[1]) * 2048;
+    ASSERT_LE(at + floppy.size(), written.size());
+    EXPECT_TRUE(std::equal(floppy.begin(), floppy.end(), written.begin() + at))
+        << "the disc does not hold the device's bytes at the catalog's address";
+    EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
 }
 
 } // namespace

@@ -7,13 +7,20 @@
 #include "Kelo/compilations/hfs/DlgSelectHFSPartition.h"
 #include "Kelo/compilations/hfs/HfsResource.h"
 #include "Kelo/compilations/hfs/tests/HfsDisk.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/pages/HybridPropertyPage.h"
+#include "Kelo/iso/tests/IsoTestSupport.h"
+#include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "platform/afx/wnd/CFileDialog.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "testing/GuiDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/window.h>
 
 using namespace shelltest;
 using namespace kelotest::gui;
@@ -69,12 +76,23 @@ protected:
             m_bus->Attach(0, target, 0, std::move(hd));
         }
         m_previous = aspi::InstallBackend(m_bus);
+        AfxSetFileDialogHook([this](CFileDialog* dialog) {
+            if (m_nextFile.empty())
+                return IDCANCEL;
+            dialog->m_paths = {CString(m_nextFile.c_str())};
+            m_nextFile.clear();
+            return IDOK;
+        });
+        StartKelo();
+    }
+    void StartKelo() {
         ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
         ASSERT_NE(theApp.GetMainFrame(), nullptr);
         ASSERT_TRUE(WaitActive(theApp.GetMainFrame()));
     }
     void TearDown() override {
         m_session.Stop();
+        AfxSetFileDialogHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
         if (m_bus)
             aspi::InstallBackend(m_previous);
@@ -90,8 +108,39 @@ protected:
                             [&] { return list.GetCurSel() == index; }));
     }
 
+    CIsoFrame* ActiveIsoFrame() {
+        return dynamic_cast<CIsoFrame*>(theApp.GetMainFrame()->MDIGetActive());
+    }
+    // File > Open from the keyboard, the file chosen in the dialog; the document opened.
+    CIsoDoc* OpenWithTheMenu(const fs::path& file) {
+        m_nextFile = file.string();
+        m_user.ChooseMenuItem('F', 'O');
+        if (!WaitFor("the compilation window", [&] { return ActiveIsoFrame() != nullptr; }) ||
+            !WaitActive(ActiveIsoFrame()))
+            return nullptr;
+        return dynamic_cast<CIsoDoc*>(ActiveIsoFrame()->GetActiveDocument());
+    }
+    // File > Compilation Info, its Hybrid tab shown; step runs with the page.
+    void OnHybridPage(const std::function<void(CNewDlog*, CHybridPropertyPage*)>& step) {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            auto* sheet = dynamic_cast<CNewDlog*>(modal);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(m_user.ClickTab(sheet->GetTabControl(), 1));
+            ASSERT_TRUE(WaitFor("the Hybrid tab", [&] { return sheet->GetActiveIndex() == 1; }));
+            auto* page = dynamic_cast<CHybridPropertyPage*>(sheet->GetPage(1));
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(WaitFor("the Hybrid page shown",
+                                [&] { return page->m_hWnd && page->GetWx()->IsShownOnScreen(); }));
+            step(sheet, page);
+        });
+        m_user.ChooseMenuItem('F', 'I');
+        EXPECT_TRUE(script.WaitDone());
+    }
+
     kelotest::TempDir m_dir;
     ScopedConfig m_config;
+    std::string m_nextFile;
     AppSession m_session;
     User m_user;
     std::vector<hfstest::Volume> m_volumes;
@@ -145,6 +194,59 @@ TEST_F(HfsUserTest, BurnHfsPartitionListsThePartitionsAndKeepsLargeOnesOut) {
     EXPECT_FALSE(warningForSmall);
     EXPECT_TRUE(sheetShown);
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
+}
+
+// The hybrid page lists the HFS partitions of the disk; the one chosen is saved with the
+// compilation and chosen again when Kelo, started anew, opens the file.
+TEST_F(HfsUserTest, TheHybridPageFindsTheChosenPartitionAgainAfterARestart) {
+    const fs::path file = m_dir / "hybrid.kdh";
+    {
+        fs::create_directories(m_dir / "tree");
+        kelotest::WriteFileText(m_dir / "tree" / "readme.txt", "the ISO side\n");
+        CIsoDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.SetCompilationType(5);
+        ASSERT_GT(doc.AddFolderContentsOf((m_dir / "tree").c_str()), 0);
+        const std::vector<BYTE> bytes = isotest::Save(doc);
+        kelotest::WriteFileBytes(file, bytes.data(), bytes.size());
+    }
+    CIsoDoc* doc = OpenWithTheMenu(file);
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::string> lines;
+    OnHybridPage([&](CNewDlog* sheet, CHybridPropertyPage* page) {
+        CGenListBox& list = page->GetList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CString text;
+            list.GetItemText(i, text);
+            lines.push_back(text.Str());
+        }
+        ClickLine(list, 1);
+        SaveScreenshot(sheet, "hfs-hybrid-page.png");
+        m_user.ClickItem(sheet, IDOK);
+    });
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Kelo Test Bus\t2\tMacintosh HD\t1");
+    EXPECT_EQ(lines[1], "Kelo Test Bus\t2\tCaf\u00e9 Gro\u00df\t2");
+    EXPECT_EQ(doc->m_nHybridAdapter, 0);
+    EXPECT_EQ(doc->m_nHybridTarget, hfstest::kDiskTarget);
+    EXPECT_EQ(doc->m_nHybridFirst, static_cast<int>(m_volumes[1].start));
+    EXPECT_EQ(doc->m_nHybridLength, static_cast<int>(m_volumes[1].blocks));
+    m_user.ChooseMenuItem('F', 'S');
+    ASSERT_TRUE(WaitFor("the compilation saved", [&] { return !doc->IsModified(); }));
+
+    m_session.Stop();
+    StartKelo();
+    doc = OpenWithTheMenu(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_nHybridFirst, static_cast<int>(m_volumes[1].start));
+    int selected = -1;
+    OnHybridPage([&](CNewDlog* sheet, CHybridPropertyPage* page) {
+        selected = page->GetList().GetCurSel();
+        SaveScreenshot(sheet, "hfs-hybrid-page-after-restart.png");
+        m_user.ClickItem(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(selected, 1);
 }
 
 } // namespace

@@ -257,8 +257,10 @@ TEST_F(PreferencesUserTest, ACacheFolderThatCannotTakeFilesIsRefused) {
     EXPECT_EQ(theApp.Settings().m_strCachePath.Str(), before);
 }
 
-// "Test all drive speeds" reads each drive's device for a while: with a clock that moves on
-// 10 ms a reading, a 1 MB device is read in 160 ms; a device that cannot be read says "Error".
+// "Test all drive speeds" runs the drive read-speed test on each drive's device: with a clock
+// that moves on 10 ms a reading, the 1 MB device is read in 16 pieces of 64 KB, and the clock,
+// read at the watch's start, before each piece and at its stop, moves on 17 times between the
+// first reading and the last: 170 ms, 17 hundredths. A device that cannot be read says "Error".
 TEST_F(PreferencesUserTest, TheSpeedTestTimesAReadOfEachDrivesDevice) {
     const std::filesystem::path device = m_config.Dir() / "device.img";
     kelotest::WriteFileBytes(device, std::vector<unsigned char>(1024 * 1024, 0x5A).data(),
@@ -275,7 +277,7 @@ TEST_F(PreferencesUserTest, TheSpeedTestTimesAReadOfEachDrivesDevice) {
     DWORD ticks = 5000;
     SetClockForTesting([&] { return ticks += 10; });
 
-    CString expected = "6400"; // 1024 KB in 160 ms
+    CString expected = "6023"; // 1024 KB x 100 / 17 hundredths
     CLocaleFormat().FormatNumber(expected, FALSE);
     ModalScript script;
     script.Then([&](CWnd* modal) {
