@@ -151,6 +151,12 @@ TEST(TeacRecorderTest, ATrackAtOnceDiscReadsBackWithTheTocTheHostSent) {
 
     EXPECT_EQ(ReadBack(*r, 0, 40, 0, 2048), data);
     EXPECT_EQ(ReadBack(*r, start2, 30, 0, 2352), audio);
+    // READ CD-DA with Q: a TEAC delivers Q one byte on, ADR and control nibbles exchanged.
+    Result cdda = Send(*r, {0xD8, 0, 0, 0, 0, BYTE(start2), 0, 0, 0, 1, 1, 0});
+    ASSERT_TRUE(cdda.Good());
+    ASSERT_EQ(cdda.data.size(), 2368u);
+    EXPECT_EQ(std::vector<BYTE>(cdda.data.begin() + 2352, cdda.data.begin() + 2356),
+              (std::vector<BYTE>{0x00, 0x10, 0x02, 0x01}));
     EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600001");
     EXPECT_EQ(r->Disc()->Track(1)->control & 0x04, 0x04);
     EXPECT_EQ(r->Disc()->Track(2)->control & 0x04, 0);

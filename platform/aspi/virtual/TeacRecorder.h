@@ -18,6 +18,7 @@
 
 #include "platform/aspi/virtual/VendorRecorder.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,7 @@ protected:
     bool PageLengthFits(BYTE page, std::size_t bytes, std::size_t own) const override;
     bool TakeDescriptor(CScsiTask& task, BYTE density, unsigned blockLength) override;
     BYTE MediumTypeByte() const override;
+    void QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const override;
     void OnReset() override;
 
 private:

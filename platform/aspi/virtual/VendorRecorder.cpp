@@ -393,6 +393,67 @@ void CVendorRecorder::CloseSession(int leadOut, int format, bool finalize) {
         m_disc->SetFinalized(true);
 }
 
+void CVendorRecorder::QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const {
+    std::copy(q.begin(), q.end(), out);
+    std::fill(out + q.size(), out + 16, BYTE{0});
+}
+
+void CVendorRecorder::ReadCdda(CScsiTask& task) {
+    constexpr std::size_t kQBytes = 16, kPwBytes = 96;
+    int form = task.CdbByte(10);
+    if (!OnlyNamedBytes(task, {2, 3, 4, 5, 6, 7, 8, 9, 10}))
+        return;
+    if (form > 3) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    std::uint32_t lba = task.CdbBE32(2);
+    std::uint32_t count = task.CdbBE32(6);
+    if (!MediumReady(task) || count == 0)
+        return;
+    std::size_t blockBytes = form == 0   ? kRawBlockBytes
+                             : form == 1 ? kRawBlockBytes + kQBytes
+                             : form == 2 ? kRawBlockBytes + kPwBytes
+                                         : kPwBytes;
+    if (!task.FitsDataIn(std::uint64_t(count) * blockBytes))
+        return;
+    std::vector<BYTE> out;
+    out.reserve(std::size_t(count) * blockBytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t wide = std::uint64_t(lba) + i;
+        int address = int(wide);
+        const CCdTrack* track = wide <= 0x7FFFFFFF ? m_disc->TrackAt(address) : nullptr;
+        if (!track || address >= track->End()) {
+            task.CheckCondition(kIllegalLbaOutOfRange);
+            return;
+        }
+        if (track->control & 0x04) {
+            task.CheckCondition(kIllegalModeForTrack);
+            return;
+        }
+        if (m_disc->Unreadable(address)) {
+            task.CheckCondition(kMediumUnrecoveredReadError);
+            return;
+        }
+        if (form != 3) {
+            std::array<BYTE, kRawBlockBytes> sector{};
+            AudioSector(int(lba), address, sector);
+            out.insert(out.end(), sector.begin(), sector.end());
+        }
+        std::array<BYTE, 12> q = m_disc->SubchannelQ(address);
+        if (form == 1) {
+            BYTE bytes[kQBytes];
+            QForCdda(q, bytes);
+            out.insert(out.end(), bytes, bytes + kQBytes);
+        } else if (form >= 2) {
+            // P-W interleaved: Q is bit 6 of each of the 96 bytes.
+            for (std::size_t b = 0; b < kPwBytes; ++b)
+                out.push_back(BYTE(((q[b / 8] >> (7 - b % 8)) & 1) << 6));
+        }
+    }
+    task.SendData(std::move(out));
+}
+
 void CVendorRecorder::TakeBlocks(CCdTrack* track, std::span<const BYTE> data, unsigned blockBytes,
                                  int blocks) {
     BufferBlocks(blocks);

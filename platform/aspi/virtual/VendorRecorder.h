@@ -19,6 +19,7 @@
 
 #include "platform/aspi/virtual/VendorCueRecorder.h"
 
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -114,6 +115,12 @@ protected:
     // Closes the open session with its lead-out at leadOut; the disc takes no further session
     // when finalize is set.
     void CloseSession(int leadOut, int format, bool finalize);
+    // READ CD-DA 0xD8 (twelve bytes: 2-5 address, 6-9 blocks, 10 the form: 0 audio, 1 audio and
+    // 16 bytes of Q, 2 audio and P-W, 3 P-W alone), for the families that have it.
+    void ReadCdda(CScsiTask& task);
+    // The 16 bytes of Q after a block of form 1, from the 12 bytes of the disc's Q; by default
+    // as they are, padded with zeros.
+    virtual void QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const;
     // Blocks into the drive buffer and, unless simulating (no track), into the track, whose
     // length then runs to the last block stored.
     void TakeBlocks(CCdTrack* track, std::span<const BYTE> data, unsigned blockBytes, int blocks);
