@@ -142,6 +142,26 @@ TEST(SonyRecorderTest, ATrackAtOnceDiscReadsBackAndItsTocNamesTheTracks) {
     EXPECT_EQ(SenseOf(Send(*r, {0xF5, 0, 0, 0, 0, 0, 0, 0, 0, 0})), (CSenseTriple{0x07, 0x27, 0}));
 }
 
+TEST(SonyRecorderTest, AnIsoImageWrittenTrackAtOnceIsWhatAnOutsideToolReads) {
+    KELO_REQUIRE_TOOL("xorriso");
+    kelotest::TempDir dir;
+    std::vector<BYTE> image = MakeIso(dir);
+    std::shared_ptr<CVirtualBus> bus;
+    auto* r = BusRecorder<CSonyRecorder>(dir, "cdu926s", bus);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(OpenTrack(*r, {}).Good());
+    for (std::size_t at = 0; at < image.size(); at += 30 * 2048) {
+        std::size_t end = std::min(image.size(), at + 30 * 2048);
+        ASSERT_TRUE(
+            SonyWrite(*r, {image.begin() + std::ptrdiff_t(at), image.begin() + std::ptrdiff_t(end)})
+                .Good());
+    }
+    ASSERT_TRUE(CloseTrack(*r, 1).Good());
+    ASSERT_TRUE(Fixate(*r, 1).Good());
+    ASSERT_TRUE(r->SaveNow());
+    ExpectIsoReadsBack(dir, image);
+}
+
 TEST(SonyRecorderTest, PagesReportTheWrittenTracksAndTheNextOne) {
     auto r = Recorder(SonyModel::Cdu926);
     std::vector<BYTE> disc = ModeSense(*r, 0x22, 44);

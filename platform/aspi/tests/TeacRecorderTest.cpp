@@ -188,6 +188,21 @@ TEST(TeacRecorderTest, ATrackAtOnceDiscReadsBackWithTheTocTheHostSent) {
     EXPECT_EQ(int(left), r->Disc()->Capacity() - r->Disc()->NextSessionStart());
 }
 
+TEST(TeacRecorderTest, AnIsoImageWrittenTrackAtOnceIsWhatAnOutsideToolReads) {
+    KELO_REQUIRE_TOOL("xorriso");
+    kelotest::TempDir dir;
+    std::vector<BYTE> image = MakeIso(dir);
+    std::shared_ptr<CVirtualBus> bus;
+    auto* r = BusRecorder<CTeacRecorder>(dir, "xr-w2010", bus);
+    ASSERT_TRUE(r);
+    WriteDataTrack(*r, 1, 0, image, 0);
+    int blocks = int(image.size() / 2048);
+    ASSERT_TRUE(Entry(*r, Toc({{0x01, 0}}, blocks + 2)).Good());
+    ASSERT_TRUE(CloseSession(*r, false).Good());
+    ASSERT_TRUE(r->SaveNow());
+    ExpectIsoReadsBack(dir, image);
+}
+
 TEST(TeacRecorderTest, ADiscAtOnceWriteSendsMarksAndTocFirstAndEndsWithE4) {
     for (TeacModel model : {TeacModel::CdR55S, TeacModel::R2626}) {
         SCOPED_TRACE(int(model));
