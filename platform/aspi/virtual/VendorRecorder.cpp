@@ -43,6 +43,8 @@ CVendorRecorder::CVendorRecorder(BYTE peripheralType, const std::string& vendor,
                                  const std::string& product) {
     SetPeripheralType(peripheralType);
     SetIdentity(vendor, product, "1.0");
+    // SCSI-2 drives, with the SCSI-2 form of the INQUIRY data.
+    SetInquiryVersion(0x02, 0x02);
     // The drives of a family run at their own speeds; the buffer does not hold a run back.
     SetRealTime(false);
     for (BYTE opcode :
@@ -117,6 +119,7 @@ std::string CVendorRecorder::FormatCommandLog(const std::vector<CVendorCommand>&
 }
 
 void CVendorRecorder::InjectSense(const CInjectedSense& injected) {
+    std::lock_guard<std::mutex> guard(m_logLock);
     m_injected.push_back(injected);
 }
 
@@ -128,6 +131,7 @@ bool CVendorRecorder::Intercept(CScsiTask& task) {
         task.CheckCondition(kNotReadyBecomingReady);
         return true;
     }
+    std::lock_guard<std::mutex> guard(m_logLock);
     if (m_busyLeft > 0) {
         --m_busyLeft;
         task.CheckCondition(kNotReadyLongWriteInProgress);

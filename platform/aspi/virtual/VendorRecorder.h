@@ -133,7 +133,7 @@ private:
     void ModeSelect6(CScsiTask& task);
     void ModeSelect(CScsiTask& task);
 
-    mutable std::mutex m_logLock;
+    mutable std::mutex m_logLock; // the log and the injected conditions
     std::vector<CVendorCommand> m_log;
     std::string m_logPath;
     std::vector<CInjectedSense> m_injected;
