@@ -20,7 +20,7 @@ constexpr BYTE kModeSenseDbd = 0x08;
 // The run-out that ends a track-at-once track.
 constexpr int kRunOutBlocks = 2;
 
-std::uint32_t Fnv1a(const std::vector<BYTE>& bytes) {
+std::uint32_t Fnv1a(std::span<const BYTE> bytes) {
     std::uint32_t hash = 0x811C9DC5u;
     for (BYTE b : bytes)
         hash = (hash ^ b) * 0x01000193u;
@@ -96,12 +96,12 @@ std::string CVendorRecorder::FormatCommandLog(const std::vector<CVendorCommand>&
     std::string text;
     for (const CVendorCommand& command : log) {
         AppendHex(text, command.cdb);
-        if (!command.dataOut.empty()) {
+        if (command.dataBytes != 0) {
             text += " > ";
             if (!command.cdb.empty() && IsDataWrite(command.cdb[0])) {
                 char line[64];
-                std::snprintf(line, sizeof line, "data %zu bytes fnv1a %08X",
-                              command.dataOut.size(), Fnv1a(command.dataOut));
+                std::snprintf(line, sizeof line, "data %zu bytes fnv1a %08X", command.dataBytes,
+                              command.dataHash);
                 text += line;
             } else {
                 AppendHex(text, command.dataOut);
@@ -155,7 +155,11 @@ bool CVendorRecorder::Intercept(CScsiTask& task) {
 void CVendorRecorder::Completed(const CScsiTask& task) {
     CVendorCommand command;
     command.cdb.assign(task.Cdb().begin(), task.Cdb().end());
-    command.dataOut.assign(task.OfferedDataOut().begin(), task.OfferedDataOut().end());
+    std::span<const BYTE> data = task.OfferedDataOut();
+    command.dataBytes = data.size();
+    command.dataHash = Fnv1a(data);
+    if (command.cdb.empty() || !IsDataWrite(command.cdb[0]))
+        command.dataOut.assign(data.begin(), data.end());
     command.status = task.Status();
     if (task.Status() == STATUS_CHKCOND)
         command.sense = {BYTE(task.Sense()[kSenseKeyByte] & kSenseKeyMask), task.Sense()[kSenseAsc],

@@ -31,7 +31,11 @@ namespace aspi {
 // One command as a vendor recorder received it.
 struct CVendorCommand {
     std::vector<BYTE> cdb;
-    std::vector<BYTE> dataOut; // the parameter list or data the initiator sent
+    // The parameter bytes the initiator sent. The data of the family's write command is not
+    // kept (a whole disc would pass through the log), only its size and FNV-1a hash.
+    std::vector<BYTE> dataOut;
+    std::size_t dataBytes = 0; // bytes sent, parameters or data
+    std::uint32_t dataHash = 0;
     BYTE status = STATUS_GOOD;
     CSenseTriple sense; // of a CHECK CONDITION
 };
