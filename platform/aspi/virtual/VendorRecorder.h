@@ -20,6 +20,8 @@
 #include "platform/aspi/virtual/VendorCueRecorder.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
