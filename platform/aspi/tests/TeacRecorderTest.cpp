@@ -383,8 +383,8 @@ TEST(TeacRecorderTest, RefusedCommandsEntriesAndPagesGetTheirSense) {
              return ModeSelect(r, {0, 0, 0, 0, 0x31, 2, 3, 0});
          },
          kListField},
-        {"density 1 with raw blocks", TeacModel::CdR50S,
-         [](CTeacRecorder& r) { return SetModes(r, 1, 2352); }, kListField},
+        {"Mode 2 density with Mode 1 blocks", TeacModel::CdR50S,
+         [](CTeacRecorder& r) { return SetModes(r, 0x82, 2048); }, kListField},
         {"0xC7 without byte 1 = 3", TeacModel::CdR50S,
          [](CTeacRecorder& r) {
              return Send(r, {0xC7, 2, 0, 0, 0, 0, 0, 0, 0, 0});

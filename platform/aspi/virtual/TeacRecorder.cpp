@@ -153,7 +153,7 @@ bool CTeacRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned lengt
         ok = length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
         break;
     case 0x01:
-        ok = length == 2048;
+        ok = length == 2048 || length == 2352; // Mode 1, cooked or raw
         break;
     case 0x04:
         ok = length == 2352;
