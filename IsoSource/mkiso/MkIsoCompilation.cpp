@@ -343,14 +343,21 @@ public:
             return List(path);
         }
         std::shared_ptr<Request> request = it->second;
+        m_requests.erase(it);
+        if (!request->started) {
+            // Not taken by a lister yet: listed here rather than waited for.
+            request->started = true;
+            lock.unlock();
+            return List(path);
+        }
         m_changed.wait(lock, [&] { return request->done; });
-        m_requests.erase(path);
         return request->listing;
     }
 
 private:
     static constexpr unsigned kListers = 3;
     struct Request {
+        bool started = false;
         bool done = false;
         Listing listing;
     };
@@ -371,6 +378,9 @@ private:
                 return;
             auto [path, request] = std::move(m_queue.front());
             m_queue.pop_front();
+            if (request->started)
+                continue; // the scan listed it itself
+            request->started = true;
             lock.unlock();
             Listing listing = List(path);
             lock.lock();
