@@ -162,26 +162,24 @@ void CIsoTree::Sort(DirNode& node, CIsoItem** first, CIsoItem** second) {
     auto compare = m_kind == kIsoNameIso ? CompareIso : CompareJoliet;
     const size_t count = node.children.size();
     // Every child holds its name while the directory is sorted.
-    std::vector<std::unique_ptr<CHeldName>> names;
-    names.reserve(count);
+    std::deque<CHeldName> names;
+    std::vector<std::string_view> text(count);
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i) {
-        names.push_back(std::make_unique<CHeldName>(node.children[i].item, m_kind));
+        text[i] = names.emplace_back(node.children[i].item, m_kind).Text();
         order[i] = i;
     }
     std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return compare(names[a]->Text(), names[b]->Text()) < 0; });
+              [&](size_t a, size_t b) { return compare(text[a], text[b]) < 0; });
     // Equal names end up side by side in an order that makes them equal: the sorted order for
     // Joliet names, an order without case for ISO names.
     const bool isoNames = m_kind == kIsoNameIso;
     std::vector<size_t> byName = order;
     if (isoNames)
-        std::stable_sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
-            return LessIgnoringCase(names[a]->Text(), names[b]->Text());
-        });
+        std::stable_sort(byName.begin(), byName.end(),
+                         [&](size_t a, size_t b) { return LessIgnoringCase(text[a], text[b]); });
     auto same = [&](size_t a, size_t b) {
-        return isoNames ? SameIgnoringCase(names[a]->Text(), names[b]->Text())
-                        : compare(names[a]->Text(), names[b]->Text()) == 0;
+        return isoNames ? SameIgnoringCase(text[a], text[b]) : compare(text[a], text[b]) == 0;
     };
     for (size_t i = 1; i < count; ++i) {
         if (!same(byName[i - 1], byName[i]))

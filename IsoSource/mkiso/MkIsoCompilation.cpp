@@ -23,6 +23,7 @@
 #include <span>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace mkiso {
 
@@ -342,14 +343,21 @@ public:
             return List(path);
         }
         std::shared_ptr<Request> request = it->second;
+        m_requests.erase(it);
+        if (!request->started) {
+            // Not taken by a lister yet: listed here rather than waited for.
+            request->started = true;
+            lock.unlock();
+            return List(path);
+        }
         m_changed.wait(lock, [&] { return request->done; });
-        m_requests.erase(path);
         return request->listing;
     }
 
 private:
     static constexpr unsigned kListers = 3;
     struct Request {
+        bool started = false;
         bool done = false;
         Listing listing;
     };
@@ -370,6 +378,9 @@ private:
                 return;
             auto [path, request] = std::move(m_queue.front());
             m_queue.pop_front();
+            if (request->started)
+                continue; // the scan listed it itself
+            request->started = true;
             lock.unlock();
             Listing listing = List(path);
             lock.lock();
@@ -603,29 +614,32 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
         requests.push_back({child->GetItemName(), IsFolder(child)});
     }
     std::vector<std::string> isoNames = MakeFolderIsoNames(requests, m_options.level);
-    std::map<std::string, std::string> joliet; // Joliet name -> the long name that has it
+    // Joliet name -> the entry that has it.
+    std::unordered_map<std::string, int> joliet;
+    joliet.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
         CNames* names = NamesOf(child);
         const std::string& longName = child->GetItemName();
-        const std::string path = JoinDiscPath(discPath, longName);
+        const bool isFolder = IsFolder(child);
         bool cut = false;
-        std::string jolietName = MakeJolietName(longName, IsFolder(child), &cut);
+        std::string jolietName = MakeJolietName(longName, isFolder, &cut);
         if (m_options.joliet) {
             if (cut)
-                m_warnings.push_back("the Joliet name of " + path + " is cut to " +
-                                     std::to_string(kJolietMaxCharacters) +
+                m_warnings.push_back("the Joliet name of " + JoinDiscPath(discPath, longName) +
+                                     " is cut to " + std::to_string(kJolietMaxCharacters) +
                                      " characters: " + FromJolietName(jolietName));
-            auto [at, added] = joliet.emplace(jolietName, longName);
+            auto [at, added] = joliet.emplace(jolietName, i);
             if (!added) {
                 *error = "two names in one folder give the same Joliet name " +
-                         FromJolietName(jolietName) + ": " + JoinDiscPath(discPath, at->second) +
-                         " and " + path;
+                         FromJolietName(jolietName) + ": " +
+                         JoinDiscPath(discPath, folder->GetAt(at->second)->GetItemName()) +
+                         " and " + JoinDiscPath(discPath, longName);
                 return false;
             }
         }
         names->SetNames(isoNames[static_cast<size_t>(i)], jolietName);
-        if (IsFolder(child) && !AssignNames(child, path, error))
+        if (isFolder && !AssignNames(child, JoinDiscPath(discPath, longName), error))
             return false;
     }
     return true;

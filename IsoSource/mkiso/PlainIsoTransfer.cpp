@@ -173,7 +173,15 @@ public:
         }
         m_work.notify_all();
     }
-    void Wait(const COutputBlock& block) {
+    // Waits until the block's reads are done, reading those no reader has taken yet itself:
+    // the caller has nothing else to do, and on a busy machine a reader may wait for a
+    // processor.
+    void Wait(COutputBlock& block) {
+        for (size_t index;
+             (index = block.next.fetch_add(1, std::memory_order_relaxed)) < block.reads.size();) {
+            RunRead(block.reads[index]);
+            block.finished.fetch_add(1, std::memory_order_acq_rel);
+        }
         if (block.Done())
             return;
         std::unique_lock<std::mutex> lock(m_mutex);
