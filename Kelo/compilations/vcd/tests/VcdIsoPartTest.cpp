@@ -8,6 +8,8 @@
 #include "Kelo/compilations/vcd/VcdTree.h"
 #include "Kelo/compilations/vcd/tests/VcdTestSupport.h"
 #include "base/PFile.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CMemFile.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +250,27 @@ TEST_F(VcdIsoPartTest, TheInterfacesAnswerForBothParts) {
     EXPECT_EQ(Iso().GetBootCatalog(), nullptr);
     EXPECT_EQ(Iso().GetMultiSessionInfoItem(), nullptr);
     EXPECT_EQ(m_doc.GetBurnSettings().m_bFinalize, 1);
+}
+
+// A Video-CD compilation file holds nothing: saving one with tracks gives an empty file, and
+// whatever a file holds, opening it gives a new, empty compilation without reading a byte.
+TEST_F(VcdIsoPartTest, AVideoCdFileHoldsNothing) {
+    AddStreams(2, 3000);
+    CMemFile saved;
+    {
+        CArchive ar(&saved, CArchive::store);
+        m_doc.Serialize(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(saved.GetLength(), 0u);
+
+    std::vector<BYTE> bytes(100, 0xFF);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    CVCDDoc opened;
+    opened.Serialize(ar);
+    EXPECT_EQ(opened.GetMPEGPart()->GetTrackCount(), 0);
+    EXPECT_EQ(file.GetPosition(), 0u);
 }
 
 } // namespace
