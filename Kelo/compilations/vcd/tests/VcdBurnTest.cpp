@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 struct GeneratorLibrary {
@@ -193,6 +195,10 @@ protected:
 };
 
 TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
+    // A CD-i file beside the program goes into the CDI folder as an ordinary file.
+    std::filesystem::create_directory(m_dir / "CDI");
+    const Bytes rtf(5000, 'r');
+    vcdtest::WriteBytes(m_dir, "CDI/CDI_ALL.RTF", rtf);
     Add(vcdtest::MakeVcdStream(m_dir, "first.mpg", "pal-vcd", 3, 440));
     Add(vcdtest::MakeVcdStream(m_dir, "second.mpg", "pal-vcd", 2, 660));
     Add(vcdtest::MakeVcdStream(m_dir, "third.mpg", "ntsc-vcd", 2, 880));
@@ -213,6 +219,7 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     // Both tracks' entries, each at its track's first pack behind the front margin.
     EXPECT_NE(info.output.find("entries: 3"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("CD-ROM TRACKS (1 - 4)"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("CDI_ALL.RTF"), std::string::npos) << info.output;
 
     const kelotest::ToolResult rip = kelotest::RunTool("cd " + kelotest::Quote(m_dir.Str()) +
                                                        " && vcdxrip --cue-file=vcd.cue -p 2>&1");
@@ -240,6 +247,14 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     ASSERT_GT(track1.size(), 16u * 2048 + 1032);
     EXPECT_EQ(std::string(track1.begin() + 16 * 2048 + 1024, track1.begin() + 16 * 2048 + 1032),
               "CD-XA001");
+    // The CD-i file reads back from the ISO track as it was.
+    const fs::path unpacked = m_dir / "iso-out";
+    fs::create_directories(unpacked);
+    const kelotest::ToolResult extracted =
+        kelotest::RunTool("bsdtar -xf " + kelotest::Quote((m_dir / "track1.iso").string()) +
+                          " -C " + kelotest::Quote(unpacked.string()) + " CDI 2>&1");
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.output;
+    EXPECT_EQ(kelotest::ReadFileBytes(unpacked / "CDI" / "CDI_ALL.RTF"), rtf);
 }
 
 } // namespace
