@@ -215,9 +215,13 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
             kVcdPackBytes);
         MpegPack pack;
         int result = 0;
+        // A long file keeps the window answering, and the run can be cancelled while it is read.
         while ((result = reader.Next(pack)) == 1) {
-            if (progress && (reader.PackCount() & 1023) == 0 && progress->IsCancelled())
-                return kVcdUserAbort;
+            if (progress && (reader.PackCount() & 1023) == 0) {
+                progress->PumpMessages();
+                if (progress->IsCancelled())
+                    return kVcdUserAbort;
+            }
         }
         if (result != 0 || reader.PackCount() == 0) {
             const std::string detail = FileNameOf(f) + " " + MpegFaultText(reader.Fault());
