@@ -248,13 +248,12 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     EXPECT_EQ(std::string(track1.begin() + 16 * 2048 + 1024, track1.begin() + 16 * 2048 + 1032),
               "CD-XA001");
     // The CD-i file reads back from the ISO track as it was.
-    const fs::path unpacked = m_dir / "iso-out";
-    fs::create_directories(unpacked);
-    const kelotest::ToolResult extracted =
-        kelotest::RunTool("bsdtar -xf " + kelotest::Quote((m_dir / "track1.iso").string()) +
-                          " -C " + kelotest::Quote(unpacked.string()) + " CDI 2>&1");
+    const fs::path copy = m_dir / "cdi-copy.rtf";
+    const kelotest::ToolResult extracted = kelotest::RunTool(
+        "isoinfo -i " + kelotest::Quote((m_dir / "track1.iso").string()) +
+        " -x '/CDI/CDI_ALL.RTF;1' > " + kelotest::Quote(copy.string()) + " 2>/dev/null");
     EXPECT_EQ(extracted.exitCode, 0) << extracted.output;
-    EXPECT_EQ(kelotest::ReadFileBytes(unpacked / "CDI" / "CDI_ALL.RTF"), rtf);
+    EXPECT_EQ(kelotest::ReadFileBytes(copy), rtf);
 }
 
 } // namespace
