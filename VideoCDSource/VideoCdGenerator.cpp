@@ -324,6 +324,11 @@ int CVideoCdGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, in
         new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdUnknown);
         return kVcdUnknown;
     }
+    // The volume covers the whole disc: the AVSEQ files lie in the MPEG tracks.
+    long discBlocks = m_isoBlocks;
+    for (const auto& track : m_tracks)
+        discBlocks += kVcdPregap + track->Sectors();
+    m_isoTrack.SetVolumeBlocks(discBlocks);
     int result = m_isoTrack.Render(m_iso, progress, true, std::string());
     if (result != 0)
         return result;

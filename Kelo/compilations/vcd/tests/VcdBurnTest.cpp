@@ -241,6 +241,9 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     EXPECT_EQ(iso.exitCode, 0) << iso.output;
     EXPECT_NE(iso.output.find("CD-ROM is in ISO 9660 format"), std::string::npos) << iso.output;
     EXPECT_NE(iso.output.find("System id: CD-ROTS CD-BRIDGE"), std::string::npos) << iso.output;
+    // The volume covers the whole disc, the MPEG tracks with the AVSEQ files in them.
+    EXPECT_NE(iso.output.find("Volume size is: " + std::to_string(m_sectors)), std::string::npos)
+        << iso.output;
     // isoinfo does not print the application use field; the mark is read at its place, byte
     // 1024 of the primary descriptor in sector 16.
     const Bytes track1 = kelotest::ReadFileBytes((m_dir / "track1.iso").string());
