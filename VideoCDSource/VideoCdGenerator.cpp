@@ -24,6 +24,7 @@ constexpr int kEdcAt = kBlockBytes - 4;
 constexpr long kLeadBlocks = 150;
 constexpr long kLastSector = 100L * 60 * 75 - 1 - kLeadBlocks;
 constexpr int kSessionFormatXa = 0x20;
+constexpr int kVcdMaxMpegTracks = 98;
 
 // The sub-header values of the MPEG tracks.
 constexpr unsigned char kVideo[4] = {1, 1, 0x62, 0x0F};
@@ -197,6 +198,11 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
         return kVcdNotVideoCd;
     }
     m_isoPart = static_cast<CIsoCompilationInterface*>(iso);
+    // A disc has 99 tracks, the first of them the ISO track.
+    if (m_vcd->GetTrackCount(kCompilationMpeg) > kVcdMaxMpegTracks) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdTooManyTracks);
+        return kVcdTooManyTracks;
+    }
 
     // Every MPEG file is read through once: it must be an MPEG-1 system stream whose packs fit
     // a sector each, and its pack count is its track's length.

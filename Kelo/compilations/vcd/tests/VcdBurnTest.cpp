@@ -259,6 +259,22 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     EXPECT_EQ(kelotest::ReadFileBytes(copy), rtf);
 }
 
+// The MPEG list takes 99 files, but a disc has 99 tracks and the first is the ISO track: the
+// write stops in Prepare with a record that says so.
+TEST_F(VcdBurnTest, NinetyNineMpegFilesDoNotFitBehindTheIsoTrack) {
+    const std::string path = vcdtest::MakeStream(m_dir, "clip.mpg", 3000);
+    for (int i = 0; i < 99; ++i)
+        ASSERT_TRUE(m_doc.GetMPEGPart()->AddFile(i + 1, path.c_str()));
+    ASSERT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+    CTrackGenerator* generator = GeneratorLibrary::Get().open();
+    kelotest::NullProgress progress;
+    EXPECT_EQ(generator->Prepare(&progress, m_doc.GetInterface(), nullptr, 360000), -11);
+    EXPECT_NE(ErrorList().find("at most 98 MPEG tracks"), std::string::npos) << ErrorList();
+    generator->Cleanup(&progress);
+    GeneratorLibrary::Get().close(generator);
+    m_doc.OnBurnFinished(0);
+}
+
 } // namespace
 
 namespace {
