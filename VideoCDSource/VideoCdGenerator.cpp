@@ -166,6 +166,9 @@ private:
 
 CVideoCdGenerator::CVideoCdGenerator() = default;
 CVideoCdGenerator::~CVideoCdGenerator() {
+    // The compilation's tree may be gone by now (the document deletes it when the burn ends):
+    // its words are given back in Cleanup, not here.
+    m_fixed.clear();
     Release();
 }
 
