@@ -238,6 +238,35 @@ TEST_F(MixBurnTest, DiscAtOnceOneCueSheetForAllTracks) {
           dao.tracks[0].end - dao.tracks[0].index1);
 }
 
+// An ISO part written as CD-ROM XA: the data track is Mode 2 Form 1 in 2336-byte blocks, whose
+// user data (behind each 8-byte sub-header) is the ISO image.
+TEST_F(MixBurnTest, AnXaIsoPartIsAMode2DataTrack) {
+    m_iso.m_bXA = 1;
+    const Bytes image = WriteImage(false);
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    const std::vector<kdgtest::TrackRecord> tracks = kdgtest::Tracks(*parsed.Find("TINF"));
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0].mode, TRM_DATA_MODE2_2336);
+    ASSERT_EQ(tracks[0].length % 2336, 0u);
+    Bytes disc;
+    for (std::size_t at = tracks[0].start; at < tracks[0].start + tracks[0].length; at += 2336)
+        disc.insert(disc.end(), image.begin() + long(at + 8), image.begin() + long(at + 8 + 2048));
+    // The primary descriptor carries the XA mark.
+    ASSERT_GT(disc.size(), 16u * 2048 + 1032);
+    EXPECT_EQ(std::string(disc.begin() + 16 * 2048 + 1024, disc.begin() + 16 * 2048 + 1032),
+              "CD-XA001");
+    const std::size_t isoBytes = disc.size();
+    std::vector<std::size_t> starts = {0};
+    for (int t = 1; t < 4; ++t) {
+        starts.push_back(disc.size());
+        disc.insert(disc.end(), image.begin() + long(tracks[std::size_t(t)].start),
+                    image.begin() +
+                        long(tracks[std::size_t(t)].start + tracks[std::size_t(t)].length));
+    }
+    Judge(disc, starts, isoBytes);
+}
+
 TEST_F(MixBurnTest, TheEmulatedRecorderHoldsTheDataTrackAndTheAudioTracks) {
     ASSERT_TRUE(m_stdRec.Loaded());
     aspi::CMmcRecorder* recorder = AddRecorder(1, "YAMAHA", "CDR400");
