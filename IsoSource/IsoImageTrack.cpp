@@ -5,6 +5,7 @@
 #include "base/PFile.h"
 #include "base/TempPFile.h"
 #include "codec/SectorCodec.h"
+#include "formats/Bytes.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/IsoItems.h"
 #include "interfaces/Transfer.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace {
@@ -22,13 +24,15 @@ constexpr int kXaBlockBytes = 2336;
 constexpr int kRawBytes = 2352;
 constexpr int kPregapBlocks = 150;
 constexpr unsigned kFileChunk = 32 * kDataBytes;
+// The volume space size of a volume descriptor (both byte orders).
+constexpr std::size_t kVolumeSpaceSize = 80;
 
 // The transfer the generator writes its image into: the ISO operations, each 2048-byte sector
 // as one block of the image file. Everything else of a transfer is refused.
 class CIsoCapture final : public CTransfer {
 public:
-    CIsoCapture(PFile& out, bool xa, CBurnProgress* progress)
-        : m_out(out), m_xa(xa), m_progress(progress) {}
+    CIsoCapture(PFile& out, bool xa, CBurnProgress* progress, long volumeBlocks)
+        : m_out(out), m_xa(xa), m_progress(progress), m_volumeBlocks(volumeBlocks) {}
 
     long Blocks() const { return m_blocks; }
 
@@ -59,7 +63,7 @@ public:
     }
     int IsoStartTrack(unsigned long firstSector, unsigned long imageBytes, int, int) override {
         if (m_depth++ == 0) {
-            m_sector = static_cast<long>(firstSector);
+            m_sector = m_firstSector = static_cast<long>(firstSector);
             m_imageBlocks = static_cast<long>(imageBytes / kDataBytes);
         }
         return 0;
@@ -128,6 +132,20 @@ public:
 private:
     int Put(const unsigned char* data) {
         unsigned char sector[kRawBytes];
+        unsigned char descriptor[kDataBytes];
+        // The primary and supplementary descriptors, from sector 16 up to the terminator.
+        const long index = m_sector - m_firstSector;
+        if (m_volumeBlocks > 0 && index >= 16 && !m_descriptorsEnded) {
+            if (data[0] == 255 || std::memcmp(data + 1, "CD001", 5) != 0) {
+                m_descriptorsEnded = true;
+            } else if (data[0] == 1 || data[0] == 2) {
+                std::memcpy(descriptor, data, kDataBytes);
+                if (!Put733(std::span(descriptor, kDataBytes), kVolumeSpaceSize,
+                            static_cast<std::uint32_t>(m_volumeBlocks)))
+                    return -1;
+                data = descriptor;
+            }
+        }
         const unsigned char* block = data;
         unsigned blockBytes = kDataBytes;
         if (m_xa) {
@@ -154,7 +172,10 @@ private:
     CBurnProgress* m_progress;
     CSubHeaderProvider* m_subHeaders = nullptr;
     bool m_zeroSubHeaders = false;
+    long m_volumeBlocks;
+    bool m_descriptorsEnded = false;
     int m_depth = 0;
+    long m_firstSector = 0;
     long m_sector = 0;
     long m_imageBlocks = 0;
     long m_blocks = 0;
@@ -185,7 +206,7 @@ int CIsoImageTrack::Render(CIsoGenerator& generator, CBurnProgress* progress, bo
         return kIsoGenNoMemory;
     }
     m_file.reset(file);
-    CIsoCapture capture(*m_file, xa, progress);
+    CIsoCapture capture(*m_file, xa, progress, m_volumeBlocks);
     const int result = generator.Generate(progress, &capture, 1, 1);
     if (result != 0)
         return result;

@@ -29,6 +29,10 @@ public:
     // CD-ROM XA. 0, 1 for a cancel, or the generator's or a file failure (recorded).
     int Render(CIsoGenerator& generator, CBurnProgress* progress, bool xa,
                const std::string& folder);
+    // A volume that covers more than this track (a Video-CD's, whose files lie in the tracks
+    // behind it): the volume space size that the volume descriptors of the rendered image get,
+    // in blocks; 0 keeps the generator's.
+    void SetVolumeBlocks(long blocks) { m_volumeBlocks = blocks; }
     // Blocks of the rendered image.
     long GetBlocks() const { return m_blocks; }
     int GetBlockSize() const { return m_xa ? 2336 : 2048; }
@@ -50,5 +54,6 @@ private:
     std::unique_ptr<PFile> m_file;
     long m_blocks = 0;
     bool m_xa = false;
+    long m_volumeBlocks = 0;
     CTrack* m_next = nullptr;
 };

@@ -23,6 +23,7 @@ const ERRMSGENTRY kVideoCdRows[] = {
     { -8, 1, kIconError,       "Error while writing a track"},
     { -9, 1, kIconError,       "Error in EndDisk"},
     {-10, 1, kIconError,       "Error while generating disc at once data"},
+    {-11, 1, kIconError,       "A Video-CD holds at most 98 MPEG tracks behind its ISO 9660 track"},
 };
 // clang-format on
 

@@ -17,6 +17,7 @@ constexpr int kVcdStartDisk = -7;
 constexpr int kVcdWrite = -8;
 constexpr int kVcdEndDisk = -9;
 constexpr int kVcdDaoLayout = -10;
+constexpr int kVcdTooManyTracks = -11; // more MPEG tracks than the disc has tracks behind track 1
 
 class CVideoCdError : public CKeloError {
 public:

@@ -24,6 +24,7 @@ constexpr int kEdcAt = kBlockBytes - 4;
 constexpr long kLeadBlocks = 150;
 constexpr long kLastSector = 100L * 60 * 75 - 1 - kLeadBlocks;
 constexpr int kSessionFormatXa = 0x20;
+constexpr int kVcdMaxMpegTracks = 98;
 
 // The sub-header values of the MPEG tracks.
 constexpr unsigned char kVideo[4] = {1, 1, 0x62, 0x0F};
@@ -165,6 +166,9 @@ private:
 
 CVideoCdGenerator::CVideoCdGenerator() = default;
 CVideoCdGenerator::~CVideoCdGenerator() {
+    // The compilation's tree may be gone by now (the document deletes it when the burn ends):
+    // its words are given back in Cleanup, not here.
+    m_fixed.clear();
     Release();
 }
 
@@ -197,6 +201,11 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
         return kVcdNotVideoCd;
     }
     m_isoPart = static_cast<CIsoCompilationInterface*>(iso);
+    // A disc has 99 tracks, the first of them the ISO track.
+    if (m_vcd->GetTrackCount(kCompilationMpeg) > kVcdMaxMpegTracks) {
+        new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdTooManyTracks);
+        return kVcdTooManyTracks;
+    }
 
     // Every MPEG file is read through once: it must be an MPEG-1 system stream whose packs fit
     // a sector each, and its pack count is its track's length.
@@ -215,9 +224,13 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
             kVcdPackBytes);
         MpegPack pack;
         int result = 0;
+        // A long file keeps the window answering, and the run can be cancelled while it is read.
         while ((result = reader.Next(pack)) == 1) {
-            if (progress && (reader.PackCount() & 1023) == 0 && progress->IsCancelled())
-                return kVcdUserAbort;
+            if (progress && (reader.PackCount() & 1023) == 0) {
+                progress->PumpMessages();
+                if (progress->IsCancelled())
+                    return kVcdUserAbort;
+            }
         }
         if (result != 0 || reader.PackCount() == 0) {
             const std::string detail = FileNameOf(f) + " " + MpegFaultText(reader.Fault());
@@ -320,6 +333,11 @@ int CVideoCdGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, in
         new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdUnknown);
         return kVcdUnknown;
     }
+    // The volume covers the whole disc: the AVSEQ files lie in the MPEG tracks.
+    long discBlocks = m_isoBlocks;
+    for (const auto& track : m_tracks)
+        discBlocks += kVcdPregap + track->Sectors();
+    m_isoTrack.SetVolumeBlocks(discBlocks);
     int result = m_isoTrack.Render(m_iso, progress, true, std::string());
     if (result != 0)
         return result;

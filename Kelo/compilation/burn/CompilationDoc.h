@@ -91,6 +91,8 @@ public:
     CBurnSettings& GetBurnSettings() { return m_burnSettings; }
     const CBurnSettings& GetBurnSettings() const { return m_burnSettings; }
     CBurnStatus* GetStatusDialog() const { return m_pStatusDlg; }
+    // A two-part compilation hands its run's status dialog to its parts.
+    void SetStatusDialog(CBurnStatus* dialog) { m_pStatusDlg = dialog; }
     int GetStartAddress() const { return m_nStartAddress; }
     void SetStartAddress(int address) { m_nStartAddress = address; }
 

@@ -3,6 +3,7 @@
 #include "Kelo/compilations/vcd/MpegDoc.h"
 #include "Kelo/compilations/vcd/VcdIsoDoc.h"
 
+#include <algorithm>
 #include <new>
 
 IMPLEMENT_DYNCREATE(CVCDDoc, CDocument)
@@ -28,6 +29,21 @@ const char* CVCDDoc::GetGeneratorName() {
     return m_pIsoPart->PrepareVideoCD(m_pMpegPart ? m_pMpegPart->GetCompilation() : nullptr)
                ? "VIDEOCDSOURCE.DLL"
                : nullptr;
+}
+
+void CVCDDoc::DropFiles(const std::vector<CString>& names, int position) {
+    if (!m_pMpegPart)
+        return;
+    std::size_t count = names.size();
+    if (count > 0 && names.back() == "\\\\?\\RBUTTONUP")
+        --count;
+    // The ISO row takes no tracks before it: a drop there goes to the front of the list.
+    position = std::max(position, 1);
+    for (std::size_t i = count; i-- > 0;)
+        if (!m_pMpegPart->AddFile(position, names[i]))
+            break;
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(nullptr);
 }
 
 void CVCDDoc::OnBurnFinished(int written) {

@@ -6,6 +6,9 @@
 
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "interfaces/VideoCd.h"
+#include "platform/afx/CString.h"
+
+#include <vector>
 
 class CMPEGDoc;
 class CVCDIsoDoc;
@@ -48,6 +51,12 @@ public:
     // The generator writes disc-at-once: the entries table in track 1 names the sectors of the
     // later tracks, which only disc-at-once fixes before they are written.
     int NeedsDiscAtOnce() override { return 1; }
+
+    // Files dropped at a 1-based position of the MPEG list: added from the last to the first at
+    // that position, so that they stand in the dropped order; a last name "\\?\RBUTTONUP" (a
+    // drop with the right button) is no file; the first refused file ends the drop. Position 0
+    // (the ISO row) adds at the front. Marks the document modified and updates its views.
+    void DropFiles(const std::vector<CString>& names, int position);
 
     CVCDIsoDoc* GetIsoPart() { return m_pIsoPart; }
     CMPEGDoc* GetMPEGPart() { return m_pMpegPart; }

@@ -2,7 +2,8 @@
 // the transfer engine into the image recorder, track-at-once and disc-at-once: an ISO part of a
 // fixture tree and an audio part of three files that sox makes. The data track is judged by
 // isoinfo (its listing) and bsdtar (its files, compared with the tree's), the audio tracks are
-// the sources' PCM as sox decodes them.
+// the sources' PCM as sox decodes them. The same compilation also goes track-at-once onto the
+// emulated recorder of the virtual bus through StdRec, whose disc holds the same tracks.
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "base/WinPFile.h"
@@ -12,6 +13,7 @@
 #include "interfaces/Transfer.h"
 #include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/ImageTestSupport.h"
 #include "testing/KdgTestReader.h"
 #include "testing/NullProgress.h"
@@ -69,10 +71,10 @@ std::string ErrorList() {
 
 const std::size_t kBlocks[3] = {400, 350, 320};
 
-class MixBurnTest : public ::testing::Test {
+class MixBurnTest : public cdrtest::RecorderBusTest {
 protected:
     void SetUp() override {
-        CKeloError::ClearErrors();
+        RecorderBusTest::SetUp();
         AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
         ASSERT_TRUE(GeneratorLibrary::Get().open)
             << GeneratorLibrary::Get().library.Error().Describe();
@@ -106,45 +108,51 @@ protected:
     }
     void TearDown() override {
         AfxSetMessageBoxHook(nullptr);
-        CKeloError::ClearErrors();
+        RecorderBusTest::TearDown();
     }
 
     static void Write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    // Both parts prepared as the mixed document prepares them, one pass of the generator into
-    // an image file; its bytes.
+    // Both parts prepared as the mixed document prepares them, and one pass of the generator
+    // over a transfer to driver; the pass's result.
+    int Burn(CDRDriver* driver, bool discAtOnce) {
+        ScopedRecorder link(driver);
+        m_audio.GetBurnSettings().m_bDiscAtOnce = discAtOnce;
+        m_audio.NumberTracks();
+        EXPECT_STREQ(m_iso.GetGeneratorName(), "ISOSOURCE.DLL") << ErrorList();
+        EXPECT_STREQ(m_audio.GetGeneratorName(), "AUDIOSOURCE.DLL");
+        CTransfer* transfer = OpenTransfer(driver, kTransferInterfaceVersion);
+        if (!transfer)
+            return -1000;
+        transfer->SetOption(TRFOPT_FINALIZE, 1);
+        MixedCompilation mixed(m_iso, m_audio);
+        CTrackGenerator* generator = GeneratorLibrary::Get().open();
+        kelotest::NullProgress progress;
+        unsigned long blocks = 0;
+        EXPECT_EQ(generator->GetSizeInBlocks(transfer, &mixed, &blocks), 0) << ErrorList();
+        int result = generator->Prepare(&progress, &mixed, transfer, 360000);
+        if (result == 0)
+            result = generator->Generate(&progress, transfer, 1, 1);
+        generator->Cleanup(&progress);
+        GeneratorLibrary::Get().close(generator);
+        CloseTransfer(transfer);
+        m_iso.OnBurnFinished(result == 0);
+        return result;
+    }
+
+    // The compilation written into an image file through the image recorder; its bytes.
     Bytes WriteImage(bool discAtOnce) {
         imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
         EXPECT_NE(recorder, nullptr);
         if (!recorder)
             return {};
-        ScopedRecorder link(recorder.get());
         const std::string out = (m_dir / (discAtOnce ? "dao.kdg" : "tao.kdg")).string();
         {
             WinPFile file(out.c_str(), kPFileWrite);
             EXPECT_EQ(recorder->SetCapability(CDRCAP_IMAGEFILE, imagetest::ToCap(&file)), 0);
-            m_audio.GetBurnSettings().m_bDiscAtOnce = discAtOnce;
-            m_audio.NumberTracks();
-            EXPECT_STREQ(m_iso.GetGeneratorName(), "ISOSOURCE.DLL") << ErrorList();
-            EXPECT_STREQ(m_audio.GetGeneratorName(), "AUDIOSOURCE.DLL");
-            CTransfer* transfer = OpenTransfer(recorder.get(), kTransferInterfaceVersion);
-            EXPECT_NE(transfer, nullptr);
-            transfer->SetOption(TRFOPT_FINALIZE, 1);
-            MixedCompilation mixed(m_iso, m_audio);
-            CTrackGenerator* generator = GeneratorLibrary::Get().open();
-            kelotest::NullProgress progress;
-            unsigned long blocks = 0;
-            EXPECT_EQ(generator->GetSizeInBlocks(transfer, &mixed, &blocks), 0) << ErrorList();
-            int result = generator->Prepare(&progress, &mixed, transfer, 360000);
-            if (result == 0)
-                result = generator->Generate(&progress, transfer, 1, 1);
-            EXPECT_EQ(result, 0) << ErrorList();
-            generator->Cleanup(&progress);
-            GeneratorLibrary::Get().close(generator);
-            CloseTransfer(transfer);
-            m_iso.OnBurnFinished(result == 0);
+            EXPECT_EQ(Burn(recorder.get(), discAtOnce), 0) << ErrorList();
             recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
         }
         return kelotest::ReadFileBytes(out);
@@ -188,6 +196,8 @@ protected:
         }
     }
 
+    // Records of the driver library outlive a test until the fixture's TearDown clears them.
+    cdrtest::CStdRecLibrary m_stdRec;
     kelotest::TempDir m_dir;
     CIsoDoc m_iso;
     CAudioDoc m_audio;
@@ -226,6 +236,66 @@ TEST_F(MixBurnTest, DiscAtOnceOneCueSheetForAllTracks) {
     Judge(image,
           {dao.tracks[0].index1, dao.tracks[1].index1, dao.tracks[2].index1, dao.tracks[3].index1},
           dao.tracks[0].end - dao.tracks[0].index1);
+}
+
+// An ISO part written as CD-ROM XA: the data track is Mode 2 Form 1 in 2336-byte blocks, whose
+// user data (behind each 8-byte sub-header) is the ISO image.
+TEST_F(MixBurnTest, AnXaIsoPartIsAMode2DataTrack) {
+    m_iso.m_bXA = 1;
+    const Bytes image = WriteImage(false);
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    const std::vector<kdgtest::TrackRecord> tracks = kdgtest::Tracks(*parsed.Find("TINF"));
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0].mode, TRM_DATA_MODE2_2336);
+    ASSERT_EQ(tracks[0].length % 2336, 0u);
+    Bytes disc;
+    for (std::size_t at = tracks[0].start; at < tracks[0].start + tracks[0].length; at += 2336)
+        disc.insert(disc.end(), image.begin() + long(at + 8), image.begin() + long(at + 8 + 2048));
+    // The primary descriptor carries the XA mark.
+    ASSERT_GT(disc.size(), 16u * 2048 + 1032);
+    EXPECT_EQ(std::string(disc.begin() + 16 * 2048 + 1024, disc.begin() + 16 * 2048 + 1032),
+              "CD-XA001");
+    const std::size_t isoBytes = disc.size();
+    std::vector<std::size_t> starts = {0};
+    for (int t = 1; t < 4; ++t) {
+        starts.push_back(disc.size());
+        disc.insert(disc.end(), image.begin() + long(tracks[std::size_t(t)].start),
+                    image.begin() +
+                        long(tracks[std::size_t(t)].start + tracks[std::size_t(t)].length));
+    }
+    Judge(disc, starts, isoBytes);
+}
+
+TEST_F(MixBurnTest, TheEmulatedRecorderHoldsTheDataTrackAndTheAudioTracks) {
+    ASSERT_TRUE(m_stdRec.Loaded());
+    aspi::CMmcRecorder* recorder = AddRecorder(1, "YAMAHA", "CDR400");
+    recorder->SetRealTime(false);
+    cdrtest::CStdRecLibrary::Driver driver = m_stdRec.ConnectOwned(0, 1);
+    ASSERT_TRUE(driver);
+    ASSERT_EQ(Burn(driver.get(), false), 0) << ErrorList();
+
+    // One session, closed, the disc finalized.
+    ASSERT_EQ(recorder->Disc()->Sessions().size(), 1u);
+    EXPECT_TRUE(recorder->Disc()->Sessions()[0].closed);
+    EXPECT_TRUE(recorder->Disc()->Finalized());
+    // The disc's tracks laid end to end in one buffer, as Judge reads an image.
+    const auto& tracks = recorder->Disc()->Tracks();
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0].control & 4, 4);
+    EXPECT_EQ(tracks[0].dataMode, 1);
+    Bytes disc;
+    std::vector<std::size_t> starts;
+    for (const auto& track : tracks) {
+        const std::size_t blockBytes = track.dataMode ? 2048 : 2352;
+        const std::size_t skip = std::size_t(track.start - track.dataStart) * blockBytes;
+        ASSERT_LE(skip, track.data.size());
+        starts.push_back(disc.size());
+        disc.insert(disc.end(), track.data.begin() + long(skip), track.data.end());
+    }
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(tracks[std::size_t(t)].control & 4, 0);
+    Judge(disc, starts, starts[1]);
 }
 
 } // namespace

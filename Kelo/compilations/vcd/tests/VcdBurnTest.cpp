@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 struct GeneratorLibrary {
@@ -193,6 +195,10 @@ protected:
 };
 
 TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
+    // A CD-i file beside the program goes into the CDI folder as an ordinary file.
+    std::filesystem::create_directory(m_dir / "CDI");
+    const Bytes rtf(5000, 'r');
+    vcdtest::WriteBytes(m_dir, "CDI/CDI_ALL.RTF", rtf);
     Add(vcdtest::MakeVcdStream(m_dir, "first.mpg", "pal-vcd", 3, 440));
     Add(vcdtest::MakeVcdStream(m_dir, "second.mpg", "pal-vcd", 2, 660));
     Add(vcdtest::MakeVcdStream(m_dir, "third.mpg", "ntsc-vcd", 2, 880));
@@ -213,6 +219,7 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     // Both tracks' entries, each at its track's first pack behind the front margin.
     EXPECT_NE(info.output.find("entries: 3"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("CD-ROM TRACKS (1 - 4)"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("CDI_ALL.RTF"), std::string::npos) << info.output;
 
     const kelotest::ToolResult rip = kelotest::RunTool("cd " + kelotest::Quote(m_dir.Str()) +
                                                        " && vcdxrip --cue-file=vcd.cue -p 2>&1");
@@ -234,12 +241,38 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     EXPECT_EQ(iso.exitCode, 0) << iso.output;
     EXPECT_NE(iso.output.find("CD-ROM is in ISO 9660 format"), std::string::npos) << iso.output;
     EXPECT_NE(iso.output.find("System id: CD-ROTS CD-BRIDGE"), std::string::npos) << iso.output;
+    // The volume covers the whole disc, the MPEG tracks with the AVSEQ files in them.
+    EXPECT_NE(iso.output.find("Volume size is: " + std::to_string(m_sectors)), std::string::npos)
+        << iso.output;
     // isoinfo does not print the application use field; the mark is read at its place, byte
     // 1024 of the primary descriptor in sector 16.
     const Bytes track1 = kelotest::ReadFileBytes((m_dir / "track1.iso").string());
     ASSERT_GT(track1.size(), 16u * 2048 + 1032);
     EXPECT_EQ(std::string(track1.begin() + 16 * 2048 + 1024, track1.begin() + 16 * 2048 + 1032),
               "CD-XA001");
+    // The CD-i file reads back from the ISO track as it was.
+    const fs::path copy = m_dir / "cdi-copy.rtf";
+    const kelotest::ToolResult extracted = kelotest::RunTool(
+        "isoinfo -i " + kelotest::Quote((m_dir / "track1.iso").string()) +
+        " -x '/CDI/CDI_ALL.RTF;1' > " + kelotest::Quote(copy.string()) + " 2>/dev/null");
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.output;
+    EXPECT_EQ(kelotest::ReadFileBytes(copy), rtf);
+}
+
+// The MPEG list takes 99 files, but a disc has 99 tracks and the first is the ISO track: the
+// write stops in Prepare with a record that says so.
+TEST_F(VcdBurnTest, NinetyNineMpegFilesDoNotFitBehindTheIsoTrack) {
+    const std::string path = vcdtest::MakeStream(m_dir, "clip.mpg", 3000);
+    for (int i = 0; i < 99; ++i)
+        ASSERT_TRUE(m_doc.GetMPEGPart()->AddFile(i + 1, path.c_str()));
+    ASSERT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+    CTrackGenerator* generator = GeneratorLibrary::Get().open();
+    kelotest::NullProgress progress;
+    EXPECT_EQ(generator->Prepare(&progress, m_doc.GetInterface(), nullptr, 360000), -11);
+    EXPECT_NE(ErrorList().find("at most 98 MPEG tracks"), std::string::npos) << ErrorList();
+    generator->Cleanup(&progress);
+    GeneratorLibrary::Get().close(generator);
+    m_doc.OnBurnFinished(0);
 }
 
 } // namespace

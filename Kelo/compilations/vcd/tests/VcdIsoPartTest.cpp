@@ -8,6 +8,8 @@
 #include "Kelo/compilations/vcd/VcdTree.h"
 #include "Kelo/compilations/vcd/tests/VcdTestSupport.h"
 #include "base/PFile.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CMemFile.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +250,44 @@ TEST_F(VcdIsoPartTest, TheInterfacesAnswerForBothParts) {
     EXPECT_EQ(Iso().GetBootCatalog(), nullptr);
     EXPECT_EQ(Iso().GetMultiSessionInfoItem(), nullptr);
     EXPECT_EQ(m_doc.GetBurnSettings().m_bFinalize, 1);
+}
+
+// Files dropped below the last row stand in the dropped order behind the list; a right-button
+// drop's marker is no file; a drop on the ISO row goes to the front.
+TEST_F(VcdIsoPartTest, DroppedFilesKeepTheirOrder) {
+    std::vector<CString> names;
+    for (const char* name : {"x.mpg", "a.mpg", "b.mpg", "c.mpg", "front.mpg"})
+        names.push_back(vcdtest::MakeStream(m_dir, name, 3000).c_str());
+    m_doc.DropFiles({names[0]}, 1);
+    m_doc.DropFiles({names[1], names[2], names[3], "\\\\?\\RBUTTONUP"}, 2);
+    m_doc.DropFiles({names[4]}, 0);
+    std::vector<std::string> titles;
+    for (CTrack* t = m_doc.GetMPEGPart()->GetFirstTrack(); t;
+         t = m_doc.GetMPEGPart()->GetNextTrack(t))
+        titles.push_back(static_cast<LPCSTR>(static_cast<CVCDMpegItem*>(t)->m_strTitle));
+    EXPECT_EQ(titles, (std::vector<std::string>{"front.mpg", "x.mpg", "a.mpg", "b.mpg", "c.mpg"}));
+    EXPECT_TRUE(m_doc.IsModified());
+}
+
+// A Video-CD compilation file holds nothing: saving one with tracks gives an empty file, and
+// whatever a file holds, opening it gives a new, empty compilation without reading a byte.
+TEST_F(VcdIsoPartTest, AVideoCdFileHoldsNothing) {
+    AddStreams(2, 3000);
+    CMemFile saved;
+    {
+        CArchive ar(&saved, CArchive::store);
+        m_doc.Serialize(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(saved.GetLength(), 0u);
+
+    std::vector<BYTE> bytes(100, 0xFF);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    CVCDDoc opened;
+    opened.Serialize(ar);
+    EXPECT_EQ(opened.GetMPEGPart()->GetTrackCount(), 0);
+    EXPECT_EQ(file.GetPosition(), 0u);
 }
 
 } // namespace

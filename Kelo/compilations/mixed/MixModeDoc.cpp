@@ -1,0 +1,124 @@
+#include "Kelo/compilations/mixed/MixModeDoc.h"
+
+#include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "platform/afx/CArchive.h"
+#include "platform/afx/CFile.h"
+
+#include <cstring>
+#include <new>
+
+IMPLEMENT_DYNCREATE(CMixModeDoc, CDocument)
+
+CCompilationInterface* CMixModeCompilationInterface::GetIsoPart() {
+    return m_doc.GetIsoDoc() ? m_doc.GetIsoDoc()->GetInterface() : nullptr;
+}
+
+CCompilationInterface* CMixModeCompilationInterface::GetAudioPart() {
+    return m_doc.GetAudioDoc() ? m_doc.GetAudioDoc()->GetCompilationInterface() : nullptr;
+}
+
+CMixModeDoc::CMixModeDoc()
+    : m_pIso(new (std::nothrow) CIsoDoc), m_pAudio(new (std::nothrow) CAudioDoc) {
+    if (m_pIso) {
+        m_pIso->SetParentDocument(this);
+        // One session: the data track is followed by the audio tracks.
+        m_pIso->m_nMultiSessionType = kMultiSessionNone;
+        m_pIso->m_bMultiSession = 0;
+    }
+    if (m_pAudio)
+        m_pAudio->SetParentDocument(this);
+    m_burnSettings.m_bFinalize = 1;
+}
+
+CMixModeDoc::~CMixModeDoc() {
+    delete m_pIso;
+    delete m_pAudio;
+}
+
+const char* CMixModeDoc::GetGeneratorName() {
+    if (!m_pIso || !m_pAudio)
+        return nullptr;
+    m_pIso->SetStatusDialog(m_pStatusDlg);
+    m_pAudio->SetStatusDialog(m_pStatusDlg);
+    const char* iso = m_pIso->GetGeneratorName();
+    const char* audio = iso ? m_pAudio->GetGeneratorName() : nullptr;
+    return iso && audio ? "MIXSOURCE.DLL" : nullptr;
+}
+
+void CMixModeDoc::OnBurnFinished(int written) {
+    if (m_pIso)
+        m_pIso->OnBurnFinished(written);
+    if (m_pAudio)
+        m_pAudio->OnBurnFinished(written);
+}
+
+int CMixModeDoc::GetSizeInBytes(int* bytes) {
+    *bytes = 0;
+    int part = 0;
+    if (m_pIso && m_pIso->GetSizeInBytes(&part) == 0)
+        *bytes += part;
+    part = 0;
+    const int result = m_pAudio ? m_pAudio->GetSizeInBytes(&part) : -1;
+    if (result == 0)
+        *bytes += part;
+    return result;
+}
+
+int CMixModeDoc::GetSizeInBlocks(int* blocks) {
+    *blocks = 0;
+    int part = 0;
+    if (m_pIso && m_pIso->GetSizeInBlocks(&part) == 0)
+        *blocks += part;
+    part = 0;
+    const int result = m_pAudio ? m_pAudio->GetSizeInBlocks(&part) : -1;
+    if (result == 0)
+        *blocks += part;
+    return result;
+}
+
+int CMixModeDoc::IsEmpty() {
+    if (!m_pIso || !m_pAudio)
+        return 1;
+    return m_pIso->IsEmpty() && m_pAudio->IsEmpty() ? 1 : 0;
+}
+
+void CMixModeDoc::CopySettingsFrom(CCompilationDoc* source) {
+    auto* other = dynamic_cast<CMixModeDoc*>(source);
+    if (!other)
+        return;
+    if (m_pIso && other->m_pIso)
+        m_pIso->CopySettingsFrom(other->m_pIso);
+    if (m_pAudio && other->m_pAudio)
+        m_pAudio->CopySettingsFrom(other->m_pAudio);
+    m_burnSettings = other->m_burnSettings;
+}
+
+void CMixModeDoc::Serialize(CArchive& ar) {
+    if (!m_pIso || !m_pAudio)
+        AfxThrowArchiveException(CArchiveException::generic);
+    if (ar.IsStoring()) {
+        m_pIso->GetBurnSettings() = m_burnSettings;
+        m_pAudio->GetBurnSettings() = m_burnSettings;
+        ar.Write(kMixModeFileTag, sizeof kMixModeFileTag);
+        m_pAudio->Serialize(ar);
+        ar.Flush();
+        m_pIso->Serialize(ar);
+        return;
+    }
+    char tag[sizeof kMixModeFileTag] = {};
+    const UINT read = ar.Read(tag, sizeof tag);
+    if (read == sizeof tag && std::memcmp(tag, kMixModeFileTag, sizeof tag) == 0) {
+        m_pAudio->Serialize(ar);
+        ar.Flush();
+        m_pIso->Serialize(ar);
+    } else {
+        // The older layout: the ISO part from the first byte, then the audio part.
+        ar.Flush();
+        ar.GetFile()->SeekToBegin();
+        m_pIso->Serialize(ar);
+        ar.Flush();
+        m_pAudio->Serialize(ar);
+    }
+    m_burnSettings = m_pIso->GetBurnSettings();
+}

@@ -1,0 +1,66 @@
+// The document of a mixed-mode compilation (".kdm"): one data track and audio tracks. It owns an
+// ISO compilation document for the data track and an audio compilation document for the audio
+// tracks, and offers the burn routine the mixed-mode compilation interface through which the
+// mixed-mode generator (MixSource) reaches both.
+//
+// File: the four bytes "MXMN", the audio part as an audio compilation file, the ISO part as an
+// ISO compilation file (each part with its own copy of the burn settings). A file without the tag
+// is of the older layout: the ISO part first, then the audio part, from the first byte.
+#pragma once
+
+#include "Kelo/compilation/burn/CompilationDoc.h"
+#include "interfaces/CompilationInterfaces.h"
+
+class CAudioDoc;
+class CIsoDoc;
+class CMixModeDoc;
+
+// The tag that opens a mixed-mode compilation file.
+inline constexpr char kMixModeFileTag[4] = {'M', 'X', 'M', 'N'};
+
+class CMixModeCompilationInterface : public CCompilationInterface {
+public:
+    explicit CMixModeCompilationInterface(CMixModeDoc& doc) : m_doc(doc) {}
+    int IsKind(int kind) override { return kind == kCompilationIso || kind == kCompilationAudio; }
+    const char* GetTypeName() override { return "MIX-MODECOMPILATION"; }
+    CCompilationInterface* GetIsoPart() override;
+    CCompilationInterface* GetAudioPart() override;
+
+private:
+    CMixModeDoc& m_doc;
+};
+
+class CMixModeDoc : public CCompilationDoc {
+    DECLARE_DYNCREATE(CMixModeDoc)
+public:
+    CMixModeDoc();
+    ~CMixModeDoc() override;
+
+    // Prepares both parts with the mixed document's status dialog: "MIXSOURCE.DLL" when both
+    // answered, else null.
+    const char* GetGeneratorName() override;
+    // Tells both parts (the ISO part lets go of what its run held).
+    void OnBurnFinished(int written) override;
+    // The sum of the parts' sizes (a part that fails adds nothing); the audio part's result.
+    int GetSizeInBytes(int* bytes) override;
+    int GetSizeInBlocks(int* blocks) override;
+    // 1 when a part is missing or both parts are empty.
+    int IsEmpty() override;
+    // Each part from the source's part, then the burn settings.
+    void CopySettingsFrom(CCompilationDoc* source) override;
+    void AddPropertyPages(CNewDlog*, int) override {}
+    int UsesSourceFiles() override { return 1; }
+    int NeedsEmptyDisc() override { return 1; }
+    int NeedsDiscAtOnce() override { return 0; }
+    // The file as the header says; throws the archive's exceptions for a file it cannot read.
+    void Serialize(CArchive& ar) override;
+
+    CIsoDoc* GetIsoDoc() { return m_pIso; }
+    CAudioDoc* GetAudioDoc() { return m_pAudio; }
+    CCompilationInterface* GetInterface() { return &m_interface; }
+
+private:
+    CMixModeCompilationInterface m_interface{*this};
+    CIsoDoc* m_pIso = nullptr;
+    CAudioDoc* m_pAudio = nullptr;
+};

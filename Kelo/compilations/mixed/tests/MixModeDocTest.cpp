@@ -1,0 +1,134 @@
+// The mixed-mode document without its windows: its compilation file (the tagged layout and the
+// older one), its emptiness and sizes, and the compilation interface the generator reads.
+#include "Kelo/compilations/mixed/MixModeDoc.h"
+#include "Kelo/compilations/audio/AudioList.h"
+#include "Kelo/compilations/audio/AudioListEntry.h"
+#include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
+#include "Kelo/compilations/mixed/tests/MixModeDocFile.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/IsoList.h"
+#include "Kelo/iso/IsoListEntry.h"
+#include "platform/afx/wnd/CWinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mixdoc::Bytes;
+
+class MixModeDocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        fs::create_directories(m_dir / "tree" / "DOCS");
+        std::ofstream(m_dir / "tree" / "README.TXT") << "read me";
+        std::ofstream(m_dir / "tree" / "DOCS" / "NOTES.TXT") << "notes";
+    }
+    void TearDown() override { AfxSetMessageBoxHook(nullptr); }
+
+    // A compilation with files in both parts and burn settings of its own.
+    void Fill(CMixModeDoc& doc) {
+        ASSERT_EQ(doc.GetIsoDoc()->AddFolderContentsOf((m_dir / "tree").c_str()), 1);
+        doc.GetIsoDoc()->m_texts[kTextPublisher] = "Mixed Publisher";
+        CAudioListEntry* a = audiodoc::AddEntry(*doc.GetAudioDoc(), 400, 150);
+        a->m_strTitle = "First";
+        CAudioListEntry* b = audiodoc::AddEntry(*doc.GetAudioDoc(), 300, 75);
+        b->m_strTitle = "Second";
+        doc.GetBurnSettings().m_nCopies = 3;
+        doc.GetBurnSettings().m_bDiscAtOnce = 1;
+    }
+    static void ExpectParts(CMixModeDoc& doc) {
+        CAudioList& tracks = doc.GetAudioDoc()->GetTracks();
+        ASSERT_EQ(tracks.GetSize(), 2);
+        EXPECT_EQ(std::string(tracks.GetEntry(0)->m_strTitle), "First");
+        EXPECT_EQ(std::string(tracks.GetEntry(1)->m_strTitle), "Second");
+        EXPECT_EQ(tracks.GetEntry(1)->m_wPause, 75);
+        EXPECT_EQ(doc.GetIsoDoc()->GetRootList()->GetSize(), 2);
+        EXPECT_EQ(std::string(doc.GetIsoDoc()->m_texts[kTextPublisher]), "Mixed Publisher");
+    }
+
+    kelotest::TempDir m_dir;
+};
+
+TEST_F(MixModeDocTest, AFileStartsWithTheTagAndReopensWithBothPartsAndTheSettings) {
+    CMixModeDoc doc;
+    Fill(doc);
+    const Bytes file = mixdoc::SaveDoc(doc);
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "MXMN");
+    // The audio part follows the tag as an audio compilation file.
+    EXPECT_EQ(std::string(file.begin() + 5, file.begin() + 5 + 13), kAudioFileMagic);
+
+    CMixModeDoc again;
+    ASSERT_TRUE(mixdoc::LoadDoc(again, file.data(), file.size()));
+    ExpectParts(again);
+    EXPECT_EQ(again.GetBurnSettings().m_nCopies, 3);
+    EXPECT_EQ(again.GetBurnSettings().m_bDiscAtOnce, 1);
+}
+
+TEST_F(MixModeDocTest, AFileOfTheOlderLayoutOpens) {
+    CMixModeDoc doc;
+    Fill(doc);
+    doc.GetIsoDoc()->GetBurnSettings() = doc.GetBurnSettings();
+    // The older layout: the ISO part first, then the audio part, no tag.
+    Bytes older = mixdoc::SaveDoc(*doc.GetIsoDoc());
+    const Bytes audio = mixdoc::SaveDoc(*doc.GetAudioDoc());
+    older.insert(older.end(), audio.begin(), audio.end());
+    ASSERT_NE(std::string(older.begin(), older.begin() + 4), "MXMN");
+
+    CMixModeDoc opened;
+    ASSERT_TRUE(mixdoc::LoadDoc(opened, older.data(), older.size()));
+    ExpectParts(opened);
+    EXPECT_EQ(opened.GetBurnSettings().m_nCopies, 3);
+}
+
+TEST_F(MixModeDocTest, CutAndForeignFilesAreRefused) {
+    CMixModeDoc doc;
+    Fill(doc);
+    const Bytes file = mixdoc::SaveDoc(doc);
+    for (std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{40},
+                               file.size() / 2, file.size() - 1}) {
+        SCOPED_TRACE(length);
+        CMixModeDoc cut;
+        EXPECT_FALSE(mixdoc::LoadDoc(cut, file.data(), length));
+    }
+    const std::string text = "MXMN this is no compilation at all";
+    CMixModeDoc foreign;
+    EXPECT_FALSE(
+        mixdoc::LoadDoc(foreign, reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+}
+
+TEST_F(MixModeDocTest, TheDocumentAndItsInterface) {
+    CMixModeDoc doc;
+    EXPECT_EQ(doc.IsEmpty(), 1);
+    EXPECT_EQ(doc.GetBurnSettings().m_bFinalize, 1);
+    ASSERT_EQ(doc.GetIsoDoc()->AddFolderContentsOf((m_dir / "tree").c_str()), 1);
+    // Files in the ISO part and none in the audio part: not empty.
+    EXPECT_EQ(doc.IsEmpty(), 0);
+
+    CCompilationInterface* mixed = doc.GetInterface();
+    EXPECT_TRUE(mixed->IsKind(kCompilationIso));
+    EXPECT_TRUE(mixed->IsKind(kCompilationAudio));
+    EXPECT_FALSE(mixed->IsKind(kCompilationMpeg));
+    EXPECT_STREQ(mixed->GetTypeName(), "MIX-MODECOMPILATION");
+    EXPECT_EQ(mixed->GetIsoPart(), doc.GetIsoDoc()->GetInterface());
+    EXPECT_EQ(mixed->GetAudioPart(), doc.GetAudioDoc()->GetCompilationInterface());
+    EXPECT_EQ(mixed->GetWriteModeSupport(), kWriteModeBoth);
+
+    // The sizes add the parts' sizes; the answer is the audio part's.
+    audiodoc::AddEntry(*doc.GetAudioDoc(), 1000, 150);
+    int isoBlocks = 0;
+    int audioBlocks = 0;
+    int blocks = 0;
+    ASSERT_EQ(doc.GetIsoDoc()->GetSizeInBlocks(&isoBlocks), 0);
+    const int audioResult = doc.GetAudioDoc()->GetSizeInBlocks(&audioBlocks);
+    EXPECT_EQ(doc.GetSizeInBlocks(&blocks), audioResult);
+    EXPECT_EQ(blocks, isoBlocks + (audioResult == 0 ? audioBlocks : 0));
+}
+
+} // namespace
