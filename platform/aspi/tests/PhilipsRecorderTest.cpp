@@ -152,6 +152,29 @@ TEST(PhilipsRecorderTest, ATrackAtOnceDiscReadsBackWithItsIndicesAndIsrc) {
     EXPECT_TRUE(sawTrack2);
 }
 
+TEST(PhilipsRecorderTest, AnIsoImageWrittenTrackAtOnceIsWhatAnOutsideToolReads) {
+    KELO_REQUIRE_TOOL("xorriso");
+    kelotest::TempDir dir;
+    std::vector<BYTE> image = MakeIso(dir);
+    std::shared_ptr<CVirtualBus> bus;
+    auto* r = BusRecorder<CPhilipsRecorder>(dir, "cr-2401ts", bus);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(SetSpeedPage(*r, 2048).Good());
+    ASSERT_TRUE(SetTrackPage(*r, 1).Good());
+    ASSERT_TRUE(StartTrack(*r).Good());
+    for (std::size_t at = 0; at < image.size(); at += 30 * 2048) {
+        std::size_t end = std::min(image.size(), at + 30 * 2048);
+        ASSERT_TRUE(Write(*r,
+                          {image.begin() + std::ptrdiff_t(at), image.begin() + std::ptrdiff_t(end)},
+                          2048)
+                        .Good());
+    }
+    ASSERT_TRUE(Synchronize(*r).Good());
+    ASSERT_TRUE(Fixate(*r, 0x08 | 2).Good());
+    ASSERT_TRUE(r->SaveNow());
+    ExpectIsoReadsBack(dir, image);
+}
+
 TEST(PhilipsRecorderTest, TheCdd2600TakesTheCopyBitAndReadSpeedAndAnswersTheTocInBinary) {
     auto r = Recorder(PhilipsModel::HpCdWriter6020);
     std::vector<BYTE> page = ModeSense(*r, 0x23, 20);

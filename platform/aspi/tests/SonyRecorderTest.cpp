@@ -121,6 +121,15 @@ TEST(SonyRecorderTest, ATrackAtOnceDiscReadsBackAndItsTocNamesTheTracks) {
 
     EXPECT_EQ(ReadBack(*r, 0, 40, 2048), data);
     EXPECT_EQ(ReadBack(*r, 40 + 2 + 150, 20, 2352), audio);
+    // READ CD-DA with Q: the audio, then Q as on the disc (ADR 1, track 2, index 1).
+    Result cdda = Send(*r, {0xD8, 0, 0, 0, 0, 192, 0, 0, 0, 2, 1, 0});
+    ASSERT_TRUE(cdda.Good());
+    ASSERT_EQ(cdda.data.size(), 2u * 2368);
+    EXPECT_TRUE(std::equal(audio.begin(), audio.begin() + 2352, cdda.data.begin()));
+    EXPECT_EQ(std::vector<BYTE>(cdda.data.begin() + 2352, cdda.data.begin() + 2355),
+              (std::vector<BYTE>{0x01, 0x02, 0x01}));
+    EXPECT_EQ(SenseOf(Send(*r, {0xD8, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0})), kBadMode)
+        << "no audio in a data track";
     Result toc = Send(*r, {0x43, 0, 0, 0, 0, 0, 1, 0, 100, 0});
     ASSERT_TRUE(toc.Good());
     ASSERT_EQ(toc.data.size(), 4u + 3 * 8);
@@ -131,6 +140,26 @@ TEST(SonyRecorderTest, ATrackAtOnceDiscReadsBackAndItsTocNamesTheTracks) {
     // The disc is closed: page 0x22 says so, and no further track opens.
     EXPECT_EQ(ModeSense(*r, 0x22, 44)[P(16)] & 0x80, 0x80);
     EXPECT_EQ(SenseOf(Send(*r, {0xF5, 0, 0, 0, 0, 0, 0, 0, 0, 0})), (CSenseTriple{0x07, 0x27, 0}));
+}
+
+TEST(SonyRecorderTest, AnIsoImageWrittenTrackAtOnceIsWhatAnOutsideToolReads) {
+    KELO_REQUIRE_TOOL("xorriso");
+    kelotest::TempDir dir;
+    std::vector<BYTE> image = MakeIso(dir);
+    std::shared_ptr<CVirtualBus> bus;
+    auto* r = BusRecorder<CSonyRecorder>(dir, "cdu926s", bus);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(OpenTrack(*r, {}).Good());
+    for (std::size_t at = 0; at < image.size(); at += 30 * 2048) {
+        std::size_t end = std::min(image.size(), at + 30 * 2048);
+        ASSERT_TRUE(
+            SonyWrite(*r, {image.begin() + std::ptrdiff_t(at), image.begin() + std::ptrdiff_t(end)})
+                .Good());
+    }
+    ASSERT_TRUE(CloseTrack(*r, 1).Good());
+    ASSERT_TRUE(Fixate(*r, 1).Good());
+    ASSERT_TRUE(r->SaveNow());
+    ExpectIsoReadsBack(dir, image);
 }
 
 TEST(SonyRecorderTest, PagesReportTheWrittenTracksAndTheNextOne) {
@@ -479,6 +508,11 @@ TEST(SonyRecorderTest, MalformedParameterListsAreRefused) {
         {"zeros after the closing block", trailing, kGood},
         {"with the leading entry instead of a lead-in",
          TwoTrackList([](auto& e) { e[0] = {0x01, 0, 0, 0, 0, 0, 0, 0}; }), kGood},
+        {"the leading entry and the first track from index 1", TwoTrackList([](auto& e) {
+             e[0] = {0x01, 0, 0, 0, 0, 0, 0, 0};
+             e.erase(e.begin() + 1);
+         }),
+         kGood},
         {"bytes after the closing block", trailingJunk, kListField},
         {"a closing block of another kind", closingBroken, kListField},
         {"a date with month 13", badDate, kListField},

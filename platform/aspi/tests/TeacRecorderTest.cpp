@@ -151,6 +151,12 @@ TEST(TeacRecorderTest, ATrackAtOnceDiscReadsBackWithTheTocTheHostSent) {
 
     EXPECT_EQ(ReadBack(*r, 0, 40, 0, 2048), data);
     EXPECT_EQ(ReadBack(*r, start2, 30, 0, 2352), audio);
+    // READ CD-DA with Q: a TEAC delivers Q one byte on, ADR and control nibbles exchanged.
+    Result cdda = Send(*r, {0xD8, 0, 0, 0, 0, BYTE(start2), 0, 0, 0, 1, 1, 0});
+    ASSERT_TRUE(cdda.Good());
+    ASSERT_EQ(cdda.data.size(), 2368u);
+    EXPECT_EQ(std::vector<BYTE>(cdda.data.begin() + 2352, cdda.data.begin() + 2356),
+              (std::vector<BYTE>{0x00, 0x10, 0x02, 0x01}));
     EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600001");
     EXPECT_EQ(r->Disc()->Track(1)->control & 0x04, 0x04);
     EXPECT_EQ(r->Disc()->Track(2)->control & 0x04, 0);
@@ -180,6 +186,21 @@ TEST(TeacRecorderTest, ATrackAtOnceDiscReadsBackWithTheTocTheHostSent) {
     std::uint32_t last = 0, left = 0;
     ASSERT_TRUE(ReadBE32(used.data, 0, last) && ReadBE32(freeBlocks.data, 0, left));
     EXPECT_EQ(int(left), r->Disc()->Capacity() - r->Disc()->NextSessionStart());
+}
+
+TEST(TeacRecorderTest, AnIsoImageWrittenTrackAtOnceIsWhatAnOutsideToolReads) {
+    KELO_REQUIRE_TOOL("xorriso");
+    kelotest::TempDir dir;
+    std::vector<BYTE> image = MakeIso(dir);
+    std::shared_ptr<CVirtualBus> bus;
+    auto* r = BusRecorder<CTeacRecorder>(dir, "xr-w2010", bus);
+    ASSERT_TRUE(r);
+    WriteDataTrack(*r, 1, 0, image, 0);
+    int blocks = int(image.size() / 2048);
+    ASSERT_TRUE(Entry(*r, Toc({{0x01, 0}}, blocks + 2)).Good());
+    ASSERT_TRUE(CloseSession(*r, false).Good());
+    ASSERT_TRUE(r->SaveNow());
+    ExpectIsoReadsBack(dir, image);
 }
 
 TEST(TeacRecorderTest, ADiscAtOnceWriteSendsMarksAndTocFirstAndEndsWithE4) {
@@ -362,8 +383,8 @@ TEST(TeacRecorderTest, RefusedCommandsEntriesAndPagesGetTheirSense) {
              return ModeSelect(r, {0, 0, 0, 0, 0x31, 2, 3, 0});
          },
          kListField},
-        {"density 1 with raw blocks", TeacModel::CdR50S,
-         [](CTeacRecorder& r) { return SetModes(r, 1, 2352); }, kListField},
+        {"Mode 2 density with Mode 1 blocks", TeacModel::CdR50S,
+         [](CTeacRecorder& r) { return SetModes(r, 0x82, 2048); }, kListField},
         {"0xC7 without byte 1 = 3", TeacModel::CdR50S,
          [](CTeacRecorder& r) {
              return Send(r, {0xC7, 2, 0, 0, 0, 0, 0, 0, 0, 0});

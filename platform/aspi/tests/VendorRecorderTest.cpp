@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -87,6 +88,8 @@ TEST(VendorRecorderTest, TheLogHoldsEveryCommandWithItsParametersAndSense) {
               "E1 00 08 00 00 00 00 00 00 00 > data 2048 bytes fnv1a 440EC5C5 = 05/2C/00\n");
     ASSERT_EQ(r.CommandLog().size(), 4u);
     EXPECT_EQ(r.CommandLog()[2].dataOut.size(), 16u);
+    EXPECT_TRUE(r.CommandLog()[3].dataOut.empty()) << "write data is kept as size and hash";
+    EXPECT_EQ(r.CommandLog()[3].dataBytes, 2048u);
     r.ClearCommandLog();
     EXPECT_TRUE(r.CommandLog().empty());
 }
@@ -163,6 +166,46 @@ TEST(VendorRecorderTest, ABusFileRecorderKeepsItsLogAndDiscWhenTheRunEnds) {
     std::string bytes((std::istreambuf_iterator<char>(image)), {});
     ASSERT_EQ(bytes.size(), 2048u);
     EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.end()), Pattern(1, 2048, 0));
+}
+
+TEST(VendorRecorderTest, RandomCommandsOfEachFamilyEndInAnAnswerNeverInAFault) {
+    // The family's own opcodes and the common ones, with random fields and parameter bytes:
+    // every command ends GOOD, in CHECK CONDITION or at the host adapter, and the drive keeps
+    // answering (the sanitizers watch the rest).
+    const std::vector<BYTE> common = {0x00, 0x03, 0x12, 0x15, 0x1A, 0x25, 0x28,
+                                      0x2A, 0x35, 0x43, 0xBE, 0xD8, 0x42, 0x1B};
+    const std::vector<BYTE> vendor = {0xB3, 0xC2, 0xC7, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6,
+                                      0xE9, 0xEC, 0xED, 0xEE, 0xF0, 0xF1, 0xF5, 0xF6, 0xF8, 0xF9};
+    std::mt19937 random(20240521);
+    for (const char* model : {"cdu924s", "cdu926s", "cd-r55s", "r2626", "cdd2000", "cdd2600"}) {
+        SCOPED_TRACE(model);
+        std::unique_ptr<CVendorRecorder> r = MakeVendorRecorder(model);
+        ASSERT_TRUE(r);
+        r->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
+        for (int i = 0; i < 4000; ++i) {
+            std::vector<BYTE> cdb(random() % 3 == 0 ? 6 : random() % 2 ? 10 : 12);
+            const std::vector<BYTE>& set = random() % 2 ? common : vendor;
+            cdb[0] = set[random() % set.size()];
+            for (std::size_t k = 1; k < cdb.size(); ++k)
+                cdb[k] = random() % 3 ? 0 : BYTE(random());
+            // Small counts and lengths, so that some commands get through.
+            if (random() % 2) {
+                cdb[cdb.size() - 2] = BYTE(random() % 40);
+                cdb[cdb.size() - 3] = 0;
+            }
+            std::vector<BYTE> out;
+            if (random() % 2) {
+                out.resize(random() % 6000);
+                for (BYTE& b : out)
+                    b = random() % 4 ? 0 : BYTE(random());
+            }
+            Result result = Send(*r, cdb, out);
+            ASSERT_TRUE(result.status == STATUS_GOOD || result.status == STATUS_CHKCOND)
+                << int(result.status);
+        }
+        EXPECT_TRUE(Send(*r, {0x12, 0, 0, 0, 36, 0}).Good());
+        EXPECT_EQ(r->CommandLog().size(), 4001u);
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "formats/Bytes.h"
+#include "platform/aspi/virtual/BusFileReader.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
+#include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,47 @@ inline std::vector<BYTE> Pattern(int blocks, unsigned blockBytes, int seed) {
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = BYTE(i / blockBytes * 13 + i % 251 + unsigned(seed));
     return data;
+}
+
+// An ISO image made by xorriso from a small tree (a file of 300 kB and a text file), in dir.
+inline std::vector<BYTE> MakeIso(const kelotest::TempDir& dir) {
+    std::filesystem::create_directories(dir / "tree" / "docs");
+    std::vector<BYTE> payload = Pattern(150, 2048, 5);
+    kelotest::WriteFileBytes(dir / "tree" / "payload.bin", payload.data(), payload.size());
+    kelotest::WriteFileText(dir / "tree" / "docs" / "readme.txt", "through a vendor recorder\n");
+    std::string iso = (dir / "source.iso").string();
+    kelotest::ToolResult made =
+        kelotest::RunTool("xorriso -as mkisofs -quiet -V KELOVENDOR -o " + kelotest::Quote(iso) +
+                          " " + kelotest::Quote((dir / "tree").string()) + " 2>&1");
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+    return kelotest::ReadFileBytes(iso);
+}
+
+// A recorder of that model from a bus file that saves the user data of its Mode 1 tracks to
+// dir/written.iso when SaveNow is called. The bus keeps it alive.
+template <class Recorder>
+Recorder* BusRecorder(const kelotest::TempDir& dir, const std::string& model,
+                      std::shared_ptr<aspi::CVirtualBus>& bus) {
+    std::string error;
+    bus = aspi::CBusFileReader::ReadText("adapter\ndevice 1 0 recorder model=" + model +
+                                             " save-image=written.iso\n",
+                                         dir.Str(), &error);
+    EXPECT_TRUE(bus) << error;
+    return bus ? dynamic_cast<Recorder*>(bus->Device(0, 1, 0)) : nullptr;
+}
+
+// What xorriso reads of the saved image: the volume and the files the tree had.
+inline void ExpectIsoReadsBack(const kelotest::TempDir& dir, const std::vector<BYTE>& image) {
+    std::vector<BYTE> written = kelotest::ReadFileBytes(dir / "written.iso");
+    EXPECT_TRUE(written == image) << written.size() << " bytes written, " << image.size()
+                                  << " in the image";
+    kelotest::ToolResult listed =
+        kelotest::RunTool("xorriso -indev " + kelotest::Quote((dir / "written.iso").string()) +
+                          " -pvd_info -find / -type f 2>&1");
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_NE(listed.output.find("KELOVENDOR"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("/payload.bin"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("/docs/readme.txt"), std::string::npos) << listed.output;
 }
 
 } // namespace vendortest

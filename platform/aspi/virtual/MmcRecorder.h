@@ -135,14 +135,11 @@ protected:
         m_blockLength = blockLength;
     }
     void SetTestWrite(bool test);
-    // WRITE(10), the writing of a session-at-once layout, SYNCHRONIZE CACHE and the closing of
-    // the open track, for a drive that answers them in its own way first.
+    // WRITE(10), the writing of a session-at-once layout and SYNCHRONIZE CACHE, for a drive that
+    // answers them in its own way first.
     void Write10(CScsiTask& task);
     void WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void SynchronizeCache(CScsiTask& task);
-    void CloseOpenTrack();
-    // Where a new track-at-once track would start, or -1 when the disc takes no more.
-    int NextTrackStart() const;
     // The audio block at address as this drive delivers it to a read starting at first.
     void AudioSector(int first, int address, std::array<BYTE, 2352>& sector) const;
     std::unique_ptr<CCdDisc> m_disc;
@@ -177,6 +174,10 @@ private:
     void WriteRaw(CScsiTask& task, std::int32_t lba, std::uint32_t count);
     void CloseTrackSession(CScsiTask& task);
     void Blank(CScsiTask& task);
+    // Where a new track-at-once track would start, or -1 when the disc takes no more.
+    int NextTrackStart() const;
+    // Closes the open track (its run-out).
+    void CloseOpenTrack();
     int CurrentSessionNumber() const;
     // The bytes the host sends per block for the page's data block type.
     unsigned HostBlockBytes() const;

@@ -165,6 +165,7 @@ CSonyRecorder::CSonyRecorder(SonyModel model)
     On(kOpCloseUnderrun, &CSonyRecorder::CloseTrack, 10);
     On(kOpFixation, &CSonyRecorder::Fixation, 10);
     On(kOpStartTrack, &CSonyRecorder::StartTrack, 10);
+    On(kOpVendorReadCdda, &CSonyRecorder::ReadCdda, 12);
     if (TakesDiscAtOnce()) {
         On(kOpParameterList, &CSonyRecorder::ParameterList, 10);
         On(kOpAbortDao, &CSonyRecorder::AbortDiscAtOnce, 10);
@@ -680,8 +681,12 @@ void CSonyRecorder::ParameterList(CScsiTask& task) {
     const Entry& leadOut = entries.back();
     const Entry& firstTrack = entries[1];
     const Entry& lastTrack = entries[entries.size() - 2];
-    if (firstTrack.track != 1 || firstTrack.lba != sessionStart || leadOut.lba <= lastTrack.lba ||
-        leadOut.lba > m_disc->Capacity() || leadOut.form != lastTrack.form ||
+    // The first track's pregap is in the list, or (index 1 first) the drive makes it.
+    bool pregapListed = firstTrack.index == 0;
+    if (firstTrack.track != 1 ||
+        firstTrack.lba != (pregapListed ? sessionStart : sessionStart + kDefaultPregap) ||
+        leadOut.lba <= lastTrack.lba || leadOut.lba > m_disc->Capacity() ||
+        leadOut.form != lastTrack.form ||
         (!leadingEntry && (leadIn.form != firstTrack.form ||
                            (leadIn.ctlAdr & 0x20) != (firstTrack.ctlAdr & 0x20)))) {
         bad();
@@ -711,7 +716,7 @@ void CSonyRecorder::ParameterList(CScsiTask& task) {
             bad();
             return;
         }
-        if (e.index == 1 && e.track == 1 && e.lba - firstTrack.lba < kDefaultPregap) {
+        if (e.index == 1 && e.track == 1 && e.lba - sessionStart < kDefaultPregap) {
             bad();
             return;
         }
@@ -810,6 +815,10 @@ void CSonyRecorder::ParameterList(CScsiTask& task) {
             added.isrc = track.isrc;
             added.dataStart = track.pregapStart;
             added.length = track.length;
+            if (track.number == 1 && !pregapListed) {
+                added.pregapStart = sessionStart;
+                added.dataStart = track.start;
+            }
         }
     }
     m_sao = std::move(layout);

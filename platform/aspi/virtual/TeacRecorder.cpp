@@ -81,6 +81,7 @@ CTeacRecorder::CTeacRecorder(TeacModel model)
     On(kOpCloseSession, &CTeacRecorder::EndSession, 12);
     On(kOpEndTrack, &CTeacRecorder::EndTrack, 12);
     On(kOpOpenTrack, &CTeacRecorder::OpenTrack, 12);
+    On(kOpVendorReadCdda, &CTeacRecorder::ReadCdda, 12);
 }
 
 CTeacRecorder::~CTeacRecorder() = default;
@@ -100,6 +101,18 @@ std::unique_ptr<CTeacRecorder> CTeacRecorder::ForModel(const std::string& name) 
     if (lower == "r2626")
         return std::make_unique<CTeacRecorder>(TeacModel::R2626);
     return nullptr;
+}
+
+void CTeacRecorder::QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const {
+    if (IsJvc()) {
+        CVendorRecorder::QForCdda(q, out);
+        return;
+    }
+    // TEAC and Pinnacle drives deliver Q one byte on, the control nibble in the low half of
+    // byte 1 and the ADR in the high half.
+    std::fill(out, out + 16, BYTE{0});
+    out[1] = BYTE((q[0] << 4) | (q[0] >> 4));
+    std::copy(q.begin() + 1, q.end(), out + 2);
 }
 
 bool CTeacRecorder::IsDataWrite(BYTE opcode) const {
@@ -140,7 +153,7 @@ bool CTeacRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned lengt
         ok = length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
         break;
     case 0x01:
-        ok = length == 2048;
+        ok = length == 2048 || length == 2352; // Mode 1, cooked or raw
         break;
     case 0x04:
         ok = length == 2352;

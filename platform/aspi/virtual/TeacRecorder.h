@@ -11,13 +11,14 @@
 // Pages: 0x21 write mode {0x21, 1, 0 or 3 (test write)}, 0x31 speed {0x31, 2, code 0, 1, 2 or
 // 255, 0}, 0x22 of disc-at-once (up to 32 bytes, taken as sent), and the error recovery page
 // 0x01. The mode header's medium type byte tells the disc: bit 7 write-once, bit 1 audio tracks,
-// bit 0 data tracks. Block descriptor densities: 1 (Mode 1, 2048), 0x81 (Mode 2 Form 1: 2048,
+// bit 0 data tracks. Block descriptor densities: 1 (Mode 1: 2048, 2352), 0x81 (Mode 2 Form 1: 2048,
 // 2056, 2336), 0x82 and 0xC1 (Mode 2: 2336; 0xC1 also raw 2352), 4 (audio or raw data, 2352),
 // 0 (any of 2048, 2056, 2336, 2340, 2352).
 #pragma once
 
 #include "platform/aspi/virtual/VendorRecorder.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,7 @@ protected:
     bool PageLengthFits(BYTE page, std::size_t bytes, std::size_t own) const override;
     bool TakeDescriptor(CScsiTask& task, BYTE density, unsigned blockLength) override;
     BYTE MediumTypeByte() const override;
+    void QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const override;
     void OnReset() override;
 
 private:

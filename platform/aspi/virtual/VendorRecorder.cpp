@@ -20,7 +20,7 @@ constexpr BYTE kModeSenseDbd = 0x08;
 // The run-out that ends a track-at-once track.
 constexpr int kRunOutBlocks = 2;
 
-std::uint32_t Fnv1a(const std::vector<BYTE>& bytes) {
+std::uint32_t Fnv1a(std::span<const BYTE> bytes) {
     std::uint32_t hash = 0x811C9DC5u;
     for (BYTE b : bytes)
         hash = (hash ^ b) * 0x01000193u;
@@ -43,6 +43,8 @@ CVendorRecorder::CVendorRecorder(BYTE peripheralType, const std::string& vendor,
                                  const std::string& product) {
     SetPeripheralType(peripheralType);
     SetIdentity(vendor, product, "1.0");
+    // SCSI-2 drives, with the SCSI-2 form of the INQUIRY data.
+    SetInquiryVersion(0x02, 0x02);
     // The drives of a family run at their own speeds; the buffer does not hold a run back.
     SetRealTime(false);
     for (BYTE opcode :
@@ -94,12 +96,12 @@ std::string CVendorRecorder::FormatCommandLog(const std::vector<CVendorCommand>&
     std::string text;
     for (const CVendorCommand& command : log) {
         AppendHex(text, command.cdb);
-        if (!command.dataOut.empty()) {
+        if (command.dataBytes != 0) {
             text += " > ";
             if (!command.cdb.empty() && IsDataWrite(command.cdb[0])) {
                 char line[64];
-                std::snprintf(line, sizeof line, "data %zu bytes fnv1a %08X",
-                              command.dataOut.size(), Fnv1a(command.dataOut));
+                std::snprintf(line, sizeof line, "data %zu bytes fnv1a %08X", command.dataBytes,
+                              command.dataHash);
                 text += line;
             } else {
                 AppendHex(text, command.dataOut);
@@ -117,6 +119,7 @@ std::string CVendorRecorder::FormatCommandLog(const std::vector<CVendorCommand>&
 }
 
 void CVendorRecorder::InjectSense(const CInjectedSense& injected) {
+    std::lock_guard<std::mutex> guard(m_logLock);
     m_injected.push_back(injected);
 }
 
@@ -128,6 +131,7 @@ bool CVendorRecorder::Intercept(CScsiTask& task) {
         task.CheckCondition(kNotReadyBecomingReady);
         return true;
     }
+    std::lock_guard<std::mutex> guard(m_logLock);
     if (m_busyLeft > 0) {
         --m_busyLeft;
         task.CheckCondition(kNotReadyLongWriteInProgress);
@@ -151,7 +155,11 @@ bool CVendorRecorder::Intercept(CScsiTask& task) {
 void CVendorRecorder::Completed(const CScsiTask& task) {
     CVendorCommand command;
     command.cdb.assign(task.Cdb().begin(), task.Cdb().end());
-    command.dataOut.assign(task.OfferedDataOut().begin(), task.OfferedDataOut().end());
+    std::span<const BYTE> data = task.OfferedDataOut();
+    command.dataBytes = data.size();
+    command.dataHash = Fnv1a(data);
+    if (command.cdb.empty() || !IsDataWrite(command.cdb[0]))
+        command.dataOut.assign(data.begin(), data.end());
     command.status = task.Status();
     if (task.Status() == STATUS_CHKCOND)
         command.sense = {BYTE(task.Sense()[kSenseKeyByte] & kSenseKeyMask), task.Sense()[kSenseAsc],
@@ -391,6 +399,67 @@ void CVendorRecorder::CloseSession(int leadOut, int format, bool finalize) {
     session->leadOutLength = session->number == 1 ? kFirstLeadOutBlocks : kNextLeadOutBlocks;
     if (finalize || m_disc->NextSessionStart() >= m_disc->Capacity())
         m_disc->SetFinalized(true);
+}
+
+void CVendorRecorder::QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const {
+    std::copy(q.begin(), q.end(), out);
+    std::fill(out + q.size(), out + 16, BYTE{0});
+}
+
+void CVendorRecorder::ReadCdda(CScsiTask& task) {
+    constexpr std::size_t kQBytes = 16, kPwBytes = 96;
+    int form = task.CdbByte(10);
+    if (!OnlyNamedBytes(task, {2, 3, 4, 5, 6, 7, 8, 9, 10}))
+        return;
+    if (form > 3) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    std::uint32_t lba = task.CdbBE32(2);
+    std::uint32_t count = task.CdbBE32(6);
+    if (!MediumReady(task) || count == 0)
+        return;
+    std::size_t blockBytes = form == 0   ? kRawBlockBytes
+                             : form == 1 ? kRawBlockBytes + kQBytes
+                             : form == 2 ? kRawBlockBytes + kPwBytes
+                                         : kPwBytes;
+    if (!task.FitsDataIn(std::uint64_t(count) * blockBytes))
+        return;
+    std::vector<BYTE> out;
+    out.reserve(std::size_t(count) * blockBytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t wide = std::uint64_t(lba) + i;
+        int address = int(wide);
+        const CCdTrack* track = wide <= 0x7FFFFFFF ? m_disc->TrackAt(address) : nullptr;
+        if (!track || address >= track->End()) {
+            task.CheckCondition(kIllegalLbaOutOfRange);
+            return;
+        }
+        if (track->control & 0x04) {
+            task.CheckCondition(kIllegalModeForTrack);
+            return;
+        }
+        if (m_disc->Unreadable(address)) {
+            task.CheckCondition(kMediumUnrecoveredReadError);
+            return;
+        }
+        if (form != 3) {
+            std::array<BYTE, kRawBlockBytes> sector{};
+            AudioSector(int(lba), address, sector);
+            out.insert(out.end(), sector.begin(), sector.end());
+        }
+        std::array<BYTE, 12> q = m_disc->SubchannelQ(address);
+        if (form == 1) {
+            BYTE bytes[kQBytes];
+            QForCdda(q, bytes);
+            out.insert(out.end(), bytes, bytes + kQBytes);
+        } else if (form >= 2) {
+            // P-W interleaved: Q is bit 6 of each of the 96 bytes.
+            for (std::size_t b = 0; b < kPwBytes; ++b)
+                out.push_back(BYTE(((q[b / 8] >> (7 - b % 8)) & 1) << 6));
+        }
+    }
+    task.SendData(std::move(out));
 }
 
 void CVendorRecorder::TakeBlocks(CCdTrack* track, std::span<const BYTE> data, unsigned blockBytes,

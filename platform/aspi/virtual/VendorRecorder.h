@@ -19,6 +19,9 @@
 
 #include "platform/aspi/virtual/VendorCueRecorder.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -30,7 +33,11 @@ namespace aspi {
 // One command as a vendor recorder received it.
 struct CVendorCommand {
     std::vector<BYTE> cdb;
-    std::vector<BYTE> dataOut; // the parameter list or data the initiator sent
+    // The parameter bytes the initiator sent. The data of the family's write command is not
+    // kept (a whole disc would pass through the log), only its size and FNV-1a hash.
+    std::vector<BYTE> dataOut;
+    std::size_t dataBytes = 0; // bytes sent, parameters or data
+    std::uint32_t dataHash = 0;
     BYTE status = STATUS_GOOD;
     CSenseTriple sense; // of a CHECK CONDITION
 };
@@ -114,6 +121,12 @@ protected:
     // Closes the open session with its lead-out at leadOut; the disc takes no further session
     // when finalize is set.
     void CloseSession(int leadOut, int format, bool finalize);
+    // READ CD-DA 0xD8 (twelve bytes: 2-5 address, 6-9 blocks, 10 the form: 0 audio, 1 audio and
+    // 16 bytes of Q, 2 audio and P-W, 3 P-W alone), for the families that have it.
+    void ReadCdda(CScsiTask& task);
+    // The 16 bytes of Q after a block of form 1, from the 12 bytes of the disc's Q; by default
+    // as they are, padded with zeros.
+    virtual void QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const;
     // Blocks into the drive buffer and, unless simulating (no track), into the track, whose
     // length then runs to the last block stored.
     void TakeBlocks(CCdTrack* track, std::span<const BYTE> data, unsigned blockBytes, int blocks);
@@ -126,7 +139,7 @@ private:
     void ModeSelect6(CScsiTask& task);
     void ModeSelect(CScsiTask& task);
 
-    mutable std::mutex m_logLock;
+    mutable std::mutex m_logLock; // the log and the injected conditions
     std::vector<CVendorCommand> m_log;
     std::string m_logPath;
     std::vector<CInjectedSense> m_injected;
