@@ -73,7 +73,8 @@ TEST_F(VendorRecorderUserTest, EachRecorderIsListedAndTheSonyWritesTheCompilatio
         std::vector<std::string> rows;
         for (int row = 0; row < dialog->GetRowCount(); ++row)
             rows.push_back(dialog->GetRowText(row).Str());
-        for (const char* name : {"SONY     CD-R   CDU924S", "TEAC     CD-R55S", "YAMAHA   CDR400"})
+        for (const char* name :
+             {"SONY     CD-R   CDU924S", "TEAC     CD-R55S", "PHILIPS  CDD2600", "YAMAHA   CDR400"})
             EXPECT_GE(RowStarting(*dialog, name), 0) << name << " " << testing::PrintToString(rows);
         EXPECT_LT(RowStarting(*dialog, "ACME"), 0) << "no library claims it";
         const int sony = RowStarting(*dialog, "SONY     CD-R   CDU924S");

@@ -300,6 +300,12 @@ TEST_P(AudioVendorBurnTest, TheDiscHoldsWhatTheImageRecorderWrote) {
     ASSERT_EQ(Burn(driver.get(), true), 0) << cdrtest::ErrorList() << recorder->CommandLogText();
     EXPECT_EQ(CKeloError::GetFirst(), nullptr) << cdrtest::ErrorList();
 
+    // A model whose table asks for audio byte-swapped on the way to the drive receives every
+    // sample the other way round; the emulated drive keeps what it received.
+    CAPVALUE flags = TRM_AUDIO_NOPRE;
+    ASSERT_EQ(driver->GetCapability(CDRCAP_DAOWRITEFLAGS, &flags), 0);
+    const bool swapped = (flags & 1) != 0;
+
     const aspi::CCdDisc* disc = recorder->Disc();
     ASSERT_EQ(disc->Tracks().size(), 3u);
     std::array<BYTE, 2352> sector{};
@@ -315,6 +321,9 @@ TEST_P(AudioVendorBurnTest, TheDiscHoldsWhatTheImageRecorderWrote) {
             if (lba < 0)
                 continue; // the first pause lies in the lead-in area the disc does not keep
             ASSERT_TRUE(disc->RawSector(lba, sector)) << lba;
+            if (swapped)
+                for (std::size_t i = 0; i < sector.size(); i += 2)
+                    std::swap(sector[i], sector[i + 1]);
             const long at = long(lba + 150) * 2352;
             ASSERT_TRUE(std::equal(sector.begin(), sector.end(), image.begin() + at)) << lba;
         }
@@ -325,7 +334,9 @@ TEST_P(AudioVendorBurnTest, TheDiscHoldsWhatTheImageRecorderWrote) {
 INSTANTIATE_TEST_SUITE_P(Families, AudioVendorBurnTest,
                          ::testing::Values(Family{"SONYREC.DLL", "cdu924s"},
                                            Family{"TEACREC.DLL", "cd-r50s"},
-                                           Family{"TEACREC.DLL", "r2626"}),
+                                           Family{"TEACREC.DLL", "r2626"},
+                                           Family{"PHILIPSREC.DLL", "c4324"},
+                                           Family{"PHILIPSREC.DLL", "cdd2600"}),
                          [](const auto& info) {
                              std::string name = info.param.model;
                              std::erase(name, '-');
