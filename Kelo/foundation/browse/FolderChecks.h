@@ -1,10 +1,10 @@
-// The checks of the burn cache's folder as the user types it, and the read-speed measurement of
-// a drive, apart from the page that uses them.
+// The checks of a folder that is to take files (the burn cache, a copy's image file) as the user
+// types it, and the read-speed measurement of a drive, apart from the pages that use them.
 #pragma once
 
 #include "platform/afx/CString.h"
 
-enum class CacheFolderCheck {
+enum class FolderCheck {
     Ok,
     TooShort,       // fewer than two characters
     FloppyDrive,    // A: or B:
@@ -13,10 +13,13 @@ enum class CacheFolderCheck {
     NotWritable,    // no file can be made in it
 };
 
-// Checks a typed cache folder and puts it into the form the settings keep: blanks before and
+// Checks a typed folder and puts it into the form the settings keep: blanks before and
 // after are cut (blanks inside are part of the name), a separator ends it and a drive letter is
 // upper case. The process's current folder is left alone.
-CacheFolderCheck CheckCacheFolder(CString& path);
+FolderCheck CheckWritableFolder(CString& path);
+
+// TRUE when a file can be made in the folder (it is made and removed again).
+BOOL CanCreateFileIn(LPCSTR folder);
 
 // The read speed of a drive in KB/s, measured by a plain timed read of the device that holds the
 // volume at root ("C:\"); 0 when the device cannot be read. The time comes from the program's
