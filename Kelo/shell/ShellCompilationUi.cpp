@@ -77,6 +77,7 @@ CDiscCopyChoice CShellCompilationUi::GetDiscCopyChoice() {
     app->GetDiscCopyOptions(c.deleteImage, c.onTheFly, c.readSpeed);
     app->GetDiscCopyReadOptions(c.retries, c.abortOnDataError, c.mode1Option, c.mode2Option,
                                 c.readAudioSub, c.ignoreAudioErrors, c.jitter);
+    c.imagePath = app->GetImagePath();
     return c;
 }
 
@@ -89,6 +90,7 @@ void CShellCompilationUi::SetDiscCopyChoice(const CDiscCopyChoice& c) {
     app->SetDiscCopyOptions(c.deleteImage, c.onTheFly, c.readSpeed);
     app->SetDiscCopyReadOptions(c.retries, c.abortOnDataError, c.mode1Option, c.mode2Option,
                                 c.readAudioSub, c.ignoreAudioErrors, c.jitter);
+    app->SetImagePath(c.imagePath);
 }
 
 int CShellCompilationUi::GetPrintOrSaveLog() {
@@ -125,6 +127,11 @@ int CShellCompilationUi::GetTemplateTypeFlags(CDocTemplate* pTemplate) {
 CDocTemplate* CShellCompilationUi::GetImageTemplate() {
     CKeloApp* app = KeloApp();
     return app ? app->GetTemplate(IDR_TEMPLATE_IMAGE) : nullptr;
+}
+
+CDocTemplate* CShellCompilationUi::GetCopyTemplate() {
+    CKeloApp* app = KeloApp();
+    return app ? app->GetTemplate(IDR_TEMPLATE_COPY) : nullptr;
 }
 
 int CShellCompilationUi::GetOpenFilterIndex() {

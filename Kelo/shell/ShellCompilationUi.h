@@ -44,6 +44,7 @@ public:
     BOOL WriteErrorReport(CKeloError* first, LPCSTR text, LPCSTR path) override;
     int GetTemplateTypeFlags(CDocTemplate* pTemplate) override;
     CDocTemplate* GetImageTemplate() override;
+    CDocTemplate* GetCopyTemplate() override;
     int GetOpenFilterIndex() override;
     CForeignImageChoice GetForeignImageChoice() override;
     void SetForeignImageChoice(const CForeignImageChoice& choice) override;

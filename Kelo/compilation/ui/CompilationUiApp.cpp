@@ -66,6 +66,10 @@ CDocTemplate* GetImageTemplate() {
     return App().GetImageTemplate();
 }
 
+CDocTemplate* GetCopyTemplate() {
+    return App().GetCopyTemplate();
+}
+
 int GetOpenFilterIndex() {
     return App().GetOpenFilterIndex();
 }

@@ -41,6 +41,8 @@ struct CDiscCopyChoice {
     int readAudioSub = 1;
     int ignoreAudioErrors = 0;
     int jitter = 2; // 0 correction with rewind, 1 correction reading on, else none
+    // Image\Path: where the image page last put a copy's image file.
+    CString imagePath;
 };
 
 // Type flags of a document template.
@@ -66,6 +68,8 @@ public:
     // The image document's template, to which an image document made outside the document
     // manager attaches itself.
     virtual CDocTemplate* GetImageTemplate() { return nullptr; }
+    // The CD copy's template, to which a copy document attaches itself the same way.
+    virtual CDocTemplate* GetCopyTemplate() { return nullptr; }
     // Settings\OpenFilterIndex: the new-compilation list's first row + 1.
     virtual int GetOpenFilterIndex() { return 1; }
 
@@ -110,6 +114,7 @@ void SetPrintOrSaveLog(int print);
 BOOL WriteErrorReport(CKeloError* first, LPCSTR text, LPCSTR path);
 int GetTemplateTypeFlags(CDocTemplate* pTemplate);
 CDocTemplate* GetImageTemplate();
+CDocTemplate* GetCopyTemplate();
 int GetOpenFilterIndex();
 CForeignImageChoice GetForeignImageChoice();
 void SetForeignImageChoice(const CForeignImageChoice& choice);
