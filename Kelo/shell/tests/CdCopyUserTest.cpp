@@ -206,8 +206,6 @@ TEST_F(CdCopyUserTest, ACopyOnTheFlyFromTheMenuWithTheThreePages) {
                   CString(kSourceName));
         EXPECT_TRUE(options->GetDlgItem(IDC_COPY_FLY_WARNING)->IsWindowVisible());
         EXPECT_GT(options->GetSpeedList().GetCount(), 0) << "the RICOH names its read speeds";
-        Deliver();
-        SaveScreenshot(sheet, "cd-copy-options-on-the-fly.png");
 
         // The read options of a copy on the fly, fixed.
         ShowPage(sheet, 2);
@@ -224,6 +222,12 @@ TEST_F(CdCopyUserTest, ACopyOnTheFlyFromTheMenuWithTheThreePages) {
 
         ShowPage(sheet, 0);
         EXPECT_FALSE(Enabled(image, IDC_COPY_IMAGE_PATH)) << "on the fly has no image";
+        SaveScreenshot(sheet, "cd-copy-image-page-on-the-fly.png");
+        // Back on the copy options, the check is drawn as it stands (the toolkit draws a new
+        // check in steps, after the click that made it).
+        ShowPage(sheet, 1);
+        EXPECT_TRUE(Checked(options, IDC_COPY_ON_THE_FLY));
+        SaveScreenshot(sheet, "cd-copy-options-on-the-fly.png");
 
         // Write only, then "Copy CD".
         ShowPage(sheet, 3);
