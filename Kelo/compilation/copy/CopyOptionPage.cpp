@@ -123,8 +123,7 @@ BOOL CCopyOptionPage::OnInitDialog() {
             continue;
         if (current && reader->GetName() == current->GetName() && m_nSource < 0)
             m_nSource = index;
-        if (recorder && recorder->GetDriver() && SameDevice(*reader, *recorder) &&
-            m_nRecorder < 0)
+        if (recorder && recorder->GetDriver() && SameDevice(*reader, *recorder) && m_nRecorder < 0)
             m_nRecorder = index;
     }
     m_sources.SetCurSel(m_nSource);
