@@ -379,6 +379,13 @@ const char* CDiscCopyDoc::PrepareImage(CBurnProgress* progress) {
             result = closed;
         CloseDiscCopy(engine);
     }
+    // The source disc has been read: out it comes, so that a copy from the recorder itself finds
+    // its tray ready for the blank disc. A drive that cannot eject leaves no record of it.
+    {
+        CKeloError* mark = CKeloError::GetLast();
+        if (m_pSourceDriver->Eject(0) != 0)
+            CKeloError::RollbackTo(mark);
+    }
     if (result != 0) {
         if (progress)
             progress->PostPhaseMessage(result == kCancelledBetweenTracks || result == 1 || !ran

@@ -143,7 +143,8 @@ protected:
         auto disc = kelotest::MixedDisc(iso, m_audio, &error);
         ASSERT_TRUE(disc) << error;
         m_disc = disc.get();
-        AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc))->SetRealTime(false);
+        m_sourceDrive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
+        m_sourceDrive->SetRealTime(false);
         m_recorder = AddRecorder(2, "YAMAHA", "CDR400");
         m_recorder->SetRealTime(false);
         m_source = m_stdRec.ConnectOwned(0, 1);
@@ -207,6 +208,7 @@ protected:
     kelotest::TempDir m_dir;
     aspi::CCdDisc* m_disc = nullptr;
     aspi::CMmcRecorder* m_recorder = nullptr;
+    aspi::CMmcRecorder* m_sourceDrive = nullptr;
     std::vector<kelotest::AudioTrackSpec> m_audio;
     CopyDocument m_document;
     RecorderLink m_link;
@@ -402,6 +404,9 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentKeepsTheImageWhenTheWriteFailsOrTheUserS
             document.OnBurnFinished(keep);
         }
         EXPECT_TRUE(std::filesystem::exists(image));
+        // The source disc came out once read; it goes back in for the next copy.
+        EXPECT_TRUE(m_sourceDrive->TrayOpen());
+        m_sourceDrive->InsertDisc(m_sourceDrive->RemoveDisc());
     }
 }
 
