@@ -17,6 +17,7 @@
 #include "errlist/ErrorTable.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/DiscCopy.h"
+#include "kelocdr/DiscInfo.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 #include <filesystem>
@@ -296,6 +297,12 @@ const char* CDiscCopyDoc::GetGeneratorName() {
             progress->PostPhaseMessage(kPhaseCancelled);
         return nullptr;
     }
+    if (!CheckSourceDisc()) {
+        Record(__LINE__, -6);
+        if (progress)
+            progress->PostPhaseMessage(kPhaseFailed);
+        return nullptr;
+    }
     if (m_bOnTheFly && !m_bSameDevice) {
         CBurnSettings& settings = GetBurnSettings();
         // The source reads at the chosen speed, and the recorder writes below it, so that the
@@ -317,6 +324,29 @@ const char* CDiscCopyDoc::GetGeneratorName() {
         return "DISCCOPY.DLL";
     }
     return PrepareImage(progress);
+}
+
+bool CDiscCopyDoc::CheckSourceDisc() {
+    // Asking the drive about its disc leaves no records: a refusal is this document's to say.
+    CKeloError* mark = CKeloError::GetLast();
+    std::unique_ptr<CDiscInfo> disc(m_pSourceDriver->CreateDiscInfo());
+    bool accepted = disc != nullptr;
+    if (accepted && m_bCopy) {
+        // A drive of the reader library describes no disc type; any other must know it.
+        CAPVALUE readerDriver = 0;
+        if (m_pSourceDriver->GetCapability(CDRCAP_READER_EXT, &readerDriver) != 0)
+            readerDriver = 0;
+        if (!readerDriver && disc->DiscType() == kDiscTypeUnknown)
+            accepted = false;
+    }
+    if (accepted) {
+        std::unique_ptr<CSessionInfo> sessions(m_pSourceDriver->CreateSessionInfo());
+        const int count = sessions ? sessions->SessionCount() : 1;
+        // A copy takes the disc whole, as one session; saving a track needs one at least.
+        accepted = m_bCopy ? count == 1 : count >= 1;
+    }
+    CKeloError::RollbackTo(mark);
+    return accepted;
 }
 
 int CDiscCopyDoc::CopyTracksToImage(CDiscCopy* engine, CBurnProgress* progress) {

@@ -96,6 +96,9 @@ public:
 
 private:
     void LoadSettings();
+    // The disc in the source drive can be copied: the drive describes it, and it holds one
+    // session (a copy) or at least one (saving a track).
+    bool CheckSourceDisc();
     const char* PrepareImage(CBurnProgress* progress);
     int CopyTracksToImage(CDiscCopy* engine, CBurnProgress* progress);
     void DropImage();

@@ -410,6 +410,35 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentKeepsTheImageWhenTheWriteFailsOrTheUserS
     }
 }
 
+// A copy takes a disc of one session: a second session (one a copy would lose) is refused with
+// the document's record, before anything is read, on the fly or through an image.
+TEST_F(CopyOnTheFlyTest, ASourceOfTwoSessionsIsRefused) {
+    KELO_REQUIRE_TOOL("xorriso");
+    const std::string iso = MakeIso();
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(iso, {0, 100}, &error);
+    ASSERT_TRUE(disc) << error;
+    AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc))->SetRealTime(false);
+    m_source = m_stdRec.ConnectOwned(0, 1);
+    ASSERT_TRUE(m_source);
+    for (int onTheFly : {0, 1}) {
+        SCOPED_TRACE(onTheFly);
+        CKeloError::ClearErrors();
+        const std::string image = (m_dir / "refused.kdg").string();
+        CDiscCopyDoc document;
+        document.SetDrives(m_source.get(), nullptr, false);
+        document.SetOnTheFly(onTheFly);
+        document.SetImageFile(image.c_str(), 1);
+        Progress progress;
+        document.SetProgress(&progress);
+        EXPECT_EQ(document.GetGeneratorName(), nullptr);
+        const auto records = CopyRecords("DISCCOPYDOC");
+        ASSERT_EQ(records.size(), 1u) << cdrtest::ErrorList();
+        EXPECT_EQ(records[0].first, -6);
+        EXPECT_FALSE(std::filesystem::exists(image));
+    }
+}
+
 TEST_F(CopyOnTheFlyTest, TheCopyDocumentChoosesHowToCopyByTheDrives) {
     KELO_REQUIRE_TOOL("xorriso");
     InsertDiscs(MakeIso());
