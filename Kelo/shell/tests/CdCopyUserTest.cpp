@@ -121,6 +121,55 @@ protected:
         CPropertyPage* page = sheet->GetPage(index);
         ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible() != FALSE; }));
     }
+    // On the Burn page: write only, then "Copy CD".
+    void CopyCdWriteOnly(CNewDlog* sheet) {
+        ShowPage(sheet, 3);
+        CBurnCDGeneral* burn = sheet->GetBurnPage();
+        ASSERT_NE(burn, nullptr);
+        for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
+            if (Checked(burn, id)) {
+                m_user.ClickItem(burn, id);
+                EXPECT_TRUE(WaitUntil([&] { return !Checked(burn, id); }));
+            }
+        if (!Checked(burn, IDC_BURN_WRITE)) {
+            m_user.ClickItem(burn, IDC_BURN_WRITE);
+            EXPECT_TRUE(WaitUntil([&] { return Checked(burn, IDC_BURN_WRITE); }));
+        }
+        EXPECT_TRUE(WaitText(sheet->GetDlgItem(IDOK), "Copy CD"));
+        m_user.ClickItem(sheet, IDOK);
+    }
+
+    // The disc in the recorder holds the source's data track (its files, as bsdtar extracts
+    // them) and its audio.
+    void ExpectTheSourceOnTheRecorder() {
+        const aspi::CCdDisc* written = m_recorder->Disc();
+        ASSERT_NE(written, nullptr);
+        ASSERT_EQ(written->Tracks().size(), 3u) << ::testing::PrintToString(m_boxes);
+        Bytes track;
+        ASSERT_TRUE(kelotest::TrackUserData(*written, written->Tracks()[0], track));
+        const Bytes source = kelotest::ReadFileBytes(m_iso);
+        ASSERT_GE(track.size(), source.size());
+        EXPECT_TRUE(std::equal(source.begin(), source.end(), track.begin()));
+        const std::string copy = (m_dir / "copy.iso").string();
+        kelotest::WriteFileBytes(copy, track.data(), track.size());
+        std::filesystem::create_directories(m_dir / "out");
+        auto tar = RunTool("bsdtar -xf " + Quote(copy) + " -C " + Quote((m_dir / "out").string()) +
+                           " 2>&1");
+        ASSERT_EQ(tar.exitCode, 0) << tar.output;
+        for (const char* file : {"FILE0.TXT", "FILE1.TXT", "FILE2.TXT", "sub/NOTE.TXT"})
+            EXPECT_EQ(kelotest::ReadFileText(m_dir / "out" / file),
+                      kelotest::ReadFileText(m_dir / "tree" / file))
+                << file;
+        for (std::size_t t = 0; t < m_audio.size(); ++t) {
+            Bytes pcm;
+            ASSERT_TRUE(kelotest::TrackPcm(*written, written->Tracks()[t + 1], pcm));
+            ASSERT_EQ(pcm.size(), m_audio[t].pcm.size()) << "track " << t + 2;
+            const auto differ = std::mismatch(pcm.begin(), pcm.end(), m_audio[t].pcm.begin());
+            EXPECT_TRUE(differ.first == pcm.end())
+                << "track " << t + 2 << " differs from byte " << (differ.first - pcm.begin());
+        }
+    }
+
     static bool Checked(CWnd* page, int id) { return page->IsDlgButtonChecked(id) == BST_CHECKED; }
     static bool Enabled(CWnd* page, int id) {
         CWnd* control = page->GetDlgItem(id);
@@ -229,21 +278,7 @@ TEST_F(CdCopyUserTest, ACopyOnTheFlyFromTheMenuWithTheThreePages) {
         EXPECT_TRUE(Checked(options, IDC_COPY_ON_THE_FLY));
         SaveScreenshot(sheet, "cd-copy-options-on-the-fly.png");
 
-        // Write only, then "Copy CD".
-        ShowPage(sheet, 3);
-        CBurnCDGeneral* burn = sheet->GetBurnPage();
-        ASSERT_NE(burn, nullptr);
-        for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
-            if (Checked(burn, id)) {
-                m_user.ClickItem(burn, id);
-                EXPECT_TRUE(WaitUntil([&] { return !Checked(burn, id); }));
-            }
-        if (!Checked(burn, IDC_BURN_WRITE)) {
-            m_user.ClickItem(burn, IDC_BURN_WRITE);
-            EXPECT_TRUE(WaitUntil([&] { return Checked(burn, IDC_BURN_WRITE); }));
-        }
-        EXPECT_TRUE(WaitText(sheet->GetDlgItem(IDOK), "Copy CD"));
-        m_user.ClickItem(sheet, IDOK);
+        CopyCdWriteOnly(sheet);
     });
     // The wait for the blank disc finds it in the recorder by itself.
     std::string waitTitle;
@@ -263,33 +298,80 @@ TEST_F(CdCopyUserTest, ACopyOnTheFlyFromTheMenuWithTheThreePages) {
     EXPECT_EQ(GetCurrentSourceDrive()->GetName(), CString(kSourceName))
         << "the chosen source is the source drive from now on";
 
-    // The disc in the recorder: the source's data track and audio.
-    const aspi::CCdDisc* written = m_recorder->Disc();
-    ASSERT_NE(written, nullptr);
-    ASSERT_EQ(written->Tracks().size(), 3u) << ::testing::PrintToString(m_boxes);
-    Bytes track;
-    ASSERT_TRUE(kelotest::TrackUserData(*written, written->Tracks()[0], track));
+    ExpectTheSourceOnTheRecorder();
+}
+
+// A copy through an image file with the pages' settings: the RICOH chosen in the source list,
+// the image named in the path field and kept (its box cleared). The copy reads the disc into that
+// file, writes it onto the recorder and leaves the file as the user chose.
+TEST_F(CdCopyUserTest, ACopyThroughAnImageFileTakesThePagesSettings) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("bsdtar");
+    auto disc = MixedDisc();
+    ASSERT_TRUE(disc);
+    InstallDrives(std::move(disc));
+    StartKelo();
+    bool finished = false;
+    CBurnStatusDlg::SetFinishHook([&](CBurnStatusDlg* status) {
+        EXPECT_TRUE(WaitActive(status));
+        SaveScreenshot(status, "cd-copy-through-image-status.png");
+        m_user.ClickItem(status, IDC_STATUS_DISCARD);
+        finished = true;
+    });
+
+    const std::string image = (m_dir / "kept.kdg").string();
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        auto* sheet = dynamic_cast<CNewDlog*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        // The source: the RICOH, the entry after the recorder, from the list with the keys.
+        ShowPage(sheet, 1);
+        auto* options = dynamic_cast<CCopyOptionPage*>(sheet->GetPage(1));
+        ASSERT_NE(options, nullptr);
+        CComboBox& sources = options->GetSourceList();
+        ASSERT_EQ(sources.GetCount(), 2);
+        ASSERT_EQ(sources.GetCurSel(), 0);
+        m_user.Click(&sources);
+        Deliver();
+        m_user.Press(WXK_DOWN);
+        m_user.Press(WXK_RETURN);
+        ASSERT_TRUE(WaitUntil([&] { return options->GetSourceIndex() == 1; }));
+        EXPECT_FALSE(Checked(options, IDC_COPY_ON_THE_FLY));
+        SaveScreenshot(sheet, "cd-copy-options-source-chosen.png");
+
+        // The image: a name of the user's own, kept after the copy.
+        ShowPage(sheet, 0);
+        auto* page = sheet->GetPage(0);
+        ASSERT_TRUE(m_user.ClickItem(page, IDC_COPY_IMAGE_PATH));
+        ASSERT_TRUE(WaitFocus(page->GetDlgItem(IDC_COPY_IMAGE_PATH)));
+        m_user.Press('A', wxMOD_CONTROL);
+        ASSERT_TRUE(m_user.TypeInto(page->GetDlgItem(IDC_COPY_IMAGE_PATH), image));
+        ASSERT_TRUE(Checked(page, IDC_COPY_DELETE_IMAGE));
+        m_user.ClickItem(page, IDC_COPY_DELETE_IMAGE);
+        ASSERT_TRUE(WaitUntil([&] { return !Checked(page, IDC_COPY_DELETE_IMAGE); }));
+        SaveScreenshot(sheet, "cd-copy-image-named.png");
+        CopyCdWriteOnly(sheet);
+    });
+    std::string waitTitle;
+    script.Then([&](CWnd* wait) {
+        CString title;
+        wait->GetWindowText(title);
+        waitTitle = title.Str();
+    });
+    m_user.ChooseMenuItem('F', 'D');
+    ASSERT_TRUE(script.WaitDone());
+    ASSERT_TRUE(WaitFor("the copy to end", [&] { return finished; }));
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_EQ(waitTitle, "Waiting for CD");
+    EXPECT_EQ(GetCurrentSourceDrive()->GetName(), CString(kSourceName));
+    ExpectTheSourceOnTheRecorder();
+    // The image stays, as asked; its blocks behind the pregap are the source volume's.
+    ASSERT_TRUE(std::filesystem::exists(image)) << ::testing::PrintToString(m_boxes);
+    const Bytes kept = kelotest::ReadFileBytes(image);
     const Bytes source = kelotest::ReadFileBytes(m_iso);
-    ASSERT_GE(track.size(), source.size());
-    EXPECT_TRUE(std::equal(source.begin(), source.end(), track.begin()));
-    const std::string copy = (m_dir / "copy.iso").string();
-    kelotest::WriteFileBytes(copy, track.data(), track.size());
-    std::filesystem::create_directories(m_dir / "out");
-    auto tar =
-        RunTool("bsdtar -xf " + Quote(copy) + " -C " + Quote((m_dir / "out").string()) + " 2>&1");
-    ASSERT_EQ(tar.exitCode, 0) << tar.output;
-    for (const char* file : {"FILE0.TXT", "FILE1.TXT", "FILE2.TXT", "sub/NOTE.TXT"})
-        EXPECT_EQ(kelotest::ReadFileText(m_dir / "out" / file),
-                  kelotest::ReadFileText(m_dir / "tree" / file))
-            << file;
-    for (std::size_t t = 0; t < m_audio.size(); ++t) {
-        Bytes pcm;
-        ASSERT_TRUE(kelotest::TrackPcm(*written, written->Tracks()[t + 1], pcm));
-        ASSERT_EQ(pcm.size(), m_audio[t].pcm.size()) << "track " << t + 2;
-        const auto differ = std::mismatch(pcm.begin(), pcm.end(), m_audio[t].pcm.begin());
-        EXPECT_TRUE(differ.first == pcm.end())
-            << "track " << t + 2 << " differs from byte " << (differ.first - pcm.begin());
-    }
+    ASSERT_GE(kept.size(), 150 * 2048 + source.size());
+    EXPECT_TRUE(std::equal(source.begin(), source.end(), kept.begin() + 150 * 2048));
+    EXPECT_TRUE(m_source->TrayOpen()) << "the source disc comes out once read";
 }
 
 // Save Track with two readers: the source-drive dialog comes first, the drive chosen there is
