@@ -374,6 +374,40 @@ TEST_F(CdCopyUserTest, ACopyThroughAnImageFileTakesThePagesSettings) {
     EXPECT_TRUE(m_source->TrayOpen()) << "the source disc comes out once read";
 }
 
+// Cancel ends the sheet without a copy: nothing is read or written, no message comes, and the
+// source chosen on the copy options page is not taken.
+TEST_F(CdCopyUserTest, ACancelledCopyCopiesNothingAndKeepsTheSourceDrive) {
+    KELO_REQUIRE_TOOL("xorriso");
+    auto disc = MixedDisc();
+    ASSERT_TRUE(disc);
+    InstallDrives(std::move(disc));
+    StartKelo();
+
+    CString caption;
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        auto* sheet = dynamic_cast<CNewDlog*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        sheet->GetWindowText(caption);
+        ShowPage(sheet, 1);
+        auto* options = dynamic_cast<CCopyOptionPage*>(sheet->GetPage(1));
+        ASSERT_NE(options, nullptr);
+        m_user.ClickItem(options, IDC_COPY_ON_THE_FLY);
+        ASSERT_TRUE(WaitUntil([&] { return options->GetSourceIndex() != 0; }));
+        m_user.ClickItem(sheet, IDCANCEL);
+    });
+    m_user.ChooseMenuItem('F', 'D');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_EQ(caption, CString("Write CD"));
+    EXPECT_TRUE(WaitActive(Frame()));
+    EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+    EXPECT_TRUE(m_recorder->Disc()->Tracks().empty()) << "nothing was written";
+    EXPECT_FALSE(m_source->TrayOpen()) << "nothing was read";
+    EXPECT_EQ(GetCurrentSourceDrive()->GetName(), CString(kRecorderName));
+    EXPECT_NE(GetCurrentSourceDrive()->GetDriver(), nullptr) << "and still connected";
+}
+
 // Save Track with two readers: the source-drive dialog comes first, the drive chosen there is
 // the one whose tracks the Save Track dialog lists, and its audio track is saved as a WAV file.
 TEST_F(CdCopyUserTest, SaveTrackReadsTheDriveChosenInTheSourceDriveDialog) {
