@@ -4,6 +4,7 @@
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
+#include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/ImageBurnDocument.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/KeloMultiDocTemplate.h"
@@ -132,6 +133,12 @@ CDocTemplate* CShellCompilationUi::GetImageTemplate() {
 CDocTemplate* CShellCompilationUi::GetCopyTemplate() {
     CKeloApp* app = KeloApp();
     return app ? app->GetTemplate(IDR_TEMPLATE_COPY) : nullptr;
+}
+
+int CShellCompilationUi::AskForSourceDisc(CDRDriver* driver, UINT messageId) {
+    CDlgWaitForCD dialog(driver, AfxGetMainWnd());
+    dialog.SetMessage(messageId);
+    return static_cast<int>(dialog.DoModal());
 }
 
 int CShellCompilationUi::GetOpenFilterIndex() {

@@ -57,6 +57,9 @@
 #define IDS_COPY_JITTER_CHOICES    79   // "rewind and read again\nkeep on reading"
 #define IDS_COPY_INVALID_NAME      4062
 #define IDS_COPY_IMAGE_NAME        4064 // "image.kdg"
+#define IDS_COPY_INSERT_ORIGINAL   61244
+#define IDS_COPY_NOT_ORIGINAL      61259
+#define IDS_COPY_SAVE_NOT_ORIGINAL 61272
 // Texts of the program's other scripts.
 #define IDS_COPY_INVALID_PATH      4052 // "This path is invalid! ...", the preferences'
 #define IDS_COPY_KBPS              4114 // "KB/s", the drive code's

@@ -297,10 +297,9 @@ const char* CDiscCopyDoc::GetGeneratorName() {
             progress->PostPhaseMessage(kPhaseCancelled);
         return nullptr;
     }
-    if (!CheckSourceDisc()) {
-        Record(__LINE__, -6);
+    if (!WaitForSourceDisc()) {
         if (progress)
-            progress->PostPhaseMessage(kPhaseFailed);
+            progress->PostPhaseMessage(kPhaseCancelled);
         return nullptr;
     }
     if (m_bOnTheFly && !m_bSameDevice) {
@@ -324,6 +323,31 @@ const char* CDiscCopyDoc::GetGeneratorName() {
         return "DISCCOPY.DLL";
     }
     return PrepareImage(progress);
+}
+
+int CDiscCopyDoc::WaitForSourceDisc() {
+    UINT ask = IDS_COPY_INSERT_ORIGINAL;
+    for (;;) {
+        CKeloError* mark = CKeloError::GetLast();
+        const bool ready = m_pSourceDriver->TestUnitReady() == 0;
+        CKeloError::RollbackTo(mark);
+        if (ready) {
+            if (CheckSourceDisc())
+                return 1;
+            // Out with the disc that cannot be copied, and in with another. A drive that cannot
+            // eject leaves the swap to the user.
+            mark = CKeloError::GetLast();
+            if (m_pSourceDriver->Eject(0) != 0)
+                CKeloError::RollbackTo(mark);
+            ask = m_bCopy ? IDS_COPY_NOT_ORIGINAL : IDS_COPY_SAVE_NOT_ORIGINAL;
+        }
+        if (AskForSourceDisc(m_pSourceDriver, ask) != IDOK) {
+            // Given up over a disc that was refused: the list says why nothing was copied.
+            if (ask != IDS_COPY_INSERT_ORIGINAL)
+                Record(__LINE__, -6);
+            return 0;
+        }
+    }
 }
 
 bool CDiscCopyDoc::CheckSourceDisc() {

@@ -99,6 +99,9 @@ private:
     // The disc in the source drive can be copied: the drive describes it, and it holds one
     // session (a copy) or at least one (saving a track).
     bool CheckSourceDisc();
+    // Until the source drive holds a disc that can be copied; one that cannot is ejected and
+    // the user asked for another. 1 ready, 0 given up.
+    int WaitForSourceDisc();
     const char* PrepareImage(CBurnProgress* progress);
     int CopyTracksToImage(CDiscCopy* engine, CBurnProgress* progress);
     void DropImage();

@@ -14,6 +14,7 @@
 #include "platform/win32/WinTypes.h"
 
 class CCDRomReader;
+class CDRDriver;
 class CDocTemplate;
 class CKeloError;
 
@@ -92,6 +93,9 @@ public:
     }
     // The recorder dialog (template 123), modal; IDOK when the user confirmed a recorder.
     virtual int RunRecorderDialog();
+    // Asks for another disc in a copy's source drive with that text and waits until one is
+    // ready: IDOK, or IDCANCEL when the user gives up (and always without a window system).
+    virtual int AskForSourceDisc(CDRDriver* driver, UINT messageId);
     // The CD-Info dialog (template 112) on a reader drive, modal.
     virtual void RunCDInfoDialog(CCDRomReader* drive);
 
@@ -115,6 +119,7 @@ BOOL WriteErrorReport(CKeloError* first, LPCSTR text, LPCSTR path);
 int GetTemplateTypeFlags(CDocTemplate* pTemplate);
 CDocTemplate* GetImageTemplate();
 CDocTemplate* GetCopyTemplate();
+int AskForSourceDisc(CDRDriver* driver, UINT messageId);
 int GetOpenFilterIndex();
 CForeignImageChoice GetForeignImageChoice();
 void SetForeignImageChoice(const CForeignImageChoice& choice);

@@ -121,6 +121,23 @@ protected:
         CPropertyPage* page = sheet->GetPage(index);
         ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible() != FALSE; }));
     }
+    // On the copy options page: the RICOH, the entry after the recorder, from the list with the
+    // keys; on the fly stays off.
+    void ChooseTheRicohAsSource(CNewDlog* sheet) {
+        ShowPage(sheet, 1);
+        auto* options = dynamic_cast<CCopyOptionPage*>(sheet->GetPage(1));
+        ASSERT_NE(options, nullptr);
+        CComboBox& sources = options->GetSourceList();
+        ASSERT_EQ(sources.GetCount(), 2);
+        ASSERT_EQ(sources.GetCurSel(), 0);
+        m_user.Click(&sources);
+        Deliver();
+        m_user.Press(WXK_DOWN);
+        m_user.Press(WXK_RETURN);
+        ASSERT_TRUE(WaitUntil([&] { return options->GetSourceIndex() == 1; }));
+        EXPECT_FALSE(Checked(options, IDC_COPY_ON_THE_FLY));
+    }
+
     // On the Burn page: write only, then "Copy CD".
     void CopyCdWriteOnly(CNewDlog* sheet) {
         ShowPage(sheet, 3);
@@ -324,19 +341,7 @@ TEST_F(CdCopyUserTest, ACopyThroughAnImageFileTakesThePagesSettings) {
     script.Then([&](CWnd* modal) {
         auto* sheet = dynamic_cast<CNewDlog*>(modal);
         ASSERT_NE(sheet, nullptr);
-        // The source: the RICOH, the entry after the recorder, from the list with the keys.
-        ShowPage(sheet, 1);
-        auto* options = dynamic_cast<CCopyOptionPage*>(sheet->GetPage(1));
-        ASSERT_NE(options, nullptr);
-        CComboBox& sources = options->GetSourceList();
-        ASSERT_EQ(sources.GetCount(), 2);
-        ASSERT_EQ(sources.GetCurSel(), 0);
-        m_user.Click(&sources);
-        Deliver();
-        m_user.Press(WXK_DOWN);
-        m_user.Press(WXK_RETURN);
-        ASSERT_TRUE(WaitUntil([&] { return options->GetSourceIndex() == 1; }));
-        EXPECT_FALSE(Checked(options, IDC_COPY_ON_THE_FLY));
+        ChooseTheRicohAsSource(sheet);
         SaveScreenshot(sheet, "cd-copy-options-source-chosen.png");
 
         // The image: a name of the user's own, kept after the copy.
@@ -372,6 +377,58 @@ TEST_F(CdCopyUserTest, ACopyThroughAnImageFileTakesThePagesSettings) {
     ASSERT_GE(kept.size(), 150 * 2048 + source.size());
     EXPECT_TRUE(std::equal(source.begin(), source.end(), kept.begin() + 150 * 2048));
     EXPECT_TRUE(m_source->TrayOpen()) << "the source disc comes out once read";
+}
+
+// A source disc of two sessions cannot be copied whole: it comes out of the drive and the wait
+// for the source disc says why; the original put in, the copy goes on and is written.
+TEST_F(CdCopyUserTest, ASourceOfTwoSessionsIsEjectedAndTheOriginalAskedFor) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("bsdtar");
+    auto original = MixedDisc();
+    ASSERT_TRUE(original);
+    std::string error;
+    auto twoSessions = aspi::CCdDisc::FromIsoImage(m_iso, {0, 100}, &error);
+    ASSERT_TRUE(twoSessions) << error;
+    InstallDrives(std::move(twoSessions));
+    StartKelo();
+    bool finished = false;
+    CBurnStatusDlg::SetFinishHook([&](CBurnStatusDlg* status) {
+        EXPECT_TRUE(WaitActive(status));
+        m_user.ClickItem(status, IDC_STATUS_DISCARD);
+        finished = true;
+    });
+
+    std::string sourceWait, trayWhenAsked;
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        auto* sheet = dynamic_cast<CNewDlog*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        ChooseTheRicohAsSource(sheet);
+        CopyCdWriteOnly(sheet);
+    });
+    script.Then([&](CWnd* wait) {
+        // The text of the wait: all of the dialog's static texts.
+        for (CWnd* child = wait->GetWindow(GW_CHILD); child;
+             child = child->GetWindow(GW_HWNDNEXT)) {
+            CString text;
+            child->GetWindowText(text);
+            sourceWait += text.Str() + "|";
+        }
+        trayWhenAsked = m_source->TrayOpen() ? "open" : "closed";
+        SaveScreenshot(wait, "cd-copy-wait-for-original.png");
+        // The user takes the disc out and puts the original in; the wait's next look at the
+        // drive finds it ready and ends the wait.
+        m_source->RemoveDisc();
+        m_source->InsertDisc(std::move(original));
+    });
+    script.Then([](CWnd*) {}); // the wait for the blank disc in the recorder
+    m_user.ChooseMenuItem('F', 'D');
+    ASSERT_TRUE(script.WaitDone());
+    ASSERT_TRUE(WaitFor("the copy to end", [&] { return finished; }));
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_NE(sourceWait.find("or a multisession CD."), std::string::npos) << sourceWait;
+    EXPECT_EQ(trayWhenAsked, "open");
+    ExpectTheSourceOnTheRecorder();
 }
 
 // Cancel ends the sheet without a copy: nothing is read or written, no message comes, and the

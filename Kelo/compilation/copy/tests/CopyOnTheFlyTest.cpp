@@ -410,15 +410,17 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentKeepsTheImageWhenTheWriteFailsOrTheUserS
     }
 }
 
-// A copy takes a disc of one session: a second session (one a copy would lose) is refused with
-// the document's record, before anything is read, on the fly or through an image.
+// A copy takes a disc of one session: a second session (one a copy would lose) is refused
+// before anything is read, on the fly or through an image; the disc comes out, and when no
+// other comes (without a window the document cannot ask for one) the record says why.
 TEST_F(CopyOnTheFlyTest, ASourceOfTwoSessionsIsRefused) {
     KELO_REQUIRE_TOOL("xorriso");
     const std::string iso = MakeIso();
     std::string error;
     auto disc = aspi::CCdDisc::FromIsoImage(iso, {0, 100}, &error);
     ASSERT_TRUE(disc) << error;
-    AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc))->SetRealTime(false);
+    aspi::CMmcRecorder* drive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
+    drive->SetRealTime(false);
     m_source = m_stdRec.ConnectOwned(0, 1);
     ASSERT_TRUE(m_source);
     for (int onTheFly : {0, 1}) {
@@ -436,6 +438,8 @@ TEST_F(CopyOnTheFlyTest, ASourceOfTwoSessionsIsRefused) {
         ASSERT_EQ(records.size(), 1u) << cdrtest::ErrorList();
         EXPECT_EQ(records[0].first, -6);
         EXPECT_FALSE(std::filesystem::exists(image));
+        EXPECT_TRUE(drive->TrayOpen());
+        drive->InsertDisc(drive->RemoveDisc());
     }
 }
 
