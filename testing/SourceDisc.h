@@ -4,9 +4,13 @@
 #pragma once
 
 #include "platform/aspi/virtual/CdDisc.h"
+#include "testing/TestSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -97,6 +101,51 @@ inline std::unique_ptr<aspi::CCdDisc> MixedDisc(const std::string& isoPath,
     for (const AudioTrackSpec& spec : audio)
         AppendAudioTrack(*disc, spec);
     return disc;
+}
+
+// The source volume of the copy tests: an ISO image made by xorriso in dir from a folder "tree"
+// of three text files of unit, 2 x unit and 3 x unit letters and "sub/NOTE.TXT"; its path.
+inline std::string MakeTextFileIso(const std::filesystem::path& dir, int unit) {
+    std::filesystem::create_directories(dir / "tree" / "sub");
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        for (int k = 0; k < unit * (i + 1); ++k)
+            text += char('a' + (k * 7 + i) % 26);
+        WriteFileText(dir / "tree" / ("FILE" + std::to_string(i) + ".TXT"), text);
+    }
+    WriteFileText(dir / "tree" / "sub" / "NOTE.TXT", "a note\n");
+    const std::string iso = (dir / "source.iso").string();
+    RunTool("xorriso -as mkisofs -quiet -o " + Quote(iso) + " " + Quote((dir / "tree").string()));
+    return iso;
+}
+
+// The user data of a written Mode 1 track (2048 bytes a block), as a file of its blocks; false
+// when a block cannot be read.
+inline bool TrackUserData(const aspi::CCdDisc& disc, const aspi::CCdTrack& track,
+                          std::vector<unsigned char>& data) {
+    data.assign(std::size_t(track.length) * 2048, 0);
+    for (int lba = 0; lba < track.length; ++lba) {
+        std::array<BYTE, 2352> raw{};
+        if (!disc.RawSector(track.start + lba, raw))
+            return false;
+        std::copy(raw.begin() + 16, raw.begin() + 16 + 2048,
+                  data.begin() + std::ptrdiff_t(lba) * 2048);
+    }
+    return true;
+}
+
+// The PCM of a written audio track, from its index 1 to its end; false when a block cannot be
+// read.
+inline bool TrackPcm(const aspi::CCdDisc& disc, const aspi::CCdTrack& track,
+                     std::vector<unsigned char>& pcm) {
+    pcm.clear();
+    for (int lba = track.start; lba < track.End(); ++lba) {
+        std::array<BYTE, 2352> raw{};
+        if (!disc.RawSector(lba, raw))
+            return false;
+        pcm.insert(pcm.end(), raw.begin(), raw.end());
+    }
+    return true;
 }
 
 } // namespace kelotest

@@ -177,18 +177,8 @@ protected:
 
     // An ISO image made by xorriso from a few files whose contents the test knows.
     std::string MakeIso() {
-        std::filesystem::create_directories(m_dir / "tree" / "sub");
-        for (int i = 0; i < 3; ++i) {
-            std::string text;
-            for (int k = 0; k < 3000 * (i + 1); ++k)
-                text += char('a' + (k * 7 + i) % 26);
-            kelotest::WriteFileText(m_dir / "tree" / ("FILE" + std::to_string(i) + ".TXT"), text);
-        }
-        kelotest::WriteFileText(m_dir / "tree" / "sub" / "NOTE.TXT", "a note\n");
-        std::string iso = (m_dir / "source.iso").string();
-        auto made = kelotest::RunTool("xorriso -as mkisofs -quiet -o " + kelotest::Quote(iso) +
-                                      " " + kelotest::Quote((m_dir / "tree").string()));
-        EXPECT_EQ(made.exitCode, 0) << made.output;
+        std::string iso = kelotest::MakeTextFileIso(m_dir.Path(), 3000);
+        EXPECT_TRUE(std::filesystem::exists(iso)) << "xorriso made no image";
         return iso;
     }
 

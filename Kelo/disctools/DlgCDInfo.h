@@ -54,10 +54,11 @@ public:
     int GetFirstTrackNumber() const { return m_nFirstTrack; }
     // One timer tick, as the timer runs it.
     void Poll();
-
-protected:
+    // The drive whose disc the dialog shows, and its driver.
     CDRDriver* GetDriver() const;
     CRecorder* GetDrive() const;
+
+protected:
     void ShowTextLine(UINT stringId, int image, UINT icon);
     void SetDiscIcon(int index);
     // The wait for the disc is over: no more polls, Refresh enabled, the arrow cursor back.

@@ -1,5 +1,6 @@
 #include "Kelo/shell/KeloSettings.h"
 
+#include "Kelo/foundation/browse/FolderChecks.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/shell/ProfileStore.h"
 #include "platform/win32/Environment.h"
@@ -89,21 +90,6 @@ CString TempFolder() {
 }
 
 } // namespace
-
-BOOL CanCreateFileIn(LPCSTR folder) {
-    if (folder == nullptr || *folder == '\0')
-        return FALSE;
-    char name[MAX_PATH];
-    if (GetTempFileName(folder, "KELO", 0, name) == 0)
-        return FALSE;
-    HANDLE h = CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    const BOOL ok = h != INVALID_HANDLE_VALUE;
-    if (ok)
-        CloseHandle(h);
-    DeleteFile(name);
-    return ok;
-}
 
 CString GetPersonalFolder() {
     HKEY key = nullptr;

@@ -69,8 +69,6 @@ public:
     CString m_strTrackSaveDir;
 };
 
-// TRUE when a file can be made in the folder (it is made and removed again).
-BOOL CanCreateFileIn(LPCSTR folder);
 // The personal folder of the user: the shell folder "Personal" of the registry store, else the
 // home folder, else the root.
 CString GetPersonalFolder();

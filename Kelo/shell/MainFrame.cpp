@@ -5,7 +5,10 @@
 #include "Kelo/disctools/DlgSelectTrack.h"
 #include "Kelo/disctools/EraseCDRW.h"
 
+#include "Kelo/devices/CDRomReader.h"
+#include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/devices/RecorderDlg.h"
 #include "Kelo/devices/ui/AutodetectDialogs.h"
 #include "Kelo/shell/BurnImage.h"
 #include "Kelo/shell/DlgAbout.h"
@@ -16,6 +19,7 @@
 #include "Kelo/shell/SplashWnd.h"
 #include "Kelo/shell/WindowPlacement.h"
 #include "Kelo/shell/prefs/OptionsSheet.h"
+#include "errlist/KeloError.h"
 #include "platform/afx/wnd/CView.h"
 
 #include <algorithm>
@@ -153,9 +157,9 @@ ON_UPDATE_COMMAND_UI(ID_RECORDER_EJECT, OnUpdateEject)
 ON_COMMAND(ID_RECORDER_CD_INFO, OnCDInfo)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_CD_INFO, OnUpdateCDInfo)
 ON_COMMAND(ID_RECORDER_SAVE_TRACK, OnSaveTrack)
-ON_UPDATE_COMMAND_UI(ID_RECORDER_SAVE_TRACK, OnUpdateCDInfo)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_SAVE_TRACK, OnUpdateTrackTools)
 ON_COMMAND(ID_RECORDER_VIEW_TRACK, OnViewTrack)
-ON_UPDATE_COMMAND_UI(ID_RECORDER_VIEW_TRACK, OnUpdateCDInfo)
+ON_UPDATE_COMMAND_UI(ID_RECORDER_VIEW_TRACK, OnUpdateTrackTools)
 ON_COMMAND(ID_RECORDER_ERASE_CDRW, OnEraseCDRW)
 ON_UPDATE_COMMAND_UI(ID_RECORDER_ERASE_CDRW, OnUpdateEraseCDRW)
 ON_COMMAND(ID_FILE_PREFERENCES, OnPreferences)
@@ -475,14 +479,38 @@ void CMainFrame::OnUpdateEraseCDRW(CCmdUI* pCmdUI) {
     pCmdUI->Enable(CanEraseCDRW());
 }
 
+// The drive Save Track and View Track read: with several readers the user chooses it first.
+// Null when the choice was cancelled or the drive does not connect.
+static CCDRomReader* ChooseTrackSource(CWnd* parent) {
+    CDeviceApp* app = GetDeviceApp();
+    if (app && app->GetReaderCount() > 1 && !RunChooseSourceDrive(parent))
+        return nullptr;
+    CCDRomReader* source = GetCurrentSourceDrive();
+    if (source && !source->GetDriver()) {
+        CKeloError* mark = CKeloError::GetLast();
+        if (!source->Connect())
+            CKeloError::RollbackTo(mark);
+    }
+    return source && source->GetDriver() ? source : nullptr;
+}
+
 void CMainFrame::OnSaveTrack() {
-    CDlgSaveTrack dialog(nullptr, this);
-    dialog.DoModal();
+    if (CCDRomReader* source = ChooseTrackSource(this)) {
+        CDlgSaveTrack dialog(source, this);
+        dialog.DoModal();
+    }
 }
 
 void CMainFrame::OnViewTrack() {
-    CDlgViewTrack dialog(nullptr, this);
-    dialog.DoModal();
+    if (CCDRomReader* source = ChooseTrackSource(this)) {
+        CDlgViewTrack dialog(source, this);
+        dialog.DoModal();
+    }
+}
+
+void CMainFrame::OnUpdateTrackTools(CCmdUI* pCmdUI) {
+    CDeviceApp* app = GetDeviceApp();
+    pCmdUI->Enable(app != nullptr && app->GetReaderCount() > 0);
 }
 
 void CMainFrame::OnPreferences() {

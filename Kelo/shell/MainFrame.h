@@ -69,6 +69,8 @@ protected:
     afx_msg void OnCDInfo();
     afx_msg void OnUpdateCDInfo(CCmdUI* pCmdUI);
     afx_msg void OnSaveTrack();
+    // Save Track and View Track: while the reader list holds a drive.
+    afx_msg void OnUpdateTrackTools(CCmdUI* pCmdUI);
     afx_msg void OnViewTrack();
     afx_msg void OnEraseCDRW();
     afx_msg void OnUpdateEraseCDRW(CCmdUI* pCmdUI);

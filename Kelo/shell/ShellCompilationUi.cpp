@@ -4,6 +4,7 @@
 #include "Kelo/compilation/image/ForeignImageFile.h"
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/ImageDoc.h"
+#include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/shell/ImageBurnDocument.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/KeloMultiDocTemplate.h"
@@ -77,6 +78,7 @@ CDiscCopyChoice CShellCompilationUi::GetDiscCopyChoice() {
     app->GetDiscCopyOptions(c.deleteImage, c.onTheFly, c.readSpeed);
     app->GetDiscCopyReadOptions(c.retries, c.abortOnDataError, c.mode1Option, c.mode2Option,
                                 c.readAudioSub, c.ignoreAudioErrors, c.jitter);
+    c.imagePath = app->GetImagePath();
     return c;
 }
 
@@ -89,6 +91,7 @@ void CShellCompilationUi::SetDiscCopyChoice(const CDiscCopyChoice& c) {
     app->SetDiscCopyOptions(c.deleteImage, c.onTheFly, c.readSpeed);
     app->SetDiscCopyReadOptions(c.retries, c.abortOnDataError, c.mode1Option, c.mode2Option,
                                 c.readAudioSub, c.ignoreAudioErrors, c.jitter);
+    app->SetImagePath(c.imagePath);
 }
 
 int CShellCompilationUi::GetPrintOrSaveLog() {
@@ -130,6 +133,17 @@ CDocTemplate* CShellCompilationUi::GetImageTemplate() {
 CDocTemplate* CShellCompilationUi::GetHfsTemplate() {
     CKeloApp* app = KeloApp();
     return app ? app->GetTemplate(IDR_TEMPLATE_HFS) : nullptr;
+}
+
+CDocTemplate* CShellCompilationUi::GetCopyTemplate() {
+    CKeloApp* app = KeloApp();
+    return app ? app->GetTemplate(IDR_TEMPLATE_COPY) : nullptr;
+}
+
+int CShellCompilationUi::AskForSourceDisc(CDRDriver* driver, UINT messageId) {
+    CDlgWaitForCD dialog(driver, AfxGetMainWnd());
+    dialog.SetMessage(messageId);
+    return static_cast<int>(dialog.DoModal());
 }
 
 int CShellCompilationUi::GetOpenFilterIndex() {

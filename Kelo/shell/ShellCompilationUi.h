@@ -45,6 +45,8 @@ public:
     int GetTemplateTypeFlags(CDocTemplate* pTemplate) override;
     CDocTemplate* GetImageTemplate() override;
     CDocTemplate* GetHfsTemplate() override;
+    CDocTemplate* GetCopyTemplate() override;
+    int AskForSourceDisc(CDRDriver* driver, UINT messageId) override;
     int GetOpenFilterIndex() override;
     CForeignImageChoice GetForeignImageChoice() override;
     void SetForeignImageChoice(const CForeignImageChoice& choice) override;

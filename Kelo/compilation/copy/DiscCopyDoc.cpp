@@ -2,8 +2,13 @@
 
 #include "Kelo/compilation/burn/BurnSettings.h"
 #include "Kelo/compilation/burn/BurnStatus.h"
+#include "Kelo/compilation/copy/CopyOptionPage.h"
+#include "Kelo/compilation/copy/CopyPagesResource.h"
+#include "Kelo/compilation/copy/CopyReadPage.h"
+#include "Kelo/compilation/copy/ImageFilePage.h"
 #include "Kelo/compilation/ui/CompilationUiApp.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/MultiTrackBurnStatusDlg.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
@@ -12,6 +17,7 @@
 #include "errlist/ErrorTable.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/DiscCopy.h"
+#include "kelocdr/DiscInfo.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 #include <filesystem>
@@ -67,16 +73,27 @@ void Record(int line, int code) {
     new CDiscCopyDocError("DiscCopyDoc", line, code);
 }
 
-CString DefaultImagePath() {
+// The image file in the folder of the stored image path, else in the temporary folder.
+CString DefaultImagePath(const CString& stored) {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    return CString(
-        ((error ? std::filesystem::path("/tmp") : folder) / "image.kdg").string().c_str());
+    std::filesystem::path folder = std::filesystem::path(stored.Str()).parent_path();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        folder = "/tmp";
+    CString name;
+    if (!name.LoadString(IDS_COPY_IMAGE_NAME))
+        name = "image.kdg";
+    return CString((folder / name.Str()).string().c_str());
 }
 
 } // namespace
 
-CDiscCopyDoc::CDiscCopyDoc(int copy) : m_strImagePath(DefaultImagePath()), m_bCopy(copy) {
+CDiscCopyDoc::CDiscCopyDoc(int copy) : m_strImagePath(DefaultImagePath("")), m_bCopy(copy) {
+    // The copy belongs to the CD copy's template (the sheet shows its type by it), without
+    // being listed there.
+    if (CDocTemplate* copyTemplate = GetCopyTemplate())
+        m_pDocTemplate = copyTemplate;
     m_copy.SetFinalize(1);
     if (m_bCopy) {
         LoadSettings();
@@ -90,6 +107,7 @@ void CDiscCopyDoc::LoadSettings() {
         return;
     const CDiscCopyChoice c = app->GetDiscCopyChoice();
     m_bDeleteImage = c.deleteImage;
+    m_strImagePath = DefaultImagePath(c.imagePath);
     m_bOnTheFly = c.onTheFly ? 1 : 0;
     m_nReadSpeed = c.readSpeed;
     m_read.retries = c.retries;
@@ -122,15 +140,85 @@ void CDiscCopyDoc::StoreSettings(bool withReadOptions) {
     app->SetDiscCopyChoice(c);
 }
 
-void CDiscCopyDoc::TakeCurrentDrives() {
-    CCDRomReader* source = GetCurrentSourceDrive();
+void CDiscCopyDoc::TakeCurrentDrives(bool applyRule) {
+    CCDRomReader* source = m_pSourceReader ? m_pSourceReader : GetCurrentSourceDrive();
     CRecorder* recorder = GetCurrentRecorder();
     const bool same = source && recorder && source->GetName() == recorder->GetName() &&
                       source->GetDriverFile() == recorder->GetDriverFile() &&
                       source->GetHost() == recorder->GetHost() &&
                       source->GetTarget() == recorder->GetTarget();
-    SetDrives(source ? source->GetDriver() : nullptr, recorder ? recorder->GetDriver() : nullptr,
-              same);
+    CDRDriver* sourceDriver = source ? source->GetDriver() : nullptr;
+    CDRDriver* recorderDriver = recorder ? recorder->GetDriver() : nullptr;
+    if (applyRule) {
+        SetDrives(sourceDriver, recorderDriver, same);
+        return;
+    }
+    m_pSourceDriver = sourceDriver;
+    m_pRecorderDriver = recorderDriver;
+    m_bSameDevice = same;
+    if (same)
+        m_bOnTheFly = 0;
+}
+
+void CDiscCopyDoc::SetSourceDrive(CCDRomReader* reader) {
+    m_pSourceReader = reader;
+    TakeCurrentDrives(false);
+}
+
+CCDRomReader* CDiscCopyDoc::GetSourceDrive() {
+    return m_pSourceReader ? m_pSourceReader : GetCurrentSourceDrive();
+}
+
+CBurnStatus* CDiscCopyDoc::CreateStatusDialog() {
+    return new (std::nothrow) CMultiTrackBurnStatusDlg(nullptr, this);
+}
+
+void CDiscCopyDoc::AddPropertyPages(CNewDlog* sheet, int /*isNew*/) {
+    if (!sheet || !m_bCopy)
+        return;
+    sheet->AddPage(new CImageFilePage(this));
+    sheet->AddPage(new CCopyOptionPage(this));
+    sheet->AddPage(new CCopyReadPage(this));
+}
+
+void CDiscCopyDoc::GetReadOptions(int* retries, int* ignoreData, int* raw1, int* choice1, int* raw2,
+                                  int* choice2, int* subchannel, int* jitter, int* jitterChoice,
+                                  int* ignoreAudio) const {
+    // A Mode option 0 is user data; 1 and 2 are raw reading with the two error choices.
+    auto mode = [](int option, int* raw, int* choice) {
+        if (raw)
+            *raw = option == 1 || option == 2;
+        if (choice)
+            *choice = option == 1 ? 0 : option == 2 ? 1 : -1;
+    };
+    if (retries)
+        *retries = m_read.retries;
+    if (ignoreData)
+        *ignoreData = m_read.ignoreDataErrors;
+    mode(m_read.mode1Option, raw1, choice1);
+    mode(m_read.mode2Option, raw2, choice2);
+    if (subchannel)
+        *subchannel = m_read.readSubchannel;
+    const bool corrected = m_read.jitterCorrection && m_read.jitterMode != 2;
+    if (jitter)
+        *jitter = corrected;
+    if (jitterChoice)
+        *jitterChoice = !corrected ? -1 : m_read.jitterMode == 1 ? 1 : 0;
+    if (ignoreAudio)
+        *ignoreAudio = m_read.ignoreAudioErrors;
+}
+
+void CDiscCopyDoc::SetReadOptions(int retries, int ignoreData, int raw1, int choice1, int raw2,
+                                  int choice2, int subchannel, int jitter, int jitterChoice,
+                                  int ignoreAudio) {
+    m_read.retries = retries;
+    m_read.ignoreDataErrors = ignoreData ? 1 : 0;
+    m_read.mode1Option = !raw1 ? 0 : choice1 == 1 ? 2 : 1;
+    m_read.mode2Option = !raw2 ? 0 : choice2 == 1 ? 2 : 1;
+    m_read.readSubchannel = subchannel ? 1 : 0;
+    m_read.jitterCorrection = jitter ? 1 : 0;
+    m_read.jitterMode = !jitter ? 2 : jitterChoice != 0 ? 1 : 0;
+    m_read.ignoreAudioErrors = ignoreAudio ? 1 : 0;
 }
 
 CDiscCopyDoc::~CDiscCopyDoc() {
@@ -193,6 +281,8 @@ void CDiscCopyDoc::OnCopyCD() {
         if (sheet.Execute() != IDOK)
             return;
     }
+    // The copy options page may have chosen another source drive, which is connected anew.
+    TakeCurrentDrives(false);
     if (!settings.m_bDetermineSpeed && !settings.m_bSimulate && !settings.m_bWrite)
         return;
     BurnCD(&GetCompilation());
@@ -207,13 +297,80 @@ const char* CDiscCopyDoc::GetGeneratorName() {
             progress->PostPhaseMessage(kPhaseCancelled);
         return nullptr;
     }
+    if (!WaitForSourceDisc()) {
+        if (progress)
+            progress->PostPhaseMessage(kPhaseCancelled);
+        return nullptr;
+    }
     if (m_bOnTheFly && !m_bSameDevice) {
         CBurnSettings& settings = GetBurnSettings();
+        // The source reads at the chosen speed, and the recorder writes below it, so that the
+        // source keeps ahead of the recorder.
+        CAPVALUE readSpeed = m_nReadSpeed;
+        if (m_nReadSpeed > 0) {
+            m_pSourceDriver->SetSpeed(m_nReadSpeed / 150);
+        } else {
+            if (m_pSourceDriver->GetCapability(CDRCAP_MAXREADSPEED, &readSpeed) != 0)
+                readSpeed = 0;
+            m_pSourceDriver->SetMaxReadSpeed();
+        }
+        CAPVALUE below = readSpeed;
+        if (settings.m_nWriteSpeed >= readSpeed && m_pRecorderDriver &&
+            m_pRecorderDriver->GetCapability(CDRCAP_NEXTWRITESPEED, &below) == 0)
+            settings.m_nWriteSpeed = below != 0 ? int(below) : 150;
         m_copy.SetWriteMode(settings.m_bDiscAtOnce, 1);
         m_copy.SetFinalize(settings.m_bFinalize);
         return "DISCCOPY.DLL";
     }
     return PrepareImage(progress);
+}
+
+int CDiscCopyDoc::WaitForSourceDisc() {
+    UINT ask = IDS_COPY_INSERT_ORIGINAL;
+    for (;;) {
+        CKeloError* mark = CKeloError::GetLast();
+        const bool ready = m_pSourceDriver->TestUnitReady() == 0;
+        CKeloError::RollbackTo(mark);
+        if (ready) {
+            if (CheckSourceDisc())
+                return 1;
+            // Out with the disc that cannot be copied, and in with another. A drive that cannot
+            // eject leaves the swap to the user.
+            mark = CKeloError::GetLast();
+            if (m_pSourceDriver->Eject(0) != 0)
+                CKeloError::RollbackTo(mark);
+            ask = m_bCopy ? IDS_COPY_NOT_ORIGINAL : IDS_COPY_SAVE_NOT_ORIGINAL;
+        }
+        if (AskForSourceDisc(m_pSourceDriver, ask) != IDOK) {
+            // Given up over a disc that was refused: the list says why nothing was copied.
+            if (ask != IDS_COPY_INSERT_ORIGINAL)
+                Record(__LINE__, -6);
+            return 0;
+        }
+    }
+}
+
+bool CDiscCopyDoc::CheckSourceDisc() {
+    // Asking the drive about its disc leaves no records: a refusal is this document's to say.
+    CKeloError* mark = CKeloError::GetLast();
+    std::unique_ptr<CDiscInfo> disc(m_pSourceDriver->CreateDiscInfo());
+    bool accepted = disc != nullptr;
+    if (accepted && m_bCopy) {
+        // A drive of the reader library describes no disc type; any other must know it.
+        CAPVALUE readerDriver = 0;
+        if (m_pSourceDriver->GetCapability(CDRCAP_READER_EXT, &readerDriver) != 0)
+            readerDriver = 0;
+        if (!readerDriver && disc->DiscType() == kDiscTypeUnknown)
+            accepted = false;
+    }
+    if (accepted) {
+        std::unique_ptr<CSessionInfo> sessions(m_pSourceDriver->CreateSessionInfo());
+        const int count = sessions ? sessions->SessionCount() : 1;
+        // A copy takes the disc whole, as one session; saving a track needs one at least.
+        accepted = m_bCopy ? count == 1 : count >= 1;
+    }
+    CKeloError::RollbackTo(mark);
+    return accepted;
 }
 
 int CDiscCopyDoc::CopyTracksToImage(CDiscCopy* engine, CBurnProgress* progress) {
@@ -275,6 +432,13 @@ const char* CDiscCopyDoc::PrepareImage(CBurnProgress* progress) {
         if (result == 0)
             result = closed;
         CloseDiscCopy(engine);
+    }
+    // The source disc has been read: out it comes, so that a copy from the recorder itself finds
+    // its tray ready for the blank disc. A drive that cannot eject leaves no record of it.
+    {
+        CKeloError* mark = CKeloError::GetLast();
+        if (m_pSourceDriver->Eject(0) != 0)
+            CKeloError::RollbackTo(mark);
     }
     if (result != 0) {
         if (progress)

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CCDRomReader;
 class CDiscCopy;
 class CDRDriver;
 class CBurnProgress;
@@ -39,16 +40,26 @@ public:
     const char* GetGeneratorName() override;
     // Remembers whether the disc was written: a failed write keeps the image for another try.
     void OnBurnFinished(int written) override { m_bWritten = written; }
-    // The write sheet's own pages only: no image exists before the copy.
-    void AddPropertyPages(CNewDlog*, int) override {}
+    // A copy: the image page, the copy options page and the read options page, in this order.
+    void AddPropertyPages(CNewDlog* sheet, int isNew) override;
     int MustFinalize() override { return 1; }
     int NeedsEmptyDisc() override { return 1; }
+    // The source reader the copy options page chose, else the application's current source
+    // drive.
+    CCDRomReader* GetSourceDrive() override;
+    // A copy runs in two parts, reading the source and writing it: one bar runs over both.
+    CBurnStatus* CreateStatusDialog() override;
+    // The source reader chosen on the copy options page (connected by it), or null: the
+    // application's current source drive again.
+    void SetSourceDrive(CCDRomReader* reader);
 
     // Writes the copy options, and with withReadOptions the read options, back to the
     // application's settings.
     void StoreSettings(bool withReadOptions);
-    // The application's current source drive and recorder become the drives of the copy.
-    void TakeCurrentDrives();
+    // The application's current source drive and recorder become the drives of the copy; with
+    // applyRule the on-the-fly rule of SetDrives decides again, else only one device as source
+    // and recorder switches on the fly off.
+    void TakeCurrentDrives(bool applyRule = true);
     // The drives of the copy: the source, the recorder and whether they are one device. The
     // on-the-fly rule is applied again.
     void SetDrives(CDRDriver* source, CDRDriver* recorder, bool sameDevice);
@@ -60,6 +71,15 @@ public:
     void SetImageFile(LPCSTR path, int deleteImage);
     const CDiscCopyReadOptions& GetReadOptions() const { return m_read; }
     void SetReadOptions(const CDiscCopyReadOptions& options) { m_read = options; }
+    // The read options as the read page shows them: retries, continue on unreadable data, for
+    // Mode 1 and Mode 2 raw reading and its error choice (0 correct, 1 uncorrected, -1 none),
+    // audio with sub-channel, jitter correction with its failure choice (0 rewind, 1 keep
+    // reading, -1 none), ignore audio errors.
+    void GetReadOptions(int* retries, int* ignoreData, int* raw1, int* choice1, int* raw2,
+                        int* choice2, int* subchannel, int* jitter, int* jitterChoice,
+                        int* ignoreAudio) const;
+    void SetReadOptions(int retries, int ignoreData, int raw1, int choice1, int raw2, int choice2,
+                        int subchannel, int jitter, int jitterChoice, int ignoreAudio);
     int IsOnTheFly() const { return m_bOnTheFly; }
     // Refused (false) when the source and the recorder are one device.
     bool SetOnTheFly(int onTheFly);
@@ -76,6 +96,12 @@ public:
 
 private:
     void LoadSettings();
+    // The disc in the source drive can be copied: the drive describes it, and it holds one
+    // session (a copy) or at least one (saving a track).
+    bool CheckSourceDisc();
+    // Until the source drive holds a disc that can be copied; one that cannot is ejected and
+    // the user asked for another. 1 ready, 0 given up.
+    int WaitForSourceDisc();
     const char* PrepareImage(CBurnProgress* progress);
     int CopyTracksToImage(CDiscCopy* engine, CBurnProgress* progress);
     void DropImage();
@@ -90,6 +116,7 @@ private:
     bool m_bSameDevice = false;
     std::unique_ptr<WinPFile> m_pImageFile;
     CDRDriver* m_pSourceDriver = nullptr;
+    CCDRomReader* m_pSourceReader = nullptr;
     CDRDriver* m_pRecorderDriver = nullptr;
     CBurnProgress* m_pProgress = nullptr;
     int m_nReadSpeed = 0;

@@ -36,6 +36,10 @@ int CCompilationUiApp::RunRecorderDialog() {
 
 void CCompilationUiApp::RunCDInfoDialog(CCDRomReader*) {}
 
+int CCompilationUiApp::AskForSourceDisc(CDRDriver*, UINT) {
+    return IDCANCEL;
+}
+
 CCompilationUiApp* GetCompilationUiApp() {
     if (auto* app = dynamic_cast<CCompilationUiApp*>(AfxGetApp()))
         return app;
@@ -68,6 +72,14 @@ CDocTemplate* GetImageTemplate() {
 
 CDocTemplate* GetHfsTemplate() {
     return App().GetHfsTemplate();
+}
+
+CDocTemplate* GetCopyTemplate() {
+    return App().GetCopyTemplate();
+}
+
+int AskForSourceDisc(CDRDriver* driver, UINT messageId) {
+    return App().AskForSourceDisc(driver, messageId);
 }
 
 int GetOpenFilterIndex() {

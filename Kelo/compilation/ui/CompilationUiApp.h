@@ -14,6 +14,7 @@
 #include "platform/win32/WinTypes.h"
 
 class CCDRomReader;
+class CDRDriver;
 class CDocTemplate;
 class CKeloError;
 
@@ -41,6 +42,8 @@ struct CDiscCopyChoice {
     int readAudioSub = 1;
     int ignoreAudioErrors = 0;
     int jitter = 2; // 0 correction with rewind, 1 correction reading on, else none
+    // Image\Path: where the image page last put a copy's image file.
+    CString imagePath;
 };
 
 // Type flags of a document template.
@@ -68,6 +71,8 @@ public:
     virtual CDocTemplate* GetImageTemplate() { return nullptr; }
     // The HFS compilation's template (13), which its documents belong to.
     virtual CDocTemplate* GetHfsTemplate() { return nullptr; }
+    // The CD copy's template, to which a copy document attaches itself the same way.
+    virtual CDocTemplate* GetCopyTemplate() { return nullptr; }
     // Settings\OpenFilterIndex: the new-compilation list's first row + 1.
     virtual int GetOpenFilterIndex() { return 1; }
 
@@ -90,6 +95,9 @@ public:
     }
     // The recorder dialog (template 123), modal; IDOK when the user confirmed a recorder.
     virtual int RunRecorderDialog();
+    // Asks for another disc in a copy's source drive with that text and waits until one is
+    // ready: IDOK, or IDCANCEL when the user gives up (and always without a window system).
+    virtual int AskForSourceDisc(CDRDriver* driver, UINT messageId);
     // The CD-Info dialog (template 112) on a reader drive, modal.
     virtual void RunCDInfoDialog(CCDRomReader* drive);
 
@@ -113,6 +121,8 @@ BOOL WriteErrorReport(CKeloError* first, LPCSTR text, LPCSTR path);
 int GetTemplateTypeFlags(CDocTemplate* pTemplate);
 CDocTemplate* GetImageTemplate();
 CDocTemplate* GetHfsTemplate();
+CDocTemplate* GetCopyTemplate();
+int AskForSourceDisc(CDRDriver* driver, UINT messageId);
 int GetOpenFilterIndex();
 CForeignImageChoice GetForeignImageChoice();
 void SetForeignImageChoice(const CForeignImageChoice& choice);

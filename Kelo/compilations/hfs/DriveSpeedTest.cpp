@@ -107,3 +107,7 @@ int CDriveSpeedTest::Measure() {
 int CanReadPartitions() {
     return 1;
 }
+
+int MeasureDriveReadSpeed(const char* root) {
+    return CDriveSpeedTest(root).Measure();
+}

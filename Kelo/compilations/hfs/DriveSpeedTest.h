@@ -36,3 +36,8 @@ private:
 
 // Whether a read-speed test can be made at all: 1.
 int CanReadPartitions();
+
+// The read speed of a drive in KB/s, measured by the drive read-speed test of the device that
+// holds the volume at root ("C:\"); -1 when it cannot be read or holds less than 256 KB. The
+// time comes from the program's millisecond clock; a measurement reads for about five seconds.
+int MeasureDriveReadSpeed(const char* root);

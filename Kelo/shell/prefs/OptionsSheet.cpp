@@ -1,14 +1,15 @@
 #include "Kelo/shell/prefs/OptionsSheet.h"
 
+#include "Kelo/compilations/hfs/DriveSpeedTest.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/foundation/browse/DocumentHelpers.h"
+#include "Kelo/foundation/browse/FolderChecks.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/KeloMultiDocTemplate.h"
 #include "Kelo/shell/ShellResource.h"
-#include "Kelo/shell/prefs/CacheFolder.h"
 #include "Kelo/shell/prefs/PrefsResource.h"
 #include "platform/afx/wnd/CDataExchange.h"
 #include "platform/win32/Volume.h"
@@ -182,7 +183,7 @@ void COptionsPropertyPage2::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_CACHE_PATH, m_strPath);
     if (!pDX->m_bSaveAndValidate)
         return;
-    if (CheckCacheFolder(m_strPath) != CacheFolderCheck::Ok) {
+    if (CheckWritableFolder(m_strPath) != FolderCheck::Ok) {
         pDX->PrepareEditCtrl(IDC_CACHE_PATH);
         AfxMessageBox(IDS_INVALID_CACHE_PATH, MB_OK | MB_ICONEXCLAMATION);
         pDX->Fail();

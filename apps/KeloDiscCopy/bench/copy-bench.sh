@@ -7,18 +7,8 @@
 #     apps/KeloDiscCopy/bench/copy-bench.sh BIN_FOLDER [WORK_FOLDER] [MEGABYTES]
 set -eu
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
-bin=$(cd "$1" && pwd)
-work=${2:-$(mktemp -d)}
-megabytes=${3:-650}
-mkdir -p "$work"
-cd "$work"
-if [ ! -f source.iso ] || [ "$(stat -c %s source.iso)" -ne $((megabytes * 1048576)) ]; then
-    head -c $((megabytes * 1048576)) /dev/urandom > source.iso
-fi
-cat > bus.txt <<BUS
-adapter "Virtual SCSI" id=7
-device 1 0 recorder image=source.iso vendor=RICOH product=MP6200S
-BUS
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/source-disc.sh"
 # The copy must hold the image's blocks behind the pregap of 150 blocks.
 KELO_VIRTUAL_BUS=bus.txt "$bin/KeloDiscCopy" 0 1 copy.kdg > copy.log
 tail -1 copy.log

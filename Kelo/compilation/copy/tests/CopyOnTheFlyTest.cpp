@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -132,18 +131,8 @@ protected:
     }
 
     std::string MakeIso() {
-        std::filesystem::create_directories(m_dir / "tree" / "sub");
-        for (int i = 0; i < 3; ++i) {
-            std::string text;
-            for (int k = 0; k < 40000 * (i + 1); ++k)
-                text += char('a' + (k * 7 + i) % 26);
-            kelotest::WriteFileText(m_dir / "tree" / ("FILE" + std::to_string(i) + ".TXT"), text);
-        }
-        kelotest::WriteFileText(m_dir / "tree" / "sub" / "NOTE.TXT", "a note\n");
-        const std::string iso = (m_dir / "source.iso").string();
-        auto made = kelotest::RunTool("xorriso -as mkisofs -quiet -o " + kelotest::Quote(iso) +
-                                      " " + kelotest::Quote((m_dir / "tree").string()));
-        EXPECT_EQ(made.exitCode, 0) << made.output;
+        std::string iso = kelotest::MakeTextFileIso(m_dir.Path(), 40000);
+        EXPECT_TRUE(std::filesystem::exists(iso)) << "xorriso made no image";
         return iso;
     }
 
@@ -154,7 +143,8 @@ protected:
         auto disc = kelotest::MixedDisc(iso, m_audio, &error);
         ASSERT_TRUE(disc) << error;
         m_disc = disc.get();
-        AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc))->SetRealTime(false);
+        m_sourceDrive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
+        m_sourceDrive->SetRealTime(false);
         m_recorder = AddRecorder(2, "YAMAHA", "CDR400");
         m_recorder->SetRealTime(false);
         m_source = m_stdRec.ConnectOwned(0, 1);
@@ -218,6 +208,7 @@ protected:
     kelotest::TempDir m_dir;
     aspi::CCdDisc* m_disc = nullptr;
     aspi::CMmcRecorder* m_recorder = nullptr;
+    aspi::CMmcRecorder* m_sourceDrive = nullptr;
     std::vector<kelotest::AudioTrackSpec> m_audio;
     CopyDocument m_document;
     RecorderLink m_link;
@@ -260,13 +251,8 @@ TEST_F(CopyOnTheFlyTest, AMixedDiscIsCopiedOntoTheRecorderAndIntoTheImageRecorde
 
     const aspi::CCdDisc* written = m_recorder->Disc();
     ASSERT_EQ(written->Tracks().size(), 3u);
-    const aspi::CCdTrack& data = written->Tracks()[0];
-    Bytes track(std::size_t(data.length) * 2048);
-    for (int lba = 0; lba < data.length; ++lba) {
-        std::array<BYTE, 2352> raw{};
-        ASSERT_TRUE(written->RawSector(data.start + lba, raw)) << lba;
-        std::memcpy(track.data() + std::size_t(lba) * 2048, raw.data() + 16, 2048);
-    }
+    Bytes track;
+    ASSERT_TRUE(kelotest::TrackUserData(*written, written->Tracks()[0], track));
     ASSERT_GE(track.size(), source.size());
     EXPECT_TRUE(std::equal(source.begin(), source.end(), track.begin()));
     ExpectSameFiles(track, "cdr");
@@ -275,11 +261,7 @@ TEST_F(CopyOnTheFlyTest, AMixedDiscIsCopiedOntoTheRecorderAndIntoTheImageRecorde
         EXPECT_EQ(audio.start - audio.pregapStart, 150) << t;
         ASSERT_EQ(std::size_t(audio.length) * 2352, m_audio[t].pcm.size()) << t;
         Bytes pcm;
-        for (int lba = audio.start; lba < audio.End(); ++lba) {
-            std::array<BYTE, 2352> raw{};
-            ASSERT_TRUE(written->RawSector(lba, raw));
-            pcm.insert(pcm.end(), raw.begin(), raw.end());
-        }
+        ASSERT_TRUE(kelotest::TrackPcm(*written, audio, pcm));
         EXPECT_TRUE(pcm == m_audio[t].pcm) << "track " << t + 2;
     }
 
@@ -390,13 +372,8 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentCopiesThroughAnImageFileAndDeletesItOnce
 
     const aspi::CCdDisc* written = m_recorder->Disc();
     ASSERT_EQ(written->Tracks().size(), 3u);
-    const aspi::CCdTrack& data = written->Tracks()[0];
-    Bytes track(std::size_t(data.length) * 2048);
-    for (int lba = 0; lba < data.length; ++lba) {
-        std::array<BYTE, 2352> raw{};
-        ASSERT_TRUE(written->RawSector(data.start + lba, raw)) << lba;
-        std::memcpy(track.data() + std::size_t(lba) * 2048, raw.data() + 16, 2048);
-    }
+    Bytes track;
+    ASSERT_TRUE(kelotest::TrackUserData(*written, written->Tracks()[0], track));
     ASSERT_GE(track.size(), source.size());
     EXPECT_TRUE(std::equal(source.begin(), source.end(), track.begin()));
     ExpectSameFiles(track, "through-image");
@@ -404,11 +381,7 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentCopiesThroughAnImageFileAndDeletesItOnce
         const aspi::CCdTrack& audio = written->Tracks()[t + 1];
         ASSERT_EQ(std::size_t(audio.length) * 2352, m_audio[t].pcm.size()) << t;
         Bytes pcm;
-        for (int lba = audio.start; lba < audio.End(); ++lba) {
-            std::array<BYTE, 2352> raw{};
-            ASSERT_TRUE(written->RawSector(lba, raw));
-            pcm.insert(pcm.end(), raw.begin(), raw.end());
-        }
+        ASSERT_TRUE(kelotest::TrackPcm(*written, audio, pcm));
         EXPECT_TRUE(pcm == m_audio[t].pcm) << "track " << t + 2;
     }
 }
@@ -431,6 +404,42 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentKeepsTheImageWhenTheWriteFailsOrTheUserS
             document.OnBurnFinished(keep);
         }
         EXPECT_TRUE(std::filesystem::exists(image));
+        // The source disc came out once read; it goes back in for the next copy.
+        EXPECT_TRUE(m_sourceDrive->TrayOpen());
+        m_sourceDrive->InsertDisc(m_sourceDrive->RemoveDisc());
+    }
+}
+
+// A copy takes a disc of one session: a second session (one a copy would lose) is refused
+// before anything is read, on the fly or through an image; the disc comes out, and when no
+// other comes (without a window the document cannot ask for one) the record says why.
+TEST_F(CopyOnTheFlyTest, ASourceOfTwoSessionsIsRefused) {
+    KELO_REQUIRE_TOOL("xorriso");
+    const std::string iso = MakeIso();
+    std::string error;
+    auto disc = aspi::CCdDisc::FromIsoImage(iso, {0, 100}, &error);
+    ASSERT_TRUE(disc) << error;
+    aspi::CMmcRecorder* drive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
+    drive->SetRealTime(false);
+    m_source = m_stdRec.ConnectOwned(0, 1);
+    ASSERT_TRUE(m_source);
+    for (int onTheFly : {0, 1}) {
+        SCOPED_TRACE(onTheFly);
+        CKeloError::ClearErrors();
+        const std::string image = (m_dir / "refused.kdg").string();
+        CDiscCopyDoc document;
+        document.SetDrives(m_source.get(), nullptr, false);
+        document.SetOnTheFly(onTheFly);
+        document.SetImageFile(image.c_str(), 1);
+        Progress progress;
+        document.SetProgress(&progress);
+        EXPECT_EQ(document.GetGeneratorName(), nullptr);
+        const auto records = CopyRecords("DISCCOPYDOC");
+        ASSERT_EQ(records.size(), 1u) << cdrtest::ErrorList();
+        EXPECT_EQ(records[0].first, -6);
+        EXPECT_FALSE(std::filesystem::exists(image));
+        EXPECT_TRUE(drive->TrayOpen());
+        drive->InsertDisc(drive->RemoveDisc());
     }
 }
 
@@ -504,6 +513,53 @@ TEST(DiscCopyDocSettingsTest, TheStoredChoicesComeInAndGoBackOut) {
     EXPECT_EQ(back.jitter, 2);
     EXPECT_EQ(back.abortOnDataError, 1);
     EXPECT_EQ(back.mode2Option, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The read page's ten values against the document's options: each Mode option and jitter mode
+// shows as its check and choice, and comes back as it was.
+TEST(DiscCopyDocSettingsTest, TheReadPageValuesMapToTheOptionsAndBack) {
+    struct Case {
+        int modeOption, raw, choice;
+        int jitterCorrection, jitterMode, jitter, jitterChoice;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 0, -1,   1, 0,   1, 0},
+        {1, 1,  0,   1, 1,   1, 1},
+        {2, 1,  1,   0, 2,   0, -1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modeOption);
+        CDiscCopyDoc document(0);
+        CDiscCopyReadOptions options;
+        options.retries = 7;
+        options.mode1Option = c.modeOption;
+        options.mode2Option = c.modeOption;
+        options.jitterCorrection = c.jitterCorrection;
+        options.jitterMode = c.jitterMode;
+        document.SetReadOptions(options);
+        int v[10] = {};
+        document.GetReadOptions(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
+                                &v[9]);
+        EXPECT_EQ(v[0], 7);
+        EXPECT_EQ(v[2], c.raw);
+        EXPECT_EQ(v[3], c.choice);
+        EXPECT_EQ(v[4], c.raw);
+        EXPECT_EQ(v[5], c.choice);
+        EXPECT_EQ(v[7], c.jitter);
+        EXPECT_EQ(v[8], c.jitterChoice);
+        document.SetReadOptions(CDiscCopyReadOptions{});
+        document.SetReadOptions(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+        EXPECT_EQ(document.GetReadOptions().mode1Option, c.modeOption);
+        EXPECT_EQ(document.GetReadOptions().mode2Option, c.modeOption);
+        EXPECT_EQ(document.GetReadOptions().jitterMode, c.jitterMode);
+        EXPECT_EQ(document.GetReadOptions().jitterCorrection, c.jitterCorrection);
+    }
 }
 
 } // namespace

@@ -1,7 +1,5 @@
-#include "Kelo/shell/prefs/CacheFolder.h"
+#include "Kelo/foundation/browse/FolderChecks.h"
 
-#include "Kelo/compilations/hfs/DriveSpeedTest.h"
-#include "Kelo/shell/KeloSettings.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Volume.h"
@@ -17,11 +15,26 @@ bool IsDrivePath(const CString& path) {
 
 } // namespace
 
-CacheFolderCheck CheckCacheFolder(CString& path) {
+BOOL CanCreateFileIn(LPCSTR folder) {
+    if (folder == nullptr || *folder == '\0')
+        return FALSE;
+    char name[MAX_PATH];
+    if (GetTempFileName(folder, "KELO", 0, name) == 0)
+        return FALSE;
+    HANDLE h = CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const BOOL ok = h != INVALID_HANDLE_VALUE;
+    if (ok)
+        CloseHandle(h);
+    DeleteFile(name);
+    return ok;
+}
+
+FolderCheck CheckWritableFolder(CString& path) {
     path.TrimLeft(" \t");
     path.TrimRight(" \t");
     if (path.GetLength() < 2)
-        return CacheFolderCheck::TooShort;
+        return FolderCheck::TooShort;
     const char separator = path[0] == '/' ? '/' : '\\';
     const char last = path[path.GetLength() - 1];
     if (last != '/' && last != '\\')
@@ -29,13 +42,13 @@ CacheFolderCheck CheckCacheFolder(CString& path) {
     if (IsDrivePath(path)) {
         path.SetAt(0, static_cast<char>(toupper(static_cast<unsigned char>(path[0]))));
         if (path[0] == 'A' || path[0] == 'B')
-            return CacheFolderCheck::FloppyDrive;
+            return FolderCheck::FloppyDrive;
     }
 
     // The volume that holds the folder decides whether anything can be written there at all.
     const std::string posix = MapDosPath(path);
     if (posix.empty())
-        return CacheFolderCheck::NoFolder;
+        return FolderCheck::NoFolder;
     if (const char letter = DriveLetterOfPath(posix)) {
         CString root;
         root.Format("%c:\\", letter);
@@ -43,16 +56,12 @@ CacheFolderCheck CheckCacheFolder(CString& path) {
         if (GetDriveType(root) == DRIVE_CDROM ||
             (GetVolumeInformation(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
              (flags & FILE_READ_ONLY_VOLUME) != 0))
-            return CacheFolderCheck::ReadOnlyVolume;
+            return FolderCheck::ReadOnlyVolume;
     }
     const DWORD attributes = GetFileAttributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return CacheFolderCheck::NoFolder;
+        return FolderCheck::NoFolder;
     if (!CanCreateFileIn(path))
-        return CacheFolderCheck::NotWritable;
-    return CacheFolderCheck::Ok;
-}
-
-int MeasureDriveReadSpeed(LPCSTR root) {
-    return CDriveSpeedTest(root).Measure();
+        return FolderCheck::NotWritable;
+    return FolderCheck::Ok;
 }
