@@ -59,6 +59,7 @@ CRicohRecorder::CRicohRecorder(RicohModel model)
     m_page31 = {kPageSpeed, 2, 0, 0x20};
     On(kOpWriteTrack, &CRicohRecorder::WriteTrack, 10);
     On(kOpVendorCue, &CRicohRecorder::CueLayout, 10);
+    On(kOpVendorDaoValues, &CRicohRecorder::DaoValues, 10);
 }
 
 CRicohRecorder::~CRicohRecorder() = default;
@@ -162,6 +163,11 @@ void CRicohRecorder::CueLayout(CScsiTask& task) {
         return;
     }
     WriteVendorCue(task);
+}
+
+void CRicohRecorder::DaoValues(CScsiTask& task) {
+    if (OnlyNamedBytes(task, {7, 8}))
+        ReadDaoValues(task);
 }
 
 } // namespace aspi
