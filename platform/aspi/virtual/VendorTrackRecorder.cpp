@@ -149,9 +149,14 @@ void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
         return;
     if (m_sao.active) {
         bool test = TestWrite();
+        // The session keeps the format its layout gave it.
+        const CCdSession* open = m_disc->OpenSession();
+        int format = open ? open->format : 0;
         SynchronizeCache(task);
         if (task.Failed())
             return;
+        if (!test && !m_disc->Sessions().empty())
+            m_disc->Sessions().back().format = format;
         if (test) {
             // A simulation keeps nothing of the layout.
             if (CCdSession* session = m_disc->OpenSession()) {
