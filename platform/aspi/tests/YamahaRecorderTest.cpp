@@ -56,7 +56,11 @@ std::vector<BYTE> Join(std::initializer_list<std::vector<BYTE>> entries) {
 // speed and test flag.
 void SetModePages(CYamahaRecorder& r, unsigned bytes, bool test = false) {
     ASSERT_TRUE(SelectBlockLength(r, bytes).Good());
-    ASSERT_TRUE(ModeSelect(r, {0, 0, 0x01, 0}).Good());
+    // The header-only list with the drive's vendor sub-channel value.
+    Result sub = Send(r, {0x42, 0, 0x40, 0xF0, 0, 0, 0, 0, 11, 0});
+    ASSERT_TRUE(sub.Good());
+    ASSERT_EQ(sub.data.size(), 11u);
+    ASSERT_TRUE(ModeSelect(r, {0, 0, BYTE(sub.data[7] & 0x7F), 0}).Good());
     ASSERT_TRUE(SetPage31(r, 0x10, false).Good());
     ASSERT_TRUE(SetPage31(r, 0x10, test).Good());
 }
@@ -273,6 +277,11 @@ TEST(YamahaRecorderTest, RefusedCommandsGetTheirSense) {
          kListField},
         {"speed bits 0x30", [](CYamahaRecorder& r) { return SetPage31(r, 0x30, false); },
          kListField},
+        {"the vendor sub-channel without sub-Q",
+         [](CYamahaRecorder& r) {
+             return Send(r, {0x42, 0, 0, 0xF0, 0, 0, 0, 0, 11, 0});
+         },
+         kCdbField},
         {"the full TOC with the multimedia flag",
          [](CYamahaRecorder& r) {
              return Send(r, {0x43, 0, 0, 0, 0, 0, 0, 0, 4, 0x80});

@@ -36,6 +36,7 @@ CVendorTrackRecorder::CVendorTrackRecorder(BYTE peripheralType, const std::strin
     On(kOpFirstWritable, &CVendorTrackRecorder::FirstWritable, 10);
     On(kOpTrackEntry, &CVendorTrackRecorder::ReadTrackEntry, 10);
     On(kOpFixation, &CVendorTrackRecorder::Fixation, 10);
+    On(kOpReadSubChannel, &CVendorTrackRecorder::SubChannel);
 }
 
 CVendorTrackRecorder::~CVendorTrackRecorder() = default;
@@ -257,6 +258,27 @@ void CVendorTrackRecorder::ReadTrackEntry(CScsiTask& task) {
     std::vector<BYTE> data(m_entryBytes, 0);
     TrackEntry(*track, data);
     Answer(task, data, data.size());
+}
+
+void CVendorTrackRecorder::SubChannel(CScsiTask& task) {
+    constexpr BYTE kVendorFormat = 0xF0;
+    if (task.CdbByte(3) != kVendorFormat) {
+        ReadSubChannel(task);
+        return;
+    }
+    if (!OnlyNamedBytes(task, {2, 3, 7, 8}))
+        return;
+    if (task.CdbByte(2) != 0x40) { // sub-Q
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    if (!MediumReady(task))
+        return;
+    std::vector<BYTE> data(11, 0);
+    data[3] = 7;
+    data[4] = kVendorFormat;
+    data[7] = kVendorSubChannel;
+    Answer(task, data, task.CdbBE16(7));
 }
 
 void CVendorTrackRecorder::ReadTocWithFlag(CScsiTask& task, BYTE fullToc) {
