@@ -79,6 +79,11 @@ TEST(PioneerRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     EXPECT_EQ(TrackExtent(*r, 1), std::make_pair(0, isoBlocks));
     EXPECT_EQ(TrackExtent(*r, 2), std::make_pair(start2, 80));
     EXPECT_EQ(ReadBlocks(*r, start2, 80, 2352), audio);
+    // READ CD-DA 0xD8 delivers the same samples.
+    auto at = Be32(std::uint32_t(start2));
+    Result cdda = Send(*r, {0xD8, 0, at[0], at[1], at[2], at[3], 0, 0, 0, 80, 0, 0});
+    ASSERT_TRUE(cdda.Good());
+    EXPECT_EQ(cdda.data, audio);
     // The full TOC for byte 9 = 0x40 names both tracks and the lead-out.
     Result toc = Send(*r, {0x43, 0, 0, 0, 0, 0, 0, 0x02, 0, 0x40});
     ASSERT_TRUE(toc.Good());

@@ -214,6 +214,16 @@ TEST(RicohRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
              return Send(r, {0xE5, 0, 0, 0, 0, 1, 0, 0, 18, 0});
          },
          kCdbField},
+        {"the first writable address of an audio track with pre-emphasis",
+         [](CRicohRecorder& r) {
+             return Send(r, {0xE2, 0, 0, 5, 0, 0, 0, 0, 6, 0});
+         },
+         CSenseTriple{}},
+        {"the first writable address of code 3",
+         [](CRicohRecorder& r) {
+             return Send(r, {0xE2, 0, 0, 3, 0, 0, 0, 0, 6, 0});
+         },
+         kCdbField},
         {"fixation with disc type 6", [](CRicohRecorder& r) { return Fixate(r, 6); }, kCdbField},
     };
     for (const Case& c : cases) {

@@ -55,6 +55,7 @@ CRicohRecorder::CRicohRecorder(RicohModel model)
       m_model(model) {
     SetMaxWriteSpeed(RawKBpsFromSpeed(2));
     SetMaxReadSpeed(RawKBpsFromSpeed(4));
+    m_writableTakesPreEmphasis = true;
     m_page21 = {kPageTrack, 14, 0, 1};
     m_page31 = {kPageSpeed, 2, 0, 0x20};
     On(kOpWriteTrack, &CRicohRecorder::WriteTrack, 10);

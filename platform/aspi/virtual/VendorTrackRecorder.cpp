@@ -37,6 +37,7 @@ CVendorTrackRecorder::CVendorTrackRecorder(BYTE peripheralType, const std::strin
     On(kOpTrackEntry, &CVendorTrackRecorder::ReadTrackEntry, 10);
     On(kOpFixation, &CVendorTrackRecorder::Fixation, 10);
     On(kOpReadSubChannel, &CVendorTrackRecorder::SubChannel);
+    On(kOpVendorReadCdda, &CVendorTrackRecorder::ReadCdda, 12);
 }
 
 CVendorTrackRecorder::~CVendorTrackRecorder() = default;
@@ -219,7 +220,8 @@ void CVendorTrackRecorder::FirstWritable(CScsiTask& task) {
     if (!OnlyNamedBytes(task, {3, 8}))
         return;
     BYTE code = task.CdbByte(3);
-    if ((code != 1 && code != 2 && code != 4) || task.CdbByte(8) != kWritableBytes) {
+    bool known = code == 1 || code == 2 || code == 4 || (code == 5 && m_writableTakesPreEmphasis);
+    if (!known || task.CdbByte(8) != kWritableBytes) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }

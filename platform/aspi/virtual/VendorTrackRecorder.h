@@ -7,8 +7,9 @@
 // - SYNCHRONIZE CACHE 0x35, which ends the open track (or the disc-at-once layout);
 // - FIXATION 0xE9: byte 8 bit 3 closes the disc, the low three bits the disc type 1-4 (1 CD-DA
 //   or CD-ROM, 2 CD-ROM, 3 CD-ROM XA, 4 CD-I);
-// - first writable address 0xE2: byte 3 the write-mode code (1, 2 or 4), byte 8 = 6; six bytes
-//   with the address in bytes 1-4;
+// - first writable address 0xE2: byte 3 the write-mode code (1, 2 or 4; 5 too on the Ricoh
+//   family), byte 8 = 6; six bytes with the address in bytes 1-4;
+// - READ CD-DA 0xD8 (twelve bytes);
 // - track extent 0xE5: byte 5 the track, byte 8 the answer's length (18 on most, the family's
 //   own otherwise).
 //
@@ -64,6 +65,9 @@ protected:
     // READ TOC 0x43 whose byte 9 is 0 (the multimedia form 0) or `fullToc` (the full TOC, in
     // binary); bytes 6-8 as in the multimedia command.
     void ReadTocWithFlag(CScsiTask& task, BYTE fullToc);
+
+    // 0xE2 takes write-mode code 5 (audio with pre-emphasis) too.
+    bool m_writableTakesPreEmphasis = false;
 
     struct Open {
         bool active = false;
