@@ -109,39 +109,48 @@ TEST(RicohRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBackOnBothMode
 }
 
 TEST(RicohRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
-    auto r = Recorder(RicohModel::PxR24cs);
-    ASSERT_TRUE(Send(*r, {0xEE, 0, 0, 0, 0, 0, 0, 0, 4, 0}).Good());
-    // Three audio tracks at 0, 300 and 600, the lead-out at 750; an ISRC on the second.
-    std::vector<BYTE> layout;
-    const std::uint32_t starts[] = {0, 300, 600, 750};
-    for (int t = 0; t < 3; ++t) {
-        std::vector<BYTE> block = {0, 20, BYTE(t == 1 ? 0x80 : 0), 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        if (t == 1) {
-            const BYTE isrc[] = {'U' - 0x30, 'S' - 0x30, 'A' - 0x30, 'B' - 0x30, 'C' - 0x30};
-            std::copy(std::begin(isrc), std::end(isrc), block.begin() + 3);
-            block[8] = 0x96;
-            block[9] = 0x00;
-            block[10] = 0x00;
-            block[11] = 0x20;
+    for (bool test : {true, false}) {
+        SCOPED_TRACE(test ? "test write" : "write");
+        auto r = Recorder(RicohModel::PxR24cs);
+        ASSERT_TRUE(Send(*r, {0xEE, 0, 0, 0, 0, 0, 0, 0, 4, 0}).Good());
+        // Three audio tracks at 0, 300 and 600, the lead-out at 750; an ISRC on the second.
+        std::vector<BYTE> layout;
+        const std::uint32_t starts[] = {0, 300, 600, 750};
+        for (int t = 0; t < 3; ++t) {
+            std::vector<BYTE> block = {0, 20, BYTE(t == 1 ? 0x80 : 0), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            if (t == 1) {
+                const BYTE isrc[] = {'U' - 0x30, 'S' - 0x30, 'A' - 0x30, 'B' - 0x30, 'C' - 0x30};
+                std::copy(std::begin(isrc), std::end(isrc), block.begin() + 3);
+                block[8] = 0x96;
+                block[9] = 0x00;
+                block[10] = 0x00;
+                block[11] = 0x20;
+            }
+            for (BYTE b : Be32(starts[t]))
+                block.push_back(b);
+            for (BYTE b : Be32(starts[t + 1]))
+                block.push_back(b);
+            layout.insert(layout.end(), block.begin(), block.end());
         }
-        for (BYTE b : Be32(starts[t]))
-            block.push_back(b);
-        for (BYTE b : Be32(starts[t + 1]))
-            block.push_back(b);
-        layout.insert(layout.end(), block.begin(), block.end());
+        ASSERT_TRUE(Send(*r, {0xED, 0, 0, 0, 0, 0, 0, 0, BYTE(layout.size()), 0}, layout).Good());
+        ASSERT_TRUE(SelectBlockLength(*r, 2352).Good());
+        // The speed, then the test flag, after the layout.
+        ASSERT_TRUE(SetPage31(*r, 0x20, false).Good());
+        ASSERT_TRUE(SetPage31(*r, 0x20, test).Good());
+        std::vector<BYTE> audio = Pattern(900, 2352, 4);
+        ASSERT_TRUE(WriteBlocks(*r, audio, 2352).Good());
+        ASSERT_TRUE(Synchronize(*r).Good());
+        ASSERT_TRUE(Send(*r, {0, 0, 0, 0, 0, 0}).Good());
+        if (test) {
+            EXPECT_TRUE(r->Disc()->IsBlank());
+            continue;
+        }
+        EXPECT_EQ(ReadBlocks(*r, 0, 750, 2352),
+                  std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
+        ASSERT_EQ(r->Disc()->Tracks().size(), 3u);
+        EXPECT_EQ(r->Disc()->Track(3)->start, 600);
+        EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600002");
     }
-    ASSERT_TRUE(Send(*r, {0xED, 0, 0, 0, 0, 0, 0, 0, BYTE(layout.size()), 0}, layout).Good());
-    ASSERT_TRUE(SelectBlockLength(*r, 2352).Good());
-    ASSERT_TRUE(SetPage31(*r, 0x20, false).Good());
-    std::vector<BYTE> audio = Pattern(900, 2352, 4);
-    ASSERT_TRUE(WriteBlocks(*r, audio, 2352).Good());
-    ASSERT_TRUE(Synchronize(*r).Good());
-    ASSERT_TRUE(Send(*r, {0, 0, 0, 0, 0, 0}).Good());
-    EXPECT_EQ(ReadBlocks(*r, 0, 750, 2352),
-              std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
-    ASSERT_EQ(r->Disc()->Tracks().size(), 3u);
-    EXPECT_EQ(r->Disc()->Track(3)->start, 600);
-    EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600002");
 }
 
 TEST(RicohRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
@@ -207,6 +216,19 @@ TEST(RicohRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
              for (BYTE b : Be32(300))
                  layout.push_back(b);
              return Send(r, {0xED, 0, 0, 0, 0, 0, 0, 0, 20, 0}, layout);
+         },
+         kSequence},
+        {"test write switched inside a disc-at-once write",
+         [](CRicohRecorder& r) {
+             std::vector<BYTE> layout = {0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+             for (BYTE b : Be32(0))
+                 layout.push_back(b);
+             for (BYTE b : Be32(300))
+                 layout.push_back(b);
+             EXPECT_TRUE(Send(r, {0xED, 0, 0, 0, 0, 0, 0, 0, 20, 0}, layout).Good());
+             EXPECT_TRUE(SelectBlockLength(r, 2352).Good());
+             EXPECT_TRUE(WriteBlocks(r, Pattern(10, 2352, 0), 2352).Good());
+             return SetPage31(r, 0x20, true);
          },
          kSequence},
         {"the entry in 18 bytes",

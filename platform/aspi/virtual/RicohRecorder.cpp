@@ -112,7 +112,9 @@ bool CRicohRecorder::TakePage(CScsiTask& task, std::span<const BYTE> page) {
         ok = page[2] == 0 && (page[3] & 0x0E) == 0 &&
              (speed == 0x10 || speed == 0x20 || speed == 0x40);
         bool test = page[3] & 0x01;
-        if (ok && (m_open.active || m_sao.active) && test != bool(m_page31[3] & 0x01)) {
+        // The disc-at-once host sets the test flag after the cue layout, before the data.
+        bool writing = m_open.active || (m_sao.active && m_sao.next != -kMsfOffset);
+        if (ok && writing && test != bool(m_page31[3] & 0x01)) {
             task.CheckCondition(kIllegalCommandSequenceError);
             return false;
         }
