@@ -521,6 +521,13 @@ int CPlainIsoTransfer::HandOverAll() {
     return result;
 }
 
+bool CPlainIsoTransfer::ReadsPending() {
+    for (std::uint64_t n = m_handed; n <= m_filling; ++n)
+        if (!m_blocks[n % kBlocks]->reads.empty())
+            return true;
+    return false;
+}
+
 int CPlainIsoTransfer::FailResized(const std::string& path, long long size, long long listed) {
     if (size > listed) {
         Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
@@ -604,9 +611,10 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         if (result >= 0)
             return result;
     }
-    // What was read ahead goes out first, so that the files not opened are named in order.
-    if (const int result = HandOverAll())
-        return result;
+    // What is read ahead goes out first, so that the files not opened are named in order.
+    if (ReadsPending())
+        if (const int result = HandOverAll())
+            return result;
     const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
     int result = 0;
     if (total <= kBufferBytes && total < kPassThroughBytes) {
