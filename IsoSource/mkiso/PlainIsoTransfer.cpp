@@ -182,10 +182,10 @@ public:
             RunRead(block.reads[index]);
             block.finished.fetch_add(1, std::memory_order_acq_rel);
         }
-        if (block.Done())
-            return;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [&] { return block.Done(); });
+        // No reader may reach it once it is done: it is filled again later.
+        m_blocks.erase(std::remove(m_blocks.begin(), m_blocks.end(), &block), m_blocks.end());
     }
 
 private:
@@ -204,10 +204,11 @@ private:
                     m_blocks.pop_front();
                 continue;
             }
+            const size_t count = block->reads.size();
             lock.unlock();
             RunRead(block->reads[index]);
-            const bool last =
-                block->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == block->reads.size();
+            // The block is not touched after its last read: it may be handed over at once.
+            const bool last = block->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count;
             lock.lock();
             if (last)
                 m_done.notify_all();
