@@ -306,7 +306,9 @@ public:
     };
 
     CFolderLister() {
-        for (unsigned i = 0; i < kListers; ++i)
+        // Beside the scan, which lists what no lister has taken yet itself.
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < std::min(kListers, cores - 1); ++i)
             m_threads.emplace_back([this] { Run(); });
     }
     ~CFolderLister() {

@@ -182,10 +182,10 @@ public:
             RunRead(block.reads[index]);
             block.finished.fetch_add(1, std::memory_order_acq_rel);
         }
-        if (block.Done())
-            return;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [&] { return block.Done(); });
+        // No reader may reach it once it is done: it is filled again later.
+        m_blocks.erase(std::remove(m_blocks.begin(), m_blocks.end(), &block), m_blocks.end());
     }
 
 private:
@@ -204,10 +204,11 @@ private:
                     m_blocks.pop_front();
                 continue;
             }
+            const size_t count = block->reads.size();
             lock.unlock();
             RunRead(block->reads[index]);
-            const bool last =
-                block->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == block->reads.size();
+            // The block is not touched after its last read: it may be handed over at once.
+            const bool last = block->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count;
             lock.lock();
             if (last)
                 m_done.notify_all();
@@ -521,6 +522,13 @@ int CPlainIsoTransfer::HandOverAll() {
     return result;
 }
 
+bool CPlainIsoTransfer::ReadsPending() {
+    for (std::uint64_t n = m_handed; n <= m_filling; ++n)
+        if (!m_blocks[n % kBlocks]->reads.empty())
+            return true;
+    return false;
+}
+
 int CPlainIsoTransfer::FailResized(const std::string& path, long long size, long long listed) {
     if (size > listed) {
         Fail(path + " has grown to " + std::to_string(size) + " bytes from the " +
@@ -604,9 +612,10 @@ int CPlainIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned l
         if (result >= 0)
             return result;
     }
-    // What was read ahead goes out first, so that the files not opened are named in order.
-    if (const int result = HandOverAll())
-        return result;
+    // What is read ahead goes out first, so that the files not opened are named in order.
+    if (ReadsPending())
+        if (const int result = HandOverAll())
+            return result;
     const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
     int result = 0;
     if (total <= kBufferBytes && total < kPassThroughBytes) {

@@ -174,7 +174,9 @@ private:
     int HandOver();
     // Hands over the block being filled and every one before it.
     int HandOverAll();
-    // Closes the files of the block being filled, whose reads were not queued, and empties it.
+    // Whether a block not handed over yet has files to read.
+    bool ReadsPending();
+    // Empties the block being filled; its reads were not queued.
     void DropBlock();
     // Waits for every queued read: nothing may touch a block or a file after this.
     void StopReads();

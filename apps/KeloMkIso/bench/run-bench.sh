@@ -4,10 +4,17 @@
 #   - 20,000 files of 1-8 KB in 200 folders and 200,000 files of 1-64 bytes in 2,000 folders,
 #     against the floor of reading every file once (tar cf - DIR | cat) and against genisoimage
 #     (both with Joliet names); three files of 200 MB against genisoimage;
-#   - a saved compilation of 440 MB written through the burn routine (--from-compilation, under
-#     a virtual display) against the folder's direct road.
+#   - a saved compilation of 440 MB written through the burn routine (--from-compilation) against
+#     the folder's direct road.
+# Every writer starts without its output (its removal is timed with it), as the disc copy's
+# benchmark does: an image written over the last run's would otherwise wait for that image's
+# pages, or reuse them, and the pair would measure the page cache rather than the roads.
 #
 #   apps/KeloMkIso/bench/run-bench.sh [BUILD_DIR] [WORK_DIR]
+#
+# With REFERENCE set to the KeloMkIso of another build (beside its own plug-ins), the images both
+# builds write of each tree with the same dates are first compared byte for byte: a change made
+# for speed must not change what is written.
 #
 # BUILD_DIR (default build, as tools/build release makes it) must hold KeloMkIso and its
 # plug-ins; WORK_DIR (default a new temporary folder) holds the fixtures and the images.
@@ -19,7 +26,7 @@ work=${2:-$(mktemp -d -t kelo-isobench-XXXXXX)}
 kelo=$build/bin/KeloMkIso
 pair=$repo/tools/bench-pair
 
-for tool in genisoimage /usr/bin/time python3 isoinfo tar Xvfb; do
+for tool in genisoimage /usr/bin/time python3 isoinfo tar; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [ -x "$kelo" ] || { echo "no $kelo: tools/build release KeloMkIso IsoSource image" >&2; exit 1; }
@@ -52,26 +59,36 @@ if [ ! -d big ]; then
   for i in 1 2 3; do head -c 200M /dev/urandom > "big/big$i.bin"; done
 fi
 
-HEADER=1 "$pair" "20,000 files vs tar | cat" \
-  "exec '$kelo' -o kelo.iso small" "tar cf - small | cat >/dev/null"
-"$pair" "20,000 files vs genisoimage" \
-  "exec '$kelo' -o kelo.iso small" "exec genisoimage -quiet -J -o geniso.iso small"
-RUNS=${RUNS_LARGE:-5} "$pair" "200,000 files vs tar | cat" \
-  "exec '$kelo' -o kelo.iso tiny" "tar cf - tiny | cat >/dev/null"
-RUNS=${RUNS_LARGE:-5} "$pair" "200,000 files vs genisoimage" \
-  "exec '$kelo' -o kelo.iso tiny" "exec genisoimage -quiet -J -o geniso.iso tiny"
-RUNS=${RUNS_LARGE:-5} "$pair" "3 files of 200 MB vs genisoimage" \
-  "exec '$kelo' -o kelo.iso big" "exec genisoimage -quiet -J -o geniso.iso big"
+if [ -n "${REFERENCE:-}" ]; then
+  for tree in small tiny mid big; do
+    "$REFERENCE" --date 1000000000 -o reference.iso "$tree" >/dev/null
+    "$kelo" --date 1000000000 -o kelo.iso "$tree" >/dev/null
+    cmp reference.iso kelo.iso
+    echo "$tree: the same image as the reference build's"
+  done
+  rm -f reference.iso kelo.iso
+fi
 
-# The compilation road needs a display: one virtual display for all its runs.
+HEADER=1 "$pair" "20,000 files vs tar | cat" \
+  "rm -f kelo.iso; exec '$kelo' -o kelo.iso small" "tar cf - small | cat >/dev/null"
+"$pair" "20,000 files vs genisoimage" \
+  "rm -f kelo.iso; exec '$kelo' -o kelo.iso small" \
+  "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso small"
+RUNS=${RUNS_LARGE:-5} "$pair" "200,000 files vs tar | cat" \
+  "rm -f kelo.iso; exec '$kelo' -o kelo.iso tiny" "tar cf - tiny | cat >/dev/null"
+RUNS=${RUNS_LARGE:-5} "$pair" "200,000 files vs genisoimage" \
+  "rm -f kelo.iso; exec '$kelo' -o kelo.iso tiny" \
+  "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso tiny"
+RUNS=${RUNS_LARGE:-5} "$pair" "3 files of 200 MB vs genisoimage" \
+  "rm -f kelo.iso; exec '$kelo' -o kelo.iso big" \
+  "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso big"
+
+# The compilation road runs without a display, as its tests run it: it makes no window (where a
+# display is named, the window layer starts the toolkit all the same, about 45 ms more).
 "$kelo" --save-compilation mid.kdi mid
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-sleep 1
-DISPLAY=$display RUNS=${RUNS_LARGE:-5} "$pair" "440 MB compilation vs the folder" \
-  "exec '$kelo' --from-compilation mid.kdi -o compiled.iso" "exec '$kelo' -o kelo.iso mid"
+RUNS=${RUNS_LARGE:-5} "$pair" "440 MB compilation vs the folder" \
+  "rm -f compiled.iso; exec env -u DISPLAY -u WAYLAND_DISPLAY '$kelo' --from-compilation mid.kdi -o compiled.iso" \
+  "rm -f kelo.iso; exec '$kelo' -o kelo.iso mid"
 
 # The images list the same entries.
 "$kelo" -o kelo.iso small >/dev/null
