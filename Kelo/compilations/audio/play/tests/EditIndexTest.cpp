@@ -9,6 +9,7 @@
 #include "Kelo/compilations/audio/play/EditIndexPropertyPage.h"
 #include "Kelo/compilations/audio/play/OscillStaticDisplay.h"
 #include "platform/afx/wnd/AfxWnd.h"
+#include "platform/media/Mci.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -266,6 +267,8 @@ TEST_F(EditIndexPageTest, TheUserPlacesTwoMarksAndZoomsTheWaveform) {
     sheet.AddPage(&page);
     unsigned visible = 0;
     std::vector<std::string> listed;
+    std::vector<std::string> plays;
+    CListBox* list = nullptr;
     ModalScript script;
     script.Then([&](CWnd* modal) {
         ASSERT_TRUE(WaitFor("the waveform", [&] { return page.GetDisplay()->m_hWnd != nullptr; }));
@@ -277,7 +280,7 @@ TEST_F(EditIndexPageTest, TheUserPlacesTwoMarksAndZoomsTheWaveform) {
         // The second dialog refused a position that is already a mark, then took another.
         ASSERT_TRUE(WaitFor("two marks", [&] { return page.GetMarks().GetSize() == 2; }));
         EXPECT_TRUE(page.GetDlgItem(IDC_INDEX_EDIT)->IsWindowEnabled());
-        auto* list = static_cast<CListBox*>(page.GetDlgItem(IDC_INDEX_LIST));
+        list = static_cast<CListBox*>(page.GetDlgItem(IDC_INDEX_LIST));
         for (int i = 0; i < list->GetCount(); ++i) {
             CString text;
             list->GetText(i, text);
@@ -295,6 +298,42 @@ TEST_F(EditIndexPageTest, TheUserPlacesTwoMarksAndZoomsTheWaveform) {
         EXPECT_FALSE(page.GetDlgItem(IDC_INDEX_SCROLL)->IsWindowEnabled());
         visible = page.GetDisplay()->GetVisibleBytes();
         SaveScreenshot(modal, "index-editor-full-view.png");
+
+        // Play from the last mark runs to one block before the end; from the first mark, to the
+        // next one. The end of each play, noticed, gives Play back.
+        MciSetObserver([&](const char* command, MCIERROR) {
+            if (std::string(command).rfind("play ", 0) == 0)
+                plays.push_back(command);
+        });
+        m_user.ClickItem(&page, IDC_INDEX_PLAY);
+        ASSERT_TRUE(WaitFor("the first play", [&] { return plays.size() == 1; }));
+        ASSERT_TRUE(WaitFor("Play back after the end",
+                            [&] { return page.GetDlgItem(IDC_INDEX_PLAY)->IsWindowEnabled(); }));
+        CRect first;
+        list->GetItemRect(0, &first);
+        list->ClientToScreen(&first);
+        m_user.ClickAt(wxPoint(first.CenterPoint().x, first.CenterPoint().y));
+        ASSERT_TRUE(WaitFor("the first mark selected", [&] { return list->GetCurSel() == 0; }));
+        m_user.ClickItem(&page, IDC_INDEX_PLAY);
+        ASSERT_TRUE(WaitFor("the second play", [&] { return plays.size() == 2; }));
+        ASSERT_TRUE(WaitFor("Play back after the end",
+                            [&] { return page.GetDlgItem(IDC_INDEX_PLAY)->IsWindowEnabled(); }));
+        MciSetObserver({});
+        // At the pace of the sound the play lasts until Stop playing, whose notice gives Play
+        // back.
+        {
+            kelotest::ScopedEnvironment paced("KELO_AUDIO_SINK", "fakesink sync=true");
+            m_user.ClickItem(&page, IDC_INDEX_PLAY);
+            CWnd* stop = page.GetDlgItem(IDC_INDEX_STOP);
+            ASSERT_TRUE(WaitFor("Stop playing enabled", [&] { return stop->IsWindowEnabled(); }));
+            EXPECT_NE(mciGetDeviceID("test"), 0u);
+            m_user.ClickItem(&page, IDC_INDEX_STOP);
+            ASSERT_TRUE(WaitFor("Play back after Stop playing", [&] {
+                return page.GetDlgItem(IDC_INDEX_PLAY)->IsWindowEnabled() &&
+                       !stop->IsWindowEnabled();
+            }));
+            EXPECT_EQ(mciGetDeviceID("test"), 0u);
+        }
         m_user.ClickItem(modal, IDOK);
     });
     // The first mark at one second, two frames.
@@ -313,9 +352,34 @@ TEST_F(EditIndexPageTest, TheUserPlacesTwoMarksAndZoomsTheWaveform) {
     EXPECT_EQ(script.Unexpected(), 0);
 
     EXPECT_EQ(listed, (std::vector<std::string>{"00:01.02", "00:03.30"}));
+    EXPECT_EQ(plays, (std::vector<std::string>{"play test from 3400 to 9986 notify",
+                                               "play test from 1026 to 3400 notify"}));
+    EXPECT_EQ(mciGetDeviceID("test"), 0u) << "the device was closed at the end of each play";
     EXPECT_NEAR(double(visible), 750.0 * 2352, 2352) << "the full view shows the whole track";
     // OK stored the marks in the entry, ascending, in bytes.
     EXPECT_EQ(entry->m_indexPositions, (std::vector<DWORD>{77 * 2352, 255 * 2352}));
+}
+
+TEST_F(EditIndexPageTest, CancelLeavesTheTrackItsMarks) {
+    CAudioListEntry* entry = AddSine("10");
+    entry->m_indexPositions = {300 * 2352};
+    CEditIndexPropertyPage page(entry);
+    CPropertySheet sheet("Track Properties");
+    sheet.AddPage(&page);
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        ASSERT_TRUE(WaitFor("the mark listed", [&] {
+            auto* list = static_cast<CListBox*>(page.GetDlgItem(IDC_INDEX_LIST));
+            return list && list->GetCount() == 1 && list->GetCurSel() == 0;
+        }));
+        m_user.ClickItem(&page, IDC_INDEX_DELETE);
+        ASSERT_TRUE(WaitFor("the mark gone", [&] { return page.GetMarks().GetSize() == 0; }));
+        EXPECT_FALSE(page.GetDlgItem(IDC_INDEX_DELETE)->IsWindowEnabled());
+        m_user.ClickItem(modal, IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(entry->m_indexPositions, (std::vector<DWORD>{300 * 2352}));
 }
 
 TEST_F(EditIndexPageTest, ThePositionDialogChecksTheTrackLength) {
