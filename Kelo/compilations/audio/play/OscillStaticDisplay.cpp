@@ -275,17 +275,26 @@ void COscillStaticDisplay::OnPaint() {
         EndWaitCursor();
     }
     dc.IntersectClipRect(&update);
-    if (picture) {
+    // The marks, labels and the inverted selection go over a copy of the picture, off the
+    // screen: inverting reads the pixels it turns, which only a bitmap gives back.
+    CBitmap frame;
+    CDC composed;
+    if (picture && composed.CreateCompatibleDC(&dc) &&
+        frame.CreateCompatibleBitmap(&dc, m_nWidth, m_nHeight)) {
+        CBitmap* oldFrame = composed.SelectObject(&frame);
         CDC memory;
         memory.CreateCompatibleDC(&dc);
         CBitmap* old = memory.SelectObject(picture);
-        dc.BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left,
-                  update.top, SRCCOPY);
+        composed.BitBlt(0, 0, m_nWidth, m_nHeight, &memory, 0, 0, SRCCOPY);
         memory.SelectObject(old);
+        DrawOverlay(&composed);
+        dc.BitBlt(update.left, update.top, update.Width(), update.Height(), &composed, update.left,
+                  update.top, SRCCOPY);
+        composed.SelectObject(oldFrame);
     } else {
         DrawWaveform(&dc);
+        DrawOverlay(&dc);
     }
-    DrawOverlay(&dc);
     dc.RestoreDC(saved);
 }
 

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/defs.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -358,6 +360,105 @@ TEST_F(EditIndexPageTest, TheUserPlacesTwoMarksAndZoomsTheWaveform) {
     EXPECT_NEAR(double(visible), 750.0 * 2352, 2352) << "the full view shows the whole track";
     // OK stored the marks in the entry, ascending, in bytes.
     EXPECT_EQ(entry->m_indexPositions, (std::vector<DWORD>{77 * 2352, 255 * 2352}));
+}
+
+// The zoom menu of a right click on the waveform: the labels of its items and the one checked;
+// with choose, that item is chosen with the keyboard, else the menu is closed with Escape.
+struct ZoomMenu {
+    std::vector<std::string> labels;
+    std::string checked;
+};
+ZoomMenu RightClickMenu(wxUIActionSimulator& sim, User& user, CWnd* display, int choose) {
+    ZoomMenu menu;
+    bool seen = false;
+    wxWindow* owner = display->GetWx();
+    auto read = [&](wxMenuEvent& e) {
+        e.Skip();
+        if (!e.IsPopup() || seen || !e.GetMenu())
+            return;
+        seen = true;
+        for (const wxMenuItem* item : e.GetMenu()->GetMenuItems()) {
+            menu.labels.push_back(item->GetItemLabelText().utf8_string());
+            if (item->IsCheckable() && item->IsChecked())
+                menu.checked = menu.labels.back();
+        }
+        owner->CallAfter([&sim, choose] {
+            WaitFor("the menu on the screen", MenuShown);
+            if (choose < 0) {
+                sim.Char(WXK_ESCAPE);
+                return;
+            }
+            for (int k = 0; k <= choose; ++k)
+                sim.Char(WXK_DOWN);
+            sim.Char(WXK_RETURN);
+        });
+    };
+    owner->Bind(wxEVT_MENU_OPEN, read);
+    // A fresh place each time: a press where the last menu closed may go to its remains.
+    static int shift = 0;
+    const wxRect area = ScreenRect(display);
+    user.MoveTo(wxPoint(area.GetLeft() + area.GetWidth() / 3 + 20 * shift++,
+                        area.GetTop() + area.GetHeight() / 2));
+    sim.MouseDown(wxMOUSE_BTN_RIGHT);
+    Deliver();
+    sim.MouseUp(wxMOUSE_BTN_RIGHT);
+    Deliver();
+    WaitUntil([&] { return seen && !MenuShown(); });
+    owner->Unbind(wxEVT_MENU_OPEN, read);
+    EXPECT_TRUE(seen) << "no menu opened";
+    return menu;
+}
+
+TEST_F(EditIndexPageTest, ADraggedSelectionFillsTheWindowAndTheMenuSetsTheZoom) {
+    CAudioListEntry* entry = AddSine("10");
+    CEditIndexPropertyPage page(entry);
+    CPropertySheet sheet("Track Properties");
+    sheet.AddPage(&page);
+    wxUIActionSimulator sim;
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        COscillStaticDisplay* display = page.GetDisplay();
+        ASSERT_TRUE(WaitFor("the waveform", [&] { return display->m_hWnd != nullptr; }));
+        const wxRect area = ScreenRect(display);
+        const int y = area.GetTop() + area.GetHeight() / 2;
+        // Pressed at pixel 100, dragged to 300, let go.
+        m_user.MoveTo(wxPoint(area.GetLeft() + 100, y));
+        sim.MouseDown();
+        Deliver();
+        m_user.MoveTo(wxPoint(area.GetLeft() + 200, y));
+        Deliver();
+        m_user.MoveTo(wxPoint(area.GetLeft() + 300, y));
+        ASSERT_TRUE(WaitFor("the selection's end at pixel 300",
+                            [&] { return display->GetSelectionEnd() == 300u * 8 * 4; }));
+        sim.MouseUp();
+        Deliver();
+        EXPECT_EQ(display->GetSelectionStart(), 100u * 8 * 4);
+        SaveScreenshot(modal, "index-editor-selection.png");
+
+        // Zoom In makes the selection fill the window.
+        m_user.ClickItem(&page, IDC_INDEX_ZOOM_IN);
+        ASSERT_TRUE(WaitFor("the selection's zoom", [&] { return display->GetZoom() != 8; }));
+        CRect client;
+        display->GetClientRect(&client);
+        EXPECT_DOUBLE_EQ(display->GetZoom(), 200.0 * 8 / client.Width());
+        EXPECT_EQ(page.GetViewStart(), 100u * 8 * 4);
+
+        // The menu checks no step for that zoom; "Zoom 1/16" chosen from it sets 16, which the
+        // menu then checks.
+        ZoomMenu menu = RightClickMenu(sim, m_user, display, 4);
+        EXPECT_EQ(menu.labels,
+                  (std::vector<std::string>{"Zoom 1/1", "Zoom 1/2", "Zoom 1/4", "Zoom 1/8",
+                                            "Zoom 1/16", "Zoom 1/32", "Zoom 1/64"}));
+        EXPECT_EQ(menu.checked, "");
+        ASSERT_TRUE(WaitFor("zoom 16", [&] { return display->GetZoom() == 16; }));
+        menu = RightClickMenu(sim, m_user, display, -1);
+        EXPECT_EQ(menu.checked, "Zoom 1/16");
+        SaveScreenshot(modal, "index-editor-zoom-16.png");
+        m_user.ClickItem(modal, IDCANCEL);
+    });
+    sheet.DoModal();
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(script.Unexpected(), 0);
 }
 
 TEST_F(EditIndexPageTest, CancelLeavesTheTrackItsMarks) {
