@@ -461,6 +461,40 @@ TEST_F(EditIndexPageTest, ADraggedSelectionFillsTheWindowAndTheMenuSetsTheZoom) 
     EXPECT_EQ(script.Unexpected(), 0);
 }
 
+TEST_F(EditIndexPageTest, TheScrollBarMovesTheView) {
+    CAudioListEntry* entry = AddSine("10");
+    CEditIndexPropertyPage page(entry);
+    CPropertySheet sheet("Track Properties");
+    sheet.AddPage(&page);
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        ASSERT_TRUE(WaitFor("the waveform", [&] { return page.GetDisplay()->m_hWnd != nullptr; }));
+        CWnd* bar = page.GetDlgItem(IDC_INDEX_SCROLL);
+        EXPECT_TRUE(bar->IsWindowEnabled()) << "a track longer than the window scrolls";
+        EXPECT_EQ(page.GetViewLimit(), 750u * 2352 - page.GetDisplay()->GetVisibleBytes());
+        // A click at the middle of the bar brings the view about half way.
+        const wxRect area = ScreenRect(bar);
+        m_user.ClickAt(
+            wxPoint(area.GetLeft() + area.GetWidth() / 2, area.GetTop() + area.GetHeight() / 2));
+        ASSERT_TRUE(WaitFor("the view moved", [&] { return page.GetViewStart() > 0; }));
+        Deliver();
+        const double share = double(page.GetViewStart()) / page.GetViewLimit();
+        EXPECT_GT(share, 0.3);
+        EXPECT_LT(share, 0.7);
+        EXPECT_EQ(page.GetDisplay()->GetViewStart(), page.GetViewStart() & ~3u)
+            << "the display follows the bar";
+        SaveScreenshot(modal, "index-editor-scrolled.png");
+        // Full view: the whole track is in the window and the bar has nothing to scroll.
+        m_user.ClickItem(&page, IDC_INDEX_FULL_VIEW);
+        ASSERT_TRUE(WaitFor("the bar disabled", [&] { return !bar->IsWindowEnabled(); }));
+        EXPECT_EQ(page.GetViewStart(), 0u);
+        m_user.ClickItem(modal, IDCANCEL);
+    });
+    sheet.DoModal();
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(script.Unexpected(), 0);
+}
+
 TEST_F(EditIndexPageTest, CancelLeavesTheTrackItsMarks) {
     CAudioListEntry* entry = AddSine("10");
     entry->m_indexPositions = {300 * 2352};
