@@ -16,6 +16,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_RBUTTONDOWN()
+ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -327,6 +328,19 @@ void COscillStaticDisplay::OnLButtonUp(UINT nFlags, CPoint point) {
         Invalidate(FALSE);
     }
     CStatic::OnLButtonUp(nFlags, point);
+}
+
+LRESULT COscillStaticDisplay::OnCaptureChanged(WPARAM, LPARAM) {
+    // The mouse was taken away in the middle of a drag: the selection ends where it was.
+    if (m_bPressed) {
+        m_bPressed = FALSE;
+        if (m_dwSelStart > m_dwSelEnd)
+            std::swap(m_dwSelStart, m_dwSelEnd);
+        m_dwSelStart &= ~3u;
+        m_dwSelEnd &= ~3u;
+        Invalidate(FALSE);
+    }
+    return 0;
 }
 
 void COscillStaticDisplay::OnRButtonDown(UINT nFlags, CPoint point) {

@@ -419,19 +419,43 @@ TEST_F(EditIndexPageTest, ADraggedSelectionFillsTheWindowAndTheMenuSetsTheZoom) 
     script.Then([&](CWnd* modal) {
         COscillStaticDisplay* display = page.GetDisplay();
         ASSERT_TRUE(WaitFor("the waveform", [&] { return display->m_hWnd != nullptr; }));
+        // Pressed at pixel 100, dragged to 300, let go. The button is let go whatever happens,
+        // so that a failure here leaves no pressed button to the tests after it.
         const wxRect area = ScreenRect(display);
         const int y = area.GetTop() + area.GetHeight() / 2;
-        // Pressed at pixel 100, dragged to 300, let go.
-        m_user.MoveTo(wxPoint(area.GetLeft() + 100, y));
-        sim.MouseDown();
+        {
+            m_user.MoveTo(wxPoint(area.GetLeft() + 100, y));
+            sim.MouseDown();
+            struct Release {
+                wxUIActionSimulator& sim;
+                ~Release() {
+                    sim.MouseUp();
+                    Deliver();
+                }
+            } release{sim};
+            ASSERT_TRUE(WaitFor("the press at pixel 100", [&] {
+                return display->GetSelectionStart() == 100u * 8 * 4 &&
+                       display->GetSelectionEnd() == 100u * 8 * 4;
+            }));
+            m_user.MoveTo(wxPoint(area.GetLeft() + 200, y));
+            Deliver();
+            // While the mouse is held the toolkit may pass on a motion only once the program
+            // has asked for the next one: the last step is made again, a pixel short and back,
+            // until the program has seen it.
+            const unsigned end = 300u * 8 * 4;
+            for (int tries = 0; tries < 20 && display->GetSelectionEnd() != end; ++tries) {
+                if (tries > 0) {
+                    m_user.MoveTo(wxPoint(area.GetLeft() + 299, y));
+                    Deliver();
+                }
+                m_user.MoveTo(wxPoint(area.GetLeft() + 300, y));
+                Deliver();
+            }
+            ASSERT_EQ(display->GetSelectionEnd(), end)
+                << "held " << (CWnd::GetCapture() == display);
+        }
         Deliver();
-        m_user.MoveTo(wxPoint(area.GetLeft() + 200, y));
-        Deliver();
-        m_user.MoveTo(wxPoint(area.GetLeft() + 300, y));
-        ASSERT_TRUE(WaitFor("the selection's end at pixel 300",
-                            [&] { return display->GetSelectionEnd() == 300u * 8 * 4; }));
-        sim.MouseUp();
-        Deliver();
+        EXPECT_FALSE(display->GetSelectionStart() == display->GetSelectionEnd());
         EXPECT_EQ(display->GetSelectionStart(), 100u * 8 * 4);
         SaveScreenshot(modal, "index-editor-selection.png");
 
