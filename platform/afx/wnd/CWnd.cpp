@@ -1172,9 +1172,18 @@ CWnd* CWnd::GetDesktopWindow() {
     return &desktop;
 }
 
+// The toolkit takes the mouse back from a window (another window grabbed it, the window's dialog
+// went): the window hears of it as WM_CAPTURECHANGED, and a drag it was tracking ends there.
+static void OnCaptureLost(wxMouseCaptureLostEvent& e) {
+    if (auto* w = dynamic_cast<wxWindow*>(e.GetEventObject()))
+        ::SendMessage(CWnd::HandleOf(w), WM_CAPTURECHANGED, 0, 0);
+}
+
 CWnd* CWnd::SetCapture() {
     CWnd* old = GetCapture();
     if (m_hWnd && !GetWx()->HasCapture()) {
+        GetWx()->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &OnCaptureLost);
+        GetWx()->Bind(wxEVT_MOUSE_CAPTURE_LOST, &OnCaptureLost);
         GetWx()->CaptureMouse();
         // Whatever cursor the toolkit took the pointer with, the one the program set shows.
         if (HCURSOR shown = ::GetCursor(); shown && afxgdi::Icon(shown)->cursor.IsOk())

@@ -126,6 +126,7 @@ using LPMSG = MSG*;
 #define WM_INITMENUPOPUP     0x0117
 #define WM_CTLCOLORSTATIC    0x0138
 #define WM_MOUSEMOVE         0x0200
+#define WM_CAPTURECHANGED    0x0215
 #define WM_LBUTTONDOWN       0x0201
 #define WM_LBUTTONUP         0x0202
 #define WM_LBUTTONDBLCLK     0x0203

@@ -122,6 +122,18 @@ void CAudioPreview::OnTimer() {
 void CAudioPreview::OnNotify(WPARAM code, LPARAM device) {
     if (!IsPlaying() || static_cast<MCIDEVICEID>(device) != m_device)
         return;
+    // The preview closes or skips its own device only after it has let go of its id: a play of
+    // the current device aborted was ended from outside (the index editor's preview took the
+    // alias), and the preview ends with it, leaving the alias to the other.
+    if (code == MCI_NOTIFY_ABORTED) {
+        // The alias is the other preview's now: it is left open.
+        if (m_pOwner && m_pOwner->m_hWnd)
+            m_pOwner->KillTimer(kPreviewTimer);
+        m_device = 0;
+        m_list.clear();
+        ShowIdle();
+        return;
+    }
     Send("close test wait");
     m_device = 0;
     const Item ended = m_list.front();

@@ -44,7 +44,8 @@ public:
     // Timer 5: the position of the playing track on the panel.
     void OnTimer();
     // MM_MCINOTIFY: the next track, or the end. A notice of a device that is already closed
-    // (a skipped track's) is not the playing track's end and is ignored.
+    // (a skipped track's) is not the playing track's end and is ignored; a play aborted from
+    // outside (the index editor's preview took the device) ends the preview.
     void OnNotify(WPARAM code, LPARAM device);
 
     BOOL IsPlaying() const { return !m_list.empty(); }

@@ -100,6 +100,7 @@ protected:
     void TearDown() override {
         AfxGetApp()->m_pMainWnd = nullptr;
         MciSetObserver({});
+        mciSendString("close all", nullptr, 0, nullptr);
         AfxSetMessageBoxHook({});
         if (m_frame)
             m_frame->DestroyWindow();
@@ -222,6 +223,29 @@ TEST_F(AudioPreviewTest, PlayDuringPlaybackSkipsAndStopEndsIt) {
     // The notice of the skipped track's device came after its close and changed nothing.
     Deliver();
     EXPECT_EQ(m_commands.size(), expected.size());
+}
+
+TEST_F(AudioPreviewTest, AnotherPreviewTakingTheDeviceEndsThisOne) {
+    kelotest::ScopedEnvironment paced("KELO_AUDIO_SINK", "fakesink sync=true");
+    m_paths = {Sine("long.wav", "60", 500)};
+    m_doc.GetTracks().DeleteAll();
+    ASSERT_TRUE(m_doc.AddFile(-1, m_paths[0].c_str()));
+    ASSERT_TRUE(m_doc.AddFile(-1, m_paths[0].c_str()));
+    ShowWindow();
+    m_user.Click(PlayButton());
+    ASSERT_TRUE(WaitText(m_panel.GetDlgItem(IDC_PLAY_TRACK), "001"));
+    // The index editor's Play closes the device under the same alias and opens its own.
+    ASSERT_EQ(mciSendString("close test wait", nullptr, 0, nullptr), 0u);
+    ASSERT_EQ(
+        mciSendString(("open \"" + m_paths[0] + "\" alias test wait").c_str(), nullptr, 0, nullptr),
+        0u);
+    const MCIDEVICEID editor = mciGetDeviceID("test");
+    ASSERT_TRUE(WaitText(m_panel.GetDlgItem(IDC_PLAY_TRACK), "0"));
+    EXPECT_FALSE(m_view->preview.IsPlaying());
+    // The editor's device is left to it.
+    EXPECT_EQ(mciGetDeviceID("test"), editor);
+    EXPECT_EQ(m_commands.back(), "open \"" + m_paths[0] + "\" alias test wait")
+        << "the preview sent nothing after the notice";
 }
 
 TEST_F(AudioPreviewTest, TracksWhoseFilesWentOrChangedEndThePreviewWithAMessage) {
