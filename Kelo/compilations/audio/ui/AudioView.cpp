@@ -443,8 +443,9 @@ void CAudioView::OnRButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CAudioView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    // The second press selects as the first did; it starts no drag.
+    Press(nFlags, point);
     EndDrag();
-    CFontRowView::OnLButtonDown(nFlags, point);
     if (SelectedEntries().size() == 1)
         ShowProperties();
 }
