@@ -1,4 +1,4 @@
-// Tool bars and status bars of frames.
+// Tool bars, status bars and dialog bars of frames.
 #include "platform/afx/wnd/GdiImpl.h"
 
 #include <wx/statusbr.h>
@@ -7,6 +7,7 @@
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
 
 using namespace afxwnd;
 
@@ -282,4 +283,61 @@ void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) 
 void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
     (void)pTarget;
     (void)bDisableIfNoHndler;
+}
+
+CSize CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    (void)bStretch;
+    (void)bHorz;
+    return CSize(0, 0);
+}
+
+// ---- dialog bars ----
+
+BOOL CDialogBar::Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID) {
+    return Create(pParentWnd, MAKEINTRESOURCE(nIDTemplate), nStyle, nID);
+}
+
+BOOL CDialogBar::Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, UINT nStyle, UINT nID) {
+    if (m_hWnd || !pParentWnd || !pParentWnd->m_hWnd)
+        return FALSE;
+    const AfxDialogTemplate* tmpl = FindTemplate(lpszTemplateName);
+    if (!tmpl)
+        return FALSE;
+    const wxRect size = TemplateToPixels(*tmpl, 0, 0, tmpl->cx, tmpl->cy);
+    m_sizeDefault = CSize(size.width, size.height);
+    if (!CWnd::Create(nullptr, nullptr, WS_CHILD | (nStyle & WS_VISIBLE),
+                      CRect(0, 0, size.width, size.height), pParentWnd, nID))
+        return FALSE;
+    m_dwStyle = nStyle;
+    GetWx()->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    if (!BuildTemplateControls(*tmpl, GetWx())) {
+        DestroyWindow();
+        return FALSE;
+    }
+    if (auto* f = dynamic_cast<CFrameWnd*>(pParentWnd)) {
+        m_pDockSite = f;
+        f->m_bars.push_back(this);
+        f->RecalcLayout();
+    }
+    return TRUE;
+}
+
+CSize CDialogBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    (void)bStretch;
+    (void)bHorz;
+    return m_sizeDefault;
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+    if (IsWindowVisible())
+        UpdateDialogControls(pTarget, bDisableIfNoHndler);
+}
+
+BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // A button of the bar commands the frame, as its menu does.
+    if (m_pDockSite && m_pDockSite->m_hWnd) {
+        m_pDockSite->SendMessage(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
+    return CControlBar::OnCommand(wParam, lParam);
 }

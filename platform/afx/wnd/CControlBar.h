@@ -1,5 +1,6 @@
 // Control bars of a frame: CToolBar (buttons of a TOOLBAR bitmap strip, with tool tips from the
-// command strings' second line) and CStatusBar (panes with texts; the first one shows messages).
+// command strings' second line), CStatusBar (panes with texts; the first one shows messages) and
+// CDialogBar (the controls of a dialog template in a strip along the frame's top or bottom edge).
 #pragma once
 
 #include "platform/afx/wnd/CFrameWnd.h"
@@ -35,6 +36,9 @@ public:
     void EnableDocking(DWORD) {}
     BOOL IsVisible() const { return IsWindowVisible(); }
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) = 0;
+    // The size the frame gives the bar in its layout. Tool bars and status bars are placed by
+    // the toolkit's frame itself and answer 0 x 0.
+    virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz);
     CFrameWnd* m_pDockSite = nullptr;
 
 protected:
@@ -95,4 +99,22 @@ private:
     std::vector<UINT> m_styles;
     std::vector<int> m_widths;
     std::vector<CString> m_texts;
+};
+
+// The controls of a dialog template as a bar of the frame: the frame keeps the template's height
+// for it at the top (CBRS_TOP) or the bottom (CBRS_BOTTOM) and gives the rest to its view. The
+// controls' commands go to the frame, which routes them to its active view as it does menu
+// commands; their states come from the frame's update handlers when the program is idle.
+class CDialogBar : public CControlBar {
+    DECLARE_DYNAMIC(CDialogBar)
+public:
+    CDialogBar() = default;
+    BOOL Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID);
+    BOOL Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, UINT nStyle, UINT nID);
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // The template's size in pixels.
+    CSize m_sizeDefault;
 };

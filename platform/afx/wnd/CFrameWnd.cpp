@@ -5,6 +5,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -428,10 +429,26 @@ void CFrameWnd::RecalcLayout(BOOL bNotify) {
     auto* f = dynamic_cast<wxFrame*>(GetWx());
     if (!f || dynamic_cast<wxAuiMDIParentFrame*>(f))
         return;
-    if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) {
-        const wxSize s = f->GetClientSize();
-        pane->GetWx()->SetSize(0, 0, s.x, s.y);
+    // Dialog bars take their heights at the top and the bottom edge; the view gets the rest.
+    const wxSize s = f->GetClientSize();
+    int top = 0;
+    int bottom = s.y;
+    for (CControlBar* bar : m_bars) {
+        if (!bar->m_hWnd || !bar->IsWindowVisible())
+            continue;
+        const CSize size = bar->CalcFixedLayout(FALSE, TRUE);
+        if (size.cy <= 0)
+            continue;
+        if ((bar->GetBarStyle() & CBRS_ALIGN_ANY) == CBRS_ALIGN_BOTTOM) {
+            bottom -= size.cy;
+            bar->GetWx()->SetSize(0, bottom, s.x, size.cy);
+        } else {
+            bar->GetWx()->SetSize(0, top, s.x, size.cy);
+            top += size.cy;
+        }
     }
+    if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST))
+        pane->GetWx()->SetSize(0, top, s.x, std::max(0, bottom - top));
 }
 
 void CFrameWnd::ActivateFrame(int nCmdShow) {
@@ -564,6 +581,11 @@ void CFrameWnd::OnUpdateCmdUI() {
     for (CControlBar* bar : m_bars)
         if (bar->m_hWnd)
             bar->OnUpdateCmdUI(this, TRUE);
+    // The bars of the active document window (its dialog bar) are kept up to date with the main
+    // window's own.
+    if (auto* mdi = dynamic_cast<CMDIFrameWnd*>(this))
+        if (CMDIChildWnd* child = mdi->MDIGetActive(); child && child != this && child->m_hWnd)
+            child->OnUpdateCmdUI();
 }
 
 void CFrameWnd::OnClose() {
