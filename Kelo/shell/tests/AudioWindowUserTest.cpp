@@ -1,15 +1,19 @@
 // The audio-CD window worked as a person works it, through real mouse and key events under a
 // display: File > New > Audio-CD, three audio files dragged in from the file browser, two tracks
 // moved onto a third by dragging their titles, a track deleted and undone, the pause and the ISRC
-// set on the track page (an invalid ISRC refused), the compilation saved as .kda, closed, opened
+// set on the track page (an invalid ISRC refused), two index marks placed in the index editor and
+// its waveform zoomed, the compilation saved as .kda, closed, opened
 // again from the recent-file list and written disc-at-once to the emulated recorder. The disc's
 // tracks, read back through the drive, are the sources' PCM as sox decodes them, and the ISRC is
-// in sub-channel Q. Pictures of every step go to the test artefacts.
+// in sub-channel Q; the marks reach the recorder in its cue sheet. Pictures of every step go to the
+// test artefacts.
 #include "Kelo/compilation/ui/BurnCDGeneral.h"
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/CompilationTypeList.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilations/audio/play/AudioPlayResource.h"
+#include "Kelo/compilations/audio/play/EditIndexPropertyPage.h"
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
 #include "Kelo/compilations/audio/ui/AudioFrame.h"
 #include "Kelo/compilations/audio/ui/AudioTrackProperties.h"
@@ -277,8 +281,34 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
             SaveScreenshot(sheet, "audio-track-page-invalid-isrc.png");
             ASSERT_NO_FATAL_FAILURE(Retype(page, IDC_TRACK_ISRC, kIsrc));
             SaveScreenshot(sheet, "audio-track-page.png");
+            // The index editor's page: two marks placed, the waveform zoomed.
+            ASSERT_TRUE(m_user.ClickTab(sheet->GetTabControl(), 1));
+            auto* index = dynamic_cast<CEditIndexPropertyPage*>(sheet->GetPage(1));
+            ASSERT_NE(index, nullptr);
+            ASSERT_TRUE(WaitFor("the index editor", [&] {
+                return index->IsWindowVisible() && index->GetDisplay() &&
+                       index->GetDisplay()->m_hWnd != nullptr;
+            }));
+            m_user.ClickItem(index, IDC_INDEX_NEW);
+            m_user.ClickItem(index, IDC_INDEX_NEW);
+            ASSERT_TRUE(WaitFor("two marks", [&] { return index->GetMarks().GetSize() == 2; }));
+            const double zoom = index->GetDisplay()->GetZoom();
+            m_user.ClickItem(index, IDC_INDEX_ZOOM_IN);
+            ASSERT_TRUE(WaitFor("the waveform zoomed",
+                                [&] { return index->GetDisplay()->GetZoom() != zoom; }));
+            SaveScreenshot(sheet, "audio-index-editor.png");
             m_user.ClickItem(sheet, IDOK);
         });
+        // The marks at one and at three seconds, typed in the position dialog.
+        for (const char* seconds : {"1", "3"})
+            script.Then([this, seconds](CWnd* dialog) {
+                for (const auto& [id, text] :
+                     {std::pair<int, const char*>{IDC_POSITION_MINUTES, "0"},
+                      {IDC_POSITION_SECONDS, seconds},
+                      {IDC_POSITION_FRAMES, "0"}})
+                    ASSERT_NO_FATAL_FAILURE(Retype(dialog, id, text));
+                m_user.ClickItem(dialog, IDOK);
+            });
         Menu('E', 'O');
         ASSERT_TRUE(script.WaitDone());
     }
@@ -289,6 +319,7 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
     CAudioListEntry* second = doc->GetTracks().GetEntry(1);
     EXPECT_EQ(second->m_wPause, 75);
     EXPECT_EQ(second->m_strISRC.Str(), kIsrc);
+    EXPECT_EQ(second->m_indexPositions, (std::vector<DWORD>{75 * 2352, 225 * 2352}));
     ASSERT_TRUE(WaitFor("the row's new pause", [&] { return view->CellText(1, 5) == "00:01.00"; }));
     SaveScreen("audio-track-edited.png");
 
@@ -311,6 +342,8 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
     EXPECT_EQ(Titles(doc), (std::vector<std::string>{"b.flac", "a.wav", "c.wav"}));
     EXPECT_EQ(doc->GetTracks().GetEntry(1)->m_wPause, 75);
     EXPECT_EQ(doc->GetTracks().GetEntry(1)->m_strISRC.Str(), kIsrc);
+    EXPECT_EQ(doc->GetTracks().GetEntry(1)->m_indexPositions,
+              (std::vector<DWORD>{75 * 2352, 225 * 2352}));
     SaveScreen("audio-reopened.png");
 
     // ---- File > Write CD, disc-at-once, to the emulated recorder
@@ -344,6 +377,18 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
                         [&] { return m_mmc->Disc() && m_mmc->Disc()->Tracks().size() == 3; }));
     EXPECT_TRUE(doc->GetBurnSettings().m_bDiscAtOnce);
     SaveScreen("audio-written.png");
+    // The marks went to the recorder as indices 2 and 3 of track 2, whose index 1 lies at 375:
+    // at 450 and 600, shown as 00:08:00 and 00:10:00 with the lead-in's 150 blocks.
+    const Bytes sheet = m_mmc->LastCueSheet();
+    auto hasEntry = [&](const Bytes& entry) {
+        for (std::size_t at = 0; at + 8 <= sheet.size(); at += 8)
+            if (std::equal(entry.begin(), entry.end(), sheet.begin() + long(at)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hasEntry({0x01, 2, 1, 0, 0, 0, 7, 0})) << "track 2's index 1";
+    EXPECT_TRUE(hasEntry({0x01, 2, 2, 0, 0, 0, 8, 0})) << "the first mark";
+    EXPECT_TRUE(hasEntry({0x01, 2, 3, 0, 0, 0, 10, 0})) << "the second mark";
 
     // ---- the disc read back through the drive
     m_mmc->InsertDisc(m_mmc->RemoveDisc());
