@@ -15,6 +15,7 @@
 #include "Kelo/compilations/audio/play/AudioPlayResource.h"
 #include "Kelo/compilations/audio/play/EditIndexPropertyPage.h"
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
+#include "Kelo/compilations/audio/ui/AudioDialogs.h"
 #include "Kelo/compilations/audio/ui/AudioFrame.h"
 #include "Kelo/compilations/audio/ui/AudioTrackProperties.h"
 #include "Kelo/compilations/audio/ui/AudioUiResource.h"
@@ -417,6 +418,86 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
     EXPECT_STREQ(isrc, kIsrc);
     EXPECT_EQ(driver->ReadISRC(1, isrc), 0);
     EXPECT_STREQ(isrc, "");
+}
+
+// Write CD stops before anything is written: first at the pause warning, which lists the first
+// track's pause that disc-at-once does not allow and is cancelled; then, with a source file
+// changed since it was added, at the message that names that file.
+TEST_F(AudioWindowUserTest, WriteCdStopsAtThePauseWarningAndNamesAChangedSource) {
+    const fs::path saved = m_dir.Path() / "short-pause.kda";
+    {
+        CAudioDoc made;
+        made.m_bAutoDelete = FALSE;
+        for (const char* name : {"a.wav", "c.wav"})
+            ASSERT_TRUE(made.AddFile(-1, (m_music / name).string().c_str()));
+        made.GetTracks().GetEntry(0)->m_wPause = 75;
+        made.GetBurnSettings().m_bDiscAtOnce = 1;
+        ASSERT_TRUE(made.OnSaveDocument(saved.string().c_str()));
+    }
+    m_nextFile = saved.string();
+    Menu('F', 'O');
+    ASSERT_TRUE(WaitFor("the audio window", [&] { return ActiveAudioFrame() != nullptr; }));
+    CAudioDoc* doc = ActiveAudioFrame()->GetAudioDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetTracks().GetSize(), 2);
+
+    // The sheet with Write and Disc-At-Once on, confirmed.
+    auto confirmWrite = [this](CWnd* modal) {
+        auto* sheet = dynamic_cast<CNewDlog*>(modal);
+        ASSERT_NE(sheet, nullptr) << TextOf(modal);
+        CBurnCDGeneral* page = sheet->GetBurnPage();
+        sheet->SetActivePage(page);
+        ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
+        for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
+            if (page->IsDlgButtonChecked(id)) {
+                m_user.ClickItem(page, id);
+                EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
+            }
+        for (int id : {IDC_BURN_WRITE, IDC_BURN_DAO})
+            if (!page->IsDlgButtonChecked(id)) {
+                m_user.ClickItem(page, id);
+                EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(id) != 0; }));
+            }
+        m_user.ClickItem(sheet, IDOK);
+    };
+    {
+        std::vector<CString> lines;
+        ModalScript script;
+        script.Then(confirmWrite);
+        script.Then([&](CWnd* modal) {
+            ASSERT_NE(dynamic_cast<CDlgAudioPauseWarning*>(modal), nullptr) << TextOf(modal);
+            auto* list = static_cast<CListBox*>(modal->GetDlgItem(IDC_PAUSE_PROBLEMS));
+            for (int i = 0; i < list->GetCount(); ++i) {
+                CString line;
+                list->GetText(i, line);
+                lines.push_back(line);
+            }
+            SaveScreenshot(modal, "audio-pause-warning.png");
+            m_user.ClickItem(modal, IDCANCEL);
+        });
+        Menu('F', 'W');
+        ASSERT_TRUE(script.WaitDone());
+        EXPECT_EQ(lines, (std::vector<CString>{"CD specification allows only 2-3 Seconds pause "
+                                               "for the first track"}));
+    }
+    EXPECT_EQ(doc->GetTracks().GetEntry(0)->m_wPause, 75) << "changed although cancelled";
+
+    // c.wav made shorter behind the compilation's back.
+    ASSERT_FALSE(audiodoc::MakeWav(m_dir, "music/c.wav", 588 * 320, 3).empty());
+    AfxClearMessageBoxLog();
+    {
+        ModalScript script;
+        script.Then(confirmWrite);
+        Menu('F', 'W');
+        ASSERT_TRUE(script.WaitDone());
+    }
+    ASSERT_TRUE(WaitFor("the message", [] { return !AfxGetMessageBoxLog().empty(); }));
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(),
+              "The audiofile '" + (m_music / "c.wav").string() +
+                  "' is missing or has changed since it was added to the compilation.\nThe CD "
+                  "is not written.");
+    ASSERT_NE(m_mmc->Disc(), nullptr);
+    EXPECT_TRUE(m_mmc->Disc()->Tracks().empty()) << "something was written";
 }
 
 } // namespace
