@@ -34,6 +34,7 @@
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/CdDisc.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
+#include "platform/win32/ShellOpenChannel.h"
 #include "scsi/Buffer.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -43,7 +44,9 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -420,9 +423,10 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
     EXPECT_STREQ(isrc, "");
 }
 
-// Write CD stops before anything is written: first at the pause warning, which lists the first
-// track's pause that disc-at-once does not allow and is cancelled; then, with a source file
-// changed since it was added, at the message that names that file.
+// A compilation opened from the desktop and printed; Write CD stops before anything is written:
+// first at the pause warning, which lists the first track's pause that disc-at-once does not allow
+// and is cancelled; then, with a source file changed since it was added, at the message that names
+// that file.
 TEST_F(AudioWindowUserTest, WriteCdStopsAtThePauseWarningAndNamesAChangedSource) {
     const fs::path saved = m_dir.Path() / "short-pause.kda";
     {
@@ -431,15 +435,49 @@ TEST_F(AudioWindowUserTest, WriteCdStopsAtThePauseWarningAndNamesAChangedSource)
         for (const char* name : {"a.wav", "c.wav"})
             ASSERT_TRUE(made.AddFile(-1, (m_music / name).string().c_str()));
         made.GetTracks().GetEntry(0)->m_wPause = 75;
+        made.m_strTitle = "Two Sines";
+        made.m_strArtist = "The Oscillators";
         made.GetBurnSettings().m_bDiscAtOnce = 1;
         ASSERT_TRUE(made.OnSaveDocument(saved.string().c_str()));
     }
-    m_nextFile = saved.string();
-    Menu('F', 'O');
+    // Opened from the desktop: handed to the running Kelo as a second start of it does.
+    auto sent =
+        std::async(std::launch::async, [saved] { return CShellOpenChannel::Send(saved.string()); });
+    ASSERT_TRUE(WaitFor("the file handed over", [&] {
+        return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_TRUE(sent.get());
     ASSERT_TRUE(WaitFor("the audio window", [&] { return ActiveAudioFrame() != nullptr; }));
+    EXPECT_EQ(ActiveAudioFrame()->GetAudioDoc()->GetPathName().Str(), saved.string());
     CAudioDoc* doc = ActiveAudioFrame()->GetAudioDoc();
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetTracks().GetSize(), 2);
+
+    // File > Print, to a file through the toolkit's print dialog: the texts, then a line a
+    // track, the file's path and the page number at the foot.
+    if (kelotest::HaveTool("pdftotext")) {
+        const fs::path before = fs::current_path();
+        fs::current_path(m_dir.Path());
+        const fs::path pdf = m_dir.Path() / "output.pdf";
+        NativeDialogScript print;
+        print.Then("Print", [this](const ScreenWindow& dialog) {
+            SaveScreenshot(dialog, "audio-print-dialog.png");
+            m_user.Press(WXK_TAB);
+            m_user.Press(WXK_SPACE);
+            m_user.Press(WXK_RETURN);
+        });
+        m_user.ChooseMenuItem('F', 'P');
+        EXPECT_TRUE(print.WaitDone()) << "no print dialog came up";
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+        fs::current_path(before);
+        const std::string text =
+            kelotest::RunTool("pdftotext -layout " + kelotest::Quote(pdf.string()) + " -").output;
+        for (const std::string& wanted :
+             {std::string("kelo - caldra"), std::string("Two Sines"),
+              std::string("The Oscillators"), std::string("a.wav"), std::string("c.wav"),
+              std::string("00:05.25"), saved.string()})
+            EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " not in\n" << text;
+    }
 
     // The sheet with Write and Disc-At-Once on, confirmed.
     auto confirmWrite = [this](CWnd* modal) {
