@@ -33,7 +33,13 @@ void CAudioFrame::SetPlacementHooks(PlacementHook place, PlacementHook remember)
 int CAudioFrame::OnCreate(LPCREATESTRUCT lpcs) {
     if (g_place)
         g_place(this);
-    return CHelpMDIChildWnd::OnCreate(lpcs) == -1 ? -1 : 0;
+    if (CHelpMDIChildWnd::OnCreate(lpcs) == -1)
+        return -1;
+    // The play panel at the top, from its dialog; its buttons command this frame, which hands
+    // them to the view.
+    if (!m_wndPanel.Create(this, IDD_AUDIO_PANEL))
+        return -1;
+    return 0;
 }
 
 void CAudioFrame::OnDestroy() {

@@ -1,7 +1,8 @@
-// CAudioFrame: the window of an audio-CD compilation, an MDI child holding one CAudioView. The
-// play panel docks at its top once the player is part of the program.
+// CAudioFrame: the window of an audio-CD compilation, an MDI child with the play panel docked at
+// its top and one CAudioView below it.
 #pragma once
 
+#include "Kelo/compilations/audio/play/AudioViewPanel.h"
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
 
 #include <functional>
@@ -16,6 +17,8 @@ public:
 
     CAudioView* GetAudioView();
     CAudioDoc* GetAudioDoc();
+    // The play panel, null before it is made.
+    CAudioViewPanel* GetPanel() { return m_wndPanel.m_hWnd ? &m_wndPanel : nullptr; }
 
     // The program's rules of placing a new child window and remembering the place of a closing
     // one (the main frame installs them).
@@ -32,4 +35,7 @@ protected:
     afx_msg void OnCompilationInfo();
     afx_msg void OnUpdateCompilationInfo(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
+
+private:
+    CAudioViewPanel m_wndPanel;
 };

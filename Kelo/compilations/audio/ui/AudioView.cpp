@@ -4,7 +4,9 @@
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
+#include "Kelo/compilations/audio/play/AudioPreview.h"
 #include "Kelo/compilations/audio/ui/AudioDialogs.h"
+#include "Kelo/compilations/audio/ui/AudioFrame.h"
 #include "Kelo/compilations/audio/ui/AudioTrackProperties.h"
 #include "Kelo/compilations/audio/ui/AudioUiResource.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
@@ -78,6 +80,12 @@ ON_COMMAND(ID_AUDIO_ADD_FILE, OnAddFile)
 ON_COMMAND(ID_AUDIO_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_AUDIO_PROPERTIES, OnUpdateProperties)
 ON_COMMAND(ID_AUDIO_HELP, OnViewHelp)
+ON_COMMAND(ID_AUDIO_PLAY, OnPlay)
+ON_UPDATE_COMMAND_UI(ID_AUDIO_PLAY, OnUpdatePlay)
+ON_COMMAND(ID_AUDIO_STOP, OnStop)
+ON_UPDATE_COMMAND_UI(ID_AUDIO_STOP, OnUpdateStop)
+ON_WM_TIMER()
+ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
 END_MESSAGE_MAP()
 
 CAudioView::CAudioView() : CFontRowView(kListLayout) {
@@ -114,11 +122,17 @@ int CAudioView::OnCreate(LPCREATESTRUCT lpcs) {
     if (CFontRowView::OnCreate(lpcs) == -1)
         return -1;
     DragAcceptFiles(TRUE);
+    m_pPreview = std::make_unique<CAudioPreview>(this, [this]() -> CAudioViewPanel* {
+        auto* frame = dynamic_cast<CAudioFrame*>(GetParentFrame());
+        return frame ? frame->GetPanel() : nullptr;
+    });
     return 0;
 }
 
 void CAudioView::OnDestroy() {
     EndDrag();
+    if (m_pPreview && m_pPreview->IsPlaying())
+        m_pPreview->Stop();
     CFontRowView::OnDestroy();
 }
 
@@ -443,8 +457,9 @@ void CAudioView::OnRButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CAudioView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    // The second press selects as the first did; it starts no drag.
+    Press(nFlags, point);
     EndDrag();
-    CFontRowView::OnLButtonDown(nFlags, point);
     if (SelectedEntries().size() == 1)
         ShowProperties();
 }
@@ -728,4 +743,45 @@ void CAudioView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     page.Format("%d", static_cast<int>(pInfo->m_nCurPage));
     const CSize extent = pDC->GetTextExtent(page);
     pDC->TextOut(r.right - extent.cx, footer, page, page.GetLength());
+}
+
+// ---- the preview
+
+void CAudioView::OnPlay() {
+    CAudioList* list = GetTrackList();
+    if (!m_pPreview || !list)
+        return;
+    std::vector<CAudioPreview::Item> items;
+    for (int row = 0; row < list->GetSize(); ++row)
+        if (list->GetEntry(row)->m_bSelected)
+            items.push_back(CAudioPreview::ItemOf(*list->GetEntry(row), row + 1));
+    m_pPreview->Play(items);
+}
+
+void CAudioView::OnUpdatePlay(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pPreview && !SelectedEntries().empty());
+}
+
+void CAudioView::OnStop() {
+    if (m_pPreview)
+        m_pPreview->Stop();
+}
+
+void CAudioView::OnUpdateStop(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pPreview && m_pPreview->IsPlaying());
+}
+
+void CAudioView::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kPreviewTimer) {
+        if (m_pPreview)
+            m_pPreview->OnTimer();
+        return;
+    }
+    CFontRowView::OnTimer(nIDEvent);
+}
+
+LRESULT CAudioView::OnMciNotify(WPARAM wParam, LPARAM lParam) {
+    if (m_pPreview)
+        m_pPreview->OnNotify(wParam, lParam);
+    return 0;
 }

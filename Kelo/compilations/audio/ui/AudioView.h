@@ -7,11 +7,13 @@
 
 #include "Kelo/foundation/rowview/FontRowView.h"
 
+#include <memory>
 #include <vector>
 
 class CAudioDoc;
 class CAudioList;
 class CAudioListEntry;
+class CAudioPreview;
 
 // Asked between the program's views while something is dragged: wParam 1, lParam a POINT in
 // screen coordinates: does the window take files dropped there; wParam 2, lParam the dragging
@@ -58,6 +60,8 @@ public:
     void ShowProperties();
     // Moves the selected tracks to the insertion place as a drag from anchor onto target does.
     void MoveSelectedTracks(int anchor, int target);
+    // The preview of the selected tracks (the play panel's Play and Stop).
+    CAudioPreview* GetPreview() { return m_pPreview.get(); }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -86,6 +90,12 @@ protected:
     afx_msg void OnProperties();
     afx_msg void OnUpdateProperties(CCmdUI* pCmdUI);
     afx_msg void OnViewHelp();
+    afx_msg void OnPlay();
+    afx_msg void OnUpdatePlay(CCmdUI* pCmdUI);
+    afx_msg void OnStop();
+    afx_msg void OnUpdateStop(CCmdUI* pCmdUI);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg LRESULT OnMciNotify(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -101,4 +111,5 @@ private:
     CPoint m_lastPoint;
     UINT m_nDragCursor = 0;
     CBitmap m_protected;
+    std::unique_ptr<CAudioPreview> m_pPreview;
 };
