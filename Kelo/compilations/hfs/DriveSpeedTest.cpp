@@ -3,6 +3,8 @@
 #include "Kelo/compilations/hfs/HardDiskSCSI.h"
 #include "Kelo/compilations/hfs/PartitionReadFile.h"
 #include "Kelo/compilations/hfs/SCSIHardDiskPFile.h"
+#include "Kelo/foundation/browse/DriveComboBox.h"
+#include "Kelo/foundation/ui/LocaleFormat.h"
 #include "base/StopWatch.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Volume.h"
@@ -110,4 +112,31 @@ int CanReadPartitions() {
 
 int MeasureDriveReadSpeed(const char* root) {
     return CDriveSpeedTest(root).Measure();
+}
+
+void ShowDriveSpeeds(CDriveComboBox& drives, const CString& unit, const CString& error) {
+    CLocaleFormat format;
+    const int selected = drives.GetCurSel();
+    for (int row = 0; row < drives.GetCount(); ++row) {
+        CString text;
+        drives.GetLBText(row, text);
+        const CString root = drives.GetRoot(row);
+        CString speed;
+        const UINT type = GetDriveType(root);
+        if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE) {
+            speed = "-";
+        } else if (const int kbps = MeasureDriveReadSpeed(root); kbps < 1) {
+            speed = error;
+        } else {
+            speed.Format("%04d", kbps);
+            format.FormatNumber(speed, FALSE);
+            speed += " " + unit;
+        }
+        const int firstTab = text.Find('\t');
+        const int lastTab = text.ReverseFind('\t');
+        const CString first = firstTab >= 0 ? text.Left(firstTab) : text;
+        const CString last = lastTab >= 0 ? text.Mid(lastTab + 1) : CString();
+        drives.SetItemText(row, first + "\t" + speed + "\t" + last);
+    }
+    drives.SetCurSel(selected);
 }

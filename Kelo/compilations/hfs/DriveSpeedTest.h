@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/PFile.h"
+#include "platform/afx/CString.h"
 
 #include <memory>
 
@@ -41,3 +42,10 @@ int CanReadPartitions();
 // holds the volume at root ("C:\"); -1 when it cannot be read or holds less than 256 KB. The
 // time comes from the program's millisecond clock; a measurement reads for about five seconds.
 int MeasureDriveReadSpeed(const char* root);
+
+class CDriveComboBox;
+
+// Measures each drive of the box and shows its speed in the row's middle column: "-" for a drive
+// that cannot be measured (unknown, remote), `error` where the test failed, else the speed in
+// the locale's digits followed by `unit`. The selected row stays selected.
+void ShowDriveSpeeds(CDriveComboBox& drives, const CString& unit, const CString& error);

@@ -225,37 +225,11 @@ BOOL COptionsPropertyPage2::OnApply() {
 }
 
 void COptionsPropertyPage2::OnTestSpeeds() {
-    CLocaleFormat format;
     CString unit, error;
     unit.LoadString(IDS_KBPS);
     error.LoadString(IDS_SPEED_ERROR);
-    const int selected = m_drives.GetCurSel();
     BeginWaitCursor();
-    for (int row = 0; row < m_drives.GetCount(); ++row) {
-        CString text;
-        m_drives.GetLBText(row, text);
-        const CString root = m_drives.GetRoot(row);
-        CString speed;
-        const UINT type = GetDriveType(root);
-        if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE) {
-            speed = "-";
-        } else {
-            const int kbps = MeasureDriveReadSpeed(root);
-            if (kbps < 1) {
-                speed = error;
-            } else {
-                speed.Format("%04d", kbps);
-                format.FormatNumber(speed, FALSE);
-                speed += " " + unit;
-            }
-        }
-        const int firstTab = text.Find('\t');
-        const int lastTab = text.ReverseFind('\t');
-        const CString first = firstTab >= 0 ? text.Left(firstTab) : text;
-        const CString last = lastTab >= 0 ? text.Mid(lastTab + 1) : CString();
-        m_drives.SetItemText(row, first + "\t" + speed + "\t" + last);
-    }
-    m_drives.SetCurSel(selected);
+    ShowDriveSpeeds(m_drives, unit, error);
     EndWaitCursor();
 }
 

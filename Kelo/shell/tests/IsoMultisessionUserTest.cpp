@@ -132,6 +132,10 @@ protected:
 
     // The tray, opened at the end of a run, closes again with the disc.
     void CloseTheTray() { m_mmc->InsertDisc(m_mmc->RemoveDisc()); }
+    // A write ends with the disc out of the drive: the state to wait for before it is looked at.
+    bool WaitForTheWrite() {
+        return WaitFor("the disc ejected after the write", [this] { return m_mmc->TrayOpen(); });
+    }
 
     // The disc continued from another compilation, as another program would: it takes over the
     // last session, leaves a file out, adds one and writes the second session.
@@ -204,6 +208,7 @@ TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnaske
         EXPECT_TRUE(script.WaitDone());
         EXPECT_EQ(startChecked, 1) << "\"Start Multisession disk\" was lost with the file";
     }
+    ASSERT_TRUE(WaitForTheWrite());
     CloseTheTray();
     ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 1u);
     EXPECT_FALSE(m_mmc->Disc()->Finalized());
@@ -264,6 +269,7 @@ TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnaske
         WriteWithTheMenu(script);
         EXPECT_TRUE(script.WaitDone());
     }
+    ASSERT_TRUE(WaitForTheWrite());
     EXPECT_EQ(m_mmc->Disc()->Sessions().size(), 3u);
     for (const std::string& text : Messages())
         EXPECT_NE(text.rfind(kStaleWarning, 0), 0u);
