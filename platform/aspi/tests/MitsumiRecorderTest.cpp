@@ -15,13 +15,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kGood{};
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-constexpr CSenseTriple kEndOfArea{0x05, 0x63, 0x00};
-
 std::vector<BYTE> Be24(std::uint32_t v) {
     return {BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
 }
@@ -85,12 +78,6 @@ void Begin(CMitsumiRecorder& r, unsigned bytes, BYTE form, BYTE code, std::uint3
     ASSERT_TRUE(SetTest(r, form, false).Good());
     ASSERT_TRUE(StartTrack(r, code, blocks).Good());
 }
-std::unique_ptr<CMitsumiRecorder> Recorder() {
-    auto r = std::make_unique<CMitsumiRecorder>();
-    r->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return r;
-}
-
 TEST(MitsumiRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     KELO_REQUIRE_TOOL("xorriso");
     kelotest::TempDir dir;
@@ -167,7 +154,7 @@ Result SendCue(CMitsumiRecorder& r, const std::vector<BYTE>& cue) {
 TEST(MitsumiRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
     for (bool test : {true, false}) {
         SCOPED_TRACE(test ? "test write" : "write");
-        auto r = Recorder();
+        auto r = BlankRecorder<CMitsumiRecorder>();
         ASSERT_TRUE(SetMethod(*r, 2).Good());
         ASSERT_TRUE(SetForm(*r, 2352, test ? 0x10 : 0).Good());
         ASSERT_TRUE(SetSpeed(*r, 1).Good());
@@ -190,11 +177,7 @@ TEST(MitsumiRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
 }
 
 TEST(MitsumiRecorderTest, RefusedCommandsPagesAndSheetsGetTheirSense) {
-    struct Case {
-        const char* name;
-        std::function<Result(CMitsumiRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = SenseCase<CMitsumiRecorder>;
     auto dao = [](CMitsumiRecorder& r) {
         EXPECT_TRUE(SetMethod(r, 2).Good());
         EXPECT_TRUE(SetForm(r, 2352, 0).Good());
@@ -267,11 +250,7 @@ TEST(MitsumiRecorderTest, RefusedCommandsPagesAndSheetsGetTheirSense) {
          },
          kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder();
-        EXPECT_EQ(SenseOf(c.run(*r)), c.sense);
-    }
+    ExpectSenses(cases, [](const Case&) { return BlankRecorder<CMitsumiRecorder>(); });
 }
 
 } // namespace

@@ -14,11 +14,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-
 // Page 0x23 as the driver sends it: MODE SENSE, then the speed and test bytes.
 Result SetPage23(CPioneerRecorder& r, BYTE speed, BYTE test) {
     std::vector<BYTE> list = ModeSense(r, 0x23, 20);
@@ -104,11 +99,7 @@ TEST(PioneerRecorderTest, ATestWriteLeavesTheDiscBlank) {
 }
 
 TEST(PioneerRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
-    struct Case {
-        const char* name;
-        std::function<Result(CPioneerRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = SenseCase<CPioneerRecorder>;
     auto started = [](CPioneerRecorder& r) { StartTrack(r, 1, 2048); };
     const Case cases[] = {
         {"a write before WRITE TRACK",
@@ -190,13 +181,7 @@ TEST(PioneerRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
          },
          kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CPioneerRecorder r;
-        r.InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-        Result result = c.run(r);
-        EXPECT_EQ(SenseOf(result), c.sense);
-    }
+    ExpectSenses(cases, [](const Case&) { return BlankRecorder<CPioneerRecorder>(); });
 }
 
 } // namespace

@@ -15,11 +15,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-
 // Page 0x21 in its 28-byte list: the block length, the write-mode code and an ISRC.
 Result SetPage21(CRicohRecorder& r, unsigned bytes, BYTE code, const std::string& isrc = "") {
     std::vector<BYTE> list = ModeSense(r, 0x21, 28);
@@ -57,12 +52,6 @@ void StartTrack(CRicohRecorder& r, BYTE track, BYTE code, unsigned bytes,
     ASSERT_TRUE(Send(r, {0x1A, 0, 0x3F, 0, 95, 0}).Good());
     ASSERT_TRUE(SetPage31(r, 0x20, false).Good());
     ASSERT_TRUE(WriteTrack(r, track, code).Good());
-}
-
-std::unique_ptr<CRicohRecorder> Recorder(RicohModel model) {
-    auto r = std::make_unique<CRicohRecorder>(model);
-    r->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return r;
 }
 
 TEST(RicohRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBackOnBothModels) {
@@ -111,7 +100,7 @@ TEST(RicohRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBackOnBothMode
 TEST(RicohRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
     for (bool test : {true, false}) {
         SCOPED_TRACE(test ? "test write" : "write");
-        auto r = Recorder(RicohModel::PxR24cs);
+        auto r = BlankRecorder<CRicohRecorder>(RicohModel::PxR24cs);
         ASSERT_TRUE(Send(*r, {0xEE, 0, 0, 0, 0, 0, 0, 0, 4, 0}).Good());
         // Three audio tracks at 0, 300 and 600, the lead-out at 750; an ISRC on the second.
         std::vector<BYTE> layout;
@@ -154,11 +143,7 @@ TEST(RicohRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
 }
 
 TEST(RicohRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
-    struct Case {
-        const char* name;
-        std::function<Result(CRicohRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = SenseCase<CRicohRecorder>;
     auto started = [](CRicohRecorder& r) { StartTrack(r, 1, 1, 2048); };
     const Case cases[] = {
         {"WRITE TRACK with another code than page 0x21",
@@ -248,12 +233,8 @@ TEST(RicohRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
          kCdbField},
         {"fixation with disc type 6", [](CRicohRecorder& r) { return Fixate(r, 6); }, kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder(RicohModel::Ro1420c);
-        Result result = c.run(*r);
-        EXPECT_EQ(SenseOf(result), c.sense);
-    }
+    ExpectSenses(cases,
+                 [](const Case&) { return BlankRecorder<CRicohRecorder>(RicohModel::Ro1420c); });
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -42,6 +45,52 @@ inline Result Send(CVirtualDevice& device, std::vector<BYTE> cdb, std::vector<BY
 // The sense of a command that failed, or {0, 0, 0} for one that did not.
 inline CSenseTriple SenseOf(const Result& r) {
     return r.status == STATUS_GOOD ? CSenseTriple{} : r.sense;
+}
+
+// The sense the vendor recorders give (key, ASC, ASCQ); kGood for a command that passed.
+constexpr CSenseTriple kGood{};
+constexpr CSenseTriple kNoOpcode{0x05, 0x20, 0x00};
+constexpr CSenseTriple kBadAddress{0x05, 0x21, 0x02};
+constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
+constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
+constexpr CSenseTriple kListLength{0x05, 0x1A, 0x00};
+constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
+constexpr CSenseTriple kEndOfArea{0x05, 0x63, 0x00};
+constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
+
+// A recorder of that model with a blank CD-R in it.
+template <class Recorder, class... Model> std::unique_ptr<Recorder> BlankRecorder(Model... model) {
+    auto recorder = std::make_unique<Recorder>(model...);
+    recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    return recorder;
+}
+
+// A command sequence sent to a fresh recorder and the sense it must end with; with a model
+// where the families differ by model.
+template <class Recorder> struct SenseCase {
+    const char* name;
+    std::function<Result(Recorder&)> run;
+    CSenseTriple sense;
+};
+template <class Recorder, class Model> struct ModelSenseCase {
+    const char* name;
+    Model model;
+    std::function<Result(Recorder&)> run;
+    CSenseTriple sense;
+};
+// Each case run on the recorder make(case) gives.
+template <class Case, std::size_t N, class Make>
+void ExpectSenses(const Case (&cases)[N], Make make) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = make(c);
+        EXPECT_EQ(SenseOf(c.run(*recorder)), c.sense);
+    }
+}
+
+// Byte n of a mode page read with MODE SENSE(6) behind its block descriptor.
+constexpr std::size_t P(std::size_t n) {
+    return 12 + n;
 }
 
 inline std::vector<BYTE> Be32(std::uint32_t v) {
