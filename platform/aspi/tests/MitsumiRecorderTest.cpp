@@ -85,11 +85,7 @@ TEST(MitsumiRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     std::shared_ptr<CVirtualBus> bus;
     auto* r = BusRecorder<CMitsumiRecorder>(dir, "cr-2201cs", bus);
     ASSERT_TRUE(r);
-    Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-    ASSERT_TRUE(inquiry.Good());
-    EXPECT_EQ(inquiry.data[0], 0x05);
-    EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-              "MITSUMI CD-R CR-2201CS  ");
+    ExpectIdentity(*r, 0x05, "MITSUMI CD-R CR-2201CS  ");
     Result next = Send(*r, {0xE3, 0, 0, 1, 0, 0, 0, 0, 6, 0});
     ASSERT_TRUE(next.Good());
     EXPECT_EQ(next.data, std::vector<BYTE>(6, 0));

@@ -48,11 +48,7 @@ TEST(PioneerRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     std::shared_ptr<CVirtualBus> bus;
     auto* r = BusRecorder<CPioneerRecorder>(dir, "dw-s114x", bus);
     ASSERT_TRUE(r);
-    Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-    ASSERT_TRUE(inquiry.Good());
-    EXPECT_EQ(inquiry.data[0], 0x04);
-    EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-              "PIONEER CD-WO DW-S114X  ");
+    ExpectIdentity(*r, 0x04, "PIONEER CD-WO DW-S114X  ");
     Result first = Send(*r, {0xE2, 0, 0, 1, 0, 0, 0, 0, 6, 0});
     ASSERT_TRUE(first.Good());
     EXPECT_EQ(first.data, (std::vector<BYTE>(6, 0)));

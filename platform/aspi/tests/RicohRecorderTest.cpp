@@ -63,12 +63,9 @@ TEST(RicohRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBackOnBothMode
         std::shared_ptr<CVirtualBus> bus;
         auto* r = BusRecorder<CRicohRecorder>(dir, model, bus);
         ASSERT_TRUE(r);
-        Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-        ASSERT_TRUE(inquiry.Good());
-        EXPECT_EQ(inquiry.data[0], 0x04);
-        EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-                  std::string(model)[0] == 'r' ? "RICOH   RO-1420C        "
-                                               : "PLEXTOR CD-R   PX-R24CS ");
+        ExpectIdentity(*r, 0x04,
+                       std::string(model)[0] == 'r' ? "RICOH   RO-1420C        "
+                                                    : "PLEXTOR CD-R   PX-R24CS ");
         StartTrack(*r, 1, 1, 2048);
         ASSERT_TRUE(WriteBlocks(*r, image, 2048).Good());
         ASSERT_TRUE(Synchronize(*r).Good());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,14 @@ inline std::vector<BYTE> ModeSense(CVirtualDevice& device, BYTE page, BYTE lengt
 inline Result ModeSelect(CVirtualDevice& device, std::vector<BYTE> list, BYTE flags = 0x10) {
     list[0] = 0;
     return Send(device, {0x15, flags, 0, 0, BYTE(list.size()), 0}, list);
+}
+
+// INQUIRY of 36 bytes: the device type and the 24 bytes of vendor and product name.
+inline void ExpectIdentity(CVirtualDevice& device, BYTE type, const std::string& vendorProduct) {
+    Result inquiry = Send(device, {0x12, 0, 0, 0, 36, 0});
+    ASSERT_TRUE(inquiry.Good());
+    EXPECT_EQ(inquiry.data[0], type);
+    EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32), vendorProduct);
 }
 
 inline std::vector<BYTE> Read10(std::uint32_t lba, std::uint16_t count) {

@@ -67,12 +67,9 @@ TEST(YamahaRecorderTest, AnIsoWrittenTrackAtOnceReadsBackOnBothModels) {
         std::shared_ptr<CVirtualBus> bus;
         auto* r = BusRecorder<CYamahaRecorder>(dir, model, bus);
         ASSERT_TRUE(r);
-        Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-        ASSERT_TRUE(inquiry.Good());
-        EXPECT_EQ(inquiry.data[0], 0x04);
-        EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-                  std::string(model) == "cdr100" ? "YAMAHA  CDR100          "
-                                                 : "YAMAHA  CDR102          ");
+        ExpectIdentity(*r, 0x04,
+                       std::string(model) == "cdr100" ? "YAMAHA  CDR100          "
+                                                      : "YAMAHA  CDR102          ");
         SetModePages(*r, 2048);
         ASSERT_TRUE(SetPage32(*r, false).Good());
         ASSERT_TRUE(WriteTrack(*r, 1).Good());
