@@ -6,7 +6,6 @@
 #include "formats/mmc/VendorCue.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace aspi {
 
@@ -30,10 +29,8 @@ constexpr BYTE kCopyCode         = 0x30; // 0x10 on the code, 0x20 on the page b
 constexpr std::size_t kEntryBytes     = 18;
 constexpr std::size_t kWritableBytes  = 6;
 constexpr BYTE kFullTocOld       = 0x40;
-constexpr BYTE kClosedDisc       = 0x08;
 constexpr int kDefaultPause      = 150;
 constexpr int kLongestPause      = 10 * kBlocksPerMinute;
-constexpr int kRunOut            = 2;
 // clang-format on
 
 std::uint32_t Be32At(std::span<const BYTE> bytes, std::size_t offset) {
@@ -44,34 +41,6 @@ std::uint32_t Be32At(std::span<const BYTE> bytes, std::size_t offset) {
 void Put32(std::vector<BYTE>& bytes, std::size_t offset, std::uint32_t value) {
     for (std::size_t k = 0; k < 4; ++k)
         bytes[offset + k] = BYTE(value >> (24 - 8 * k));
-}
-
-// The ISRC of page 0x21: five characters in six bits (character + 16), seven digits as
-// nibbles. Empty when every field is zero; false when a field is not a character or digit.
-bool PageIsrc(std::span<const BYTE> page, std::string& isrc) {
-    isrc.clear();
-    bool any = false;
-    for (std::size_t k = 5; k < 10; ++k) {
-        BYTE v = page[k];
-        any = any || v != 0;
-        if (v <= 9)
-            isrc.push_back(char('0' + v));
-        else if (v >= 'A' + 16 - 64 && v <= 'Z' + 16 - 64)
-            isrc.push_back(char(v - 16 + 64));
-        else
-            return false;
-    }
-    for (std::size_t k = 0; k < 8; ++k) {
-        BYTE nibble = BYTE((page[10 + k / 2] >> (k % 2 ? 0 : 4)) & 0x0F);
-        any = any || nibble != 0;
-        if (k == 7 ? nibble != 0 : nibble > 9)
-            return false;
-        if (k < 7)
-            isrc.push_back(char('0' + nibble));
-    }
-    if (!any)
-        isrc.clear();
-    return true;
 }
 
 // Whether a track of that mode code takes blocks of that length.
@@ -129,9 +98,7 @@ CPhilipsRecorder::CPhilipsRecorder(PhilipsModel model)
 CPhilipsRecorder::~CPhilipsRecorder() = default;
 
 std::unique_ptr<CPhilipsRecorder> CPhilipsRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     static const std::pair<const char*, PhilipsModel> kNames[] = {
         {"cdd2000", PhilipsModel::PhilipsCdd2000},  {"ims-cdd2000", PhilipsModel::ImsCdd2000},
         {"c4324", PhilipsModel::HpC4324},           {"cr-2401ts", PhilipsModel::MitsumiCr2401},
@@ -331,32 +298,16 @@ void CPhilipsRecorder::Synchronize(CScsiTask& task) {
         SynchronizeCache(task);
         if (task.Failed())
             return;
-        if (test) {
-            // A simulation keeps nothing of the layout.
-            if (CCdSession* session = m_disc->OpenSession()) {
-                int number = session->number;
-                std::erase_if(m_disc->Tracks(),
-                              [number](const CCdTrack& t) { return t.session == number; });
-                m_disc->Sessions().pop_back();
-            }
-        }
+        if (test)
+            DropOpenSession(); // a simulation keeps nothing of the layout
         BecomeBusy();
         return;
     }
     if (!m_open.active)
         return; // nothing waits in the cache
     DrainBuffer();
-    if (!m_open.test) {
-        auto& tracks = m_disc->Tracks();
-        if (tracks.back().length == 0) {
-            int session = tracks.back().session;
-            tracks.pop_back();
-            if (tracks.empty() || tracks.back().session != session)
-                m_disc->Sessions().pop_back();
-        } else {
-            tracks.back().complete = true;
-        }
-    }
+    if (!m_open.test)
+        EndWrittenTrack();
     m_open = {};
 }
 
@@ -365,22 +316,11 @@ void CPhilipsRecorder::Fixation(CScsiTask& task) {
         return;
     BYTE how = task.CdbByte(8);
     BYTE type = BYTE(how & 0x07);
-    if ((how & ~(kClosedDisc | 0x07)) || type < 1 || type > 4) {
+    if ((how & ~(kFixateClosedDisc | 0x07)) || type < 1 || type > 4) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    if (TestWrite())
-        return; // a simulation wrote nothing to close
-    if (!m_disc->OpenSession() || m_disc->Tracks().empty()) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
-    CloseSession(m_disc->Tracks().back().End() + kRunOut, format, how & kClosedDisc);
+    CloseFixatedSession(task, how, m_open.active || m_sao.active);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,12 +339,7 @@ void CPhilipsRecorder::FirstWritable(CScsiTask& task) {
             task.CheckCondition(kIllegalCommandSequenceError);
             return;
         }
-        if (CCdSession* session = m_disc->OpenSession()) {
-            int number = session->number;
-            std::erase_if(m_disc->Tracks(),
-                          [number](const CCdTrack& t) { return t.session == number; });
-            m_disc->Sessions().pop_back();
-        }
+        DropOpenSession();
         m_sao = SaoLayout{};
         return;
     }
@@ -412,16 +347,7 @@ void CPhilipsRecorder::FirstWritable(CScsiTask& task) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    if (!Writable(task))
-        return;
-    int next = TrackAtOnceStart(kDefaultPause);
-    if (next < 0) {
-        task.CheckCondition(kDataProtectWriteProtected);
-        return;
-    }
-    std::vector<BYTE> data(kWritableBytes, 0);
-    Put32(data, 1, std::uint32_t(next));
-    Answer(task, data, data.size());
+    AnswerNextWritable(task, kDefaultPause);
 }
 
 void CPhilipsRecorder::ReadTrackEntry(CScsiTask& task) {

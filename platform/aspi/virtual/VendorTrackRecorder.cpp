@@ -15,10 +15,8 @@ namespace {
 constexpr BYTE kOpFirstWritable      = 0xE2;
 constexpr BYTE kOpTrackEntry         = 0xE5;
 constexpr BYTE kOpFixation           = 0xE9;
-constexpr BYTE kClosedDisc           = 0x08;
 constexpr std::size_t kWritableBytes = 6;
 constexpr int kPause                 = 150;
-constexpr int kRunOut                = 2;
 // clang-format on
 
 void Put32(std::vector<BYTE>& bytes, std::size_t offset, std::uint32_t value) {
@@ -159,33 +157,16 @@ void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
             return;
         if (!test && !m_disc->Sessions().empty())
             m_disc->Sessions().back().format = format;
-        if (test) {
-            // A simulation keeps nothing of the layout.
-            if (CCdSession* session = m_disc->OpenSession()) {
-                int number = session->number;
-                std::erase_if(m_disc->Tracks(),
-                              [number](const CCdTrack& t) { return t.session == number; });
-                m_disc->Sessions().pop_back();
-            }
-        }
+        if (test)
+            DropOpenSession(); // a simulation keeps nothing of the layout
         BecomeBusy();
         return;
     }
     if (!m_open.active)
         return; // nothing waits in the cache
     DrainBuffer();
-    if (!m_open.test) {
-        auto& tracks = m_disc->Tracks();
-        if (tracks.back().length == 0) {
-            // A track without a block is not written.
-            int session = tracks.back().session;
-            tracks.pop_back();
-            if (tracks.empty() || tracks.back().session != session)
-                m_disc->Sessions().pop_back();
-        } else {
-            tracks.back().complete = true;
-        }
-    }
+    if (!m_open.test)
+        EndWrittenTrack();
     m_open = {};
 }
 
@@ -194,23 +175,12 @@ void CVendorTrackRecorder::Fixation(CScsiTask& task) {
         return;
     BYTE how = task.CdbByte(8);
     BYTE type = BYTE(how & 0x07);
-    if ((how & ~(kClosedDisc | 0x07)) || type < 1 || type > 4) {
+    if ((how & ~(kFixateClosedDisc | 0x07)) || type < 1 || type > 4) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    if (TestWrite())
-        return; // a simulation wrote nothing to close
-    if (!m_disc->OpenSession() || m_disc->Tracks().empty()) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
-    CloseSession(m_disc->Tracks().back().End() + kRunOut, format, how & kClosedDisc);
-    BecomeBusy();
+    if (CloseFixatedSession(task, how, m_open.active || m_sao.active))
+        BecomeBusy();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,16 +195,7 @@ void CVendorTrackRecorder::FirstWritable(CScsiTask& task) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    if (!Writable(task))
-        return;
-    int next = TrackAtOnceStart(kPause);
-    if (next < 0) {
-        task.CheckCondition(kDataProtectWriteProtected);
-        return;
-    }
-    std::vector<BYTE> data(kWritableBytes, 0);
-    Put32(data, 1, std::uint32_t(next));
-    Answer(task, data, data.size());
+    AnswerNextWritable(task, kPause);
 }
 
 void CVendorTrackRecorder::TrackEntry(const CCdTrack& track, std::vector<BYTE>& data) const {
