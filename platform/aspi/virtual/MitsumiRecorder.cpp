@@ -119,13 +119,7 @@ int CMitsumiRecorder::CueFormBytes(BYTE code) {
 // Mode pages
 
 bool CMitsumiRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned length) {
-    bool known =
-        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
-    if (density != 0 || !known) {
-        task.CheckCondition(kIllegalInvalidFieldInParameters);
-        return false;
-    }
-    return true;
+    return TakeWriteBlockDescriptor(task, density, length);
 }
 
 bool CMitsumiRecorder::CurrentPage(BYTE page, std::vector<BYTE>& out) {
@@ -541,19 +535,9 @@ void CMitsumiRecorder::NextWritable(CScsiTask& task) {
 }
 
 void CMitsumiRecorder::TrackExtent(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {5, 8}))
+    const CCdTrack* track = EntryTrack(task, 18);
+    if (!track)
         return;
-    if (task.CdbByte(8) != 18) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (!MediumReady(task))
-        return;
-    const CCdTrack* track = m_disc->Track(task.CdbByte(5));
-    if (!track || !track->complete) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
     std::vector<BYTE> data(18, 0);
     Put32(data, 2, std::uint32_t(track->start));
     Put32(data, 6, std::uint32_t(track->length));

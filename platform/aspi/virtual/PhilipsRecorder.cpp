@@ -132,13 +132,7 @@ void CPhilipsRecorder::DefaultIndexPage() {
 // Mode pages
 
 bool CPhilipsRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned length) {
-    bool known =
-        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
-    if (density != 0 || !known) {
-        task.CheckCondition(kIllegalInvalidFieldInParameters);
-        return false;
-    }
-    return true;
+    return TakeWriteBlockDescriptor(task, density, length);
 }
 
 bool CPhilipsRecorder::CurrentPage(BYTE page, std::vector<BYTE>& out) {
@@ -266,28 +260,7 @@ void CPhilipsRecorder::StartTrack(CScsiTask& task) {
 }
 
 void CPhilipsRecorder::Write(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {7, 8}) || !Writable(task))
-        return;
-    if (m_sao.active) {
-        Write10(task); // the layout places the blocks
-        return;
-    }
-    if (!m_open.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    std::uint32_t count = task.CdbBE16(7);
-    if (count == 0)
-        return;
-    CCdTrack* track = m_open.test ? nullptr : &m_disc->Tracks().back();
-    if (track && std::int64_t(track->End()) + count > m_disc->Capacity()) {
-        task.CheckCondition(kIllegalEndOfUserArea);
-        return;
-    }
-    std::span<const BYTE> data;
-    if (!task.TakeDataOut(std::size_t(count) * m_open.blockBytes, data))
-        return;
-    TakeBlocks(track, data, m_open.blockBytes, int(count));
+    WriteOpenTrack(task, m_open.active, m_open.test, m_open.blockBytes);
 }
 
 void CPhilipsRecorder::Synchronize(CScsiTask& task) {
@@ -413,18 +386,7 @@ void CPhilipsRecorder::ReadToc(CScsiTask& task) {
 // Disc-at-once
 
 void CPhilipsRecorder::CueLayout(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {6, 7, 8}))
-        return;
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    WriteVendorCue(task);
-}
-
-void CPhilipsRecorder::DaoValues(CScsiTask& task) {
-    if (OnlyNamedBytes(task, {7, 8}))
-        ReadDaoValues(task);
+    TakeCueLayout(task, m_open.active);
 }
 
 } // namespace aspi

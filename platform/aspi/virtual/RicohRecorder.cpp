@@ -127,18 +127,7 @@ void CRicohRecorder::WriteTrack(CScsiTask& task) {
 }
 
 void CRicohRecorder::CueLayout(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {6, 7, 8}))
-        return;
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    WriteVendorCue(task);
-}
-
-void CRicohRecorder::DaoValues(CScsiTask& task) {
-    if (OnlyNamedBytes(task, {7, 8}))
-        ReadDaoValues(task);
+    TakeCueLayout(task, m_open.active);
 }
 
 } // namespace aspi

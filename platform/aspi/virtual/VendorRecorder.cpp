@@ -402,6 +402,73 @@ void CVendorRecorder::CloseSession(int leadOut, int format, bool finalize) {
         m_disc->SetFinalized(true);
 }
 
+bool CVendorRecorder::TakeWriteBlockDescriptor(CScsiTask& task, BYTE density, unsigned length) {
+    bool known =
+        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
+    if (density != 0 || !known) {
+        task.CheckCondition(kIllegalInvalidFieldInParameters);
+        return false;
+    }
+    return true;
+}
+
+void CVendorRecorder::WriteOpenTrack(CScsiTask& task, bool open, bool test, unsigned blockBytes) {
+    if (!OnlyNamedBytes(task, {7, 8}) || !Writable(task))
+        return;
+    if (m_sao.active) {
+        Write10(task); // the layout places the blocks
+        return;
+    }
+    if (!open) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    std::uint32_t count = task.CdbBE16(7);
+    if (count == 0)
+        return;
+    CCdTrack* track = test ? nullptr : &m_disc->Tracks().back();
+    if (track && std::int64_t(track->End()) + count > m_disc->Capacity()) {
+        task.CheckCondition(kIllegalEndOfUserArea);
+        return;
+    }
+    std::span<const BYTE> data;
+    if (!task.TakeDataOut(std::size_t(count) * blockBytes, data))
+        return;
+    TakeBlocks(track, data, blockBytes, int(count));
+}
+
+const CCdTrack* CVendorRecorder::EntryTrack(CScsiTask& task, std::size_t entryBytes) {
+    if (!OnlyNamedBytes(task, {5, 8}))
+        return nullptr;
+    if (task.CdbByte(8) != entryBytes) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return nullptr;
+    }
+    if (!MediumReady(task))
+        return nullptr;
+    const CCdTrack* track = m_disc->Track(task.CdbByte(5));
+    if (!track || !track->complete) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return nullptr;
+    }
+    return track;
+}
+
+void CVendorRecorder::TakeCueLayout(CScsiTask& task, bool trackOpen) {
+    if (!OnlyNamedBytes(task, {6, 7, 8}))
+        return;
+    if (trackOpen || m_sao.active) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    WriteVendorCue(task);
+}
+
+void CVendorRecorder::DaoValues(CScsiTask& task) {
+    if (OnlyNamedBytes(task, {7, 8}))
+        ReadDaoValues(task);
+}
+
 void CVendorRecorder::DropOpenSession() {
     CCdSession* session = m_disc->OpenSession();
     if (!session)

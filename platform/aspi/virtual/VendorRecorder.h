@@ -121,6 +121,21 @@ protected:
     // Closes the open session with its lead-out at leadOut; the disc takes no further session
     // when finalize is set.
     void CloseSession(int leadOut, int format, bool finalize);
+    // The block descriptor of the families that write blocks of 2048, 2056, 2336, 2340 or 2352
+    // bytes (density 0).
+    static bool TakeWriteBlockDescriptor(CScsiTask& task, BYTE density, unsigned blockLength);
+    // WRITE(10) 0x2A of the track-at-once families (bytes 7-8 the block count, no address): the
+    // blocks of the disc-at-once layout, else of the open track in its block length (none kept
+    // in a simulation); a sequence error with neither.
+    void WriteOpenTrack(CScsiTask& task, bool open, bool test, unsigned blockBytes);
+    // The complete track whose entry a command asks for (byte 5 the track, byte 8 the entry's
+    // length, which must be `entryBytes`); null, with the sense in the task, when there is none.
+    const CCdTrack* EntryTrack(CScsiTask& task, std::size_t entryBytes);
+    // The cue layout 0xED (bytes 6-8 its length) of the families that share it: refused while a
+    // track or a layout is being written.
+    void TakeCueLayout(CScsiTask& task, bool trackOpen);
+    // The disc-at-once values 0xEE (bytes 7-8 the allocation).
+    void DaoValues(CScsiTask& task);
     // Drops the open session and its tracks: what an abandoned or simulated disc-at-once layout
     // leaves of itself.
     void DropOpenSession();

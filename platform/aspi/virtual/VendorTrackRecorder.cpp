@@ -50,13 +50,7 @@ void CVendorTrackRecorder::OnReset() {
 }
 
 bool CVendorTrackRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned length) {
-    bool known =
-        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
-    if (density != 0 || !known) {
-        task.CheckCondition(kIllegalInvalidFieldInParameters);
-        return false;
-    }
-    return true;
+    return TakeWriteBlockDescriptor(task, density, length);
 }
 
 bool CVendorTrackRecorder::CodeTakes(BYTE code, unsigned length) {
@@ -120,28 +114,7 @@ bool CVendorTrackRecorder::OpenTrackAtOnce(CScsiTask& task, BYTE code, unsigned 
 // Writing
 
 void CVendorTrackRecorder::Write(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {7, 8}) || !Writable(task))
-        return;
-    if (m_sao.active) {
-        Write10(task); // the layout places the blocks
-        return;
-    }
-    if (!m_open.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    std::uint32_t count = task.CdbBE16(7);
-    if (count == 0)
-        return;
-    CCdTrack* track = m_open.test ? nullptr : &m_disc->Tracks().back();
-    if (track && std::int64_t(track->End()) + count > m_disc->Capacity()) {
-        task.CheckCondition(kIllegalEndOfUserArea);
-        return;
-    }
-    std::span<const BYTE> data;
-    if (!task.TakeDataOut(std::size_t(count) * m_open.blockBytes, data))
-        return;
-    TakeBlocks(track, data, m_open.blockBytes, int(count));
+    WriteOpenTrack(task, m_open.active, m_open.test, m_open.blockBytes);
 }
 
 void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
@@ -205,19 +178,9 @@ void CVendorTrackRecorder::TrackEntry(const CCdTrack& track, std::vector<BYTE>& 
 }
 
 void CVendorTrackRecorder::ReadTrackEntry(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {5, 8}))
+    const CCdTrack* track = EntryTrack(task, m_entryBytes);
+    if (!track)
         return;
-    if (task.CdbByte(8) != m_entryBytes) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (!MediumReady(task))
-        return;
-    const CCdTrack* track = m_disc->Track(task.CdbByte(5));
-    if (!track || !track->complete) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
     std::vector<BYTE> data(m_entryBytes, 0);
     TrackEntry(*track, data);
     Answer(task, data, data.size());
