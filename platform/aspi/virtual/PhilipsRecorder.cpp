@@ -285,15 +285,7 @@ void CPhilipsRecorder::Synchronize(CScsiTask& task) {
 }
 
 void CPhilipsRecorder::Fixation(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {8}) || !Writable(task))
-        return;
-    BYTE how = task.CdbByte(8);
-    BYTE type = BYTE(how & 0x07);
-    if ((how & ~(kFixateClosedDisc | 0x07)) || type < 1 || type > 4) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    CloseFixatedSession(task, how, m_open.active || m_sao.active);
+    FixateE9(task, m_open.active || m_sao.active);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -507,6 +507,18 @@ bool CVendorRecorder::CloseFixatedSession(CScsiTask& task, BYTE how, bool writin
     return true;
 }
 
+bool CVendorRecorder::FixateE9(CScsiTask& task, bool writing) {
+    if (!OnlyNamedBytes(task, {8}) || !Writable(task))
+        return false;
+    BYTE how = task.CdbByte(8);
+    BYTE type = BYTE(how & 0x07);
+    if ((how & ~(kFixateClosedDisc | 0x07)) || type < 1 || type > 4) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return false;
+    }
+    return CloseFixatedSession(task, how, writing);
+}
+
 void CVendorRecorder::AnswerNextWritable(CScsiTask& task, int pregap) {
     if (!Writable(task))
         return;

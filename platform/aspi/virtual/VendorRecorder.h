@@ -149,6 +149,9 @@ protected:
     // run-out.
     static constexpr BYTE kFixateClosedDisc = 0x08;
     bool CloseFixatedSession(CScsiTask& task, BYTE how, bool writing);
+    // FIXATION 0xE9 (byte 8 `how`, with a disc type of 1 to 4) of the families that share it;
+    // true when the session was closed.
+    bool FixateE9(CScsiTask& task, bool writing);
     // The six-byte answer of the vendor command that names the next writable address: byte 0
     // reserved, bytes 1-4 where a track-at-once track with that pregap would start. DATA PROTECT
     // when the disc takes no more.

@@ -144,15 +144,7 @@ void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
 }
 
 void CVendorTrackRecorder::Fixation(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {8}) || !Writable(task))
-        return;
-    BYTE how = task.CdbByte(8);
-    BYTE type = BYTE(how & 0x07);
-    if ((how & ~(kFixateClosedDisc | 0x07)) || type < 1 || type > 4) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (CloseFixatedSession(task, how, m_open.active || m_sao.active))
+    if (FixateE9(task, m_open.active || m_sao.active))
         BecomeBusy();
 }
 
