@@ -158,16 +158,9 @@ TEST(MitsumiRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
         std::vector<BYTE> audio = Pattern(900, 2352, 4);
         ASSERT_TRUE(Write(*r, audio, 2352).Good());
         ASSERT_TRUE(Send(*r, {0, 0, 0, 0, 0, 0}).Good());
-        if (test) {
-            EXPECT_TRUE(r->Disc()->IsBlank());
+        if (!ExpectThreeAudioTracks(*r, audio, test))
             continue;
-        }
         EXPECT_TRUE(r->Disc()->Finalized());
-        EXPECT_EQ(ReadBlocks(*r, 0, 750, 2352),
-                  std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
-        ASSERT_EQ(r->Disc()->Tracks().size(), 3u);
-        EXPECT_EQ(r->Disc()->Track(3)->start, 600);
-        EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600002");
         EXPECT_EQ(r->Disc()->Catalog(), "0123456789012");
     }
 }

@@ -211,6 +211,26 @@ inline Result Synchronize(CVirtualDevice& device) {
 inline Result Fixate(CVirtualDevice& device, BYTE how) {
     return Send(device, {0xE9, 0, 0, 0, 0, 0, 0, 0, how, 0});
 }
+// What a disc-at-once run of three audio tracks (the second with the ISRC USABC9600002, the third
+// at 600) leaves of the 900 blocks sent, the first pause among them: nothing after a test
+// write; else the 750 blocks after the pause as sent. False when there is nothing more to check.
+template <class Recorder>
+bool ExpectThreeAudioTracks(Recorder& r, const std::vector<BYTE>& audio, bool test) {
+    if (test) {
+        EXPECT_TRUE(r.Disc()->IsBlank());
+        return false;
+    }
+    EXPECT_EQ(ReadBlocks(r, 0, 750, 2352),
+              std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
+    if (r.Disc()->Tracks().size() != 3u) {
+        ADD_FAILURE() << r.Disc()->Tracks().size() << " tracks";
+        return false;
+    }
+    EXPECT_EQ(r.Disc()->Track(3)->start, 600);
+    EXPECT_EQ(r.Disc()->Track(2)->isrc, "USABC9600002");
+    return true;
+}
+
 // The start and length of a track as 0xE5 answers them in 18 bytes.
 inline std::pair<int, int> TrackExtent(CVirtualDevice& device, BYTE track) {
     Result entry = Send(device, {0xE5, 0, 0, 0, 0, track, 0, 0, 18, 0});
