@@ -47,6 +47,13 @@ template <std::size_t N> void PutRecordField(BYTE (&field)[N], std::uint32_t val
 }
 
 // The error list as the error report writes it, for the message of a failed assertion.
+// The first line of a record's description.
+inline std::string RecordLine(const CKeloError* error) {
+    char buf[300] = {};
+    error->GetDescriptionLine(0, buf, sizeof(buf));
+    return buf;
+}
+
 inline std::string ErrorList() {
     char* text = nullptr;
     size_t size = 0;
@@ -112,6 +119,41 @@ protected:
     }
 
     void Fault(BYTE target, const aspi::CBusFault& fault) { m_bus->AddFault(0, target, 0, fault); }
+    // The device at target answers the next TEST UNIT READY with that sense, once.
+    void SenseOnTestUnitReady(BYTE target, BYTE key, BYTE asc, BYTE ascq) {
+        aspi::CBusFault fault;
+        fault.kind = aspi::CBusFault::Kind::Sense;
+        fault.sense = {key, asc, ascq};
+        fault.opcode = 0x00;
+        fault.count = 1;
+        Fault(target, fault);
+    }
+
+    // A sense of a vendor library's table, the code its driver answers it with, and the text of
+    // the record it logs (nullptr: the text is not checked).
+    struct SenseRecordCase {
+        BYTE key, asc, ascq;
+        int code;
+        const char* text;
+    };
+    // Each sense given to TEST UNIT READY of the driver's drive at target 1: the driver answers
+    // the case's code, and logs it as a recorder record with the case's text.
+    template <std::size_t N>
+    void ExpectSenseRecords(CDRDriver* driver, const char* file,
+                            const SenseRecordCase (&cases)[N]) {
+        for (const SenseRecordCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
+            SenseOnTestUnitReady(1, c.key, c.asc, c.ascq);
+            CKeloError::ClearErrors();
+            int code = driver->TestUnitReady();
+            EXPECT_EQ(code, c.code);
+            driver->LogError(file, 1, code);
+            EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "CDR");
+            if (c.text) {
+                EXPECT_EQ(RecordLine(CKeloError::GetLast()), c.text);
+            }
+        }
+    }
 
     // Sends one command to the device at target, past any driver. Without a fault on the bus the
     // device answers at once, so the command has ended when the call returns.

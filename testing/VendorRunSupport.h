@@ -6,11 +6,14 @@
 
 #include "formats/Bytes.h"
 #include "interfaces/CdrDriver.h"
+#include "platform/aspi/virtual/VendorRecorder.h"
 #include "scsi/Buffer.h"
 #include "testing/CdrTestSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vendorrun {
@@ -133,6 +136,73 @@ struct AudioDisc {
         }
         return driver->EndDAO();
     }
+};
+
+// A vendor library's driver connected to one emulated recorder of its family at 0:1:0 with a
+// blank CD-R, the drive not keeping real time and its command log cleared.
+template <class Recorder> class VendorDriverTest : public cdrtest::RecorderBusTest {
+protected:
+    explicit VendorDriverTest(const char* library) : m_library(library) {}
+
+    void Attach(std::unique_ptr<Recorder> recorder) {
+        ASSERT_TRUE(recorder);
+        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        recorder->SetRealTime(false);
+        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
+        ASSERT_TRUE(m_recorder);
+        ASSERT_TRUE(m_library.Loaded());
+        m_driver = m_library.ConnectOwned(0, 1);
+        ASSERT_TRUE(m_driver);
+        m_recorder->ClearCommandLog();
+    }
+    void TearDown() override {
+        m_driver.reset();
+        RecorderBusTest::TearDown();
+    }
+
+    // A data track of 300 blocks written track-at-once: the disc holds it from block 0,
+    // fixated, and the driver reads it back as sent, with no error record.
+    void ExpectDataTrackReadsBack() {
+        const Bytes data = Pattern(300 * 2048, 5);
+        ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
+            << cdrtest::ErrorList() << m_recorder->CommandLogText();
+        const aspi::CCdDisc* disc = m_recorder->Disc();
+        ASSERT_EQ(disc->Tracks().size(), 1u);
+        EXPECT_EQ(disc->Tracks()[0].start, 0);
+        EXPECT_EQ(disc->Tracks()[0].length, 300);
+        EXPECT_TRUE(disc->Finalized());
+        Bytes back(data.size());
+        for (int at = 0; at < 300; at += 20)
+            ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, at, 20, 2048, 0, 0), 0)
+                << cdrtest::ErrorList();
+        EXPECT_TRUE(back == data);
+        EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << cdrtest::ErrorList();
+    }
+
+    // The three audio tracks of disc where they belong on the written disc, every 37th sector
+    // as sent, and the disc's catalog number.
+    void ExpectAudioDiscWritten(const AudioDisc& disc) {
+        const aspi::CCdDisc* written = m_recorder->Disc();
+        ASSERT_EQ(written->Tracks().size(), 3u);
+        for (int t = 0; t < 3; ++t) {
+            SCOPED_TRACE(t);
+            const aspi::CCdTrack& track = written->Tracks()[std::size_t(t)];
+            EXPECT_EQ(track.start, AudioDisc::kStarts[t]);
+            EXPECT_EQ(track.length, AudioDisc::kLengths[t]);
+            std::array<BYTE, 2352> sector{};
+            for (int k = 0; k < AudioDisc::kLengths[t]; k += 37) {
+                ASSERT_TRUE(written->RawSector(track.start + k, sector));
+                EXPECT_TRUE(std::equal(sector.begin(), sector.end(),
+                                       disc.audio[std::size_t(t)].begin() + long(k) * 2352))
+                    << k;
+            }
+        }
+        EXPECT_EQ(written->Catalog(), "4006381333931");
+    }
+
+    cdrtest::CStdRecLibrary m_library;
+    cdrtest::CStdRecLibrary::Driver m_driver;
+    Recorder* m_recorder = nullptr;
 };
 
 } // namespace vendorrun

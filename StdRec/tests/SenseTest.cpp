@@ -9,12 +9,6 @@ using namespace cdrtest;
 
 namespace {
 
-std::string Line(const CKeloError* error) {
-    char buf[300] = {};
-    error->GetDescriptionLine(0, buf, sizeof(buf));
-    return buf;
-}
-
 class SenseTest : public RecorderBusTest {
 protected:
     void SetUp() override {
@@ -81,12 +75,7 @@ TEST_F(SenseTest, EverySenseCaseReadsWithItsText) {
     };
     for (const SenseCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {c.key, c.asc, c.ascq};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
+        SenseOnTestUnitReady(1, c.key, c.asc, c.ascq);
         CKeloError::ClearErrors();
         int code = m_driver->TestUnitReady();
         EXPECT_EQ(code, c.code);
@@ -98,24 +87,19 @@ TEST_F(SenseTest, EverySenseCaseReadsWithItsText) {
         EXPECT_STREQ(record->GetTypeName(), "stdrec");
         EXPECT_EQ(record->GetError(), (c.asc << 8) | c.ascq);
         // The model's own text of the sense, else the text of the code it maps to.
-        EXPECT_EQ(Line(record), c.fileText ? c.fileText : c.codeText);
+        EXPECT_EQ(RecordLine(record), c.fileText ? c.fileText : c.codeText);
         EXPECT_STREQ(CCdrError::TableText(code), c.codeText);
 
         // Logged again, the code no longer belongs to a sense: an ordinary record.
         m_driver->LogError("SenseTest", 2, code);
         EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "CDR");
-        EXPECT_EQ(Line(CKeloError::GetLast()), c.codeText);
+        EXPECT_EQ(RecordLine(CKeloError::GetLast()), c.codeText);
     }
 }
 
 // Sense 00/00 maps to no record of its own.
 TEST_F(SenseTest, NoSenseGivesAnOrdinaryRecord) {
-    aspi::CBusFault fault;
-    fault.kind = aspi::CBusFault::Kind::Sense;
-    fault.sense = {0x0B, 0x00, 0x00};
-    fault.opcode = 0x00;
-    fault.count = 1;
-    Fault(1, fault);
+    SenseOnTestUnitReady(1, 0x0B, 0x00, 0x00);
     EXPECT_EQ(m_driver->TestUnitReady(), -1);
     m_driver->LogError("SenseTest", 3, -1);
     EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "CDR");

@@ -85,19 +85,8 @@ TEST_F(PhilipsLibraryTest, ItsOwnCapabilityAnswers) {
     EXPECT_EQ(flags, 1); // audio is read byte-swapped
 }
 
-std::string Line(const CKeloError* error) {
-    char buf[300] = {};
-    error->GetDescriptionLine(0, buf, sizeof(buf));
-    return buf;
-}
-
 TEST_F(PhilipsLibraryTest, EverySenseCaseGivesItsRecord) {
-    struct SenseCase {
-        BYTE key, asc, ascq;
-        int code;
-        const char* text;
-    };
-    const SenseCase cases[] = {
+    const SenseRecordCase cases[] = {
         {0x02, 0x04, 0x00, -1033, "Drive not ready"},
         {0x02, 0x04, 0x01, -1, "Unspecified Recorder Error"},
         {0x02, 0x3A, 0x00, -1080, "Medium not present"},
@@ -110,21 +99,7 @@ TEST_F(PhilipsLibraryTest, EverySenseCaseGivesItsRecord) {
         {0x06, 0x28, 0x00, -1076, "Medium changed"},
         {0x0B, 0x00, 0x00, -1, "Unspecified Recorder Error"},
     };
-    for (const SenseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {c.key, c.asc, c.ascq};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
-        CKeloError::ClearErrors();
-        int code = m_driver->TestUnitReady();
-        EXPECT_EQ(code, c.code);
-        m_driver->LogError("PhilipsTest", 1, code);
-        EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "CDR");
-        EXPECT_EQ(Line(CKeloError::GetLast()), c.text);
-    }
+    ExpectSenseRecords(m_driver.get(), "PhilipsTest", cases);
 }
 
 } // namespace

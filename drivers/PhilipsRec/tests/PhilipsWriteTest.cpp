@@ -15,28 +15,12 @@ using namespace vendorrun;
 
 namespace {
 
-class PhilipsWriteTest : public RecorderBusTest {
+class PhilipsWriteTest : public VendorDriverTest<aspi::CVendorRecorder> {
 protected:
+    PhilipsWriteTest() : VendorDriverTest("PHILIPSREC.DLL") {}
     void Attach(const std::string& model) {
-        auto recorder = aspi::MakeVendorRecorder(model);
-        ASSERT_TRUE(recorder);
-        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        recorder->SetRealTime(false);
-        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
-        ASSERT_TRUE(m_recorder);
-        ASSERT_TRUE(m_philips.Loaded());
-        m_driver = m_philips.ConnectOwned(0, 1);
-        ASSERT_TRUE(m_driver);
-        m_recorder->ClearCommandLog();
+        VendorDriverTest::Attach(aspi::MakeVendorRecorder(model));
     }
-    void TearDown() override {
-        m_driver.reset();
-        RecorderBusTest::TearDown();
-    }
-
-    CStdRecLibrary m_philips{"PHILIPSREC.DLL"};
-    CStdRecLibrary::Driver m_driver;
-    aspi::CVendorRecorder* m_recorder = nullptr;
 };
 
 class PhilipsModelTest : public PhilipsWriteTest,
@@ -44,42 +28,14 @@ class PhilipsModelTest : public PhilipsWriteTest,
 
 TEST_P(PhilipsModelTest, ADataTrackReadsBackAsWritten) {
     Attach(GetParam());
-    const Bytes data = Pattern(300 * 2048, 5);
-    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
-        << ErrorList() << m_recorder->CommandLogText();
-    const aspi::CCdDisc* disc = m_recorder->Disc();
-    ASSERT_EQ(disc->Tracks().size(), 1u);
-    EXPECT_EQ(disc->Tracks()[0].start, 0);
-    EXPECT_EQ(disc->Tracks()[0].length, 300);
-    EXPECT_TRUE(disc->Finalized());
-    Bytes back(data.size());
-    for (int at = 0; at < 300; at += 20)
-        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, at, 20, 2048, 0, 0), 0)
-            << ErrorList();
-    EXPECT_TRUE(back == data);
-    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+    ExpectDataTrackReadsBack();
 }
 
 TEST_P(PhilipsModelTest, AudioWrittenDiscAtOnceReadsBack) {
     Attach(GetParam());
     AudioDisc disc;
     ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList() << m_recorder->CommandLogText();
-    const aspi::CCdDisc* written = m_recorder->Disc();
-    ASSERT_EQ(written->Tracks().size(), 3u);
-    for (int t = 0; t < 3; ++t) {
-        SCOPED_TRACE(t);
-        const aspi::CCdTrack& track = written->Tracks()[std::size_t(t)];
-        EXPECT_EQ(track.start, AudioDisc::kStarts[t]);
-        EXPECT_EQ(track.length, AudioDisc::kLengths[t]);
-        std::array<BYTE, 2352> sector{};
-        for (int k = 0; k < AudioDisc::kLengths[t]; k += 37) {
-            ASSERT_TRUE(written->RawSector(track.start + k, sector));
-            EXPECT_TRUE(std::equal(sector.begin(), sector.end(),
-                                   disc.audio[std::size_t(t)].begin() + long(k) * 2352))
-                << k;
-        }
-    }
-    EXPECT_EQ(written->Catalog(), "4006381333931");
+    ExpectAudioDiscWritten(disc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PhilipsModelTest,

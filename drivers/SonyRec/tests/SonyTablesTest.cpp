@@ -195,19 +195,8 @@ TEST_F(SonyLibraryTest, ItsOwnCapabilityAnswers) {
     EXPECT_STREQ(reinterpret_cast<const char*>(version), "09.01");
 }
 
-std::string Line(const CKeloError* error) {
-    char buf[300] = {};
-    error->GetDescriptionLine(0, buf, sizeof(buf));
-    return buf;
-}
-
 TEST_F(SonyLibraryTest, EverySenseCaseGivesItsRecord) {
-    struct SenseCase {
-        BYTE key, asc, ascq;
-        int code;
-        const char* text;
-    };
-    const SenseCase cases[] = {
+    const SenseRecordCase cases[] = {
         {0x02, 0x04, 0x00, -1033, "Drive not ready"},
         {0x02, 0x04, 0x01, -1033, "Drive not ready"},
         {0x02, 0x04, 0x02, -1, "Unspecified Recorder Error"}, // TEAC knows it, Sony does not
@@ -224,29 +213,10 @@ TEST_F(SonyLibraryTest, EverySenseCaseGivesItsRecord) {
         {0x06, 0x29, 0x00, -1114, "Reset occurred"},
         {0x0B, 0x00, 0x00, -1, "Unspecified Recorder Error"}, // no sense data
     };
-    for (const SenseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {c.key, c.asc, c.ascq};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
-        CKeloError::ClearErrors();
-        int code = m_driver->TestUnitReady();
-        EXPECT_EQ(code, c.code);
-        m_driver->LogError("SonyTest", 1, code);
-        EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "CDR");
-        EXPECT_EQ(Line(CKeloError::GetLast()), c.text);
-    }
+    ExpectSenseRecords(m_driver.get(), "SonyTest", cases);
     // 80/00 and D4/00 are no failure on these drives: the command counts as done.
     for (BYTE asc : {0x80, 0xD4}) {
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {0x01, asc, 0x00};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
+        SenseOnTestUnitReady(1, 0x01, asc, 0x00);
         EXPECT_EQ(m_driver->TestUnitReady(), 0) << std::hex << int(asc);
     }
 }

@@ -17,23 +17,11 @@ using namespace vendorrun;
 
 namespace {
 
-class SonyWriteTest : public RecorderBusTest {
+class SonyWriteTest : public VendorDriverTest<aspi::CSonyRecorder> {
 protected:
+    SonyWriteTest() : VendorDriverTest("SONYREC.DLL") {}
     void Attach(const std::string& model) {
-        auto recorder = aspi::CSonyRecorder::ForModel(model);
-        ASSERT_TRUE(recorder);
-        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        recorder->SetRealTime(false);
-        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
-        ASSERT_TRUE(m_recorder);
-        ASSERT_TRUE(m_sony.Loaded());
-        m_driver = m_sony.ConnectOwned(0, 1);
-        ASSERT_TRUE(m_driver);
-        m_recorder->ClearCommandLog();
-    }
-    void TearDown() override {
-        m_driver.reset();
-        RecorderBusTest::TearDown();
+        VendorDriverTest::Attach(aspi::CSonyRecorder::ForModel(model));
     }
     // The log with the date of the parameter list's closing block put as "YYYYMMDD".
     std::string Log() const {
@@ -54,30 +42,13 @@ protected:
             log.replace(at, hex.size(), "YYYYMMDD");
         return log;
     }
-
-    CStdRecLibrary m_sony{"SONYREC.DLL"};
-    CStdRecLibrary::Driver m_driver;
-    aspi::CSonyRecorder* m_recorder = nullptr;
 };
 
 class SonyModelTest : public SonyWriteTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SonyModelTest, ADataTrackReadsBackAsWritten) {
     Attach(GetParam());
-    const Bytes data = Pattern(300 * 2048, 5);
-    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
-        << ErrorList() << m_recorder->CommandLogText();
-    const aspi::CCdDisc* disc = m_recorder->Disc();
-    ASSERT_EQ(disc->Tracks().size(), 1u);
-    EXPECT_EQ(disc->Tracks()[0].start, 0);
-    EXPECT_EQ(disc->Tracks()[0].length, 300);
-    EXPECT_TRUE(disc->Finalized());
-    Bytes back(data.size());
-    for (int at = 0; at < 300; at += 20)
-        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, at, 20, 2048, 0, 0), 0)
-            << ErrorList();
-    EXPECT_TRUE(back == data);
-    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+    ExpectDataTrackReadsBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SonyModelTest,
@@ -94,22 +65,7 @@ TEST_F(SonyWriteTest, AudioWrittenDiscAtOnceReadsBack) {
     AudioDisc disc;
     ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList() << m_recorder->CommandLogText();
     EXPECT_EQ(kelotest::CompareGolden(KELO_TEST_DATA "/sony-dao.log", Log()), "");
-    const aspi::CCdDisc* written = m_recorder->Disc();
-    ASSERT_EQ(written->Tracks().size(), 3u);
-    for (int t = 0; t < 3; ++t) {
-        SCOPED_TRACE(t);
-        const aspi::CCdTrack& track = written->Tracks()[std::size_t(t)];
-        EXPECT_EQ(track.start, AudioDisc::kStarts[t]);
-        EXPECT_EQ(track.length, AudioDisc::kLengths[t]);
-        std::array<BYTE, 2352> sector{};
-        for (int k = 0; k < AudioDisc::kLengths[t]; k += 37) {
-            ASSERT_TRUE(written->RawSector(track.start + k, sector));
-            EXPECT_TRUE(std::equal(sector.begin(), sector.end(),
-                                   disc.audio[std::size_t(t)].begin() + long(k) * 2352))
-                << k;
-        }
-    }
-    EXPECT_EQ(written->Catalog(), "4006381333931");
+    ExpectAudioDiscWritten(disc);
 }
 
 // A drive that takes its time after closing a track and the session is waited for; one that
@@ -169,7 +125,7 @@ TEST_F(SonyWriteTest, APauseTheModelCannotWriteIsRefused) {
         recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
         m_recorder = m_bus->Attach(0, ++target, 0, std::move(recorder));
         ASSERT_TRUE(m_recorder);
-        m_driver = m_sony.ConnectOwned(0, target);
+        m_driver = m_library.ConnectOwned(0, target);
         ASSERT_TRUE(m_driver);
         CKeloError::ClearErrors();
         TRACKINFO info;
@@ -210,7 +166,7 @@ TEST_F(SonyWriteTest, ReadModesAndSpeedsOfTheModels) {
         auto recorder = aspi::CSonyRecorder::ForModel(c.model);
         recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
         aspi::CSonyRecorder* sony = m_bus->Attach(0, ++target, 0, std::move(recorder));
-        m_driver = m_sony.ConnectOwned(0, target);
+        m_driver = m_library.ConnectOwned(0, target);
         ASSERT_TRUE(m_driver);
         EXPECT_EQ(m_driver->SetReadMode(TRM_DATA_MODE1, 3), 0) << ErrorList();
         EXPECT_EQ(sony->SpeedCode(), c.dataCode);

@@ -63,19 +63,8 @@ TEST_F(TeacLibraryTest, ItsOwnCapabilityAnswers) {
     EXPECT_EQ(value, 0);
 }
 
-std::string Line(const CKeloError* error) {
-    char buf[300] = {};
-    error->GetDescriptionLine(0, buf, sizeof(buf));
-    return buf;
-}
-
 TEST_F(TeacLibraryTest, EverySenseCaseGivesItsRecord) {
-    struct SenseCase {
-        BYTE key, asc, ascq;
-        int code;
-        const char* text; // null: a code whose text only a message file gives
-    };
-    const SenseCase cases[] = {
+    const SenseRecordCase cases[] = {
         {0x02, 0x04, 0x00, -1033, "Drive not ready"},
         {0x02, 0x04, 0x02, -1033, "Drive not ready"}, // Sony does not know it
         {0x02, 0x3A, 0x00, -1080, "Medium not present"},
@@ -89,31 +78,10 @@ TEST_F(TeacLibraryTest, EverySenseCaseGivesItsRecord) {
         {0x05, 0x8F, 0x00, -1143, nullptr}, // the blank disc's answer to READ TOC
         {0x05, 0x40, 0x00, -1, "Unspecified Recorder Error"},
     };
-    for (const SenseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {c.key, c.asc, c.ascq};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
-        CKeloError::ClearErrors();
-        int code = m_driver->TestUnitReady();
-        EXPECT_EQ(code, c.code);
-        m_driver->LogError("TeacTest", 1, code);
-        EXPECT_STREQ(CKeloError::GetLast()->GetTypeName(), "CDR");
-        if (c.text) {
-            EXPECT_EQ(Line(CKeloError::GetLast()), c.text);
-        }
-    }
+    ExpectSenseRecords(m_driver.get(), "TeacTest", cases);
     // AD/00 and 0C/01 are no failure on these drives (AD/00 is a buffer underrun on a Philips).
     for (std::pair<BYTE, BYTE> sense : {std::pair<BYTE, BYTE>{0xAD, 0x00}, {0x0C, 0x01}}) {
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {0x03, sense.first, sense.second};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
+        SenseOnTestUnitReady(1, 0x03, sense.first, sense.second);
         EXPECT_EQ(m_driver->TestUnitReady(), 0) << std::hex << int(sense.first);
     }
 }

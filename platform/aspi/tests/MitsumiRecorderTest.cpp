@@ -15,13 +15,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kGood{};
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-constexpr CSenseTriple kEndOfArea{0x05, 0x63, 0x00};
-
 std::vector<BYTE> Be24(std::uint32_t v) {
     return {BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
 }
@@ -85,12 +78,6 @@ void Begin(CMitsumiRecorder& r, unsigned bytes, BYTE form, BYTE code, std::uint3
     ASSERT_TRUE(SetTest(r, form, false).Good());
     ASSERT_TRUE(StartTrack(r, code, blocks).Good());
 }
-std::unique_ptr<CMitsumiRecorder> Recorder() {
-    auto r = std::make_unique<CMitsumiRecorder>();
-    r->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return r;
-}
-
 TEST(MitsumiRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     KELO_REQUIRE_TOOL("xorriso");
     kelotest::TempDir dir;
@@ -98,11 +85,7 @@ TEST(MitsumiRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     std::shared_ptr<CVirtualBus> bus;
     auto* r = BusRecorder<CMitsumiRecorder>(dir, "cr-2201cs", bus);
     ASSERT_TRUE(r);
-    Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-    ASSERT_TRUE(inquiry.Good());
-    EXPECT_EQ(inquiry.data[0], 0x05);
-    EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-              "MITSUMI CD-R CR-2201CS  ");
+    ExpectIdentity(*r, 0x05, "MITSUMI CD-R CR-2201CS  ");
     Result next = Send(*r, {0xE3, 0, 0, 1, 0, 0, 0, 0, 6, 0});
     ASSERT_TRUE(next.Good());
     EXPECT_EQ(next.data, std::vector<BYTE>(6, 0));
@@ -167,7 +150,7 @@ Result SendCue(CMitsumiRecorder& r, const std::vector<BYTE>& cue) {
 TEST(MitsumiRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
     for (bool test : {true, false}) {
         SCOPED_TRACE(test ? "test write" : "write");
-        auto r = Recorder();
+        auto r = BlankRecorder<CMitsumiRecorder>();
         ASSERT_TRUE(SetMethod(*r, 2).Good());
         ASSERT_TRUE(SetForm(*r, 2352, test ? 0x10 : 0).Good());
         ASSERT_TRUE(SetSpeed(*r, 1).Good());
@@ -175,26 +158,15 @@ TEST(MitsumiRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
         std::vector<BYTE> audio = Pattern(900, 2352, 4);
         ASSERT_TRUE(Write(*r, audio, 2352).Good());
         ASSERT_TRUE(Send(*r, {0, 0, 0, 0, 0, 0}).Good());
-        if (test) {
-            EXPECT_TRUE(r->Disc()->IsBlank());
+        if (!ExpectThreeAudioTracks(*r, audio, test))
             continue;
-        }
         EXPECT_TRUE(r->Disc()->Finalized());
-        EXPECT_EQ(ReadBlocks(*r, 0, 750, 2352),
-                  std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
-        ASSERT_EQ(r->Disc()->Tracks().size(), 3u);
-        EXPECT_EQ(r->Disc()->Track(3)->start, 600);
-        EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600002");
         EXPECT_EQ(r->Disc()->Catalog(), "0123456789012");
     }
 }
 
 TEST(MitsumiRecorderTest, RefusedCommandsPagesAndSheetsGetTheirSense) {
-    struct Case {
-        const char* name;
-        std::function<Result(CMitsumiRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = SenseCase<CMitsumiRecorder>;
     auto dao = [](CMitsumiRecorder& r) {
         EXPECT_TRUE(SetMethod(r, 2).Good());
         EXPECT_TRUE(SetForm(r, 2352, 0).Good());
@@ -267,11 +239,7 @@ TEST(MitsumiRecorderTest, RefusedCommandsPagesAndSheetsGetTheirSense) {
          },
          kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder();
-        EXPECT_EQ(SenseOf(c.run(*r)), c.sense);
-    }
+    ExpectSenses(cases, [](const Case&) { return BlankRecorder<CMitsumiRecorder>(); });
 }
 
 } // namespace

@@ -15,22 +15,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kGood{};
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-
-std::unique_ptr<CPhilipsRecorder> Recorder(PhilipsModel model) {
-    auto recorder = std::make_unique<CPhilipsRecorder>(model);
-    recorder->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return recorder;
-}
-
-constexpr std::size_t P(std::size_t n) {
-    return 12 + n;
-}
-
 // Page 0x23 with the block descriptor: block length, test write, write speed.
 Result SetSpeedPage(CPhilipsRecorder& r, unsigned blockBytes, bool test = false, BYTE write = 2) {
     std::vector<BYTE> page = ModeSense(r, 0x23, 20);
@@ -101,7 +85,7 @@ std::vector<BYTE> Swapped(std::vector<BYTE> audio) {
 }
 
 TEST(PhilipsRecorderTest, ATrackAtOnceDiscReadsBackWithItsIndicesAndIsrc) {
-    auto r = Recorder(PhilipsModel::PhilipsCdd2000);
+    auto r = BlankRecorder<CPhilipsRecorder>(PhilipsModel::PhilipsCdd2000);
     Result first = Send(*r, {0xE2, 0, 0, 1, 0, 0, 0, 0, 6, 0});
     ASSERT_TRUE(first.Good());
     EXPECT_EQ(first.data, (std::vector<BYTE>{0, 0, 0, 0, 0, 0}));
@@ -176,7 +160,7 @@ TEST(PhilipsRecorderTest, AnIsoImageWrittenTrackAtOnceIsWhatAnOutsideToolReads) 
 }
 
 TEST(PhilipsRecorderTest, TheCdd2600TakesTheCopyBitAndReadSpeedAndAnswersTheTocInBinary) {
-    auto r = Recorder(PhilipsModel::HpCdWriter6020);
+    auto r = BlankRecorder<CPhilipsRecorder>(PhilipsModel::HpCdWriter6020);
     std::vector<BYTE> page = ModeSense(*r, 0x23, 20);
     page[P(5)] = 2;
     ASSERT_TRUE(ModeSelect(*r, page).Good());
@@ -200,7 +184,7 @@ TEST(PhilipsRecorderTest, TheCdd2600TakesTheCopyBitAndReadSpeedAndAnswersTheTocI
 TEST(PhilipsRecorderTest, DiscAtOnceTakesTheCueLayoutAndEndsWithTheCache) {
     for (bool test : {true, false}) {
         SCOPED_TRACE(test ? "test write" : "write");
-        auto r = Recorder(PhilipsModel::GrundigCdr100);
+        auto r = BlankRecorder<CPhilipsRecorder>(PhilipsModel::GrundigCdr100);
         ASSERT_TRUE(SetSpeedPage(*r, 2352, test).Good());
         Result values = Send(*r, {0xEE, 0, 0, 0, 0, 0, 0, 0, 4, 0});
         ASSERT_TRUE(values.Good());
@@ -227,12 +211,7 @@ TEST(PhilipsRecorderTest, DiscAtOnceTakesTheCueLayoutAndEndsWithTheCache) {
 }
 
 TEST(PhilipsRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
-    struct Case {
-        const char* name;
-        PhilipsModel model;
-        std::function<Result(CPhilipsRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = ModelSenseCase<CPhilipsRecorder, PhilipsModel>;
     auto started = [](CPhilipsRecorder& r) {
         EXPECT_TRUE(SetSpeedPage(r, 2048).Good());
         EXPECT_TRUE(StartTrack(r).Good());
@@ -335,11 +314,7 @@ TEST(PhilipsRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
          },
          kSequence},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder(c.model);
-        EXPECT_EQ(SenseOf(c.run(*r)), c.sense);
-    }
+    ExpectSenses(cases, [](const Case& c) { return BlankRecorder<CPhilipsRecorder>(c.model); });
 }
 
 } // namespace

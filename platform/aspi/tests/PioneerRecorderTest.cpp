@@ -14,11 +14,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-
 // Page 0x23 as the driver sends it: MODE SENSE, then the speed and test bytes.
 Result SetPage23(CPioneerRecorder& r, BYTE speed, BYTE test) {
     std::vector<BYTE> list = ModeSense(r, 0x23, 20);
@@ -53,11 +48,7 @@ TEST(PioneerRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     std::shared_ptr<CVirtualBus> bus;
     auto* r = BusRecorder<CPioneerRecorder>(dir, "dw-s114x", bus);
     ASSERT_TRUE(r);
-    Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-    ASSERT_TRUE(inquiry.Good());
-    EXPECT_EQ(inquiry.data[0], 0x04);
-    EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-              "PIONEER CD-WO DW-S114X  ");
+    ExpectIdentity(*r, 0x04, "PIONEER CD-WO DW-S114X  ");
     Result first = Send(*r, {0xE2, 0, 0, 1, 0, 0, 0, 0, 6, 0});
     ASSERT_TRUE(first.Good());
     EXPECT_EQ(first.data, (std::vector<BYTE>(6, 0)));
@@ -104,11 +95,7 @@ TEST(PioneerRecorderTest, ATestWriteLeavesTheDiscBlank) {
 }
 
 TEST(PioneerRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
-    struct Case {
-        const char* name;
-        std::function<Result(CPioneerRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = SenseCase<CPioneerRecorder>;
     auto started = [](CPioneerRecorder& r) { StartTrack(r, 1, 2048); };
     const Case cases[] = {
         {"a write before WRITE TRACK",
@@ -190,13 +177,7 @@ TEST(PioneerRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
          },
          kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CPioneerRecorder r;
-        r.InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-        Result result = c.run(r);
-        EXPECT_EQ(SenseOf(result), c.sense);
-    }
+    ExpectSenses(cases, [](const Case&) { return BlankRecorder<CPioneerRecorder>(); });
 }
 
 } // namespace

@@ -15,11 +15,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-
 // Page 0x21 in its 28-byte list: the block length, the write-mode code and an ISRC.
 Result SetPage21(CRicohRecorder& r, unsigned bytes, BYTE code, const std::string& isrc = "") {
     std::vector<BYTE> list = ModeSense(r, 0x21, 28);
@@ -59,12 +54,6 @@ void StartTrack(CRicohRecorder& r, BYTE track, BYTE code, unsigned bytes,
     ASSERT_TRUE(WriteTrack(r, track, code).Good());
 }
 
-std::unique_ptr<CRicohRecorder> Recorder(RicohModel model) {
-    auto r = std::make_unique<CRicohRecorder>(model);
-    r->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return r;
-}
-
 TEST(RicohRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBackOnBothModels) {
     KELO_REQUIRE_TOOL("xorriso");
     for (const char* model : {"ro-1420c", "px-r24cs"}) {
@@ -74,12 +63,9 @@ TEST(RicohRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBackOnBothMode
         std::shared_ptr<CVirtualBus> bus;
         auto* r = BusRecorder<CRicohRecorder>(dir, model, bus);
         ASSERT_TRUE(r);
-        Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-        ASSERT_TRUE(inquiry.Good());
-        EXPECT_EQ(inquiry.data[0], 0x04);
-        EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-                  std::string(model)[0] == 'r' ? "RICOH   RO-1420C        "
-                                               : "PLEXTOR CD-R   PX-R24CS ");
+        ExpectIdentity(*r, 0x04,
+                       std::string(model)[0] == 'r' ? "RICOH   RO-1420C        "
+                                                    : "PLEXTOR CD-R   PX-R24CS ");
         StartTrack(*r, 1, 1, 2048);
         ASSERT_TRUE(WriteBlocks(*r, image, 2048).Good());
         ASSERT_TRUE(Synchronize(*r).Good());
@@ -111,7 +97,7 @@ TEST(RicohRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBackOnBothMode
 TEST(RicohRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
     for (bool test : {true, false}) {
         SCOPED_TRACE(test ? "test write" : "write");
-        auto r = Recorder(RicohModel::PxR24cs);
+        auto r = BlankRecorder<CRicohRecorder>(RicohModel::PxR24cs);
         ASSERT_TRUE(Send(*r, {0xEE, 0, 0, 0, 0, 0, 0, 0, 4, 0}).Good());
         // Three audio tracks at 0, 300 and 600, the lead-out at 750; an ISRC on the second.
         std::vector<BYTE> layout;
@@ -141,24 +127,13 @@ TEST(RicohRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
         ASSERT_TRUE(WriteBlocks(*r, audio, 2352).Good());
         ASSERT_TRUE(Synchronize(*r).Good());
         ASSERT_TRUE(Send(*r, {0, 0, 0, 0, 0, 0}).Good());
-        if (test) {
-            EXPECT_TRUE(r->Disc()->IsBlank());
+        if (!ExpectThreeAudioTracks(*r, audio, test))
             continue;
-        }
-        EXPECT_EQ(ReadBlocks(*r, 0, 750, 2352),
-                  std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
-        ASSERT_EQ(r->Disc()->Tracks().size(), 3u);
-        EXPECT_EQ(r->Disc()->Track(3)->start, 600);
-        EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600002");
     }
 }
 
 TEST(RicohRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
-    struct Case {
-        const char* name;
-        std::function<Result(CRicohRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = SenseCase<CRicohRecorder>;
     auto started = [](CRicohRecorder& r) { StartTrack(r, 1, 1, 2048); };
     const Case cases[] = {
         {"WRITE TRACK with another code than page 0x21",
@@ -248,12 +223,8 @@ TEST(RicohRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
          kCdbField},
         {"fixation with disc type 6", [](CRicohRecorder& r) { return Fixate(r, 6); }, kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder(RicohModel::Ro1420c);
-        Result result = c.run(*r);
-        EXPECT_EQ(SenseOf(result), c.sense);
-    }
+    ExpectSenses(cases,
+                 [](const Case&) { return BlankRecorder<CRicohRecorder>(RicohModel::Ro1420c); });
 }
 
 } // namespace

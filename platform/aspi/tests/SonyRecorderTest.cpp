@@ -15,25 +15,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kGood{};
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kListLength{0x05, 0x1A, 0x00};
-constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
-constexpr CSenseTriple kNoOpcode{0x05, 0x20, 0x00};
-
-std::unique_ptr<CSonyRecorder> Recorder(SonyModel model) {
-    auto recorder = std::make_unique<CSonyRecorder>(model);
-    recorder->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return recorder;
-}
-
-// Page byte n of a six-byte mode answer with its block descriptor.
-constexpr std::size_t P(std::size_t n) {
-    return 12 + n;
-}
-
 struct TrackSetup {
     BYTE form = 0x10;
     unsigned blockBytes = 2048;
@@ -106,7 +87,7 @@ std::vector<BYTE> ReadBack(CSonyRecorder& r, int lba, int blocks, unsigned block
 }
 
 TEST(SonyRecorderTest, ATrackAtOnceDiscReadsBackAndItsTocNamesTheTracks) {
-    auto r = Recorder(SonyModel::Cdu924);
+    auto r = BlankRecorder<CSonyRecorder>(SonyModel::Cdu924);
     std::vector<BYTE> data = Pattern(40, 2048, 1);
     ASSERT_TRUE(OpenTrack(*r, {}).Good());
     ASSERT_TRUE(SonyWrite(*r, {data.begin(), data.begin() + 30 * 2048}).Good());
@@ -163,7 +144,7 @@ TEST(SonyRecorderTest, AnIsoImageWrittenTrackAtOnceIsWhatAnOutsideToolReads) {
 }
 
 TEST(SonyRecorderTest, PagesReportTheWrittenTracksAndTheNextOne) {
-    auto r = Recorder(SonyModel::Cdu926);
+    auto r = BlankRecorder<CSonyRecorder>(SonyModel::Cdu926);
     std::vector<BYTE> disc = ModeSense(*r, 0x22, 44);
     EXPECT_EQ(disc[P(2)], 1) << "valid";
     EXPECT_EQ(disc[P(5)], 1) << "next track";
@@ -212,7 +193,7 @@ TEST(SonyRecorderTest, PregapsFollowTheModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = Recorder(c.model);
+        auto r = BlankRecorder<CSonyRecorder>(c.model);
         ASSERT_TRUE(OpenTrack(*r, {0x00, 2352}).Good());
         ASSERT_TRUE(SonyWrite(*r, Pattern(10, 2352, 4)).Good());
         ASSERT_TRUE(CloseTrack(*r, 1).Good());
@@ -230,12 +211,7 @@ TEST(SonyRecorderTest, PregapsFollowTheModel) {
 }
 
 TEST(SonyRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
-    struct Case {
-        const char* name;
-        SonyModel model;
-        std::function<Result(CSonyRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = ModelSenseCase<CSonyRecorder, SonyModel>;
     auto opened = [](CSonyRecorder& r) { EXPECT_TRUE(OpenTrack(r, {}).Good()); };
     const Case cases[] = {
         {"a write before the track is opened", SonyModel::Cdu924,
@@ -374,15 +350,11 @@ TEST(SonyRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
          },
          kSequence},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder(c.model);
-        EXPECT_EQ(SenseOf(c.run(*r)), c.sense);
-    }
+    ExpectSenses(cases, [](const Case& c) { return BlankRecorder<CSonyRecorder>(c.model); });
 }
 
 TEST(SonyRecorderTest, TestWriteKeepsNothingAndTheCodesGoToTheDisc) {
-    auto r = Recorder(SonyModel::Cdu926);
+    auto r = BlankRecorder<CSonyRecorder>(SonyModel::Cdu926);
     ASSERT_TRUE(OpenTrack(*r, {.test = true}).Good());
     ASSERT_TRUE(SonyWrite(*r, Pattern(20, 2048, 6)).Good());
     ASSERT_TRUE(CloseTrack(*r, 1).Good());
@@ -458,7 +430,7 @@ void SetDiscAtOnce(CSonyRecorder& r, unsigned blockBytes) {
 }
 
 TEST(SonyRecorderTest, ADiscAtOnceListLaysOutADiscThatTheWritesFill) {
-    auto r = Recorder(SonyModel::Cdu920);
+    auto r = BlankRecorder<CSonyRecorder>(SonyModel::Cdu920);
     SetDiscAtOnce(*r, 2352);
     std::vector<BYTE> isrc = {0x03, 0x02, 0, 'U', 'S',  'A',  'B',  'C',
                               0x03, 0x02, 0, 0,   0x96, 0x00, 0x00, 0x10};
@@ -549,7 +521,7 @@ TEST(SonyRecorderTest, MalformedParameterListsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = Recorder(SonyModel::Cdu924);
+        auto r = BlankRecorder<CSonyRecorder>(SonyModel::Cdu924);
         SetDiscAtOnce(*r, 2352);
         EXPECT_EQ(SenseOf(SendList(*r, c.list)), c.sense);
         if (c.sense != kGood) {
@@ -559,7 +531,7 @@ TEST(SonyRecorderTest, MalformedParameterListsAreRefused) {
 }
 
 TEST(SonyRecorderTest, AnAbandonedDiscAtOnceWriteLeavesTheDiscBlank) {
-    auto r = Recorder(SonyModel::Cdu924);
+    auto r = BlankRecorder<CSonyRecorder>(SonyModel::Cdu924);
     SetDiscAtOnce(*r, 2352);
     ASSERT_TRUE(SendList(*r, TwoTrackList()).Good());
     ASSERT_TRUE(SonyWrite(*r, Pattern(300, 2352, 9)).Good());

@@ -16,19 +16,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kGood{};
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kListLength{0x05, 0x1A, 0x00};
-constexpr CSenseTriple kBadAddress{0x05, 0x21, 0x02};
-
-std::unique_ptr<CTeacRecorder> Recorder(TeacModel model) {
-    auto recorder = std::make_unique<CTeacRecorder>(model);
-    recorder->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return recorder;
-}
-
 Result SetLimits(CTeacRecorder& r, int start, int count) {
     auto s = Be32(std::uint32_t(start));
     auto n = Be32(std::uint32_t(count));
@@ -123,7 +110,7 @@ void WriteDataTrack(CTeacRecorder& r, int track, int start, const std::vector<BY
 }
 
 TEST(TeacRecorderTest, ATrackAtOnceDiscReadsBackWithTheTocTheHostSent) {
-    auto r = Recorder(TeacModel::CdR50S);
+    auto r = BlankRecorder<CTeacRecorder>(TeacModel::CdR50S);
     EXPECT_EQ(SenseOf(Send(*r, {0x43, 0, 0, 0, 0, 0, 0, 0, 4, 0})), (CSenseTriple{0x08, 0x8F, 0}))
         << "a blank disc has no TOC";
     std::vector<BYTE> speed = {0, 0, 0, 0, 0x31, 2, 2, 0};
@@ -207,7 +194,7 @@ TEST(TeacRecorderTest, ADiscAtOnceWriteSendsMarksAndTocFirstAndEndsWithE4) {
     for (TeacModel model : {TeacModel::CdR55S, TeacModel::R2626}) {
         SCOPED_TRACE(int(model));
         bool jvc = model == TeacModel::R2626;
-        auto r = Recorder(model);
+        auto r = BlankRecorder<CTeacRecorder>(model);
         std::vector<BYTE> page = ModeSense(*r, 0x21, 15);
         page[4] = 4;
         page[10] = 0x09;
@@ -250,7 +237,7 @@ TEST(TeacRecorderTest, ADiscAtOnceWriteSendsMarksAndTocFirstAndEndsWithE4) {
 }
 
 TEST(TeacRecorderTest, TestWriteMarksAndWritesWithoutOpeningAndKeepsNothing) {
-    auto r = Recorder(TeacModel::Rcd4x4);
+    auto r = BlankRecorder<CTeacRecorder>(TeacModel::Rcd4x4);
     ASSERT_TRUE(SetModes(*r, 1, 2048, true).Good());
     ASSERT_TRUE(Mark(*r, 1, 0, -150, 150).Good());
     ASSERT_TRUE(Mark(*r, 1, 1, 0, 22).Good());
@@ -261,12 +248,7 @@ TEST(TeacRecorderTest, TestWriteMarksAndWritesWithoutOpeningAndKeepsNothing) {
 }
 
 TEST(TeacRecorderTest, RefusedCommandsEntriesAndPagesGetTheirSense) {
-    struct Case {
-        const char* name;
-        TeacModel model;
-        std::function<Result(CTeacRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = ModelSenseCase<CTeacRecorder, TeacModel>;
     auto marked = [](CTeacRecorder& r) {
         EXPECT_TRUE(SetModes(r, 1, 2048).Good());
         EXPECT_TRUE(OpenTrack(r).Good());
@@ -396,11 +378,7 @@ TEST(TeacRecorderTest, RefusedCommandsEntriesAndPagesGetTheirSense) {
          },
          kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder(c.model);
-        EXPECT_EQ(SenseOf(c.run(*r)), c.sense);
-    }
+    ExpectSenses(cases, [](const Case& c) { return BlankRecorder<CTeacRecorder>(c.model); });
 }
 
 } // namespace

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +48,52 @@ inline CSenseTriple SenseOf(const Result& r) {
     return r.status == STATUS_GOOD ? CSenseTriple{} : r.sense;
 }
 
+// The sense the vendor recorders give (key, ASC, ASCQ); kGood for a command that passed.
+constexpr CSenseTriple kGood{};
+constexpr CSenseTriple kNoOpcode{0x05, 0x20, 0x00};
+constexpr CSenseTriple kBadAddress{0x05, 0x21, 0x02};
+constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
+constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
+constexpr CSenseTriple kListLength{0x05, 0x1A, 0x00};
+constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
+constexpr CSenseTriple kEndOfArea{0x05, 0x63, 0x00};
+constexpr CSenseTriple kBadMode{0x05, 0x64, 0x00};
+
+// A recorder of that model with a blank CD-R in it.
+template <class Recorder, class... Model> std::unique_ptr<Recorder> BlankRecorder(Model... model) {
+    auto recorder = std::make_unique<Recorder>(model...);
+    recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    return recorder;
+}
+
+// A command sequence sent to a fresh recorder and the sense it must end with; with a model
+// where the families differ by model.
+template <class Recorder> struct SenseCase {
+    const char* name;
+    std::function<Result(Recorder&)> run;
+    CSenseTriple sense;
+};
+template <class Recorder, class Model> struct ModelSenseCase {
+    const char* name;
+    Model model;
+    std::function<Result(Recorder&)> run;
+    CSenseTriple sense;
+};
+// Each case run on the recorder make(case) gives.
+template <class Case, std::size_t N, class Make>
+void ExpectSenses(const Case (&cases)[N], Make make) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = make(c);
+        EXPECT_EQ(SenseOf(c.run(*recorder)), c.sense);
+    }
+}
+
+// Byte n of a mode page read with MODE SENSE(6) behind its block descriptor.
+constexpr std::size_t P(std::size_t n) {
+    return 12 + n;
+}
+
 inline std::vector<BYTE> Be32(std::uint32_t v) {
     return {BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)};
 }
@@ -59,6 +109,14 @@ inline std::vector<BYTE> ModeSense(CVirtualDevice& device, BYTE page, BYTE lengt
 inline Result ModeSelect(CVirtualDevice& device, std::vector<BYTE> list, BYTE flags = 0x10) {
     list[0] = 0;
     return Send(device, {0x15, flags, 0, 0, BYTE(list.size()), 0}, list);
+}
+
+// INQUIRY of 36 bytes: the device type and the 24 bytes of vendor and product name.
+inline void ExpectIdentity(CVirtualDevice& device, BYTE type, const std::string& vendorProduct) {
+    Result inquiry = Send(device, {0x12, 0, 0, 0, 36, 0});
+    ASSERT_TRUE(inquiry.Good());
+    EXPECT_EQ(inquiry.data[0], type);
+    EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32), vendorProduct);
 }
 
 inline std::vector<BYTE> Read10(std::uint32_t lba, std::uint16_t count) {
@@ -153,6 +211,26 @@ inline Result Synchronize(CVirtualDevice& device) {
 inline Result Fixate(CVirtualDevice& device, BYTE how) {
     return Send(device, {0xE9, 0, 0, 0, 0, 0, 0, 0, how, 0});
 }
+// What a disc-at-once run of three audio tracks (the second with the ISRC USABC9600002, the third
+// at 600) leaves of the 900 blocks sent, the first pause among them: nothing after a test
+// write; else the 750 blocks after the pause as sent. False when there is nothing more to check.
+template <class Recorder>
+bool ExpectThreeAudioTracks(Recorder& r, const std::vector<BYTE>& audio, bool test) {
+    if (test) {
+        EXPECT_TRUE(r.Disc()->IsBlank());
+        return false;
+    }
+    EXPECT_EQ(ReadBlocks(r, 0, 750, 2352),
+              std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
+    if (r.Disc()->Tracks().size() != 3u) {
+        ADD_FAILURE() << r.Disc()->Tracks().size() << " tracks";
+        return false;
+    }
+    EXPECT_EQ(r.Disc()->Track(3)->start, 600);
+    EXPECT_EQ(r.Disc()->Track(2)->isrc, "USABC9600002");
+    return true;
+}
+
 // The start and length of a track as 0xE5 answers them in 18 bytes.
 inline std::pair<int, int> TrackExtent(CVirtualDevice& device, BYTE track) {
     Result entry = Send(device, {0xE5, 0, 0, 0, 0, track, 0, 0, 18, 0});

@@ -16,12 +16,6 @@ using namespace vendortest;
 
 namespace {
 
-constexpr CSenseTriple kGood{};
-constexpr CSenseTriple kSequence{0x05, 0x2C, 0x00};
-constexpr CSenseTriple kCdbField{0x05, 0x24, 0x00};
-constexpr CSenseTriple kListField{0x05, 0x26, 0x00};
-constexpr CSenseTriple kListLength{0x05, 0x1A, 0x00};
-
 Result SetPage31(CYamahaRecorder& r, BYTE speed, bool test) {
     std::vector<BYTE> list = ModeSense(r, 0x31, 16);
     list[3] = 8;
@@ -64,12 +58,6 @@ void SetModePages(CYamahaRecorder& r, unsigned bytes, bool test = false) {
     ASSERT_TRUE(SetPage31(r, 0x10, false).Good());
     ASSERT_TRUE(SetPage31(r, 0x10, test).Good());
 }
-std::unique_ptr<CYamahaRecorder> Recorder(YamahaModel model) {
-    auto r = std::make_unique<CYamahaRecorder>(model);
-    r->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
-    return r;
-}
-
 TEST(YamahaRecorderTest, AnIsoWrittenTrackAtOnceReadsBackOnBothModels) {
     KELO_REQUIRE_TOOL("xorriso");
     for (const char* model : {"cdr100", "cdr102"}) {
@@ -79,12 +67,9 @@ TEST(YamahaRecorderTest, AnIsoWrittenTrackAtOnceReadsBackOnBothModels) {
         std::shared_ptr<CVirtualBus> bus;
         auto* r = BusRecorder<CYamahaRecorder>(dir, model, bus);
         ASSERT_TRUE(r);
-        Result inquiry = Send(*r, {0x12, 0, 0, 0, 36, 0});
-        ASSERT_TRUE(inquiry.Good());
-        EXPECT_EQ(inquiry.data[0], 0x04);
-        EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 32),
-                  std::string(model) == "cdr100" ? "YAMAHA  CDR100          "
-                                                 : "YAMAHA  CDR102          ");
+        ExpectIdentity(*r, 0x04,
+                       std::string(model) == "cdr100" ? "YAMAHA  CDR100          "
+                                                      : "YAMAHA  CDR102          ");
         SetModePages(*r, 2048);
         ASSERT_TRUE(SetPage32(*r, false).Good());
         ASSERT_TRUE(WriteTrack(*r, 1).Good());
@@ -119,7 +104,7 @@ std::vector<BYTE> ThreeTrackCue() {
 TEST(YamahaRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
     for (bool test : {true, false}) {
         SCOPED_TRACE(test ? "test write" : "write");
-        auto r = Recorder(YamahaModel::Cdr102);
+        auto r = BlankRecorder<CYamahaRecorder>(YamahaModel::Cdr102);
         SetModePages(*r, 2352, test);
         ASSERT_TRUE(SetPage32(*r, true).Good());
         ASSERT_TRUE(SendCue(*r, ThreeTrackCue()).Good());
@@ -128,16 +113,9 @@ TEST(YamahaRecorderTest, AThreeTrackAudioDiscWrittenDiscAtOnceReadsBack) {
         ASSERT_TRUE(WriteBlocks(*r, audio, 2352).Good());
         ASSERT_TRUE(Synchronize(*r).Good());
         ASSERT_TRUE(Send(*r, {0, 0, 0, 0, 0, 0}).Good());
-        if (test) {
-            EXPECT_TRUE(r->Disc()->IsBlank());
+        if (!ExpectThreeAudioTracks(*r, audio, test))
             continue;
-        }
-        EXPECT_EQ(ReadBlocks(*r, 0, 750, 2352),
-                  std::vector<BYTE>(audio.begin() + 150 * 2352, audio.end()));
-        ASSERT_EQ(r->Disc()->Tracks().size(), 3u);
         EXPECT_EQ(r->Disc()->Track(2)->start, 300);
-        EXPECT_EQ(r->Disc()->Track(3)->start, 600);
-        EXPECT_EQ(r->Disc()->Track(2)->isrc, "USABC9600002");
         EXPECT_EQ(r->Disc()->Catalog(), "0123456789012");
         EXPECT_TRUE(r->Disc()->Finalized());
     }
@@ -200,12 +178,12 @@ TEST(YamahaRecorderTest, CueFormsAndDataTypes) {
     };
     for (const Sheet& s : sheets) {
         SCOPED_TRACE(s.name);
-        auto r = Recorder(YamahaModel::Cdr100);
+        auto r = BlankRecorder<CYamahaRecorder>(YamahaModel::Cdr100);
         ASSERT_TRUE(SetPage32(*r, true).Good());
         EXPECT_EQ(SenseOf(SendCue(*r, s.cue)), s.sense);
     }
     // An XA session written with 2336-byte blocks keeps its Mode 2 data.
-    auto r = Recorder(YamahaModel::Cdr100);
+    auto r = BlankRecorder<CYamahaRecorder>(YamahaModel::Cdr100);
     ASSERT_TRUE(SetPage32(*r, true).Good());
     ASSERT_TRUE(SendCue(*r, sheet(5, 5, 3, 0, 4)).Good());
     ASSERT_TRUE(WriteTrack(*r, 2).Good());
@@ -220,11 +198,7 @@ TEST(YamahaRecorderTest, CueFormsAndDataTypes) {
 }
 
 TEST(YamahaRecorderTest, RefusedCommandsGetTheirSense) {
-    struct Case {
-        const char* name;
-        std::function<Result(CYamahaRecorder&)> run;
-        CSenseTriple sense;
-    };
+    using Case = SenseCase<CYamahaRecorder>;
     auto withCue = [](CYamahaRecorder& r) {
         EXPECT_TRUE(SetPage32(r, true).Good());
         EXPECT_TRUE(SendCue(r, ThreeTrackCue()).Good());
@@ -288,11 +262,8 @@ TEST(YamahaRecorderTest, RefusedCommandsGetTheirSense) {
          },
          kCdbField},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = Recorder(YamahaModel::Cdr100);
-        EXPECT_EQ(SenseOf(c.run(*r)), c.sense);
-    }
+    ExpectSenses(cases,
+                 [](const Case&) { return BlankRecorder<CYamahaRecorder>(YamahaModel::Cdr100); });
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "formats/mmc/ModePages.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace aspi {
 
@@ -29,10 +28,8 @@ constexpr BYTE kTrackAtOnce    = 1;
 constexpr BYTE kDiscAtOnce     = 2;
 constexpr BYTE kTestBit        = 0x10;
 constexpr BYTE kNoCopy         = 0x08;
-constexpr BYTE kClosedDisc     = 0x08;
 constexpr std::size_t kEntry   = 8;
 constexpr int kPause           = 150;
-constexpr int kRunOut          = 2;
 constexpr int kLeadOut         = 0xAA;
 // clang-format on
 
@@ -81,9 +78,7 @@ CMitsumiRecorder::CMitsumiRecorder() : CVendorRecorder(kTypeCdDvd, "MITSUMI", "C
 CMitsumiRecorder::~CMitsumiRecorder() = default;
 
 std::unique_ptr<CMitsumiRecorder> CMitsumiRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     return lower == "cr-2201cs" ? std::make_unique<CMitsumiRecorder>() : nullptr;
 }
 
@@ -124,13 +119,7 @@ int CMitsumiRecorder::CueFormBytes(BYTE code) {
 // Mode pages
 
 bool CMitsumiRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned length) {
-    bool known =
-        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
-    if (density != 0 || !known) {
-        task.CheckCondition(kIllegalInvalidFieldInParameters);
-        return false;
-    }
-    return true;
+    return TakeWriteBlockDescriptor(task, density, length);
 }
 
 bool CMitsumiRecorder::CurrentPage(BYTE page, std::vector<BYTE>& out) {
@@ -317,35 +306,20 @@ void CMitsumiRecorder::Fixate(CScsiTask& task) {
             task.CheckCondition(kIllegalCommandSequenceError);
             return;
         }
-        if (!TestWrite() && m_disc->OpenSession()) {
-            int number = m_disc->OpenSession()->number;
-            std::erase_if(m_disc->Tracks(),
-                          [number](const CCdTrack& t) { return t.session == number; });
-            m_disc->Sessions().pop_back();
-        }
+        if (!TestWrite())
+            DropOpenSession();
         m_sao = SaoLayout{};
         return;
     }
     BYTE type = BYTE(how & 0x07);
-    if ((how & ~(kClosedDisc | 0x07)) || (type != 1 && type != 3 && type != 4)) {
+    if ((how & ~(kFixateClosedDisc | 0x07)) || (type != 1 && type != 3 && type != 4)) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
     if (!Writable(task))
         return;
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    if (TestWrite())
-        return;
-    if (!m_disc->OpenSession() || m_disc->Tracks().empty()) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
-    CloseSession(m_disc->Tracks().back().End() + kRunOut, format, how & kClosedDisc);
-    BecomeBusy();
+    if (CloseFixatedSession(task, how, m_open.active || m_sao.active))
+        BecomeBusy();
 }
 
 void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
@@ -557,32 +531,13 @@ void CMitsumiRecorder::NextWritable(CScsiTask& task) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    if (!Writable(task))
-        return;
-    int next = TrackAtOnceStart(kPause);
-    if (next < 0) {
-        task.CheckCondition(kDataProtectWriteProtected);
-        return;
-    }
-    std::vector<BYTE> data(6, 0);
-    Put32(data, 1, std::uint32_t(next));
-    Answer(task, data, data.size());
+    AnswerNextWritable(task, kPause);
 }
 
 void CMitsumiRecorder::TrackExtent(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {5, 8}))
+    const CCdTrack* track = EntryTrack(task, 18);
+    if (!track)
         return;
-    if (task.CdbByte(8) != 18) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (!MediumReady(task))
-        return;
-    const CCdTrack* track = m_disc->Track(task.CdbByte(5));
-    if (!track || !track->complete) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
     std::vector<BYTE> data(18, 0);
     Put32(data, 2, std::uint32_t(track->start));
     Put32(data, 6, std::uint32_t(track->length));

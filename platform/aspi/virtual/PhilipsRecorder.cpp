@@ -6,7 +6,6 @@
 #include "formats/mmc/VendorCue.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace aspi {
 
@@ -30,10 +29,8 @@ constexpr BYTE kCopyCode         = 0x30; // 0x10 on the code, 0x20 on the page b
 constexpr std::size_t kEntryBytes     = 18;
 constexpr std::size_t kWritableBytes  = 6;
 constexpr BYTE kFullTocOld       = 0x40;
-constexpr BYTE kClosedDisc       = 0x08;
 constexpr int kDefaultPause      = 150;
 constexpr int kLongestPause      = 10 * kBlocksPerMinute;
-constexpr int kRunOut            = 2;
 // clang-format on
 
 std::uint32_t Be32At(std::span<const BYTE> bytes, std::size_t offset) {
@@ -44,34 +41,6 @@ std::uint32_t Be32At(std::span<const BYTE> bytes, std::size_t offset) {
 void Put32(std::vector<BYTE>& bytes, std::size_t offset, std::uint32_t value) {
     for (std::size_t k = 0; k < 4; ++k)
         bytes[offset + k] = BYTE(value >> (24 - 8 * k));
-}
-
-// The ISRC of page 0x21: five characters in six bits (character + 16), seven digits as
-// nibbles. Empty when every field is zero; false when a field is not a character or digit.
-bool PageIsrc(std::span<const BYTE> page, std::string& isrc) {
-    isrc.clear();
-    bool any = false;
-    for (std::size_t k = 5; k < 10; ++k) {
-        BYTE v = page[k];
-        any = any || v != 0;
-        if (v <= 9)
-            isrc.push_back(char('0' + v));
-        else if (v >= 'A' + 16 - 64 && v <= 'Z' + 16 - 64)
-            isrc.push_back(char(v - 16 + 64));
-        else
-            return false;
-    }
-    for (std::size_t k = 0; k < 8; ++k) {
-        BYTE nibble = BYTE((page[10 + k / 2] >> (k % 2 ? 0 : 4)) & 0x0F);
-        any = any || nibble != 0;
-        if (k == 7 ? nibble != 0 : nibble > 9)
-            return false;
-        if (k < 7)
-            isrc.push_back(char('0' + nibble));
-    }
-    if (!any)
-        isrc.clear();
-    return true;
 }
 
 // Whether a track of that mode code takes blocks of that length.
@@ -129,9 +98,7 @@ CPhilipsRecorder::CPhilipsRecorder(PhilipsModel model)
 CPhilipsRecorder::~CPhilipsRecorder() = default;
 
 std::unique_ptr<CPhilipsRecorder> CPhilipsRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     static const std::pair<const char*, PhilipsModel> kNames[] = {
         {"cdd2000", PhilipsModel::PhilipsCdd2000},  {"ims-cdd2000", PhilipsModel::ImsCdd2000},
         {"c4324", PhilipsModel::HpC4324},           {"cr-2401ts", PhilipsModel::MitsumiCr2401},
@@ -165,13 +132,7 @@ void CPhilipsRecorder::DefaultIndexPage() {
 // Mode pages
 
 bool CPhilipsRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned length) {
-    bool known =
-        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
-    if (density != 0 || !known) {
-        task.CheckCondition(kIllegalInvalidFieldInParameters);
-        return false;
-    }
-    return true;
+    return TakeWriteBlockDescriptor(task, density, length);
 }
 
 bool CPhilipsRecorder::CurrentPage(BYTE page, std::vector<BYTE>& out) {
@@ -299,28 +260,7 @@ void CPhilipsRecorder::StartTrack(CScsiTask& task) {
 }
 
 void CPhilipsRecorder::Write(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {7, 8}) || !Writable(task))
-        return;
-    if (m_sao.active) {
-        Write10(task); // the layout places the blocks
-        return;
-    }
-    if (!m_open.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    std::uint32_t count = task.CdbBE16(7);
-    if (count == 0)
-        return;
-    CCdTrack* track = m_open.test ? nullptr : &m_disc->Tracks().back();
-    if (track && std::int64_t(track->End()) + count > m_disc->Capacity()) {
-        task.CheckCondition(kIllegalEndOfUserArea);
-        return;
-    }
-    std::span<const BYTE> data;
-    if (!task.TakeDataOut(std::size_t(count) * m_open.blockBytes, data))
-        return;
-    TakeBlocks(track, data, m_open.blockBytes, int(count));
+    WriteOpenTrack(task, m_open.active, m_open.test, m_open.blockBytes);
 }
 
 void CPhilipsRecorder::Synchronize(CScsiTask& task) {
@@ -331,56 +271,21 @@ void CPhilipsRecorder::Synchronize(CScsiTask& task) {
         SynchronizeCache(task);
         if (task.Failed())
             return;
-        if (test) {
-            // A simulation keeps nothing of the layout.
-            if (CCdSession* session = m_disc->OpenSession()) {
-                int number = session->number;
-                std::erase_if(m_disc->Tracks(),
-                              [number](const CCdTrack& t) { return t.session == number; });
-                m_disc->Sessions().pop_back();
-            }
-        }
+        if (test)
+            DropOpenSession(); // a simulation keeps nothing of the layout
         BecomeBusy();
         return;
     }
     if (!m_open.active)
         return; // nothing waits in the cache
     DrainBuffer();
-    if (!m_open.test) {
-        auto& tracks = m_disc->Tracks();
-        if (tracks.back().length == 0) {
-            int session = tracks.back().session;
-            tracks.pop_back();
-            if (tracks.empty() || tracks.back().session != session)
-                m_disc->Sessions().pop_back();
-        } else {
-            tracks.back().complete = true;
-        }
-    }
+    if (!m_open.test)
+        EndWrittenTrack();
     m_open = {};
 }
 
 void CPhilipsRecorder::Fixation(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {8}) || !Writable(task))
-        return;
-    BYTE how = task.CdbByte(8);
-    BYTE type = BYTE(how & 0x07);
-    if ((how & ~(kClosedDisc | 0x07)) || type < 1 || type > 4) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    if (TestWrite())
-        return; // a simulation wrote nothing to close
-    if (!m_disc->OpenSession() || m_disc->Tracks().empty()) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
-    CloseSession(m_disc->Tracks().back().End() + kRunOut, format, how & kClosedDisc);
+    FixateE9(task, m_open.active || m_sao.active);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,12 +304,7 @@ void CPhilipsRecorder::FirstWritable(CScsiTask& task) {
             task.CheckCondition(kIllegalCommandSequenceError);
             return;
         }
-        if (CCdSession* session = m_disc->OpenSession()) {
-            int number = session->number;
-            std::erase_if(m_disc->Tracks(),
-                          [number](const CCdTrack& t) { return t.session == number; });
-            m_disc->Sessions().pop_back();
-        }
+        DropOpenSession();
         m_sao = SaoLayout{};
         return;
     }
@@ -412,16 +312,7 @@ void CPhilipsRecorder::FirstWritable(CScsiTask& task) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    if (!Writable(task))
-        return;
-    int next = TrackAtOnceStart(kDefaultPause);
-    if (next < 0) {
-        task.CheckCondition(kDataProtectWriteProtected);
-        return;
-    }
-    std::vector<BYTE> data(kWritableBytes, 0);
-    Put32(data, 1, std::uint32_t(next));
-    Answer(task, data, data.size());
+    AnswerNextWritable(task, kDefaultPause);
 }
 
 void CPhilipsRecorder::ReadTrackEntry(CScsiTask& task) {
@@ -487,18 +378,7 @@ void CPhilipsRecorder::ReadToc(CScsiTask& task) {
 // Disc-at-once
 
 void CPhilipsRecorder::CueLayout(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {6, 7, 8}))
-        return;
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    WriteVendorCue(task);
-}
-
-void CPhilipsRecorder::DaoValues(CScsiTask& task) {
-    if (OnlyNamedBytes(task, {7, 8}))
-        ReadDaoValues(task);
+    TakeCueLayout(task, m_open.active);
 }
 
 } // namespace aspi

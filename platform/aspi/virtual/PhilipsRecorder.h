@@ -72,7 +72,6 @@ private:
     void StartTrack(CScsiTask& task);     // 0xE6
     void Fixation(CScsiTask& task);       // 0xE9
     void CueLayout(CScsiTask& task);      // 0xED
-    void DaoValues(CScsiTask& task);      // 0xEE
 
     // Page 0x24 as the drive has it before the host sets one: a pause of two seconds, one index.
     void DefaultIndexPage();

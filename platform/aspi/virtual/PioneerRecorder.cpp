@@ -4,8 +4,6 @@
 #include "formats/mmc/MmcOpcodes.h"
 #include "formats/mmc/ModePages.h"
 
-#include <cctype>
-
 namespace aspi {
 
 using namespace mmc;
@@ -29,9 +27,7 @@ CPioneerRecorder::CPioneerRecorder()
 CPioneerRecorder::~CPioneerRecorder() = default;
 
 std::unique_ptr<CPioneerRecorder> CPioneerRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     return lower == "dw-s114x" ? std::make_unique<CPioneerRecorder>() : nullptr;
 }
 

@@ -5,8 +5,6 @@
 #include "formats/mmc/ModePages.h"
 #include "formats/mmc/VendorCue.h"
 
-#include <cctype>
-
 namespace aspi {
 
 using namespace mmc;
@@ -18,34 +16,6 @@ constexpr BYTE kOpWriteTrack = 0xE6;
 constexpr BYTE kPageTrack    = 0x21;
 constexpr BYTE kPageSpeed    = 0x31;
 // clang-format on
-
-// The ISRC of page 0x21 (page bytes 5-13): five characters in six bits (character + 16), seven
-// digits as nibbles. Empty when every field is zero; false when a field is neither.
-bool PageIsrc(std::span<const BYTE> page, std::string& isrc) {
-    isrc.clear();
-    bool any = false;
-    for (std::size_t k = 5; k < 10; ++k) {
-        BYTE v = page[k];
-        any = any || v != 0;
-        if (v <= 9)
-            isrc.push_back(char('0' + v));
-        else if (v >= 'A' + 16 - 64 && v <= 'Z' + 16 - 64)
-            isrc.push_back(char(v - 16 + 64));
-        else
-            return false;
-    }
-    for (std::size_t k = 0; k < 8; ++k) {
-        BYTE nibble = BYTE((page[10 + k / 2] >> (k % 2 ? 0 : 4)) & 0x0F);
-        any = any || nibble != 0;
-        if (k == 7 ? nibble != 0 : nibble > 9)
-            return false;
-        if (k < 7)
-            isrc.push_back(char('0' + nibble));
-    }
-    if (!any)
-        isrc.clear();
-    return page[14] == 0 && page[15] == 0;
-}
 
 } // namespace
 
@@ -66,9 +36,7 @@ CRicohRecorder::CRicohRecorder(RicohModel model)
 CRicohRecorder::~CRicohRecorder() = default;
 
 std::unique_ptr<CRicohRecorder> CRicohRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     if (lower == "ro-1420c")
         return std::make_unique<CRicohRecorder>(RicohModel::Ro1420c);
     if (lower == "px-r24cs")
@@ -98,7 +66,7 @@ bool CRicohRecorder::TakePage(CScsiTask& task, std::span<const BYTE> page) {
         BYTE code = page[3];
         std::string isrc;
         ok = page[2] == 0 && page[4] == 0 && (code == 1 || code == 2 || code == 4 || code == 5) &&
-             PageIsrc(page, isrc);
+             PageIsrc(page, isrc) && page[14] == 0 && page[15] == 0;
         if (ok && m_open.active) {
             task.CheckCondition(kIllegalCommandSequenceError);
             return false;
@@ -159,18 +127,7 @@ void CRicohRecorder::WriteTrack(CScsiTask& task) {
 }
 
 void CRicohRecorder::CueLayout(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {6, 7, 8}))
-        return;
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    WriteVendorCue(task);
-}
-
-void CRicohRecorder::DaoValues(CScsiTask& task) {
-    if (OnlyNamedBytes(task, {7, 8}))
-        ReadDaoValues(task);
+    TakeCueLayout(task, m_open.active);
 }
 
 } // namespace aspi

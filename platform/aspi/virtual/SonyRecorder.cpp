@@ -5,7 +5,6 @@
 #include "formats/mmc/ModePages.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace aspi {
 
@@ -178,9 +177,7 @@ CSonyRecorder::CSonyRecorder(SonyModel model)
 CSonyRecorder::~CSonyRecorder() = default;
 
 std::unique_ptr<CSonyRecorder> CSonyRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     if (lower == "cdu920s")
         return std::make_unique<CSonyRecorder>(SonyModel::Cdu920);
     if (lower == "cdu924s")

@@ -5,7 +5,6 @@
 #include "formats/mmc/ModePages.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace aspi {
 
@@ -87,9 +86,7 @@ CTeacRecorder::CTeacRecorder(TeacModel model)
 CTeacRecorder::~CTeacRecorder() = default;
 
 std::unique_ptr<CTeacRecorder> CTeacRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     if (lower == "cd-r50s")
         return std::make_unique<CTeacRecorder>(TeacModel::CdR50S);
     if (lower == "cd-r55s")

@@ -5,6 +5,7 @@
 #include "formats/mmc/ModePages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -399,6 +400,170 @@ void CVendorRecorder::CloseSession(int leadOut, int format, bool finalize) {
     session->leadOutLength = session->number == 1 ? kFirstLeadOutBlocks : kNextLeadOutBlocks;
     if (finalize || m_disc->NextSessionStart() >= m_disc->Capacity())
         m_disc->SetFinalized(true);
+}
+
+bool CVendorRecorder::TakeWriteBlockDescriptor(CScsiTask& task, BYTE density, unsigned length) {
+    bool known =
+        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
+    if (density != 0 || !known) {
+        task.CheckCondition(kIllegalInvalidFieldInParameters);
+        return false;
+    }
+    return true;
+}
+
+void CVendorRecorder::WriteOpenTrack(CScsiTask& task, bool open, bool test, unsigned blockBytes) {
+    if (!OnlyNamedBytes(task, {7, 8}) || !Writable(task))
+        return;
+    if (m_sao.active) {
+        Write10(task); // the layout places the blocks
+        return;
+    }
+    if (!open) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    std::uint32_t count = task.CdbBE16(7);
+    if (count == 0)
+        return;
+    CCdTrack* track = test ? nullptr : &m_disc->Tracks().back();
+    if (track && std::int64_t(track->End()) + count > m_disc->Capacity()) {
+        task.CheckCondition(kIllegalEndOfUserArea);
+        return;
+    }
+    std::span<const BYTE> data;
+    if (!task.TakeDataOut(std::size_t(count) * blockBytes, data))
+        return;
+    TakeBlocks(track, data, blockBytes, int(count));
+}
+
+const CCdTrack* CVendorRecorder::EntryTrack(CScsiTask& task, std::size_t entryBytes) {
+    if (!OnlyNamedBytes(task, {5, 8}))
+        return nullptr;
+    if (task.CdbByte(8) != entryBytes) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return nullptr;
+    }
+    if (!MediumReady(task))
+        return nullptr;
+    const CCdTrack* track = m_disc->Track(task.CdbByte(5));
+    if (!track || !track->complete) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return nullptr;
+    }
+    return track;
+}
+
+void CVendorRecorder::TakeCueLayout(CScsiTask& task, bool trackOpen) {
+    if (!OnlyNamedBytes(task, {6, 7, 8}))
+        return;
+    if (trackOpen || m_sao.active) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    WriteVendorCue(task);
+}
+
+void CVendorRecorder::DaoValues(CScsiTask& task) {
+    if (OnlyNamedBytes(task, {7, 8}))
+        ReadDaoValues(task);
+}
+
+void CVendorRecorder::DropOpenSession() {
+    CCdSession* session = m_disc->OpenSession();
+    if (!session)
+        return;
+    int number = session->number;
+    std::erase_if(m_disc->Tracks(), [number](const CCdTrack& t) { return t.session == number; });
+    m_disc->Sessions().pop_back();
+}
+
+void CVendorRecorder::EndWrittenTrack() {
+    auto& tracks = m_disc->Tracks();
+    if (tracks.back().length == 0) {
+        int session = tracks.back().session;
+        tracks.pop_back();
+        if (tracks.empty() || tracks.back().session != session)
+            m_disc->Sessions().pop_back();
+    } else {
+        tracks.back().complete = true;
+    }
+}
+
+bool CVendorRecorder::CloseFixatedSession(CScsiTask& task, BYTE how, bool writing) {
+    if (writing) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return false;
+    }
+    if (TestWrite())
+        return false; // a simulation wrote nothing to close
+    if (!m_disc->OpenSession() || m_disc->Tracks().empty()) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return false;
+    }
+    BYTE type = BYTE(how & 0x07);
+    int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
+    CloseSession(m_disc->Tracks().back().End() + kRunOutBlocks, format, how & kFixateClosedDisc);
+    return true;
+}
+
+bool CVendorRecorder::FixateE9(CScsiTask& task, bool writing) {
+    if (!OnlyNamedBytes(task, {8}) || !Writable(task))
+        return false;
+    BYTE how = task.CdbByte(8);
+    BYTE type = BYTE(how & 0x07);
+    if ((how & ~(kFixateClosedDisc | 0x07)) || type < 1 || type > 4) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return false;
+    }
+    return CloseFixatedSession(task, how, writing);
+}
+
+void CVendorRecorder::AnswerNextWritable(CScsiTask& task, int pregap) {
+    if (!Writable(task))
+        return;
+    int next = TrackAtOnceStart(pregap);
+    if (next < 0) {
+        task.CheckCondition(kDataProtectWriteProtected);
+        return;
+    }
+    std::vector<BYTE> data(6, 0);
+    for (std::size_t k = 0; k < 4; ++k)
+        data[1 + k] = BYTE(std::uint32_t(next) >> (24 - 8 * k));
+    Answer(task, data, data.size());
+}
+
+bool CVendorRecorder::PageIsrc(std::span<const BYTE> page, std::string& isrc) {
+    isrc.clear();
+    bool any = false;
+    for (std::size_t k = 5; k < 10; ++k) {
+        BYTE v = page[k];
+        any = any || v != 0;
+        if (v <= 9)
+            isrc.push_back(char('0' + v));
+        else if (v >= 'A' + 16 - 64 && v <= 'Z' + 16 - 64)
+            isrc.push_back(char(v - 16 + 64));
+        else
+            return false;
+    }
+    for (std::size_t k = 0; k < 8; ++k) {
+        BYTE nibble = BYTE((page[10 + k / 2] >> (k % 2 ? 0 : 4)) & 0x0F);
+        any = any || nibble != 0;
+        if (k == 7 ? nibble != 0 : nibble > 9)
+            return false;
+        if (k < 7)
+            isrc.push_back(char('0' + nibble));
+    }
+    if (!any)
+        isrc.clear();
+    return true;
+}
+
+std::string CVendorRecorder::LowerName(const std::string& name) {
+    std::string lower;
+    for (char c : name)
+        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    return lower;
 }
 
 void CVendorRecorder::QForCdda(const std::array<BYTE, 12>& q, BYTE* out) const {

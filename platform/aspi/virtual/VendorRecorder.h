@@ -121,6 +121,47 @@ protected:
     // Closes the open session with its lead-out at leadOut; the disc takes no further session
     // when finalize is set.
     void CloseSession(int leadOut, int format, bool finalize);
+    // The block descriptor of the families that write blocks of 2048, 2056, 2336, 2340 or 2352
+    // bytes (density 0).
+    static bool TakeWriteBlockDescriptor(CScsiTask& task, BYTE density, unsigned blockLength);
+    // WRITE(10) 0x2A of the track-at-once families (bytes 7-8 the block count, no address): the
+    // blocks of the disc-at-once layout, else of the open track in its block length (none kept
+    // in a simulation); a sequence error with neither.
+    void WriteOpenTrack(CScsiTask& task, bool open, bool test, unsigned blockBytes);
+    // The complete track whose entry a command asks for (byte 5 the track, byte 8 the entry's
+    // length, which must be `entryBytes`); null, with the sense in the task, when there is none.
+    const CCdTrack* EntryTrack(CScsiTask& task, std::size_t entryBytes);
+    // The cue layout 0xED (bytes 6-8 its length) of the families that share it: refused while a
+    // track or a layout is being written.
+    void TakeCueLayout(CScsiTask& task, bool trackOpen);
+    // The disc-at-once values 0xEE (bytes 7-8 the allocation).
+    void DaoValues(CScsiTask& task);
+    // Drops the open session and its tracks: what an abandoned or simulated disc-at-once layout
+    // leaves of itself.
+    void DropOpenSession();
+    // Ends the track last written track-at-once: one that took no block is not written (nor its
+    // session, when it was the session's only track); otherwise it is complete.
+    void EndWrittenTrack();
+    // The end of a fixation command whose byte 8 `how` the drive has checked (bits 0-2 the disc
+    // type, 4 CD-ROM XA and 3 CD-I; kFixateClosedDisc closes the disc): refused with a sequence
+    // error while a track or layout is being written or when the open session has no track; a
+    // simulation closes nothing. True when the session was closed, after the last track's
+    // run-out.
+    static constexpr BYTE kFixateClosedDisc = 0x08;
+    bool CloseFixatedSession(CScsiTask& task, BYTE how, bool writing);
+    // FIXATION 0xE9 (byte 8 `how`, with a disc type of 1 to 4) of the families that share it;
+    // true when the session was closed.
+    bool FixateE9(CScsiTask& task, bool writing);
+    // The six-byte answer of the vendor command that names the next writable address: byte 0
+    // reserved, bytes 1-4 where a track-at-once track with that pregap would start. DATA PROTECT
+    // when the disc takes no more.
+    void AnswerNextWritable(CScsiTask& task, int pregap);
+    // The ISRC of a vendor track page whose bytes 5-13 hold it: five characters in six bits
+    // (character + 16), then seven digits as nibbles and a zero nibble. Empty when every field is
+    // zero; false when a field is neither.
+    static bool PageIsrc(std::span<const BYTE> page, std::string& isrc);
+    // A model name of a bus file in lower case, as the families compare them.
+    static std::string LowerName(const std::string& name);
     // READ CD-DA 0xD8 (twelve bytes: 2-5 address, 6-9 blocks, 10 the form: 0 audio, 1 audio and
     // 16 bytes of Q, 2 audio and P-W, 3 P-W alone), for the families that have it.
     void ReadCdda(CScsiTask& task);

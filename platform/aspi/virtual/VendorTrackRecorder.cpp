@@ -15,10 +15,8 @@ namespace {
 constexpr BYTE kOpFirstWritable      = 0xE2;
 constexpr BYTE kOpTrackEntry         = 0xE5;
 constexpr BYTE kOpFixation           = 0xE9;
-constexpr BYTE kClosedDisc           = 0x08;
 constexpr std::size_t kWritableBytes = 6;
 constexpr int kPause                 = 150;
-constexpr int kRunOut                = 2;
 // clang-format on
 
 void Put32(std::vector<BYTE>& bytes, std::size_t offset, std::uint32_t value) {
@@ -52,13 +50,7 @@ void CVendorTrackRecorder::OnReset() {
 }
 
 bool CVendorTrackRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned length) {
-    bool known =
-        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
-    if (density != 0 || !known) {
-        task.CheckCondition(kIllegalInvalidFieldInParameters);
-        return false;
-    }
-    return true;
+    return TakeWriteBlockDescriptor(task, density, length);
 }
 
 bool CVendorTrackRecorder::CodeTakes(BYTE code, unsigned length) {
@@ -122,28 +114,7 @@ bool CVendorTrackRecorder::OpenTrackAtOnce(CScsiTask& task, BYTE code, unsigned 
 // Writing
 
 void CVendorTrackRecorder::Write(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {7, 8}) || !Writable(task))
-        return;
-    if (m_sao.active) {
-        Write10(task); // the layout places the blocks
-        return;
-    }
-    if (!m_open.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    std::uint32_t count = task.CdbBE16(7);
-    if (count == 0)
-        return;
-    CCdTrack* track = m_open.test ? nullptr : &m_disc->Tracks().back();
-    if (track && std::int64_t(track->End()) + count > m_disc->Capacity()) {
-        task.CheckCondition(kIllegalEndOfUserArea);
-        return;
-    }
-    std::span<const BYTE> data;
-    if (!task.TakeDataOut(std::size_t(count) * m_open.blockBytes, data))
-        return;
-    TakeBlocks(track, data, m_open.blockBytes, int(count));
+    WriteOpenTrack(task, m_open.active, m_open.test, m_open.blockBytes);
 }
 
 void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
@@ -159,58 +130,22 @@ void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
             return;
         if (!test && !m_disc->Sessions().empty())
             m_disc->Sessions().back().format = format;
-        if (test) {
-            // A simulation keeps nothing of the layout.
-            if (CCdSession* session = m_disc->OpenSession()) {
-                int number = session->number;
-                std::erase_if(m_disc->Tracks(),
-                              [number](const CCdTrack& t) { return t.session == number; });
-                m_disc->Sessions().pop_back();
-            }
-        }
+        if (test)
+            DropOpenSession(); // a simulation keeps nothing of the layout
         BecomeBusy();
         return;
     }
     if (!m_open.active)
         return; // nothing waits in the cache
     DrainBuffer();
-    if (!m_open.test) {
-        auto& tracks = m_disc->Tracks();
-        if (tracks.back().length == 0) {
-            // A track without a block is not written.
-            int session = tracks.back().session;
-            tracks.pop_back();
-            if (tracks.empty() || tracks.back().session != session)
-                m_disc->Sessions().pop_back();
-        } else {
-            tracks.back().complete = true;
-        }
-    }
+    if (!m_open.test)
+        EndWrittenTrack();
     m_open = {};
 }
 
 void CVendorTrackRecorder::Fixation(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {8}) || !Writable(task))
-        return;
-    BYTE how = task.CdbByte(8);
-    BYTE type = BYTE(how & 0x07);
-    if ((how & ~(kClosedDisc | 0x07)) || type < 1 || type > 4) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (m_open.active || m_sao.active) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    if (TestWrite())
-        return; // a simulation wrote nothing to close
-    if (!m_disc->OpenSession() || m_disc->Tracks().empty()) {
-        task.CheckCondition(kIllegalCommandSequenceError);
-        return;
-    }
-    int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
-    CloseSession(m_disc->Tracks().back().End() + kRunOut, format, how & kClosedDisc);
-    BecomeBusy();
+    if (FixateE9(task, m_open.active || m_sao.active))
+        BecomeBusy();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,16 +160,7 @@ void CVendorTrackRecorder::FirstWritable(CScsiTask& task) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
-    if (!Writable(task))
-        return;
-    int next = TrackAtOnceStart(kPause);
-    if (next < 0) {
-        task.CheckCondition(kDataProtectWriteProtected);
-        return;
-    }
-    std::vector<BYTE> data(kWritableBytes, 0);
-    Put32(data, 1, std::uint32_t(next));
-    Answer(task, data, data.size());
+    AnswerNextWritable(task, kPause);
 }
 
 void CVendorTrackRecorder::TrackEntry(const CCdTrack& track, std::vector<BYTE>& data) const {
@@ -244,19 +170,9 @@ void CVendorTrackRecorder::TrackEntry(const CCdTrack& track, std::vector<BYTE>& 
 }
 
 void CVendorTrackRecorder::ReadTrackEntry(CScsiTask& task) {
-    if (!OnlyNamedBytes(task, {5, 8}))
+    const CCdTrack* track = EntryTrack(task, m_entryBytes);
+    if (!track)
         return;
-    if (task.CdbByte(8) != m_entryBytes) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
-    if (!MediumReady(task))
-        return;
-    const CCdTrack* track = m_disc->Track(task.CdbByte(5));
-    if (!track || !track->complete) {
-        task.CheckCondition(kIllegalInvalidFieldInCdb);
-        return;
-    }
     std::vector<BYTE> data(m_entryBytes, 0);
     TrackEntry(*track, data);
     Answer(task, data, data.size());

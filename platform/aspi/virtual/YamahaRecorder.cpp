@@ -5,7 +5,6 @@
 #include "formats/mmc/ModePages.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace aspi {
 
@@ -47,9 +46,7 @@ CYamahaRecorder::CYamahaRecorder(YamahaModel model)
 CYamahaRecorder::~CYamahaRecorder() = default;
 
 std::unique_ptr<CYamahaRecorder> CYamahaRecorder::ForModel(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::string lower = LowerName(name);
     if (lower == "cdr100")
         return std::make_unique<CYamahaRecorder>(YamahaModel::Cdr100);
     if (lower == "cdr102")

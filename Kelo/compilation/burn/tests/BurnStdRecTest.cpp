@@ -2,9 +2,7 @@
 // disc reads back identical to the image the image recorder made of the same compilation, and a
 // second session continues the disc, carries the multisession information file under its unique
 // name and marks it in sector 15 of its system area.
-#include "Kelo/compilation/burn/tests/BurnTestApp.h"
-#include "Kelo/compilation/burn/tests/FolderCompilation.h"
-#include "Kelo/compilation/burn/tests/WriteTestSupport.h"
+#include "Kelo/compilation/burn/tests/BurnBusFixture.h"
 #include "Kelo/devices/CDStamp.h"
 #include "formats/Bytes.h"
 #include "formats/MultiSessionMarker.h"
@@ -31,61 +29,17 @@ std::uint32_t Field(std::span<const unsigned char> bytes, std::size_t at) {
     return value;
 }
 
-class BurnStdRecTest : public cdrtest::RecorderBusTest {
+class BurnStdRecTest : public BurnBusFixture {
 protected:
     void SetUp() override {
         KELO_REQUIRE_TOOL("xorriso");
         RecorderBusTest::SetUp();
         m_mmc = AddRecorder(1, "YAMAHA", "CDR400");
         m_mmc->SetRealTime(false);
-        TestBurnApp().Reset();
-        m_recorder.SetUp("", "StdRec.dll", 0, 1, 0);
-        ASSERT_TRUE(m_recorder.Connect());
-        m_imageRecorder.SetUp("Image Recorder", "Image.DLL", -1, 0, 0);
-        ASSERT_TRUE(m_imageRecorder.Connect());
-        CRecordingStatus::cancelInPhase = -1;
-        CRecordingStatus::onPhase = nullptr;
-        // A disc ejected at the end of a pass goes back in when the next prompt polls.
-        m_prompts.onWait = [this](UINT id, CDialog* dialog) {
-            m_mmc->InsertDisc(m_mmc->RemoveDisc());
-            return PollOnce(id, dialog);
-        };
-        MakeTree(m_dir / "tree");
-    }
-    void TearDown() override {
-        m_recorder.Disconnect();
-        m_imageRecorder.Disconnect();
-        TestBurnApp().Reset();
-        AfxPumpPending();
-        RecorderBusTest::TearDown();
+        ConnectRecorders(m_mmc, "StdRec.dll", 1);
     }
 
-    void Burn(CFolderDoc& doc, CFolderCompilation& compilation, CRecorder& recorder) {
-        TestBurnApp().m_pRecorder = &recorder;
-        Events().clear();
-        doc.BurnCD(&compilation);
-        EXPECT_EQ(CKeloError::GetErrorCount(), 0u);
-        m_mmc->InsertDisc(m_mmc->RemoveDisc()); // the tray closes again
-    }
-
-    // Blocks [lba, lba + count) of the disc through the driver.
-    std::vector<unsigned char> ReadDisc(int lba, int count) {
-        std::vector<unsigned char> data(size_t(count) * 2048);
-        CDRDriver* driver = m_recorder.GetDriver();
-        for (int at = 0; at < count; at += 16) {
-            const int n = std::min(16, count - at);
-            EXPECT_EQ(driver->ReadSectors(data.data() + size_t(at) * 2048, lba + at, n, 2048, 1, 0),
-                      0)
-                << cdrtest::ErrorList();
-        }
-        return data;
-    }
-
-    kelotest::TempDir m_dir;
     aspi::CMmcRecorder* m_mmc = nullptr;
-    CRecorder m_recorder;
-    CRecorder m_imageRecorder;
-    CPromptScript m_prompts;
 };
 
 TEST_F(BurnStdRecTest, TheDiscReadsBackAndASecondSessionCarriesTheInformationFile) {

@@ -1,9 +1,7 @@
 // The folder compilation burnt track-at-once through the recorder libraries of the vendor
 // families to their emulated recorders: each disc reads back through its driver identical to
 // the image the image recorder made of the same compilation, and xorriso finds the tree on it.
-#include "Kelo/compilation/burn/tests/BurnTestApp.h"
-#include "Kelo/compilation/burn/tests/FolderCompilation.h"
-#include "Kelo/compilation/burn/tests/WriteTestSupport.h"
+#include "Kelo/compilation/burn/tests/BurnBusFixture.h"
 #include "formats/Bytes.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
 #include "testing/CdrTestSupport.h"
@@ -23,8 +21,7 @@ struct Family {
     const char* model; // the bus-file name of the emulated recorder
 };
 
-class BurnVendorTest : public cdrtest::RecorderBusTest,
-                       public ::testing::WithParamInterface<Family> {
+class BurnVendorTest : public BurnBusFixture, public ::testing::WithParamInterface<Family> {
 protected:
     void SetUp() override {
         KELO_REQUIRE_TOOL("xorriso");
@@ -35,40 +32,10 @@ protected:
         recorder->SetRealTime(false);
         m_vendor = m_bus->Attach(0, 2, 0, std::move(recorder));
         ASSERT_TRUE(m_vendor);
-        TestBurnApp().Reset();
-        m_recorder.SetUp("", GetParam().library, 0, 2, 0);
-        ASSERT_TRUE(m_recorder.Connect()) << cdrtest::ErrorList();
-        m_imageRecorder.SetUp("Image Recorder", "Image.DLL", -1, 0, 0);
-        ASSERT_TRUE(m_imageRecorder.Connect());
-        CRecordingStatus::cancelInPhase = -1;
-        CRecordingStatus::onPhase = nullptr;
-        m_prompts.onWait = [this](UINT id, CDialog* dialog) {
-            m_vendor->InsertDisc(m_vendor->RemoveDisc());
-            return PollOnce(id, dialog);
-        };
-        MakeTree(m_dir / "tree");
-    }
-    void TearDown() override {
-        m_recorder.Disconnect();
-        m_imageRecorder.Disconnect();
-        TestBurnApp().Reset();
-        AfxPumpPending();
-        RecorderBusTest::TearDown();
+        ConnectRecorders(m_vendor, GetParam().library, 2);
     }
 
-    void Burn(CFolderDoc& doc, CFolderCompilation& compilation, CRecorder& recorder) {
-        TestBurnApp().m_pRecorder = &recorder;
-        Events().clear();
-        doc.BurnCD(&compilation);
-        EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << cdrtest::ErrorList();
-        m_vendor->InsertDisc(m_vendor->RemoveDisc());
-    }
-
-    kelotest::TempDir m_dir;
     aspi::CVendorRecorder* m_vendor = nullptr;
-    CRecorder m_recorder;
-    CRecorder m_imageRecorder;
-    CPromptScript m_prompts;
 };
 
 TEST_P(BurnVendorTest, TheDiscReadsBackAsTheImageRecorderWroteIt) {
@@ -96,13 +63,7 @@ TEST_P(BurnVendorTest, TheDiscReadsBackAsTheImageRecorderWroteIt) {
     EXPECT_EQ(disc->Tracks()[0].start, 0);
     EXPECT_GE(disc->Tracks()[0].length, int(isoBlocks));
 
-    std::vector<unsigned char> back(std::size_t(isoBlocks) * 2048);
-    CDRDriver* driver = m_recorder.GetDriver();
-    for (int at = 0; at < int(isoBlocks); at += 16) {
-        const int n = std::min(16, int(isoBlocks) - at);
-        ASSERT_EQ(driver->ReadSectors(back.data() + std::size_t(at) * 2048, at, n, 2048, 1, 0), 0)
-            << cdrtest::ErrorList();
-    }
+    const std::vector<unsigned char> back = ReadDisc(0, int(isoBlocks));
     EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin()));
     kelotest::WriteFileBytes(m_dir / "disc.iso", back.data(), back.size());
     EXPECT_EQ(Extracted(m_dir / "disc.iso", m_dir / "out"), Files(m_dir / "tree"));
