@@ -175,9 +175,13 @@ namespace {
 // but its widget is a plain child widget, not a GTK window: when it is realized only what a
 // child widget needs is done (the frame's own handling would ask GTK window questions of it,
 // which GTK answers with criticals on the terminal).
+// The window is made by Create from this class's own constructor: made by the base class's
+// constructor, the base's handling would run, since the object is not yet one of this class.
 class KDocumentPage : public wxAuiMDIChildFrame {
 public:
-    using wxAuiMDIChildFrame::wxAuiMDIChildFrame;
+    KDocumentPage(wxAuiMDIParentFrame* parent, wxWindowID id, const wxString& title) {
+        Create(parent, id, title);
+    }
     void GTKHandleRealized() override { wxWindow::GTKHandleRealized(); }
 };
 
