@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vendortest {
@@ -111,6 +113,53 @@ inline void ExpectIsoReadsBack(const kelotest::TempDir& dir, const std::vector<B
     EXPECT_NE(listed.output.find("KELOVENDOR"), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("/payload.bin"), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("/docs/readme.txt"), std::string::npos) << listed.output;
+}
+
+// The recorders that write with WRITE TRACK 0xE6 (Ricoh and Plextor, Yamaha, Pioneer): a
+// 12-byte MODE SELECT list of the header and a block descriptor of that block length (density
+// 0), WRITE(10) with the block count alone, 30 blocks a command, and the blocks read back with
+// READ(10) in that block length.
+inline Result SelectBlockLength(CVirtualDevice& device, unsigned bytes) {
+    return ModeSelect(
+        device, {0, 0, 0, 8, 0, 0, 0, 0, 0, BYTE(bytes >> 16), BYTE(bytes >> 8), BYTE(bytes)});
+}
+inline Result WriteBlocks(CVirtualDevice& device, const std::vector<BYTE>& data, unsigned bytes) {
+    Result r;
+    const std::size_t step = 30 * bytes;
+    for (std::size_t at = 0; at < data.size(); at += step) {
+        std::size_t end = std::min(data.size(), at + step);
+        auto blocks = std::uint16_t((end - at) / bytes);
+        r = Send(device, {0x2A, 0, 0, 0, 0, 0, 0, BYTE(blocks >> 8), BYTE(blocks), 0},
+                 {data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(end)});
+        if (!r.Good())
+            return r;
+    }
+    return r;
+}
+inline std::vector<BYTE> ReadBlocks(CVirtualDevice& device, int lba, int blocks, unsigned bytes) {
+    EXPECT_TRUE(SelectBlockLength(device, bytes).Good());
+    std::vector<BYTE> all;
+    for (int at = 0; at < blocks; at += 100) {
+        Result read = Send(
+            device, Read10(std::uint32_t(lba + at), std::uint16_t(std::min(100, blocks - at))));
+        EXPECT_TRUE(read.Good()) << int(read.sense.key) << "/" << int(read.sense.asc);
+        all.insert(all.end(), read.data.begin(), read.data.end());
+    }
+    return all;
+}
+inline Result Synchronize(CVirtualDevice& device) {
+    return Send(device, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+inline Result Fixate(CVirtualDevice& device, BYTE how) {
+    return Send(device, {0xE9, 0, 0, 0, 0, 0, 0, 0, how, 0});
+}
+// The start and length of a track as 0xE5 answers them in 18 bytes.
+inline std::pair<int, int> TrackExtent(CVirtualDevice& device, BYTE track) {
+    Result entry = Send(device, {0xE5, 0, 0, 0, 0, track, 0, 0, 18, 0});
+    EXPECT_TRUE(entry.Good());
+    std::uint32_t start = 0, length = 0;
+    EXPECT_TRUE(ReadBE32(entry.data, 2, start) && ReadBE32(entry.data, 6, length));
+    return {int(start), int(length)};
 }
 
 } // namespace vendortest

@@ -1,8 +1,11 @@
 // The bus-file model names of the emulated vendor recorders.
 #include "platform/aspi/virtual/PhilipsRecorder.h"
+#include "platform/aspi/virtual/PioneerRecorder.h"
+#include "platform/aspi/virtual/RicohRecorder.h"
 #include "platform/aspi/virtual/SonyRecorder.h"
 #include "platform/aspi/virtual/TeacRecorder.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
+#include "platform/aspi/virtual/YamahaRecorder.h"
 
 namespace aspi {
 
@@ -13,6 +16,12 @@ std::unique_ptr<CVendorRecorder> MakeVendorRecorder(const std::string& model) {
         return teac;
     if (auto philips = CPhilipsRecorder::ForModel(model))
         return philips;
+    if (auto ricoh = CRicohRecorder::ForModel(model))
+        return ricoh;
+    if (auto pioneer = CPioneerRecorder::ForModel(model))
+        return pioneer;
+    if (auto yamaha = CYamahaRecorder::ForModel(model))
+        return yamaha;
     return nullptr;
 }
 

@@ -1,0 +1,167 @@
+#include "platform/aspi/virtual/RicohRecorder.h"
+
+#include "formats/Bytes.h"
+#include "formats/mmc/MmcOpcodes.h"
+#include "formats/mmc/ModePages.h"
+#include "formats/mmc/VendorCue.h"
+
+#include <cctype>
+
+namespace aspi {
+
+using namespace mmc;
+
+namespace {
+
+// clang-format off
+constexpr BYTE kOpWriteTrack = 0xE6;
+constexpr BYTE kPageTrack    = 0x21;
+constexpr BYTE kPageSpeed    = 0x31;
+// clang-format on
+
+// The ISRC of page 0x21 (page bytes 5-13): five characters in six bits (character + 16), seven
+// digits as nibbles. Empty when every field is zero; false when a field is neither.
+bool PageIsrc(std::span<const BYTE> page, std::string& isrc) {
+    isrc.clear();
+    bool any = false;
+    for (std::size_t k = 5; k < 10; ++k) {
+        BYTE v = page[k];
+        any = any || v != 0;
+        if (v <= 9)
+            isrc.push_back(char('0' + v));
+        else if (v >= 'A' + 16 - 64 && v <= 'Z' + 16 - 64)
+            isrc.push_back(char(v - 16 + 64));
+        else
+            return false;
+    }
+    for (std::size_t k = 0; k < 8; ++k) {
+        BYTE nibble = BYTE((page[10 + k / 2] >> (k % 2 ? 0 : 4)) & 0x0F);
+        any = any || nibble != 0;
+        if (k == 7 ? nibble != 0 : nibble > 9)
+            return false;
+        if (k < 7)
+            isrc.push_back(char('0' + nibble));
+    }
+    if (!any)
+        isrc.clear();
+    return page[14] == 0 && page[15] == 0;
+}
+
+} // namespace
+
+CRicohRecorder::CRicohRecorder(RicohModel model)
+    : CVendorTrackRecorder(kTypeWorm, model == RicohModel::Ro1420c ? "RICOH" : "PLEXTOR",
+                           model == RicohModel::Ro1420c ? "RO-1420C" : "CD-R   PX-R24CS", 20),
+      m_model(model) {
+    SetMaxWriteSpeed(RawKBpsFromSpeed(2));
+    SetMaxReadSpeed(RawKBpsFromSpeed(4));
+    m_page21 = {kPageTrack, 14, 0, 1};
+    m_page31 = {kPageSpeed, 2, 0, 0x20};
+    On(kOpWriteTrack, &CRicohRecorder::WriteTrack, 10);
+    On(kOpVendorCue, &CRicohRecorder::CueLayout, 10);
+}
+
+CRicohRecorder::~CRicohRecorder() = default;
+
+std::unique_ptr<CRicohRecorder> CRicohRecorder::ForModel(const std::string& name) {
+    std::string lower;
+    for (char c : name)
+        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    if (lower == "ro-1420c")
+        return std::make_unique<CRicohRecorder>(RicohModel::Ro1420c);
+    if (lower == "px-r24cs")
+        return std::make_unique<CRicohRecorder>(RicohModel::PxR24cs);
+    return nullptr;
+}
+
+bool CRicohRecorder::CurrentPage(BYTE page, std::vector<BYTE>& out) {
+    switch (page) {
+    case kPageTrack:
+        out.assign(m_page21.begin(), m_page21.end());
+        return true;
+    case kPageSpeed:
+        out.assign(m_page31.begin(), m_page31.end());
+        return true;
+    case vendor::kPageCatalog:
+        return VendorPage(page, out);
+    default:
+        return CVendorTrackRecorder::CurrentPage(page, out);
+    }
+}
+
+bool CRicohRecorder::TakePage(CScsiTask& task, std::span<const BYTE> page) {
+    bool ok = false;
+    switch (page[0] & kPageCodeMask) {
+    case kPageTrack: {
+        BYTE code = page[3];
+        std::string isrc;
+        ok = page[2] == 0 && page[4] == 0 && (code == 1 || code == 2 || code == 4 || code == 5) &&
+             PageIsrc(page, isrc);
+        if (ok && m_open.active) {
+            task.CheckCondition(kIllegalCommandSequenceError);
+            return false;
+        }
+        if (ok)
+            std::copy(page.begin(), page.end(), m_page21.begin());
+        break;
+    }
+    case kPageSpeed: {
+        BYTE speed = BYTE(page[3] & 0xF0);
+        ok = page[2] == 0 && (page[3] & 0x0E) == 0 &&
+             (speed == 0x10 || speed == 0x20 || speed == 0x40);
+        bool test = page[3] & 0x01;
+        if (ok && (m_open.active || m_sao.active) && test != bool(m_page31[3] & 0x01)) {
+            task.CheckCondition(kIllegalCommandSequenceError);
+            return false;
+        }
+        if (ok) {
+            std::copy(page.begin(), page.end(), m_page31.begin());
+            SetTestWrite(test);
+        }
+        break;
+    }
+    case vendor::kPageCatalog:
+        ok = SelectVendorPage(vendor::kPageCatalog, page);
+        break;
+    default:
+        return CVendorTrackRecorder::TakePage(task, page);
+    }
+    if (!ok)
+        task.CheckCondition(kIllegalInvalidFieldInParameters);
+    return ok;
+}
+
+void CRicohRecorder::TrackEntry(const CCdTrack& track, std::vector<BYTE>& data) const {
+    for (std::size_t k = 0; k < 4; ++k) {
+        data[k] = BYTE(std::uint32_t(track.start) >> (24 - 8 * k));
+        data[4 + k] = BYTE(std::uint32_t(track.length) >> (24 - 8 * k));
+    }
+    data[8] = BYTE(track.control & 0x0F);
+    data[9] = (track.control & 0x04) ? BYTE(track.dataMode) : 0;
+}
+
+void CRicohRecorder::WriteTrack(CScsiTask& task) {
+    if (!OnlyNamedBytes(task, {5, 6}) || !Writable(task))
+        return;
+    BYTE code = task.CdbByte(6);
+    if (code != m_page21[3]) {
+        // The code of the command and of page 0x21 name one kind of track.
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    std::string isrc;
+    PageIsrc(m_page21, isrc);
+    OpenTrackAtOnce(task, code, DescriptorBlockLength(), task.CdbByte(5), isrc);
+}
+
+void CRicohRecorder::CueLayout(CScsiTask& task) {
+    if (!OnlyNamedBytes(task, {6, 7, 8}))
+        return;
+    if (m_open.active || m_sao.active) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    WriteVendorCue(task);
+}
+
+} // namespace aspi

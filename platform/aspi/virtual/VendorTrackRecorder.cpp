@@ -1,0 +1,279 @@
+#include "platform/aspi/virtual/VendorTrackRecorder.h"
+
+#include "formats/Bytes.h"
+#include "formats/mmc/MmcOpcodes.h"
+
+#include <algorithm>
+
+namespace aspi {
+
+using namespace mmc;
+
+namespace {
+
+// clang-format off
+constexpr BYTE kOpFirstWritable      = 0xE2;
+constexpr BYTE kOpTrackEntry         = 0xE5;
+constexpr BYTE kOpFixation           = 0xE9;
+constexpr BYTE kClosedDisc           = 0x08;
+constexpr std::size_t kWritableBytes = 6;
+constexpr int kPause                 = 150;
+constexpr int kRunOut                = 2;
+// clang-format on
+
+void Put32(std::vector<BYTE>& bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t k = 0; k < 4; ++k)
+        bytes[offset + k] = BYTE(value >> (24 - 8 * k));
+}
+
+} // namespace
+
+CVendorTrackRecorder::CVendorTrackRecorder(BYTE peripheralType, const std::string& vendor,
+                                           const std::string& product, std::size_t entryBytes)
+    : CVendorRecorder(peripheralType, vendor, product), m_entryBytes(entryBytes) {
+    On(kOpWrite10, &CVendorTrackRecorder::Write);
+    On(kOpSynchronizeCache, &CVendorTrackRecorder::Synchronize);
+    On(kOpFirstWritable, &CVendorTrackRecorder::FirstWritable, 10);
+    On(kOpTrackEntry, &CVendorTrackRecorder::ReadTrackEntry, 10);
+    On(kOpFixation, &CVendorTrackRecorder::Fixation, 10);
+}
+
+CVendorTrackRecorder::~CVendorTrackRecorder() = default;
+
+bool CVendorTrackRecorder::IsDataWrite(BYTE opcode) const {
+    return opcode == kOpWrite10;
+}
+
+void CVendorTrackRecorder::OnReset() {
+    CVendorRecorder::OnReset();
+    m_open = {};
+}
+
+bool CVendorTrackRecorder::TakeDescriptor(CScsiTask& task, BYTE density, unsigned length) {
+    bool known =
+        length == 2048 || length == 2056 || length == 2336 || length == 2340 || length == 2352;
+    if (density != 0 || !known) {
+        task.CheckCondition(kIllegalInvalidFieldInParameters);
+        return false;
+    }
+    return true;
+}
+
+bool CVendorTrackRecorder::CodeTakes(BYTE code, unsigned length) {
+    switch (code) {
+    case 1:
+        return length == 2048 || length == 2352;
+    case 2:
+        return length == 2048 || length == 2056 || length == 2336 || length == 2352;
+    case 4:
+    case 5:
+        return length == 2352;
+    default:
+        return false;
+    }
+}
+
+int CVendorTrackRecorder::NextTrackNumber() const {
+    const auto& tracks = m_disc->Tracks();
+    return tracks.empty() ? 1 : tracks.back().number + 1;
+}
+
+bool CVendorTrackRecorder::OpenTrackAtOnce(CScsiTask& task, BYTE code, unsigned length, int number,
+                                           const std::string& isrc) {
+    if (m_open.active || m_sao.active) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return false;
+    }
+    if (code != 1 && code != 2 && code != 4 && code != 5) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return false;
+    }
+    if (!CodeTakes(code, length)) {
+        task.CheckCondition(kIllegalModeForTrack);
+        return false;
+    }
+    if (number != 0 && number != NextTrackNumber()) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return false;
+    }
+    int start = TrackAtOnceStart(kPause);
+    if (start < 0) {
+        task.CheckCondition(kIllegalEndOfUserArea);
+        return false;
+    }
+    bool test = TestWrite();
+    m_open = {true, test, length};
+    if (test)
+        return true;
+    bool audio = code == 4 || code == 5;
+    BYTE control = BYTE(audio ? (code == 5 ? 0x01 : 0) : 0x04);
+    CdBlockForm form = length == 2352 ? CdBlockForm::Raw
+                       : code == 1    ? CdBlockForm::Mode1
+                                      : CdBlockForm::Mode2;
+    int dataMode = audio ? 0 : code == 1 ? 1 : 2;
+    CCdTrack& track = AddTrack(start - kPause, start, control, form, dataMode, 0);
+    track.isrc = isrc;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void CVendorTrackRecorder::Write(CScsiTask& task) {
+    if (!OnlyNamedBytes(task, {7, 8}) || !Writable(task))
+        return;
+    if (m_sao.active) {
+        Write10(task); // the layout places the blocks
+        return;
+    }
+    if (!m_open.active) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    std::uint32_t count = task.CdbBE16(7);
+    if (count == 0)
+        return;
+    CCdTrack* track = m_open.test ? nullptr : &m_disc->Tracks().back();
+    if (track && std::int64_t(track->End()) + count > m_disc->Capacity()) {
+        task.CheckCondition(kIllegalEndOfUserArea);
+        return;
+    }
+    std::span<const BYTE> data;
+    if (!task.TakeDataOut(std::size_t(count) * m_open.blockBytes, data))
+        return;
+    TakeBlocks(track, data, m_open.blockBytes, int(count));
+}
+
+void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
+    if (!OnlyNamedBytes(task, {}) || !MediumReady(task))
+        return;
+    if (m_sao.active) {
+        bool test = TestWrite();
+        SynchronizeCache(task);
+        if (task.Failed())
+            return;
+        if (test) {
+            // A simulation keeps nothing of the layout.
+            if (CCdSession* session = m_disc->OpenSession()) {
+                int number = session->number;
+                std::erase_if(m_disc->Tracks(),
+                              [number](const CCdTrack& t) { return t.session == number; });
+                m_disc->Sessions().pop_back();
+            }
+        }
+        BecomeBusy();
+        return;
+    }
+    if (!m_open.active)
+        return; // nothing waits in the cache
+    DrainBuffer();
+    if (!m_open.test) {
+        auto& tracks = m_disc->Tracks();
+        if (tracks.back().length == 0) {
+            // A track without a block is not written.
+            int session = tracks.back().session;
+            tracks.pop_back();
+            if (tracks.empty() || tracks.back().session != session)
+                m_disc->Sessions().pop_back();
+        } else {
+            tracks.back().complete = true;
+        }
+    }
+    m_open = {};
+}
+
+void CVendorTrackRecorder::Fixation(CScsiTask& task) {
+    if (!OnlyNamedBytes(task, {8}) || !Writable(task))
+        return;
+    BYTE how = task.CdbByte(8);
+    BYTE type = BYTE(how & 0x07);
+    if ((how & ~(kClosedDisc | 0x07)) || type < 1 || type > 4) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    if (m_open.active || m_sao.active) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    if (TestWrite())
+        return; // a simulation wrote nothing to close
+    if (!m_disc->OpenSession() || m_disc->Tracks().empty()) {
+        task.CheckCondition(kIllegalCommandSequenceError);
+        return;
+    }
+    int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
+    CloseSession(m_disc->Tracks().back().End() + kRunOut, format, how & kClosedDisc);
+    BecomeBusy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disc and track information
+
+void CVendorTrackRecorder::FirstWritable(CScsiTask& task) {
+    if (!OnlyNamedBytes(task, {3, 8}))
+        return;
+    BYTE code = task.CdbByte(3);
+    if ((code != 1 && code != 2 && code != 4) || task.CdbByte(8) != kWritableBytes) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    if (!Writable(task))
+        return;
+    int next = TrackAtOnceStart(kPause);
+    if (next < 0) {
+        task.CheckCondition(kDataProtectWriteProtected);
+        return;
+    }
+    std::vector<BYTE> data(kWritableBytes, 0);
+    Put32(data, 1, std::uint32_t(next));
+    Answer(task, data, data.size());
+}
+
+void CVendorTrackRecorder::TrackEntry(const CCdTrack& track, std::vector<BYTE>& data) const {
+    Put32(data, 2, std::uint32_t(track.start));
+    Put32(data, 6, std::uint32_t(track.length));
+    data[11] = (track.control & 0x04) ? BYTE(track.dataMode == 1 ? 1 : 2) : 15;
+}
+
+void CVendorTrackRecorder::ReadTrackEntry(CScsiTask& task) {
+    if (!OnlyNamedBytes(task, {5, 8}))
+        return;
+    if (task.CdbByte(8) != m_entryBytes) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    if (!MediumReady(task))
+        return;
+    const CCdTrack* track = m_disc->Track(task.CdbByte(5));
+    if (!track || !track->complete) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    std::vector<BYTE> data(m_entryBytes, 0);
+    TrackEntry(*track, data);
+    Answer(task, data, data.size());
+}
+
+void CVendorTrackRecorder::ReadTocWithFlag(CScsiTask& task, BYTE fullToc) {
+    if (!OnlyNamedBytes(task, {6, 7, 8, 9}))
+        return;
+    BYTE format = task.CdbByte(9);
+    if ((format != 0 && format != fullToc) || (task.CdbByte(6) & 0x80)) {
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    if (format == 0) {
+        CMmcRecorder::ReadToc(task);
+        return;
+    }
+    std::vector<BYTE> cdb(task.Cdb().begin(), task.Cdb().end());
+    cdb[9] = 0x80;
+    CScsiTask full(cdb, {}, false, task.CdbBE16(7), true);
+    CMmcRecorder::ReadToc(full);
+    if (full.Failed())
+        task.CheckCondition(full.Sense());
+    else
+        task.SendData(full.DataIn());
+}
+
+} // namespace aspi
