@@ -1,9 +1,11 @@
 #include "drivers/PioneerRec/PioneerDriver.h"
 
 #include "drivers/PioneerRec/PioneerModels.h"
+#include "errlist/KeloError.h"
 #include "formats/mmc/ModePages.h"
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "scsi/Buffer.h"
 
 #include <algorithm>
@@ -14,11 +16,8 @@ namespace {
 
 using namespace mmc;
 
-constexpr BYTE kOpFirstWritable = 0xE2;
-constexpr BYTE kOpTrackEntry = 0xE5;
 constexpr BYTE kOpWriteTrack = 0xE6;
 constexpr BYTE kOpFixation = 0xE9;
-constexpr BYTE kOpSynchronize = 0x35;
 
 constexpr BYTE kPageWrite = 0x23;
 constexpr int kPageAt = 12; // behind the header and the block descriptor
@@ -31,7 +30,6 @@ constexpr int kHeaderBytes = 4;
 constexpr int kTimeoutWriteTrackMs = 300000;
 constexpr int kTimeoutSyncMs = 900000;
 constexpr int kTrackInfoBytes = 512;
-constexpr int kLargestCapacity = 2097152;
 
 // Where the end of a track logs a failed wait.
 constexpr int kEndTrackLine = 595;
@@ -39,13 +37,6 @@ constexpr int kEndTrackLine = 595;
 void PutBE(BYTE* p, int bytes, std::uint32_t value) {
     for (int i = bytes - 1; i >= 0; --i, value >>= 8)
         p[i] = BYTE(value);
-}
-
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
 }
 
 } // namespace
@@ -110,64 +101,15 @@ int CPioneerDriver::SetCapability(int id, CAPVALUE value) {
 }
 
 int CPioneerDriver::GetCapacity(int* blocks) {
-    BYTE answer[8] = {};
-    int result = RunMappedOn(answer, sizeof(answer), CdbReadCapacity(), kTimeoutCommandMs, kDirIn);
-    if (result != 0)
-        return result;
-    std::uint32_t value = GetBE(answer, 4);
-    if (value > std::uint32_t(kLargestCapacity)) {
-        if (blocks)
-            *blocks = 0;
-        return CDR_UNRECOVERABLE_READ;
-    }
-    if (blocks)
-        *blocks = int(value);
-    return 0;
+    return vendortrack::Capacity(*this, blocks, kTimeoutCommandMs);
 }
 
 int CPioneerDriver::FirstWriteableAddress(int trackMode, int* lba) {
-    BYTE kind = 0;
-    switch (trackMode) {
-    case TRM_DATA_MODE1:
-    case TRM_DATA_RAW_MODE1:
-        kind = 1;
-        break;
-    case TRM_DATA_MODE2_FORM1_SUB:
-    case TRM_DATA_MODE2_FORM1_NOSUB:
-    case TRM_DATA_MODE2_2336:
-    case TRM_DATA_RAW_MODE2:
-        kind = 2;
-        break;
-    case TRM_AUDIO_NOPRE:
-    case TRM_AUDIO_PRE:
-        kind = 4;
-        break;
-    default:
-        return CDR_INVALID_TRACKMODE;
-    }
-    Cdb cdb = VendorCdb(kOpFirstWritable, 10);
-    cdb.bytes[3] = kind;
-    cdb.bytes[8] = 6;
-    BYTE answer[6] = {};
-    int result = RunMappedOn(answer, sizeof(answer), cdb, kTimeoutCommandMs, kDirIn);
-    if (result == 0 && lba)
-        *lba = int(GetBE(answer + 1, 4));
-    return result;
+    return vendortrack::FirstWritable(*this, trackMode, lba);
 }
 
 int CPioneerDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
-    Cdb cdb = VendorCdb(kOpTrackEntry, 10);
-    cdb.bytes[5] = BYTE(track);
-    cdb.bytes[8] = 18;
-    BYTE answer[18] = {};
-    int result = RunMappedOn(answer, sizeof(answer), cdb, kTimeoutCommandMs, kDirIn);
-    if (start)
-        *start = int(GetBE(answer + 2, 4));
-    if (length)
-        *length = int(GetBE(answer + 6, 4));
-    if (dataMode)
-        *dataMode = answer[11] & 0x0F;
-    return result;
+    return vendortrack::TrackExtent(*this, track, start, length, dataMode);
 }
 
 int CPioneerDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, int timeoutMs) {
@@ -230,8 +172,14 @@ int CPioneerDriver::SetBlockSize(int blockSize, int trackMode) {
 }
 
 int CPioneerDriver::SetMediumHeader() {
+    // A drive that does not know the vendor sub-channel format gets 0 in the header; its refusal
+    // is no error of the write.
     char vendor = 0;
-    ReadSubChannelVendor(&vendor);
+    CKeloError* mark = CKeloError::GetLast();
+    if (ReadSubChannelVendor(&vendor) != 0) {
+        CKeloError::RollbackTo(mark);
+        vendor = 0;
+    }
     return ChangePage(kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = BYTE(vendor);
         data[kHeader6DescriptorLength] = 0;
@@ -286,16 +234,7 @@ int CPioneerDriver::WriteBuffer(CBuffer* buffer) {
         delete buffer;
         return CDR_INVALID_WRITESTATE;
     }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
-        return 0;
-    }
-    int blocks = int(bytes / unsigned(m_nBlockSize));
-    unsigned long whole = (unsigned long)blocks * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
-    return QueueCmd(buffer, CdbWrite10(0, std::uint16_t(blocks)), kTimeoutCommandMs, kDirOut);
+    return vendortrack::QueueWrite(*this, buffer, kTimeoutCommandMs);
 }
 
 int CPioneerDriver::EndTrack() {
@@ -313,7 +252,7 @@ int CPioneerDriver::EndTrack() {
     if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
         if (waited != 0)
             LogError("PioneerRec", kEndTrackLine, waited);
-        int synced = RunMapped(nullptr, VendorCdb(kOpSynchronize, 10), kTimeoutSyncMs, kDirNone);
+        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
         if (synced != 0)
             result = synced;
     }
@@ -328,7 +267,7 @@ int CPioneerDriver::AbortTrack() {
         return CDR_INVALID_WRITESTATE;
     DropPending();
     AbortCmdQueue(nullptr);
-    int result = RunMapped(nullptr, VendorCdb(kOpSynchronize, 10), kTimeoutSyncMs, kDirNone);
+    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
     m_nWriteState = 0;
     return result;
 }
