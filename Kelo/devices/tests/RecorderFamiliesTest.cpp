@@ -74,6 +74,8 @@ TEST_F(RecorderFamiliesTest, TheSecondVendorFamiliesGoToTheirLibraries) {
         {1, "YAMAHA", "CDR100", "YamahaRec.so"},
         {2, "YAMAHA", "CDR102", "YamahaRec.so"},
         {3, "YAMAHA", "CDR400", "StdRec.so"},
+        {4, "RICOH", "RO-1420C", "RicohRec.so"},
+        {5, "PLEXTOR", "CD-R   PX-R24CS", "RicohRec.so"},
     };
     for (const Drive& d : drives)
         AddDrive(0, d.target, 0, d.product, d.vendor);
