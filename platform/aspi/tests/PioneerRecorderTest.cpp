@@ -36,7 +36,11 @@ void StartTrack(CPioneerRecorder& r, BYTE code, unsigned bytes, bool test = fals
     if (bytes != 2352) {
         ASSERT_TRUE(SelectBlockLength(r, bytes).Good());
     }
-    ASSERT_TRUE(ModeSelect(r, {0, 0, 0x01, 0}).Good());
+    // The header-only list with the drive's vendor sub-channel value.
+    Result sub = Send(r, {0x42, 0, 0x40, 0xF0, 0, 0, 0, 0, 11, 0});
+    ASSERT_TRUE(sub.Good());
+    ASSERT_EQ(sub.data.size(), 11u);
+    ASSERT_TRUE(ModeSelect(r, {0, 0, BYTE(sub.data[7] & 0x7F), 0}).Good());
     ASSERT_TRUE(SetPage23(r, 4, 0).Good());
     ASSERT_TRUE(SetPage23(r, 4, test ? 1 : 0).Good());
     ASSERT_TRUE(WriteTrack(r, code).Good());
@@ -75,6 +79,11 @@ TEST(PioneerRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
     EXPECT_EQ(TrackExtent(*r, 1), std::make_pair(0, isoBlocks));
     EXPECT_EQ(TrackExtent(*r, 2), std::make_pair(start2, 80));
     EXPECT_EQ(ReadBlocks(*r, start2, 80, 2352), audio);
+    // READ CD-DA 0xD8 delivers the same samples.
+    auto at = Be32(std::uint32_t(start2));
+    Result cdda = Send(*r, {0xD8, 0, at[0], at[1], at[2], at[3], 0, 0, 0, 80, 0, 0});
+    ASSERT_TRUE(cdda.Good());
+    EXPECT_EQ(cdda.data, audio);
     // The full TOC for byte 9 = 0x40 names both tracks and the lead-out.
     Result toc = Send(*r, {0x43, 0, 0, 0, 0, 0, 0, 0x02, 0, 0x40});
     ASSERT_TRUE(toc.Good());
@@ -168,6 +177,11 @@ TEST(PioneerRecorderTest, RefusedCommandsAndPagesGetTheirSense) {
         {"the extent of a track not there",
          [](CPioneerRecorder& r) {
              return Send(r, {0xE5, 0, 0, 0, 0, 1, 0, 0, 18, 0});
+         },
+         kCdbField},
+        {"the vendor sub-channel without sub-Q",
+         [](CPioneerRecorder& r) {
+             return Send(r, {0x42, 0, 0, 0xF0, 0, 0, 0, 0, 11, 0});
          },
          kCdbField},
         {"the full TOC with the multimedia flag",

@@ -49,6 +49,12 @@ TEST(VendorRecorderTest, ABusFileModelAnswersInquiryAsThatDrive) {
         {"cdd2600", 5, "PHILIPS", "CDD2600"},
         {"ims-cdd2600", 5, "IMS", "CDD2600"},
         {"cd-writer6020", 5, "HP", "CD-Writer 6020"},
+        {"cr-2201cs", 5, "MITSUMI", "CD-R CR-2201CS"},
+        {"ro-1420c", 4, "RICOH", "RO-1420C"},
+        {"px-r24cs", 4, "PLEXTOR", "CD-R   PX-R24CS"},
+        {"cdr100", 4, "YAMAHA", "CDR100"},
+        {"CDR102", 4, "YAMAHA", "CDR102"},
+        {"dw-s114x", 4, "PIONEER", "CD-WO DW-S114X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -174,10 +180,12 @@ TEST(VendorRecorderTest, RandomCommandsOfEachFamilyEndInAnAnswerNeverInAFault) {
     // answering (the sanitizers watch the rest).
     const std::vector<BYTE> common = {0x00, 0x03, 0x12, 0x15, 0x1A, 0x25, 0x28,
                                       0x2A, 0x35, 0x43, 0xBE, 0xD8, 0x42, 0x1B};
-    const std::vector<BYTE> vendor = {0xB3, 0xC2, 0xC7, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6,
-                                      0xE9, 0xEC, 0xED, 0xEE, 0xF0, 0xF1, 0xF5, 0xF6, 0xF8, 0xF9};
+    const std::vector<BYTE> vendor = {0xB3, 0xC2, 0xC7, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4,
+                                      0xE5, 0xE6, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE,
+                                      0xF0, 0xF1, 0xF5, 0xF6, 0xF8, 0xF9};
     std::mt19937 random(20240521);
-    for (const char* model : {"cdu924s", "cdu926s", "cd-r55s", "r2626", "cdd2000", "cdd2600"}) {
+    for (const char* model : {"cdu924s", "cdu926s", "cd-r55s", "r2626", "cdd2000", "cdd2600",
+                              "cr-2201cs", "ro-1420c", "cdr100", "dw-s114x"}) {
         SCOPED_TRACE(model);
         std::unique_ptr<CVendorRecorder> r = MakeVendorRecorder(model);
         ASSERT_TRUE(r);

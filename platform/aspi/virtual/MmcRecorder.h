@@ -127,6 +127,8 @@ protected:
     BYTE Density() const { return m_density; }
     // READ CD and READ TOC/PMA/ATIP, for a drive that checks a request before answering it.
     void ReadCd(CScsiTask& task);
+    // READ SUB-CHANNEL, for a drive that answers a vendor format of its own first.
+    void ReadSubChannel(CScsiTask& task);
     void ReadToc(CScsiTask& task);
     // For a drive with mode pages of its own: the block descriptor that READ obeys, and the test
     // write flag that writing and closing obey.
@@ -163,7 +165,6 @@ private:
     // The user data of a cooked read of a data block, or false when the drive's error
     // correction cannot mend the block.
     bool CorrectedSector(int address, std::array<BYTE, 2352>& sector) const;
-    void ReadSubChannel(CScsiTask& task);
     void ReadDiscInformation(CScsiTask& task);
     void ReadTrackInformation(CScsiTask& task);
 

@@ -55,10 +55,12 @@ CRicohRecorder::CRicohRecorder(RicohModel model)
       m_model(model) {
     SetMaxWriteSpeed(RawKBpsFromSpeed(2));
     SetMaxReadSpeed(RawKBpsFromSpeed(4));
+    m_writableTakesPreEmphasis = true;
     m_page21 = {kPageTrack, 14, 0, 1};
     m_page31 = {kPageSpeed, 2, 0, 0x20};
     On(kOpWriteTrack, &CRicohRecorder::WriteTrack, 10);
     On(kOpVendorCue, &CRicohRecorder::CueLayout, 10);
+    On(kOpVendorDaoValues, &CRicohRecorder::DaoValues, 10);
 }
 
 CRicohRecorder::~CRicohRecorder() = default;
@@ -110,7 +112,9 @@ bool CRicohRecorder::TakePage(CScsiTask& task, std::span<const BYTE> page) {
         ok = page[2] == 0 && (page[3] & 0x0E) == 0 &&
              (speed == 0x10 || speed == 0x20 || speed == 0x40);
         bool test = page[3] & 0x01;
-        if (ok && (m_open.active || m_sao.active) && test != bool(m_page31[3] & 0x01)) {
+        // The disc-at-once host sets the test flag after the cue layout, before the data.
+        bool writing = m_open.active || (m_sao.active && m_sao.next != -kMsfOffset);
+        if (ok && writing && test != bool(m_page31[3] & 0x01)) {
             task.CheckCondition(kIllegalCommandSequenceError);
             return false;
         }
@@ -162,6 +166,11 @@ void CRicohRecorder::CueLayout(CScsiTask& task) {
         return;
     }
     WriteVendorCue(task);
+}
+
+void CRicohRecorder::DaoValues(CScsiTask& task) {
+    if (OnlyNamedBytes(task, {7, 8}))
+        ReadDaoValues(task);
 }
 
 } // namespace aspi

@@ -37,6 +37,7 @@ protected:
 private:
     void WriteTrack(CScsiTask& task); // 0xE6
     void CueLayout(CScsiTask& task);  // 0xED
+    void DaoValues(CScsiTask& task);  // 0xEE
 
     RicohModel m_model;
     std::array<BYTE, 16> m_page21{};

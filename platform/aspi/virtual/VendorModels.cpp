@@ -1,4 +1,5 @@
 // The bus-file model names of the emulated vendor recorders.
+#include "platform/aspi/virtual/MitsumiRecorder.h"
 #include "platform/aspi/virtual/PhilipsRecorder.h"
 #include "platform/aspi/virtual/PioneerRecorder.h"
 #include "platform/aspi/virtual/RicohRecorder.h"
@@ -22,6 +23,8 @@ std::unique_ptr<CVendorRecorder> MakeVendorRecorder(const std::string& model) {
         return pioneer;
     if (auto yamaha = CYamahaRecorder::ForModel(model))
         return yamaha;
+    if (auto mitsumi = CMitsumiRecorder::ForModel(model))
+        return mitsumi;
     return nullptr;
 }
 

@@ -36,6 +36,8 @@ CVendorTrackRecorder::CVendorTrackRecorder(BYTE peripheralType, const std::strin
     On(kOpFirstWritable, &CVendorTrackRecorder::FirstWritable, 10);
     On(kOpTrackEntry, &CVendorTrackRecorder::ReadTrackEntry, 10);
     On(kOpFixation, &CVendorTrackRecorder::Fixation, 10);
+    On(kOpReadSubChannel, &CVendorTrackRecorder::SubChannel);
+    On(kOpVendorReadCdda, &CVendorTrackRecorder::ReadCdda, 12);
 }
 
 CVendorTrackRecorder::~CVendorTrackRecorder() = default;
@@ -149,9 +151,14 @@ void CVendorTrackRecorder::Synchronize(CScsiTask& task) {
         return;
     if (m_sao.active) {
         bool test = TestWrite();
+        // The session keeps the format its layout gave it.
+        const CCdSession* open = m_disc->OpenSession();
+        int format = open ? open->format : 0;
         SynchronizeCache(task);
         if (task.Failed())
             return;
+        if (!test && !m_disc->Sessions().empty())
+            m_disc->Sessions().back().format = format;
         if (test) {
             // A simulation keeps nothing of the layout.
             if (CCdSession* session = m_disc->OpenSession()) {
@@ -213,7 +220,8 @@ void CVendorTrackRecorder::FirstWritable(CScsiTask& task) {
     if (!OnlyNamedBytes(task, {3, 8}))
         return;
     BYTE code = task.CdbByte(3);
-    if ((code != 1 && code != 2 && code != 4) || task.CdbByte(8) != kWritableBytes) {
+    bool known = code == 1 || code == 2 || code == 4 || (code == 5 && m_writableTakesPreEmphasis);
+    if (!known || task.CdbByte(8) != kWritableBytes) {
         task.CheckCondition(kIllegalInvalidFieldInCdb);
         return;
     }
@@ -252,6 +260,27 @@ void CVendorTrackRecorder::ReadTrackEntry(CScsiTask& task) {
     std::vector<BYTE> data(m_entryBytes, 0);
     TrackEntry(*track, data);
     Answer(task, data, data.size());
+}
+
+void CVendorTrackRecorder::SubChannel(CScsiTask& task) {
+    constexpr BYTE kVendorFormat = 0xF0;
+    if (task.CdbByte(3) != kVendorFormat) {
+        ReadSubChannel(task);
+        return;
+    }
+    if (!OnlyNamedBytes(task, {2, 3, 7, 8}))
+        return;
+    if (task.CdbByte(2) != 0x40) { // sub-Q
+        task.CheckCondition(kIllegalInvalidFieldInCdb);
+        return;
+    }
+    if (!MediumReady(task))
+        return;
+    std::vector<BYTE> data(11, 0);
+    data[3] = 7;
+    data[4] = kVendorFormat;
+    data[7] = kVendorSubChannel;
+    Answer(task, data, task.CdbBE16(7));
 }
 
 void CVendorTrackRecorder::ReadTocWithFlag(CScsiTask& task, BYTE fullToc) {
