@@ -123,7 +123,37 @@ TEST_P(RicohModelTest, ADataTrackReadsBackAsWritten) {
     EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
 }
 
+TEST_P(RicohModelTest, AudioWrittenDiscAtOnceReadsBack) {
+    Attach(GetParam());
+    AudioDisc disc;
+    ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList() << m_recorder->CommandLogText();
+    const aspi::CCdDisc* written = m_recorder->Disc();
+    ASSERT_EQ(written->Tracks().size(), 3u);
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const aspi::CCdTrack& track = written->Tracks()[std::size_t(t)];
+        EXPECT_EQ(track.start, AudioDisc::kStarts[t]);
+        EXPECT_EQ(track.length, AudioDisc::kLengths[t]);
+        std::array<BYTE, 2352> sector{};
+        for (int k = 0; k < AudioDisc::kLengths[t]; k += 37) {
+            ASSERT_TRUE(written->RawSector(track.start + k, sector));
+            EXPECT_TRUE(std::equal(sector.begin(), sector.end(),
+                                   disc.audio[std::size_t(t)].begin() + long(k) * 2352))
+                << k;
+        }
+    }
+    EXPECT_EQ(written->Catalog(), "4006381333931");
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, RicohModelTest, ::testing::Values("ro-1420c", "px-r24cs"));
+
+TEST_F(RicohTest, TheCommandsOfADiscAtOnceRun) {
+    Attach("px-r24cs");
+    AudioDisc disc;
+    ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList();
+    EXPECT_EQ(
+        kelotest::CompareGolden(KELO_TEST_DATA "/ricoh-dao.log", m_recorder->CommandLogText()), "");
+}
 
 TEST_F(RicohTest, TheCommandsOfATrackAtOnceRun) {
     Attach("ro-1420c");
