@@ -76,6 +76,7 @@ TEST_F(RecorderFamiliesTest, TheSecondVendorFamiliesGoToTheirLibraries) {
         {3, "YAMAHA", "CDR400", "StdRec.so"},
         {4, "RICOH", "RO-1420C", "RicohRec.so"},
         {5, "PLEXTOR", "CD-R   PX-R24CS", "RicohRec.so"},
+        {6, "MITSUMI", "CD-R CR-2201CS", "MitsumiRec.so"},
     };
     for (const Drive& d : drives)
         AddDrive(0, d.target, 0, d.product, d.vendor);
