@@ -1,5 +1,6 @@
 #include "drivers/MitsumiRec/MitsumiDriver.h"
 
+#include "drivers/MitsumiRec/MitsumiCue.h"
 #include "drivers/MitsumiRec/MitsumiModels.h"
 #include "errlist/KeloError.h"
 #include "formats/mmc/ModePages.h"
@@ -36,6 +37,8 @@ constexpr int kTimeoutStartTrackMs = 300000;
 constexpr int kTimeoutWritableMs = 300000;
 constexpr int kTimeoutCapacityMs = 60000;
 constexpr int kTimeoutDaoWriteMs = 120000;
+constexpr int kTimeoutDaoCueMs = 240000;
+constexpr int kTimeoutReadyMs = 60000;
 constexpr int kTrackInfoBytes = 512;
 
 void PutBE(BYTE* p, int bytes, std::uint32_t value) {
@@ -381,4 +384,82 @@ int CMitsumiDriver::Fixation(int size, FIXINFO* info) {
     Cdb cdb = VendorCdb(kOpFixate, 10);
     cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + type);
     return RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disc-at-once
+
+int CMitsumiDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
+    int result = ChangePage(kPageMethod, kPageAt + 8, 6, [&](BYTE* data) {
+        memset(data + kPageAt + 2, 0, 6);
+        data[kPageAt + 2] = 2;
+    });
+    if (result == 0)
+        result = ChangePage(kPageForm, kPageAt + 16, 14, [&](BYTE* data) {
+            PutBE(data + kBlockLengthAt, 3, 2352);
+            memset(data + kPageAt + 2, 0, 14);
+            data[kPageAt + 3] = m_nTestWrite ? kTestBit : 0;
+        });
+    if (result == 0) {
+        m_nBlockSize = 2352;
+        result = ApplySpeeds(1);
+    }
+    if (result != 0)
+        return result;
+
+    const int length = GetMitsumiCueLength(cueBytes, info, cue);
+    if (length <= 0 || length > 0xFFFFFF)
+        return CDR_UNSPECIFIED;
+    CBuffer* buffer = AllocBuffer(unsigned(length));
+    if (!buffer)
+        return CDR_NO_BUFFER;
+    BYTE* data = buffer->Lock();
+    memset(data, 0, size_t(length));
+    result = BuildMitsumiCueSheet(cueBytes, info, cue, data, length);
+    buffer->Unlock();
+    if (result != 0) {
+        DiscardBuffer(buffer);
+        return result;
+    }
+    if (m_pCmdQueue)
+        m_pCmdQueue->Reset();
+    Cdb cdb = VendorCdb(kOpStartTrack, 10);
+    PutBE(cdb.bytes.data() + 2, 3, std::uint32_t(length));
+    result = QueueCmd(buffer, cdb, kTimeoutDaoCueMs, kDirOut);
+    if (result != 0)
+        return result;
+    m_nDaoActive = 1;
+    m_nWriteState = 1;
+    m_nFirstError = 0;
+    return 0;
+}
+
+int CMitsumiDriver::EndDAO() {
+    if (!m_nDaoActive)
+        return CDR_INVALID_WRITESTATE;
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int waited = WaitCmdQueue();
+    if (result == 0)
+        result = waited;
+    // The lead-out: the drive is ready again when it is written; how long it takes does not
+    // change the result.
+    CKeloError* mark = CKeloError::GetLast();
+    WaitUntilReady(kTimeoutReadyMs);
+    CKeloError::RollbackTo(mark);
+    DropPending();
+    m_nDaoActive = 0;
+    m_nWriteState = 0;
+    return result;
+}
+
+int CMitsumiDriver::AbortDAO() {
+    if (!m_nDaoActive)
+        return CDR_INVALID_WRITESTATE;
+    QueueCmd(nullptr, VendorCdb(kOpFixate, 10), kTimeoutCommandMs, kDirNone);
+    return EndDAO();
 }

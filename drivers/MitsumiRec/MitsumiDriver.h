@@ -20,6 +20,9 @@ public:
     int EndTrack() override;
     int AbortTrack() override;
     int Fixation(int size, FIXINFO* info) override;
+    int StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) override;
+    int EndDAO() override;
+    int AbortDAO() override;
     int SetBlockSize(int blockSize, int trackMode) override;
     int ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) override;
     int SetReadMode(int trackMode, int flags) override;

@@ -1,6 +1,7 @@
 // The Mitsumi CR-2201CS library: its mode codes and data forms, its capability answers and
 // sense cases, and writing to the emulated drive: a data track track-at-once reads back, a
 // simulation sends no fixation, and the commands of a run match a golden log byte for byte.
+#include "drivers/MitsumiRec/MitsumiCue.h"
 #include "drivers/MitsumiRec/MitsumiDriver.h"
 #include "kelocdr/CdrError.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
@@ -38,6 +39,84 @@ TEST(MitsumiCodes, ModeCodesAndDataForms) {
         EXPECT_EQ(form, c.form);
         EXPECT_EQ(block, c.block);
     }
+}
+
+TEST(MitsumiCue, DataFormLookups) {
+    struct Case {
+        int mode, block, raw1, raw2, code;
+    };
+    const Case cases[] = {
+        {7, 2352, 0, 0, 1},  {8, 0, 0, 0, 0},      {0, 0, 0, 0, 16},    {0, 2048, 0, 0, 17},
+        {0, 2352, 1, 1, 20}, {0, 2056, 0, 0, 255}, {1, 2336, 1, 0, 36}, {3, 2352, 1, 1, 39},
+        {6, 2352, 1, 1, 39}, {6, 2352, 0, 0, 255}, {5, 0, 0, 0, 255},   {2, 0, 0, 0, 255},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LookupMitsumiDataForm(c.mode, c.block, c.raw1, c.raw2), c.code)
+            << c.mode << "/" << c.block << "/" << c.raw1 << c.raw2;
+}
+
+// Two audio tracks with pauses; the catalog and ISRCs as asked.
+struct Sheet {
+    Bytes info = Bytes(kDaoHeaderBytes + 2 * kDaoTrackBytes, 0);
+    std::vector<CUESHEET> cue;
+    Sheet() {
+        DAOINFO* dao = Info();
+        PutRecordField(dao->size, std::uint32_t(info.size()));
+        dao->firstTrack = 1;
+        dao->lastTrack = 2;
+        cue.push_back(CueEntry(0x01, 0, 0, -150));
+        for (int t = 0; t < 2; ++t) {
+            DAOTRACK* track = DaoTrack(dao, t);
+            PutRecordField(track->blockSize, 2352);
+            track->writeMode = TRM_AUDIO_NOPRE;
+            cue.push_back(CueEntry(0x21, t + 1, 0, 1000 * t));
+            cue.push_back(CueEntry(0x21, t + 1, 1, 1000 * t + 150));
+        }
+        cue.push_back(CueEntry(0x01, 0xAA, 1, 2000));
+    }
+    DAOINFO* Info() { return reinterpret_cast<DAOINFO*>(info.data()); }
+    int CueBytes() const { return int(cue.size() * sizeof(CUESHEET)); }
+    Bytes Build() {
+        int length = GetMitsumiCueLength(CueBytes(), Info(), cue.data());
+        Bytes out(std::size_t(std::max(length, 0)), 0);
+        if (length <= 0 || BuildMitsumiCueSheet(CueBytes(), Info(), cue.data(), out.data(), length))
+            return {};
+        return out;
+    }
+};
+
+TEST(MitsumiCue, TheSheetCarriesFormsCatalogAndIsrc) {
+    Sheet plain;
+    const Bytes without = plain.Build();
+    ASSERT_EQ(without.size(), 6u * 8); // no leading, catalog or ISRC entries
+    EXPECT_EQ(without[0], 0x21);       // the lead-in takes bit 5 of the second entry
+    EXPECT_EQ(without[3], 0);          // audio lead-in
+    EXPECT_EQ(without[1 * 8 + 3], 1);  // audio track blocks
+    EXPECT_EQ(without[5 * 8 + 1], 0xAA);
+
+    Sheet marked;
+    memcpy(marked.Info()->catalog, "4006381333931", 13);
+    memcpy(DaoTrack(marked.Info(), 1)->isrc, "DEA129912345", 12);
+    const Bytes with = marked.Build();
+    ASSERT_EQ(with.size(), 9u * 8);
+    EXPECT_EQ(Bytes(with.begin() + 6 * 8, with.begin() + 7 * 8),
+              (Bytes{2, 0x40, 0x06, 0x38, 0x13, 0x33, 0x93, 0x10}));
+    EXPECT_EQ(Bytes(with.begin() + 7 * 8, with.begin() + 8 * 8),
+              (Bytes{3, 0x02, 0, 'D', 'E', 'A', '1', '2'}));
+    EXPECT_EQ(Bytes(with.begin() + 8 * 8, with.end()),
+              (Bytes{3, 0x02, 0, 0, 0x99, 0x12, 0x34, 0x50}));
+
+    // A sheet that starts inside a track gets the leading entry.
+    Sheet inside;
+    inside.cue.erase(inside.cue.begin(), inside.cue.begin() + 2);
+    const Bytes led = inside.Build();
+    ASSERT_EQ(led.size(), 5u * 8);
+    EXPECT_EQ(Bytes(led.begin(), led.begin() + 8), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
+
+    Sheet stray;
+    stray.cue[3].track = 0x07;
+    EXPECT_TRUE(stray.Build().empty());
+    EXPECT_EQ(GetMitsumiCueLength(0, stray.Info(), stray.cue.data()), 0);
 }
 
 class MitsumiTest : public RecorderBusTest {
