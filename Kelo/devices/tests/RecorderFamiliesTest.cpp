@@ -60,4 +60,42 @@ TEST_F(RecorderFamiliesTest, EachRecorderGoesToItsFamilysLibrary) {
     }
 }
 
+// The second group of vendor families beside a multimedia recorder of the same maker: each model
+// goes to its own library, at level 1.
+TEST_F(RecorderFamiliesTest, TheSecondVendorFamiliesGoToTheirLibraries) {
+    struct Drive {
+        BYTE target;
+        const char* vendor;
+        const char* product;
+        const char* library;
+    };
+    const Drive drives[] = {
+        {0, "PIONEER", "CD-WO DW-S114X", "PioneerRec.so"},
+        {1, "YAMAHA", "CDR100", "YamahaRec.so"},
+        {2, "YAMAHA", "CDR102", "YamahaRec.so"},
+        {3, "YAMAHA", "CDR400", "StdRec.so"},
+        {4, "RICOH", "RO-1420C", "RicohRec.so"},
+        {5, "PLEXTOR", "CD-R   PX-R24CS", "RicohRec.so"},
+        {6, "MITSUMI", "CD-R CR-2201CS", "MitsumiRec.so"},
+    };
+    for (const Drive& d : drives)
+        AddDrive(0, d.target, 0, d.product, d.vendor);
+    StartBus();
+
+    CDriverProbe probe;
+    ASSERT_TRUE(probe.Run(4055, false, false));
+    ASSERT_EQ(probe.m_devices.size(), std::size(drives));
+    for (const CProbedDevice& device : probe.m_devices) {
+        const Drive& d = drives[device.target];
+        SCOPED_TRACE(d.product);
+        EXPECT_EQ(std::string(probe.DriverOf(device.best)), d.library);
+        EXPECT_EQ(device.level, 1);
+        CRecorder recorder;
+        recorder.SetUp(device.name, probe.DriverOf(device.best), device.host, device.target,
+                       device.level);
+        ASSERT_TRUE(recorder.Connect());
+        recorder.Disconnect();
+    }
+}
+
 } // namespace

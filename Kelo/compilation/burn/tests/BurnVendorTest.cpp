@@ -72,7 +72,8 @@ TEST_P(BurnVendorTest, TheDiscReadsBackAsTheImageRecorderWroteIt) {
 INSTANTIATE_TEST_SUITE_P(Families, BurnVendorTest,
                          ::testing::Values(Family{"SonyRec.dll", "cdu924s"},
                                            Family{"TeacRec.dll", "cd-r55s"},
-                                           Family{"TeacRec.dll", "xr-w2010"}),
+                                           Family{"TeacRec.dll", "xr-w2010"},
+                                           Family{"MitsumiRec.dll", "cr-2201cs"}),
                          [](const auto& info) {
                              std::string name = info.param.model;
                              std::erase(name, '-');

@@ -1,0 +1,230 @@
+// The Mitsumi CR-2201CS library: its mode codes and data forms, its capability answers and
+// sense cases, and writing to the emulated drive: a data track track-at-once reads back, a
+// simulation sends no fixation, and the commands of a run match a golden log byte for byte.
+#include "drivers/MitsumiRec/MitsumiCue.h"
+#include "drivers/MitsumiRec/MitsumiDriver.h"
+#include "kelocdr/CdrError.h"
+#include "platform/aspi/virtual/VendorRecorder.h"
+#include "testing/TestSupport.h"
+#include "testing/VendorRunSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace cdrtest;
+using namespace vendorrun;
+
+namespace {
+
+TEST(MitsumiCodes, ModeCodesAndDataForms) {
+    struct Case {
+        int mode, control, startCode, writableCode, form, block;
+    };
+    const Case cases[] = {
+        {TRM_DATA_MODE1, 0x06, 1, 1, 1, 2048},
+        {TRM_DATA_MODE2_FORM1_SUB, 0x06, 2, 2, 2, 2056},
+        {TRM_DATA_MODE2_2336, 0x06, 2, 2, 2, 2336},
+        {TRM_DATA_RAW_MODE1, 0x06, 2, 1, 10, 2352},
+        {TRM_AUDIO_NOPRE, 0x02, 4, 4, 4, 2352},
+        {TRM_AUDIO_NOPRE, 0x00, 12, 4, 4, 2352}, // copying not permitted
+        {TRM_AUDIO_PRE, 0x02, 5, 4, 4, 2352},
+        {4, 0x02, -103, -103, 0, 0},
+        {9, 0x02, -103, -103, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(CMitsumiDriver::StartTrackCode(c.mode, c.control), c.startCode);
+        EXPECT_EQ(CMitsumiDriver::WritableCode(c.mode), c.writableCode);
+        int form = 0, block = 0;
+        EXPECT_EQ(CMitsumiDriver::TrackForm(c.mode, &form, &block), c.block != 0);
+        EXPECT_EQ(form, c.form);
+        EXPECT_EQ(block, c.block);
+    }
+}
+
+TEST(MitsumiCue, DataFormLookups) {
+    struct Case {
+        int mode, block, raw1, raw2, code;
+    };
+    const Case cases[] = {
+        {7, 2352, 0, 0, 1},  {8, 0, 0, 0, 0},      {0, 0, 0, 0, 16},    {0, 2048, 0, 0, 17},
+        {0, 2352, 1, 1, 20}, {0, 2056, 0, 0, 255}, {1, 2336, 1, 0, 36}, {3, 2352, 1, 1, 39},
+        {6, 2352, 1, 1, 39}, {6, 2352, 0, 0, 255}, {5, 0, 0, 0, 255},   {2, 0, 0, 0, 255},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LookupMitsumiDataForm(c.mode, c.block, c.raw1, c.raw2), c.code)
+            << c.mode << "/" << c.block << "/" << c.raw1 << c.raw2;
+}
+
+// Two audio tracks with pauses; the catalog and ISRCs as asked.
+struct Sheet {
+    Bytes info = Bytes(kDaoHeaderBytes + 2 * kDaoTrackBytes, 0);
+    std::vector<CUESHEET> cue;
+    Sheet() {
+        DAOINFO* dao = Info();
+        PutRecordField(dao->size, std::uint32_t(info.size()));
+        dao->firstTrack = 1;
+        dao->lastTrack = 2;
+        cue.push_back(CueEntry(0x01, 0, 0, -150));
+        for (int t = 0; t < 2; ++t) {
+            DAOTRACK* track = DaoTrack(dao, t);
+            PutRecordField(track->blockSize, 2352);
+            track->writeMode = TRM_AUDIO_NOPRE;
+            cue.push_back(CueEntry(0x21, t + 1, 0, 1000 * t));
+            cue.push_back(CueEntry(0x21, t + 1, 1, 1000 * t + 150));
+        }
+        cue.push_back(CueEntry(0x01, 0xAA, 1, 2000));
+    }
+    DAOINFO* Info() { return reinterpret_cast<DAOINFO*>(info.data()); }
+    int CueBytes() const { return int(cue.size() * sizeof(CUESHEET)); }
+    Bytes Build() {
+        int length = GetMitsumiCueLength(CueBytes(), Info(), cue.data());
+        Bytes out(std::size_t(std::max(length, 0)), 0);
+        if (length <= 0 || BuildMitsumiCueSheet(CueBytes(), Info(), cue.data(), out.data(), length))
+            return {};
+        return out;
+    }
+};
+
+TEST(MitsumiCue, TheSheetCarriesFormsCatalogAndIsrc) {
+    Sheet plain;
+    const Bytes without = plain.Build();
+    ASSERT_EQ(without.size(), 6u * 8); // no leading, catalog or ISRC entries
+    EXPECT_EQ(without[0], 0x21);       // the lead-in takes bit 5 of the second entry
+    EXPECT_EQ(without[3], 0);          // audio lead-in
+    EXPECT_EQ(without[1 * 8 + 3], 1);  // audio track blocks
+    EXPECT_EQ(without[5 * 8 + 1], 0xAA);
+
+    Sheet marked;
+    memcpy(marked.Info()->catalog, "4006381333931", 13);
+    memcpy(DaoTrack(marked.Info(), 1)->isrc, "DEA129912345", 12);
+    const Bytes with = marked.Build();
+    ASSERT_EQ(with.size(), 9u * 8);
+    EXPECT_EQ(Bytes(with.begin() + 6 * 8, with.begin() + 7 * 8),
+              (Bytes{2, 0x40, 0x06, 0x38, 0x13, 0x33, 0x93, 0x10}));
+    EXPECT_EQ(Bytes(with.begin() + 7 * 8, with.begin() + 8 * 8),
+              (Bytes{3, 0x02, 0, 'D', 'E', 'A', '1', '2'}));
+    EXPECT_EQ(Bytes(with.begin() + 8 * 8, with.end()),
+              (Bytes{3, 0x02, 0, 0, 0x99, 0x12, 0x34, 0x50}));
+
+    // A sheet that starts inside a track gets the leading entry.
+    Sheet inside;
+    inside.cue.erase(inside.cue.begin(), inside.cue.begin() + 2);
+    const Bytes led = inside.Build();
+    ASSERT_EQ(led.size(), 5u * 8);
+    EXPECT_EQ(Bytes(led.begin(), led.begin() + 8), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
+
+    Sheet stray;
+    stray.cue[3].track = 0x07;
+    EXPECT_TRUE(stray.Build().empty());
+    EXPECT_EQ(GetMitsumiCueLength(0, stray.Info(), stray.cue.data()), 0);
+}
+
+class MitsumiTest : public RecorderBusTest {
+protected:
+    void SetUp() override {
+        RecorderBusTest::SetUp();
+        auto recorder = aspi::MakeVendorRecorder("cr-2201cs");
+        ASSERT_TRUE(recorder);
+        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        recorder->SetRealTime(false);
+        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
+        ASSERT_TRUE(m_recorder);
+        ASSERT_TRUE(m_mitsumi.Loaded());
+        EXPECT_EQ(m_mitsumi.Level(0, 1), 1);
+        m_driver = m_mitsumi.ConnectOwned(0, 1);
+        ASSERT_TRUE(m_driver);
+        m_recorder->ClearCommandLog();
+    }
+    void TearDown() override {
+        m_driver.reset();
+        RecorderBusTest::TearDown();
+    }
+
+    CStdRecLibrary m_mitsumi{"MITSUMIREC.DLL"};
+    CStdRecLibrary::Driver m_driver;
+    aspi::CVendorRecorder* m_recorder = nullptr;
+};
+
+TEST_F(MitsumiTest, ItsOwnAnswersAndRefusals) {
+    const std::pair<CAPVALUE, CAPVALUE> next[] = {{600, 300}, {300, 150}, {150, 0}};
+    for (auto [in, out] : next) {
+        CAPVALUE value = in;
+        EXPECT_EQ(m_driver->GetCapability(CDRCAP_NEXTWRITESPEED, &value), 0);
+        EXPECT_EQ(value, out) << in;
+    }
+    TRACKINFO info;
+    InitTrackInfo(&info);
+    EXPECT_EQ(m_driver->StartTrack(511, &info), -101);
+    EXPECT_EQ(m_recorder->CommandLogText(), "");
+    info.writeMode = 4;
+    EXPECT_EQ(m_driver->StartTrack(sizeof(info), &info), -103);
+    ASSERT_EQ(m_driver->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+    m_recorder->ClearCommandLog();
+    FIXINFO fix = {sizeof(FIXINFO), 2, 0};
+    EXPECT_EQ(m_driver->Fixation(sizeof(fix), &fix), 0);
+    EXPECT_EQ(m_recorder->CommandLogText(), "");
+}
+
+std::string Line(const CKeloError* error) {
+    char buf[300] = {};
+    error->GetDescriptionLine(0, buf, sizeof(buf));
+    return buf;
+}
+
+TEST_F(MitsumiTest, EverySenseCaseGivesItsRecord) {
+    struct SenseCase {
+        BYTE key, asc, ascq;
+        int code;
+        const char* text;
+    };
+    const SenseCase cases[] = {
+        {0x02, 0x04, 0x00, -1033, "Drive not ready"},
+        {0x02, 0x3A, 0x00, -1080, "Medium not present"},
+        {0x03, 0xC5, 0x00, -1011, "Buffer error during recording"},
+        {0x03, 0xAD, 0x00, -1, "Unspecified Recorder Error"},
+        {0x05, 0x24, 0x00, -1066, nullptr},
+        {0x0B, 0x00, 0x00, -1, "Unspecified Recorder Error"},
+    };
+    for (const SenseCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
+        aspi::CBusFault fault;
+        fault.kind = aspi::CBusFault::Kind::Sense;
+        fault.sense = {c.key, c.asc, c.ascq};
+        fault.opcode = 0x00;
+        fault.count = 1;
+        Fault(1, fault);
+        CKeloError::ClearErrors();
+        int code = m_driver->TestUnitReady();
+        EXPECT_EQ(code, c.code);
+        m_driver->LogError("MitsumiTest", 1, code);
+        if (c.text) {
+            EXPECT_EQ(Line(CKeloError::GetLast()), c.text);
+        }
+    }
+}
+
+TEST_F(MitsumiTest, ADataTrackReadsBackAsWritten) {
+    const Bytes data = Pattern(300 * 2048, 5);
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
+        << ErrorList() << m_recorder->CommandLogText();
+    const aspi::CCdDisc* disc = m_recorder->Disc();
+    ASSERT_EQ(disc->Tracks().size(), 1u);
+    EXPECT_EQ(disc->Tracks()[0].length, 300);
+    EXPECT_TRUE(disc->Finalized());
+    const int start = disc->Tracks()[0].start;
+    Bytes back(data.size());
+    for (int at = 0; at < 300; at += 20)
+        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, start + at, 20, 2048, 0, 0), 0)
+            << ErrorList();
+    EXPECT_TRUE(back == data);
+    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+}
+
+TEST_F(MitsumiTest, TheCommandsOfATrackAtOnceRun) {
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), Pattern(40 * 2048, 9)), 0) << ErrorList();
+    EXPECT_EQ(
+        kelotest::CompareGolden(KELO_TEST_DATA "/mitsumi-tao.log", m_recorder->CommandLogText()),
+        "");
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+#include "drivers/PioneerRec/PioneerDriver.h"
+
+#include "drivers/PioneerRec/PioneerModels.h"
+#include "errlist/KeloError.h"
+#include "formats/mmc/ModePages.h"
+#include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
+#include "scsi/Buffer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace mmc;
+
+constexpr BYTE kOpWriteTrack = 0xE6;
+constexpr BYTE kOpFixation = 0xE9;
+
+constexpr BYTE kPageWrite = 0x23;
+constexpr int kPageAt = 12; // behind the header and the block descriptor
+constexpr int kBlockLengthAt = 9;
+constexpr int kDensityAt = 4;
+constexpr int kPageBytes = 20;
+constexpr int kDescriptorBytes = 12;
+constexpr int kHeaderBytes = 4;
+
+constexpr int kTimeoutWriteTrackMs = 300000;
+constexpr int kTimeoutSyncMs = 900000;
+constexpr int kTrackInfoBytes = 512;
+
+// Where the end of a track logs a failed wait.
+constexpr int kEndTrackLine = 595;
+
+void PutBE(BYTE* p, int bytes, std::uint32_t value) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = BYTE(value);
+}
+
+} // namespace
+
+CPioneerDriver::CPioneerDriver(int hostAdapter, int target) : CCdrDriver(hostAdapter, target) {
+    SetCapabilityList(g_PioneerCaps);
+    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
+    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+}
+
+CPioneerDriver::~CPioneerDriver() = default;
+
+int CPioneerDriver::MapSense(CScsiCmd* command) {
+    return MapSenseToCode(command, g_PioneerSenseTable);
+}
+
+int CPioneerDriver::GetCapability(int id, CAPVALUE* value) {
+    if (!value)
+        return CDR_PARAMETER;
+    switch (id) {
+    case CDRCAP_DRIVERVERSION: {
+        static char version[16] = {};
+        CAPVALUE base = 0;
+        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
+        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
+        *value = reinterpret_cast<CAPVALUE>(version);
+        return 0;
+    }
+    case CDRCAP_NEXTWRITESPEED:
+        *value = *value >= 600 && *value < 750 ? 300 : 0;
+        return 0;
+    case CDRCAP_RAWBLOCKSIZE:
+        switch (*value) {
+        case 0:
+            *value = 2352;
+            return 0;
+        case 2:
+            *value = 2448;
+            return 0;
+        case 3:
+            *value = 96;
+            return 0;
+        default:
+            *value = -1;
+            return CDR_NOT_SUPPORTED;
+        }
+    default:
+        return CCdrDriver::GetCapability(id, value);
+    }
+}
+
+int CPioneerDriver::SetCapability(int id, CAPVALUE value) {
+    if (id == CDRCAP_TESTWRITE) {
+        m_nTestWrite = value != 0;
+        return 0;
+    }
+    if (id == CDRCAP_SETWRITESPEED) {
+        m_nSpeedCode = value == 600 && DefaultMaxSpeed() >= 3 ? 4 : value == 300 ? 2 : 1;
+        return 0;
+    }
+    return CCdrDriver::SetCapability(id, value);
+}
+
+int CPioneerDriver::GetCapacity(int* blocks) {
+    return vendortrack::Capacity(*this, blocks, kTimeoutCommandMs);
+}
+
+int CPioneerDriver::FirstWriteableAddress(int trackMode, int* lba) {
+    return vendortrack::FirstWritable(*this, trackMode, lba);
+}
+
+int CPioneerDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
+    return vendortrack::TrackExtent(*this, track, start, length, dataMode);
+}
+
+int CPioneerDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, int timeoutMs) {
+    unsigned long size = buffer ? buffer->GetSize() : 0;
+    Cdb cdb = VendorCdb(kOpReadToc, 10);
+    cdb.bytes[6] = BYTE(startTrack);
+    cdb.bytes[7] = BYTE(size >> 8);
+    cdb.bytes[8] = BYTE(size);
+    cdb.bytes[9] = fullToc ? 0x40 : 0;
+    return ExecMapped(buffer, cdb.length, cdb.data(), timeoutMs, kDirIn, 1);
+}
+
+int CPioneerDriver::ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) {
+    return ReadCDDA12(buffer, lba, count, kind);
+}
+
+int CPioneerDriver::SetReadMode(int trackMode, int flags) {
+    switch (trackMode) {
+    case TRM_DATA_MODE1:
+    case TRM_DATA_MODE2_2336:
+        m_nAudioSwap = 0;
+        return CCdrDriver::SetReadMode(trackMode, flags);
+    case TRM_AUDIO_NOPRE:
+    case TRM_AUDIO_PRE:
+        // The block length stays as it is for audio.
+        m_nAudioSwap = 2;
+        return CCdrDriver::SetReadMode(trackMode, flags & ~1);
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 0x23
+
+template <class Change> int CPioneerDriver::ChangePage(int bytes, Change change) {
+    BYTE data[kPageBytes] = {};
+    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
+    if (result != 0)
+        return result;
+    data[kHeader6DataLength] = 0;
+    data[kHeader6MediumType] = 0;
+    if (bytes > kHeaderBytes)
+        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
+    if (bytes > kDescriptorBytes) {
+        data[kPageAt] = kPageWrite;
+        data[kPageAt + 1] = 6;
+        memset(data + kPageAt + 4, 0, 4);
+    }
+    change(data);
+    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
+}
+
+int CPioneerDriver::SetBlockSize(int blockSize, int trackMode) {
+    return ChangePage(kDescriptorBytes, [&](BYTE* data) {
+        if (trackMode != TRM_ILLEGAL_MODE)
+            data[kDensityAt] = 0;
+        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
+    });
+}
+
+int CPioneerDriver::SetMediumHeader() {
+    // A drive that does not know the vendor sub-channel format gets 0 in the header; its refusal
+    // is no error of the write.
+    char vendor = 0;
+    CKeloError* mark = CKeloError::GetLast();
+    if (ReadSubChannelVendor(&vendor) != 0) {
+        CKeloError::RollbackTo(mark);
+        vendor = 0;
+    }
+    return ChangePage(kHeaderBytes, [&](BYTE* data) {
+        data[kHeader6DeviceSpecific] = BYTE(vendor);
+        data[kHeader6DescriptorLength] = 0;
+    });
+}
+
+int CPioneerDriver::ApplyWriteParameters() {
+    return ChangePage(kPageBytes, [&](BYTE* data) { data[kPageAt + 3] = m_nTestWrite ? 1 : 0; });
+}
+
+int CPioneerDriver::ApplySpeeds(int) {
+    return ChangePage(kPageBytes,
+                      [&](BYTE* data) { data[kPageAt + 2] = m_nSpeedCode == 4 ? 4 : 2; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track-at-once
+
+int CPioneerDriver::StartTrack(int size, TRACKINFO* info) {
+    if (!info || size < kTrackInfoBytes)
+        return CDR_INVALID_TRACKINFO;
+    const TRACKMODEROW* row = TrackModeRow(info->writeMode);
+    int blockSize = row ? row->wBlockSize : 0;
+    // A mode without a block length of its own would send every buffer as nothing.
+    if (blockSize == 0)
+        return CDR_INVALID_TRACKINFO;
+    m_nBlockSize = blockSize;
+    info->blockSize = blockSize;
+    int result = blockSize != 2352 ? SetBlockSize(blockSize, TRM_ILLEGAL_MODE) : 0;
+    if (result == 0)
+        result = SetMediumHeader();
+    if (result == 0)
+        result = ApplySpeeds(1);
+    if (result == 0)
+        result = ApplyWriteParameters();
+    if (result != 0)
+        return result;
+    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
+    cdb.bytes[6] = BYTE(row->wDataBlockType);
+    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
+    if (result != 0)
+        return result;
+    m_nWriteState = 1;
+    m_nFirstError = 0;
+    if (m_pCmdQueue)
+        m_pCmdQueue->Reset();
+    return 0;
+}
+
+int CPioneerDriver::WriteBuffer(CBuffer* buffer) {
+    if (m_nWriteState != 1) {
+        delete buffer;
+        return CDR_INVALID_WRITESTATE;
+    }
+    return vendortrack::QueueWrite(*this, buffer, kTimeoutCommandMs);
+}
+
+int CPioneerDriver::EndTrack() {
+    if (m_nWriteState != 1)
+        return CDR_INVALID_WRITESTATE;
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int waited = WaitCmdQueue();
+    if (result == 0)
+        result = waited;
+    if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
+        if (waited != 0)
+            LogError("PioneerRec", kEndTrackLine, waited);
+        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+        if (synced != 0)
+            result = synced;
+    }
+    if (result == 0 && m_nFirstError != 0)
+        result = m_nFirstError;
+    m_nWriteState = 0;
+    return result;
+}
+
+int CPioneerDriver::AbortTrack() {
+    if (m_nWriteState != 1)
+        return CDR_INVALID_WRITESTATE;
+    DropPending();
+    AbortCmdQueue(nullptr);
+    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+    m_nWriteState = 0;
+    return result;
+}
+
+int CPioneerDriver::Fixation(int size, FIXINFO* info) {
+    if (!info || size < int(sizeof(FIXINFO)))
+        return CDR_INVALID_FIXINFO;
+    if (m_nTestWrite)
+        return 0;
+    Cdb cdb = VendorCdb(kOpFixation, 10);
+    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + std::clamp(int(info->discType), 1, 4));
+    return RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+}

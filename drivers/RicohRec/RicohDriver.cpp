@@ -1,0 +1,413 @@
+#include "drivers/RicohRec/RicohDriver.h"
+
+#include "drivers/RicohRec/RicohModels.h"
+#include "errlist/KeloError.h"
+#include "formats/mmc/ModePages.h"
+#include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
+#include "scsi/Buffer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace mmc;
+
+constexpr BYTE kOpFirstWritable = 0xE2;
+constexpr BYTE kOpTrackEntry = 0xE5;
+constexpr BYTE kOpWriteTrack = 0xE6;
+constexpr BYTE kOpFixation = 0xE9;
+
+constexpr BYTE kPageTrack = 0x21;
+constexpr BYTE kPageWrite = 0x31;
+constexpr BYTE kPageEveryPage = 0x3F;
+constexpr int kPageAt = 12; // behind the header and the block descriptor
+constexpr int kBlockLengthAt = 9;
+constexpr int kDensityAt = 4;
+constexpr int kTrackPageBytes = 28;
+constexpr int kPage31Bytes = 16;
+constexpr int kDescriptorBytes = 12;
+constexpr int kHeaderBytes = 4;
+constexpr int kAllPagesBytes = 95;
+constexpr BYTE kTestBit = 0x01;
+
+constexpr int kTimeoutWriteTrackMs = 300000;
+constexpr int kTimeoutSyncMs = 240000;
+constexpr int kTimeoutFixMs = 300000;
+constexpr int kTimeoutReadyMs = 60000;
+constexpr int kTrackInfoBytes = 512;
+constexpr std::uint32_t kLargestCapacity = 2097152;
+
+// Where the ends of a track and of disc-at-once log their failures.
+constexpr int kEndTrackLine = 646;
+constexpr int kEndDaoLine = 972;
+constexpr int kReadyLine = 1060;
+
+void PutBE(BYTE* p, int bytes, std::uint32_t value) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = BYTE(value);
+}
+
+std::uint32_t GetBE(const BYTE* p, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+} // namespace
+
+CRicohDriver::CRicohDriver(int hostAdapter, int target) : CDaoDriver(hostAdapter, target) {
+    SetCapabilityList(g_RicohCaps);
+    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
+    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+}
+
+CRicohDriver::~CRicohDriver() = default;
+
+int CRicohDriver::MapSense(CScsiCmd* command) {
+    return MapSenseToCode(command, g_RicohSenseTable);
+}
+
+int CRicohDriver::GetCapability(int id, CAPVALUE* value) {
+    if (!value)
+        return CDR_PARAMETER;
+    switch (id) {
+    case CDRCAP_DRIVERVERSION: {
+        static char version[16] = {};
+        CAPVALUE base = 0;
+        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
+        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
+        *value = reinterpret_cast<CAPVALUE>(version);
+        return 0;
+    }
+    case CDRCAP_NEXTWRITESPEED:
+        *value = *value / 300 * 150;
+        return 0;
+    default:
+        return CDaoDriver::GetCapability(id, value);
+    }
+}
+
+int CRicohDriver::SetCapability(int id, CAPVALUE value) {
+    if (id == CDRCAP_TESTWRITE) {
+        m_nTestWrite = value != 0;
+        return 0;
+    }
+    if (id == CDRCAP_SETWRITESPEED) {
+        m_nSpeedCode = value == 600 && DefaultMaxSpeed() >= 3 ? 4 : value == 300 ? 2 : 1;
+        return 0;
+    }
+    return CDaoDriver::SetCapability(id, value);
+}
+
+int CRicohDriver::GetCapacity(int* blocks) {
+    BYTE answer[8] = {};
+    Cdb cdb = CdbReadCapacity();
+    cdb.bytes[8] = 2;
+    int result = RunMappedOn(answer, sizeof(answer), cdb, kTimeoutCommandMs, kDirIn);
+    if (result == 0 && GetBE(answer, 4) == 0) {
+        cdb.bytes[8] = 0;
+        result = RunMappedOn(answer, sizeof(answer), cdb, kTimeoutCommandMs, kDirIn);
+    }
+    if (result != 0)
+        return result;
+    std::uint32_t value = GetBE(answer, 4);
+    if (value > kLargestCapacity) {
+        if (blocks)
+            *blocks = 0;
+        return CDR_UNRECOVERABLE_READ;
+    }
+    if (blocks)
+        *blocks = int(value);
+    return 0;
+}
+
+int CRicohDriver::FirstWriteableAddress(int trackMode, int* lba) {
+    const TRACKMODEROW* row = TrackModeRow(trackMode);
+    if (!row || row->wBlockSize == 0)
+        return CDR_INVALID_TRACKINFO;
+    Cdb cdb = VendorCdb(kOpFirstWritable, 10);
+    cdb.bytes[3] = BYTE(row->wDataBlockType);
+    cdb.bytes[8] = 6;
+    BYTE answer[6] = {};
+    int result = RunMappedOn(answer, sizeof(answer), cdb, kTimeoutCommandMs, kDirIn);
+    if (result == 0 && lba)
+        *lba = int(GetBE(answer + 1, 4));
+    return result;
+}
+
+int CRicohDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
+    Cdb cdb = VendorCdb(kOpTrackEntry, 10);
+    cdb.bytes[5] = BYTE(track);
+    cdb.bytes[8] = 20;
+    BYTE answer[20] = {};
+    CBuffer* buffer = GetBuffer(answer, sizeof(answer));
+    if (!buffer)
+        return CDR_NO_BUFFER;
+    int result = ExecMapped(buffer, cdb.length, cdb.data(), kTimeoutCommandMs, kDirIn, 0);
+    delete buffer;
+    if (start)
+        *start = int(GetBE(answer, 4));
+    if (length)
+        *length = int(GetBE(answer + 4, 4));
+    if (dataMode) {
+        int kind = kTrackEntryAudio;
+        if (answer[8] & 0x04) {
+            int mode = answer[9] & 0x0F;
+            kind = mode == 1 || mode == 2 ? mode : 0;
+        }
+        *dataMode = kind;
+    }
+    return result;
+}
+
+int CRicohDriver::ReadCDDA(CBuffer* buffer, int lba, int count, int, int) {
+    return ReadCDDA12(buffer, lba, count, 0);
+}
+
+int CRicohDriver::SetReadMode(int trackMode, int flags) {
+    switch (trackMode) {
+    case TRM_DATA_MODE1:
+    case TRM_DATA_MODE2_2336:
+    case TRM_DATA_RAW_MODE1:
+    case TRM_DATA_RAW_MODE2:
+        m_nAudioSwap = 0;
+        break;
+    case TRM_AUDIO_NOPRE:
+    case TRM_AUDIO_PRE:
+        m_nAudioSwap = 3;
+        m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, 2);
+        break;
+    default:
+        break;
+    }
+    return CDaoDriver::SetReadMode(trackMode, flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+template <class Change> int CRicohDriver::ChangePage31(int bytes, Change change) {
+    BYTE data[kPage31Bytes] = {};
+    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
+    if (result != 0)
+        return result;
+    data[kHeader6DataLength] = 0;
+    data[kHeader6MediumType] = 0;
+    if (bytes > kHeaderBytes)
+        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
+    if (bytes > kDescriptorBytes) {
+        data[kPageAt] = kPageWrite;
+        data[kPageAt + 1] = 2;
+        data[kPageAt + 2] = 0;
+    }
+    change(data);
+    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
+}
+
+int CRicohDriver::SetBlockSize(int blockSize, int trackMode) {
+    return ChangePage31(kDescriptorBytes, [&](BYTE* data) {
+        if (trackMode != TRM_ILLEGAL_MODE)
+            data[kDensityAt] = 0;
+        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
+    });
+}
+
+int CRicohDriver::ResetSpeedPage() {
+    return ChangePage31(kHeaderBytes, [&](BYTE* data) {
+        data[kHeader6DeviceSpecific] = 0;
+        data[kHeader6DescriptorLength] = 0;
+    });
+}
+
+int CRicohDriver::ApplyWriteParameters() {
+    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+        data[kPageAt + 3] = BYTE((data[kPageAt + 3] & ~kTestBit) | (m_nTestWrite ? kTestBit : 0));
+    });
+}
+
+int CRicohDriver::ApplySpeeds(int forWriting) {
+    BYTE all[kAllPagesBytes] = {};
+    CKeloError* mark = CKeloError::GetLast();
+    if (ModeSense6On(kPageEveryPage, all, sizeof(all), kTimeoutCommandMs) != 0)
+        CKeloError::RollbackTo(mark); // only asked, never used
+    CAPVALUE limit = 0;
+    GetCapability(forWriting ? CDRCAP_MAXWRITESPEED2 : CDRCAP_MAXREADSPEED, &limit);
+    const int factor = std::min(forWriting ? m_nWriteSpeedFactor : m_nReadSpeedFactor,
+                                int(limit) / int(kUserKBpsPerSpeed));
+    const BYTE bits = factor > 3 ? 0x40 : factor >= 2 ? 0x20 : 0x10;
+    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+        data[kPageAt + 3] = BYTE((data[kPageAt + 3] & 0x0F) | bits);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track-at-once
+
+void CRicohDriver::PutIsrc(const char* isrc, BYTE* list) {
+    for (int k = 0; k < 5; ++k) {
+        const char c = isrc[k];
+        list[17 + k] = c >= '0' ? BYTE((c + 16) & 0x3F) : 0;
+    }
+    for (int k = 0; k < 7; ++k) {
+        const BYTE nibble = BYTE(isrc[5 + k] & 0x0F);
+        list[22 + k / 2] |= (k % 2 == 0) ? BYTE(nibble << 4) : nibble;
+    }
+}
+
+int CRicohDriver::StartTrack(int size, TRACKINFO* info) {
+    if (!info || size < kTrackInfoBytes)
+        return CDR_INVALID_TRACKINFO;
+    if (m_nDaoActive)
+        return 0;
+    const TRACKMODEROW* row = TrackModeRow(info->writeMode);
+    const int blockSize = row ? row->wBlockSize : 0;
+    if (blockSize == 0)
+        return CDR_INVALID_TRACKINFO;
+    info->blockSize = blockSize;
+    m_nBlockSize = blockSize;
+    const BYTE code = BYTE(row->wDataBlockType);
+
+    BYTE data[kTrackPageBytes] = {};
+    if (ModeSense6On(kPageTrack, data, sizeof(data), kTimeoutCommandMs) == 0) {
+        data[kHeader6DataLength] = 0;
+        data[kHeader6MediumType] = 0;
+        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
+        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
+        memset(data + kPageAt, 0, kTrackPageBytes - kPageAt);
+        data[kPageAt] = kPageTrack;
+        data[kPageAt + 1] = BYTE(kTrackPageBytes - kPageAt - 2);
+        data[15] = code;
+        if (info->isrc[0] != 0)
+            PutIsrc(info->isrc, data);
+        ModeSelect6On(kPageTrack, data, sizeof(data), kTimeoutBlockSizeMs);
+    }
+
+    int result = ResetSpeedPage();
+    if (result == 0)
+        result = ApplySpeeds(1);
+    if (result == 0)
+        result = ApplyWriteParameters();
+    if (result != 0)
+        return result;
+    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
+    cdb.bytes[5] = info->trackNumber;
+    cdb.bytes[6] = code;
+    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
+    if (result != 0)
+        return result;
+    m_nWriteState = 1;
+    m_nFirstError = 0;
+    if (m_pCmdQueue)
+        m_pCmdQueue->Reset();
+    return 0;
+}
+
+int CRicohDriver::WriteBuffer(CBuffer* buffer) {
+    if (m_nWriteState != 1) {
+        delete buffer;
+        return CDR_INVALID_WRITESTATE;
+    }
+    return vendortrack::QueueWrite(*this, buffer,
+                                   m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs);
+}
+
+int CRicohDriver::EndTrack() {
+    if (m_nDaoActive || m_nWriteState != 1)
+        return CDR_INVALID_WRITESTATE;
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int waited = WaitCmdQueue();
+    if (waited != 0)
+        LogError("RicohRec", kEndTrackLine, waited);
+    if (result == 0)
+        result = waited;
+    int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+    if (synced != 0)
+        result = synced;
+    if (result == 0 && m_nFirstError != 0)
+        result = m_nFirstError;
+    m_nWriteState = 0;
+    return result;
+}
+
+int CRicohDriver::AbortTrack() {
+    if (m_nWriteState != 1)
+        return CDR_INVALID_WRITESTATE;
+    DropPending();
+    AbortCmdQueue(nullptr);
+    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+    m_nWriteState = 0;
+    return result;
+}
+
+int CRicohDriver::Fixation(int size, FIXINFO* info) {
+    if (!info || size < int(sizeof(FIXINFO)))
+        return CDR_INVALID_FIXINFO;
+    int type = 0;
+    if (m_nDiscStarted && m_nSessionFormat != kNoSessionFormat)
+        type = m_nSessionFormat == 0x10 ? 4 : m_nSessionFormat == 0x20 ? 3 : 2;
+    else
+        type = std::clamp(int(info->discType), 1, 4);
+    if (m_nTestWrite)
+        return 0;
+    Cdb cdb = VendorCdb(kOpFixation, 10);
+    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + type);
+    return RunMapped(nullptr, cdb, kTimeoutFixMs, kDirNone);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disc-at-once
+
+int CRicohDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
+    if (!info || !cue || cueBytes < int(sizeof(CUESHEET)))
+        return CDR_INVALID_TRACKINFO;
+    const int entries = cueBytes / int(sizeof(CUESHEET));
+    std::vector<CUESHEET> copy(std::size_t(entries), CUESHEET{});
+    for (int e = 0; e < entries; ++e) {
+        copy[std::size_t(e)] = cue[e];
+        copy[std::size_t(e)].ctlAdr = BYTE(cue[e].ctlAdr & ~0xA0);
+    }
+    return WriteCueSheet(entries * int(sizeof(CUESHEET)), info, copy.data(), 0);
+}
+
+int CRicohDriver::EndDAO() {
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int waited = WaitCmdQueue();
+    AbortCmdQueue(nullptr);
+    if (waited != 0)
+        LogError("RicohRec", kEndDaoLine, waited);
+    if (result == 0)
+        result = waited;
+    CKeloError* mark = CKeloError::GetLast();
+    int synced = vendortrack::SynchronizeCache(*this, kTimeoutVendorDaoEndMs);
+    if (synced == CDR_WRITE_APPEND_ERROR) {
+        CKeloError::RollbackTo(mark);
+        synced = 0;
+    }
+    if (result == 0)
+        result = synced;
+    if (result == 0 && WaitUntilReady(kTimeoutReadyMs) != 0) {
+        LogError("RicohRec", kReadyLine, CDR_SCSI_ERROR);
+        result = CDR_SCSI_ERROR;
+    }
+    if (m_nFirstError != 0)
+        result = m_nFirstError;
+    m_nFirstError = 0;
+    CloseDaoState();
+    return result;
+}

@@ -1,0 +1,452 @@
+#include "drivers/YamahaRec/YamahaDriver.h"
+
+#include "drivers/YamahaRec/YamahaCue.h"
+#include "drivers/YamahaRec/YamahaModels.h"
+#include "errlist/KeloError.h"
+#include "formats/mmc/ModePages.h"
+#include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
+#include "scsi/Buffer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace mmc;
+
+constexpr BYTE kOpWriteTrack = 0xE6;
+constexpr BYTE kOpFixation = 0xE9;
+constexpr BYTE kOpCueSheet = 0xEA;
+constexpr BYTE kBusyAsc = 0xB8;
+
+constexpr BYTE kPageWrite = 0x31;
+constexpr BYTE kPageDiscFormat = 0x32;
+constexpr int kPageAt = 12; // behind the header and the block descriptor
+constexpr int kBlockLengthAt = 9;
+constexpr int kDensityAt = 4;
+constexpr int kPage31Bytes = 16;
+constexpr int kPage32Bytes = 20;
+constexpr int kDescriptorBytes = 12;
+constexpr int kHeaderBytes = 4;
+constexpr BYTE kTestBit = 0x01;
+constexpr BYTE kSpeedBits = 0x30;
+
+constexpr int kTimeoutWriteTrackMs = 300000;
+constexpr int kTimeoutDaoWriteTrackMs = 60000;
+constexpr int kTimeoutCueMs = 60000;
+constexpr int kTimeoutSyncMs = 240000;
+constexpr int kTimeoutFixMs = 300000;
+constexpr int kTimeoutReadyMs = 60000;
+constexpr int kTrackInfoBytes = 512;
+
+// Where the ends of a track and of disc-at-once log their failures.
+constexpr int kEndTrackLine = 673;
+constexpr int kEndDaoLine = 1309;
+constexpr int kReadyLine = 1395;
+
+void PutBE(BYTE* p, int bytes, std::uint32_t value) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = BYTE(value);
+}
+
+} // namespace
+
+CYamahaDriver::CYamahaDriver(int hostAdapter, int target, const CAPENTRY* model)
+    : CCdrDriver(hostAdapter, target) {
+    SetCapabilityList(model);
+    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
+    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+}
+
+CYamahaDriver::~CYamahaDriver() = default;
+
+CYamahaCdr102Driver::CYamahaCdr102Driver(int hostAdapter, int target)
+    : CYamahaDriver(hostAdapter, target, g_YamahaCdr102Caps) {}
+
+int CYamahaDriver::MapSense(CScsiCmd* command) {
+    return MapSenseToCode(command, g_YamahaSenseTable);
+}
+
+int CYamahaDriver::GetCapability(int id, CAPVALUE* value) {
+    if (!value)
+        return CDR_PARAMETER;
+    switch (id) {
+    case CDRCAP_DRIVERVERSION: {
+        static char version[16] = {};
+        CAPVALUE base = 0;
+        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
+        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
+        *value = reinterpret_cast<CAPVALUE>(version);
+        return 0;
+    }
+    case CDRCAP_NEXTWRITESPEED:
+        *value = *value / 300 * 150;
+        return 0;
+    case CDRCAP_RAWBLOCKSIZE:
+        if (*value == 0 || *value == 1) {
+            *value = *value == 0 ? 2352 : 2368;
+            return 0;
+        }
+        *value = -1;
+        return CDR_NOT_SUPPORTED;
+    case CDRCAP_MAXREADDASPEED:
+        *value = 150;
+        return 0;
+    default:
+        return CCdrDriver::GetCapability(id, value);
+    }
+}
+
+int CYamahaDriver::SetCapability(int id, CAPVALUE value) {
+    if (id == CDRCAP_TESTWRITE) {
+        m_nTestWrite = value != 0;
+        return 0;
+    }
+    return CCdrDriver::SetCapability(id, value);
+}
+
+int CYamahaDriver::GetCapacity(int* blocks) {
+    return vendortrack::Capacity(*this, blocks, kTimeoutCommandMs);
+}
+
+int CYamahaDriver::FirstWriteableAddress(int trackMode, int* lba) {
+    return vendortrack::FirstWritable(*this, trackMode, lba);
+}
+
+int CYamahaDriver::ReadTrackEntry(int track, int* start, int* length, int* dataMode) {
+    return vendortrack::TrackExtent(*this, track, start, length, dataMode);
+}
+
+int CYamahaDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, int timeoutMs) {
+    unsigned long size = buffer ? buffer->GetSize() : 0;
+    Cdb cdb = VendorCdb(kOpReadToc, 10);
+    cdb.bytes[6] = BYTE(startTrack & 0x7F);
+    cdb.bytes[7] = BYTE(size >> 8);
+    cdb.bytes[8] = BYTE(size);
+    cdb.bytes[9] = fullToc ? 0xC0 : 0;
+    (void)timeoutMs;
+    return ExecMapped(buffer, cdb.length, cdb.data(), kTimeoutCommandMs, kDirIn, 1);
+}
+
+int CYamahaDriver::ReadCDDA(CBuffer* buffer, int lba, int count, int kind, int) {
+    return ReadCDDA12(buffer, lba, count, kind);
+}
+
+int CYamahaDriver::SetReadMode(int trackMode, int flags) {
+    switch (trackMode) {
+    case TRM_DATA_MODE1:
+    case TRM_DATA_MODE2_FORM1_NOSUB:
+    case TRM_DATA_MODE2_2336:
+    case TRM_DATA_RAW_MODE2:
+        m_nAudioSwap = 0;
+        break;
+    case TRM_AUDIO_NOPRE:
+    case TRM_AUDIO_PRE:
+        m_nAudioSwap = 1;
+        m_nReadSpeedFactor = std::min(m_nReadSpeedFactor, 2);
+        break;
+    default:
+        break;
+    }
+    return CCdrDriver::SetReadMode(trackMode, flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+template <class Change> int CYamahaDriver::ChangePage31(int bytes, Change change) {
+    BYTE data[kPage31Bytes] = {};
+    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
+    if (result != 0)
+        return result;
+    data[kHeader6DataLength] = 0;
+    data[kHeader6MediumType] = 0;
+    if (bytes > kHeaderBytes)
+        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
+    if (bytes > kDescriptorBytes) {
+        data[kPageAt] = kPageWrite;
+        data[kPageAt + 1] = 2;
+        data[kPageAt + 2] = 0;
+    }
+    change(data);
+    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
+}
+
+int CYamahaDriver::SetBlockSize(int blockSize, int trackMode) {
+    return ChangePage31(kDescriptorBytes, [&](BYTE* data) {
+        if (trackMode != TRM_ILLEGAL_MODE)
+            data[kDensityAt] = 0;
+        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
+    });
+}
+
+int CYamahaDriver::SetMediumByte() {
+    // A drive that does not know the vendor sub-channel format gets 0 in the header; its refusal
+    // is no error of the write.
+    char vendor = 0;
+    CKeloError* mark = CKeloError::GetLast();
+    if (ReadSubChannelVendor(&vendor) != 0) {
+        CKeloError::RollbackTo(mark);
+        vendor = 0;
+    }
+    return ChangePage31(kHeaderBytes, [&](BYTE* data) {
+        data[kHeader6DeviceSpecific] = BYTE(vendor);
+        data[kHeader6DescriptorLength] = 0;
+    });
+}
+
+int CYamahaDriver::ApplyWriteParameters() {
+    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+        data[kPageAt + 3] = BYTE((data[kPageAt + 3] & ~kTestBit) | (m_nTestWrite ? kTestBit : 0));
+    });
+}
+
+int CYamahaDriver::ApplySpeeds(int forWriting) {
+    int factor = forWriting
+                     ? std::min(m_nWriteSpeedFactor, GetMaxWriteSpeed() / int(kUserKBpsPerSpeed))
+                     : std::min(m_nReadSpeedFactor, GetMaxReadSpeed() / int(kUserKBpsPerSpeed));
+    const BYTE bits = factor > 2 ? 0x20 : factor == 2 ? 0x10 : 0;
+    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+        data[kPageAt + 3] = BYTE((data[kPageAt + 3] & kTestBit) | bits);
+    });
+}
+
+int CYamahaDriver::SetDiscFormatPage(bool discAtOnce) {
+    BYTE data[kPage32Bytes] = {};
+    int result = ModeSense6On(kPageDiscFormat, data, sizeof(data), kTimeoutCommandMs);
+    if (result != 0)
+        return result;
+    data[kHeader6DataLength] = 0;
+    data[kHeader6MediumType] = 0;
+    data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
+    data[kPageAt] = kPageDiscFormat;
+    data[kPageAt + 1] = BYTE(kPage32Bytes - kPageAt - 2);
+    data[kPageAt + 3] = discAtOnce ? 4 : 0;
+    memset(data + kPageAt + 4, 0, 4);
+    return ModeSelect6On(kPageDiscFormat, data, sizeof(data), kTimeoutBlockSizeMs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track-at-once
+
+int CYamahaDriver::RunWhileBusy(CBuffer* buffer, const Cdb& cdb, int timeoutMs, int direction) {
+    for (int attempt = 1;; ++attempt) {
+        CKeloError* mark = CKeloError::GetLast();
+        CScsiCmd* command = DeviceCmd(buffer, cdb.length, cdb.data(), timeoutMs, direction);
+        if (!command)
+            return CDR_NO_SCSI_COMMAND;
+        const int status = SCSIGetCmdStatus(command);
+        const bool busy = status != 0 && SCSIGetSenseCode(command) == kBusyAsc;
+        int result = status == 0 ? 0 : MapCmdError(command, mark);
+        SCSIReleaseCmd(command);
+        if (!busy || attempt >= kBusyTries)
+            return result;
+        CKeloError::RollbackTo(mark);
+        Idle();
+    }
+}
+
+int CYamahaDriver::StartTrack(int size, TRACKINFO* info) {
+    if (!info || size < kTrackInfoBytes)
+        return CDR_INVALID_TRACKINFO;
+    const TRACKMODEROW* row = TrackModeRow(info->writeMode);
+    int blockSize = row ? row->wBlockSize : 0;
+    // A mode without a block length of its own would send every buffer as nothing.
+    if (blockSize == 0)
+        return CDR_INVALID_TRACKINFO;
+    m_nBlockSize = blockSize;
+    info->blockSize = blockSize;
+    int result = SetBlockSize(blockSize, TRM_ILLEGAL_MODE);
+    if (result == 0)
+        result = SetMediumByte();
+    if (result == 0)
+        result = ApplySpeeds(1);
+    if (result == 0)
+        result = ApplyWriteParameters();
+    if (result != 0)
+        return result;
+    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
+    cdb.bytes[6] = BYTE(row->wDataBlockType);
+    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
+    if (result != 0)
+        return result;
+    m_nWriteState = 1;
+    m_nFirstError = 0;
+    if (m_pCmdQueue)
+        m_pCmdQueue->Reset();
+    return 0;
+}
+
+int CYamahaDriver::WriteBuffer(CBuffer* buffer) {
+    if (m_nWriteState != 1) {
+        delete buffer;
+        return CDR_INVALID_WRITESTATE;
+    }
+    return vendortrack::QueueWrite(*this, buffer,
+                                   m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs);
+}
+
+int CYamahaDriver::EndTrack() {
+    if (m_nDaoActive || m_nWriteState != 1)
+        return CDR_INVALID_WRITESTATE;
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int waited = WaitCmdQueue();
+    if (result == 0)
+        result = waited;
+    if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
+        if (waited != 0)
+            LogError("YamahaRec", kEndTrackLine, waited);
+        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+        if (synced != 0)
+            result = synced;
+    }
+    if (result == 0 && m_nFirstError != 0)
+        result = m_nFirstError;
+    m_nWriteState = 0;
+    return result;
+}
+
+int CYamahaDriver::AbortTrack() {
+    if (m_nWriteState != 1)
+        return CDR_INVALID_WRITESTATE;
+    DropPending();
+    AbortCmdQueue(nullptr);
+    int result = 0;
+    if (m_nFirstError != CDR_BUFFER_UNDERRUN)
+        result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+    m_nWriteState = 0;
+    return result;
+}
+
+int CYamahaDriver::Fixation(int size, FIXINFO* info) {
+    if (!info || size < int(sizeof(FIXINFO)))
+        return CDR_INVALID_FIXINFO;
+    if (m_nTestWrite)
+        return 0;
+    Cdb cdb = VendorCdb(kOpFixation, 10);
+    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + std::clamp(int(info->discType), 1, 4));
+    return RunMapped(nullptr, cdb, kTimeoutFixMs, kDirNone);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disc-at-once
+
+void CYamahaDriver::CloseWriteState() {
+    DropPending();
+    m_nDaoActive = 0;
+    m_nWriteState = 0;
+}
+
+int CYamahaDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
+    m_nFirstError = 0;
+    const int length = GetYamahaCueLength(cueBytes, info, cue);
+    if (length <= 0 || length > 0xFFFF)
+        return CDR_INVALID_TRACKINFO;
+    const TRACKMODEROW* row = TrackModeRow(DaoTrack(info, 0)->writeMode);
+    const int blockSize = row ? row->wBlockSize : 0;
+    if (blockSize == 0)
+        return CDR_INVALID_TRACKINFO;
+
+    m_nDaoActive = 1;
+    AbortCmdQueue(nullptr);
+    if (m_pCmdQueue)
+        m_pCmdQueue->Reset();
+    m_nBlockSize = blockSize;
+    Cdb writeTrack = VendorCdb(kOpWriteTrack, 10);
+    writeTrack.bytes[6] = BYTE(row->wDataBlockType);
+
+    int result = SetBlockSize(blockSize, TRM_ILLEGAL_MODE);
+    if (result == 0)
+        result = SetMediumByte();
+    if (result == 0)
+        result = ApplySpeeds(1);
+    if (result == 0)
+        result = ApplyWriteParameters();
+    if (result == 0)
+        result = SetDiscFormatPage(true);
+    if (result == 0) {
+        CBuffer* buffer = AllocBuffer(unsigned(length));
+        if (!buffer) {
+            result = CDR_NO_BUFFER;
+        } else {
+            BYTE* data = buffer->Lock();
+            memset(data, 0, size_t(length));
+            result = BuildYamahaCueSheet(cueBytes, info, cue, data, length);
+            buffer->Unlock();
+            if (result == 0) {
+                Cdb cdb = VendorCdb(kOpCueSheet, 10);
+                cdb.bytes[7] = BYTE(length >> 8);
+                cdb.bytes[8] = BYTE(length);
+                result = RunWhileBusy(buffer, cdb, kTimeoutCueMs, kDirOut);
+            }
+            DiscardBuffer(buffer);
+        }
+    }
+    if (result == 0)
+        result = RunWhileBusy(nullptr, writeTrack, kTimeoutDaoWriteTrackMs, kDirNone);
+    if (result == 0)
+        m_nWriteState = 1;
+    m_nFirstError = result;
+    return result;
+}
+
+int CYamahaDriver::EndDAO() {
+    if (m_nFirstError != 0 && m_nWriteState != 1) {
+        // A failed start: its error, and nothing sent.
+        int latched = m_nFirstError;
+        m_nFirstError = 0;
+        CloseWriteState();
+        return latched;
+    }
+    if (!m_nDaoActive || m_nWriteState != 1)
+        return CDR_INVALID_WRITESTATE;
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int waited = WaitCmdQueue();
+    if (result == 0)
+        result = waited;
+    if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
+        if (waited != 0)
+            LogError("YamahaRec", kEndDaoLine, waited);
+        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+        if (result == 0)
+            result = synced;
+    }
+    if (result == 0 && m_nFirstError != 0)
+        result = m_nFirstError;
+    if (result == 0 && WaitUntilReady(kTimeoutReadyMs) != 0) {
+        LogError("YamahaRec", kReadyLine, CDR_SCSI_ERROR);
+        result = CDR_SCSI_ERROR;
+    }
+    m_nFirstError = 0;
+    CloseWriteState();
+    return result;
+}
+
+int CYamahaDriver::AbortDAO() {
+    if (m_nFirstError != 0 && m_nWriteState != 1) {
+        int latched = m_nFirstError;
+        m_nFirstError = 0;
+        CloseWriteState();
+        return latched;
+    }
+    if (m_nWriteState != 1)
+        return CDR_INTERNAL_STATE;
+    AbortCmdQueue(nullptr);
+    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
+    m_nFirstError = 0;
+    CloseWriteState();
+    return result;
+}

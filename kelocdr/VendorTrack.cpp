@@ -1,0 +1,107 @@
+#include "kelocdr/VendorTrack.h"
+
+#include "kelocdr/CdrTimeouts.h"
+#include "scsi/Buffer.h"
+
+namespace vendortrack {
+
+namespace {
+
+constexpr BYTE kOpFirstWritable = 0xE2;
+constexpr BYTE kOpTrackExtent = 0xE5;
+constexpr BYTE kOpSynchronize = 0x35;
+constexpr std::uint32_t kLargestCapacity = 2097152;
+
+std::uint32_t GetBE(const BYTE* p, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+} // namespace
+
+int FirstWritableCode(int trackMode) {
+    switch (trackMode) {
+    case TRM_DATA_MODE1:
+    case TRM_DATA_RAW_MODE1:
+        return 1;
+    case TRM_DATA_MODE2_FORM1_SUB:
+    case TRM_DATA_MODE2_FORM1_NOSUB:
+    case TRM_DATA_MODE2_2336:
+    case TRM_DATA_RAW_MODE2:
+        return 2;
+    case TRM_AUDIO_NOPRE:
+    case TRM_AUDIO_PRE:
+        return 4;
+    default:
+        return CDR_INVALID_TRACKMODE;
+    }
+}
+
+int FirstWritable(CCdrDriver& driver, int trackMode, int* lba) {
+    int code = FirstWritableCode(trackMode);
+    if (code < 0)
+        return code;
+    mmc::Cdb cdb = CCdrDriver::VendorCdb(kOpFirstWritable, 10);
+    cdb.bytes[3] = BYTE(code);
+    cdb.bytes[8] = 6;
+    BYTE answer[6] = {};
+    int result = driver.RunMappedOn(answer, sizeof(answer), cdb, kTimeoutCommandMs, kDirIn);
+    if (result == 0 && lba)
+        *lba = int(GetBE(answer + 1, 4));
+    return result;
+}
+
+int TrackExtent(CCdrDriver& driver, int track, int* start, int* length, int* kind) {
+    mmc::Cdb cdb = CCdrDriver::VendorCdb(kOpTrackExtent, 10);
+    cdb.bytes[5] = BYTE(track);
+    cdb.bytes[8] = 18;
+    BYTE answer[18] = {};
+    int result = driver.RunMappedOn(answer, sizeof(answer), cdb, kTimeoutCommandMs, kDirIn);
+    if (start)
+        *start = int(GetBE(answer + 2, 4));
+    if (length)
+        *length = int(GetBE(answer + 6, 4));
+    if (kind)
+        *kind = answer[11] & 0x0F;
+    return result;
+}
+
+int Capacity(CCdrDriver& driver, int* blocks, int timeoutMs) {
+    BYTE answer[8] = {};
+    int result =
+        driver.RunMappedOn(answer, sizeof(answer), mmc::CdbReadCapacity(), timeoutMs, kDirIn);
+    if (result != 0)
+        return result;
+    std::uint32_t value = GetBE(answer, 4);
+    if (value > kLargestCapacity) {
+        if (blocks)
+            *blocks = 0;
+        return CDR_UNRECOVERABLE_READ;
+    }
+    if (blocks)
+        *blocks = int(value);
+    return 0;
+}
+
+int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs) {
+    const int blockSize = driver.CurrentBlockSize();
+    unsigned long bytes = buffer ? buffer->GetSize() : 0;
+    if (blockSize <= 0 || bytes < unsigned(blockSize)) {
+        delete buffer;
+        return 0;
+    }
+    int blocks = int(bytes / unsigned(blockSize));
+    unsigned long whole = (unsigned long)blocks * unsigned(blockSize);
+    if (whole < bytes)
+        delete buffer->Split(bytes - whole);
+    return driver.QueueCmd(buffer, mmc::CdbWrite10(0, std::uint16_t(blocks)), timeoutMs, kDirOut);
+}
+
+int SynchronizeCache(CCdrDriver& driver, int timeoutMs) {
+    return driver.RunMapped(nullptr, CCdrDriver::VendorCdb(kOpSynchronize, 10), timeoutMs,
+                            kDirNone);
+}
+
+} // namespace vendortrack

@@ -1,0 +1,25 @@
+// Commands that several vendor track-at-once recorders share: the first writable address 0xE2,
+// the track extent 0xE5 (18-byte answer), READ CAPACITY with its plausibility bound, and the
+// write of one joined buffer as a queued WRITE(10) in whole blocks.
+#pragma once
+
+#include "kelocdr/CcdrDriver.h"
+
+namespace vendortrack {
+
+// The mode code of command 0xE2 for a track mode (1 Mode 1, 2 Mode 2, 4 audio), or -103.
+int FirstWritableCode(int trackMode);
+// 0xE2 with that mode's code: the address of big-endian answer bytes 1-4.
+int FirstWritable(CCdrDriver& driver, int trackMode, int* lba);
+// 0xE5 of a track: start in bytes 2-5, length in 6-9, kind in the low bits of byte 11.
+int TrackExtent(CCdrDriver& driver, int track, int* start, int* length, int* kind);
+// READ CAPACITY; a value above the largest disc gives 0 blocks and "Unrecoverable read error".
+int Capacity(CCdrDriver& driver, int* blocks, int timeoutMs);
+// The buffer as WRITE(10) of its whole blocks of the current size, queued; the part beyond the
+// last whole block is dropped, and a buffer of less than a block sends nothing. The buffer
+// goes to the queue or is deleted.
+int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs);
+// SYNCHRONIZE CACHE as the ten-byte vendor command.
+int SynchronizeCache(CCdrDriver& driver, int timeoutMs);
+
+} // namespace vendortrack
