@@ -95,8 +95,7 @@ void CVCDView::OnUpdate(CView*, LPARAM lHint, CObject* pHint) {
         return;
     CMPEGDoc* mpeg = doc->GetMPEGPart();
     // Row 0 is the ISO track, the MPEG files follow it.
-    const int last = mpeg ? mpeg->GetTrackCount() : 0;
-    SetRowRange(0, last, FALSE);
+    SetRowRange(0, 1 + (mpeg ? mpeg->GetTrackCount() : 0), FALSE);
     SetActiveRowIndex(0);
     if (!m_hWnd)
         return;
@@ -244,8 +243,10 @@ void CVCDView::OnDropFiles(HDROP hDrop) {
     int position = std::max(0, GetActiveRow());
     POINT at{};
     DragQueryPoint(hDrop, &at);
+    // Below the last row the files go behind the last track (the active row is the ISO row
+    // after every update, and its successor would put them in front of the list).
     if (LastIndex() >= 0 && RowFromPoint(CPoint(at.x, at.y), FALSE) > LastIndex())
-        position = GetActiveRow() + 1;
+        position = LastIndex() + 1;
     m_nDropPosition = position;
     std::vector<CString> names;
     const UINT count = DragQueryFile(hDrop, 0xFFFFFFFF, nullptr, 0);
