@@ -245,7 +245,8 @@ void CVCDView::OnDropFiles(HDROP hDrop) {
     DragQueryPoint(hDrop, &at);
     // Below the last row the files go behind the last track (the active row is the ISO row
     // after every update, and its successor would put them in front of the list).
-    if (LastIndex() >= 0 && RowFromPoint(CPoint(at.x, at.y), FALSE) > LastIndex())
+    const int under = RowFromPoint(CPoint(at.x, at.y), FALSE);
+    if (LastIndex() >= 0 && (under < 0 || under > LastIndex()) && at.y >= GetHeaderHeight())
         position = LastIndex() + 1;
     m_nDropPosition = position;
     std::vector<CString> names;
