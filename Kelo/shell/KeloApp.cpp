@@ -10,6 +10,9 @@
 #include "Kelo/compilations/audio/ui/AudioView.h"
 #include "Kelo/compilations/audio/ui/AudioWindow.h"
 #include "Kelo/compilations/hfs/HFSImageDoc.h"
+#include "Kelo/compilations/vcd/VcdDoc.h"
+#include "Kelo/compilations/vcd/ui/VcdFrame.h"
+#include "Kelo/compilations/vcd/ui/VcdView.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/DriverProbe.h"
 #include "Kelo/devices/MountDriver.h"
@@ -343,7 +346,10 @@ void CKeloApp::RegisterTemplates() {
         {IDR_TEMPLATE_COPY,    RUNTIME_CLASS(CDiscCopyDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
                                RUNTIME_CLASS(CImageView), 53},
         {IDR_TEMPLATE_MIXMODE, nullptr, nullptr, nullptr, 3},
-        {IDR_TEMPLATE_VIDEO,   nullptr, nullptr, nullptr, 0},
+        // Offered by the new-compilation sheet too: a Video-CD file holds nothing, so New is the
+        // way a user starts one.
+        {IDR_TEMPLATE_VIDEO,   RUNTIME_CLASS(CVCDDoc), RUNTIME_CLASS(CVCDFrame),
+                               RUNTIME_CLASS(CVCDView), 1},
         {IDR_TEMPLATE_BROWSER, RUNTIME_CLASS(CFSLDoc), RUNTIME_CLASS(CFSLFrame),
                                RUNTIME_CLASS(CFSLFileView), 0},
         {IDR_TEMPLATE_REPORT,  RUNTIME_CLASS(CReportDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
@@ -364,6 +370,7 @@ void CKeloApp::RegisterTemplates() {
     CIsoFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     CFSLFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     CAudioFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
+    CVCDFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     InstallAudioWindow();
 }
 

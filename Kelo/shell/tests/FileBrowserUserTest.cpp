@@ -2,6 +2,15 @@
 // folder tree to a fixture folder with clicks and keys, its list sorted by each of the View
 // menu's orders, the information of its files and folders shown from the Edit menu and the
 // panes' menus, and a network drive added. Pictures of every step go to the test artefacts.
+#include "Kelo/compilation/ui/BurnCDGeneral.h"
+#include "Kelo/compilation/ui/CompilationTypeList.h"
+#include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilations/vcd/MpegDoc.h"
+#include "Kelo/compilations/vcd/VcdDoc.h"
+#include "Kelo/compilations/vcd/tests/VcdTestSupport.h"
+#include "Kelo/compilations/vcd/ui/VcdFrame.h"
+#include "Kelo/compilations/vcd/ui/VcdView.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/filebrowser/BrowserCommands.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
@@ -22,6 +31,7 @@
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
@@ -636,6 +646,113 @@ TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) 
     });
     RightClickMenu(TreeName(tree, tree->GetActiveRow()), 'n');
     EXPECT_TRUE(network.WaitDone());
+}
+
+// A Video-CD as a user makes it: File > New with the Video-CD type chosen in the sheet, two
+// MPEG files dragged in from the browser beside it, each behind the last, and File > Write CD
+// opening the write sheet of the Video-CD.
+TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
+    // What the program's start installs before its application object runs: the type flags the
+    // new-compilation sheet lists by, and the write-status dialog of every burn.
+    InstallShellCompilationUi();
+    m_fixture = m_dir.Path() / "videos";
+    fs::create_directories(m_fixture);
+    ASSERT_TRUE(kelotest::HaveTool("ffmpeg"));
+    ASSERT_FALSE(vcdtest::MakeVcdStream(m_dir, "videos/first.mpg", "pal-vcd", 2, 440).empty());
+    ASSERT_FALSE(vcdtest::MakeVcdStream(m_dir, "videos/second.mpg", "ntsc-vcd", 2, 660).empty());
+    CFSLFrame* browser = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenAndWalk(&browser));
+    CFSLFileView* files = browser->GetFileView();
+
+    // File > New: the Video-CD row of the sheet's list, then New.
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            auto* sheet = dynamic_cast<CNewDlog*>(modal);
+            ASSERT_NE(sheet, nullptr) << TextOf(modal);
+            CCompilationTypeList* types = sheet->GetTypeList();
+            ASSERT_TRUE(WaitUntil([&] {
+                return types->IsWindowVisible() && types->FindType(IDR_TEMPLATE_VIDEO) >= 0;
+            }));
+            // The Video-CD is the list's last row, below its fold: a click on the first row,
+            // then End.
+            CRect item;
+            types->GetItemRect(0, &item, 0);
+            types->ClientToScreen(&item);
+            m_user.ClickAt(wxPoint(item.CenterPoint().x, item.CenterPoint().y));
+            ASSERT_TRUE(WaitFocus(types));
+            m_user.Press(WXK_END);
+            EXPECT_TRUE(WaitUntil([&] { return sheet->GetType() == IDR_TEMPLATE_VIDEO; }));
+            SaveScreenshot(sheet, "vcd-new-sheet.png");
+            m_user.ClickItem(sheet, IDOK);
+        });
+        Menu('F', 'N');
+        EXPECT_TRUE(script.WaitDone());
+    }
+    CVCDFrame* frame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        frame = dynamic_cast<CVCDFrame*>(ActiveChild());
+        return frame && frame->GetVcdView() && frame->GetVcdView()->IsWindowVisible();
+    }));
+    CVCDView* view = frame->GetVcdView();
+    CVCDDoc* doc = frame->GetVcdDoc();
+    ASSERT_NE(doc, nullptr);
+    // A new Video-CD shows its ISO track alone.
+    EXPECT_EQ(view->LastIndex(), 0);
+    EXPECT_EQ(view->CellText(0, 0), "1");
+    EXPECT_EQ(view->CellText(0, 1), "ISO 9660 Track");
+
+    // Window > Vertical: the browser and the Video-CD side by side.
+    Menu('W', 'V');
+    ASSERT_TRUE(WaitUntil([&] {
+        return view->IsWindowVisible() && files->IsWindowVisible() &&
+               !ScreenRect(frame).Intersects(ScreenRect(browser));
+    }));
+    ASSERT_TRUE(WaitActive(Frame()));
+    auto drag = [&](const std::string& name) {
+        const int row = ListRow(files, name);
+        ASSERT_GE(row, 0) << name;
+        const wxPoint from = ListName(files, row);
+        CRect client;
+        view->GetClientRect(&client);
+        const wxPoint to =
+            OnScreen(view, client.Width() / 2, client.bottom - 2 * view->GetRowHeight());
+        m_user.MoveTo(from);
+        m_sim.MouseDown(wxMOUSE_BTN_LEFT);
+        Deliver();
+        for (int step = 1; step <= 4; ++step)
+            m_user.MoveTo(from + (to - from) * step / 4);
+        m_sim.MouseUp(wxMOUSE_BTN_LEFT);
+        Deliver();
+    };
+    ASSERT_NO_FATAL_FAILURE(drag("first.mpg"));
+    ASSERT_TRUE(WaitUntil([&] { return doc->GetMPEGPart()->GetTrackCount() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(drag("second.mpg"));
+    ASSERT_TRUE(WaitUntil([&] { return doc->GetMPEGPart()->GetTrackCount() == 2; }));
+    // Dropped below the rows, each goes behind the last.
+    EXPECT_EQ(view->CellText(1, 1), "first.mpg");
+    EXPECT_EQ(view->CellText(2, 0), "3");
+    EXPECT_EQ(view->CellText(2, 1), "second.mpg");
+    ASSERT_TRUE(WaitUntil([&] { return view->IsWindowVisible(); }));
+    SaveScreen("vcd-files-dropped.png");
+
+    // File > Write CD: the write sheet of the Video-CD, left with Cancel.
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            auto* sheet = dynamic_cast<CNewDlog*>(modal);
+            ASSERT_NE(sheet, nullptr) << TextOf(modal);
+            EXPECT_EQ(sheet->GetType(), IDR_TEMPLATE_VIDEO);
+            CBurnCDGeneral* page = sheet->GetBurnPage();
+            ASSERT_NE(page, nullptr);
+            sheet->SetActivePage(page);
+            ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
+            SaveScreenshot(sheet, "vcd-write-sheet.png");
+            m_user.ClickItem(sheet, IDCANCEL);
+        });
+        m_user.ChooseMenuItem('F', 'W');
+        EXPECT_TRUE(script.WaitDone());
+    }
 }
 
 } // namespace
