@@ -34,6 +34,24 @@ void CFontRowView::OnDrawHeader(CDC* pDC, int x) {
     pDC->SelectObject(old);
 }
 
+CRect CFontRowView::ColumnTextRect(CDC* pDC, const CString& text, int column, int x0, int y) {
+    CFont* old = pDC->SelectObject(&m_font);
+    const CSize extent = pDC->GetTextExtent(text.IsEmpty() ? CString(" ") : text);
+    pDC->SelectObject(old);
+    const ColumnEdges& b = GetColumnEdges();
+    const int left = x0 + b[column] + 3;
+    const int right = std::min<int>(left + extent.cx, x0 + b[column + 1] - 3);
+    return CRect(left, y, std::max(left, right), y + extent.cy);
+}
+
+CRect CFontRowView::ColumnTextScreenRect(const CString& text, int column, int row) {
+    CClientDC dc(this);
+    CRect rect =
+        ColumnTextRect(&dc, text, column, GetRowHeaderWidth() - HorzScroll(), RowToYPos(row));
+    ClientToScreen(&rect);
+    return rect;
+}
+
 void CFontRowView::OnDrawRowHeader(CDC* pDC, int row, int y) {
     (void)pDC;
     (void)row;

@@ -20,6 +20,12 @@ protected:
     explicit CFontRowView(Layout layout) : m_layout(layout) {}
     // The metrics of m_font on pDC.
     TEXTMETRIC FontMetrics(CDC* pDC);
+    // Where a text stands in a column of the row drawn at x0, y: 3 pixels in from the column's
+    // left edge, as wide as the text in m_font, and ending 3 pixels before the next column at
+    // the latest. The columns must be laid out.
+    CRect ColumnTextRect(CDC* pDC, const CString& text, int column, int x0, int y);
+    // The same for a row of the view, on the screen.
+    CRect ColumnTextScreenRect(const CString& text, int column, int row);
 
     CFont m_font;
 

@@ -44,7 +44,6 @@ public:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
     void OnDrawRowHeader(CDC*, int, int) override {}
-    void OnDrawHeader(CDC* pDC, int x) override;
     void SetRowSelected(int row, BOOL selected) override;
     BOOL IsRowSelected(int row) override;
     BOOL HitTestItem(int x, int y) override;

@@ -117,31 +117,14 @@ CString CVCDView::CellText(int row, int column) {
     return text;
 }
 
-void CVCDView::OnDrawHeader(CDC* pDC, int x) {
-    CFont* old = pDC->SelectObject(&m_font);
-    CFontRowView::OnDrawHeader(pDC, x);
-    pDC->SelectObject(old);
-}
-
 CRect CVCDView::TitleTextRect(CDC* pDC, int row, int x0, int y) {
-    CFont* old = pDC->SelectObject(&m_font);
-    const CString title = CellText(row, 1);
-    const CSize extent = pDC->GetTextExtent(title.IsEmpty() ? CString(" ") : title);
-    pDC->SelectObject(old);
-    const ColumnEdges& b = GetColumnEdges();
-    const int left = x0 + b[1] + 3;
-    const int right = std::min<int>(left + extent.cx, x0 + b[2] - 3);
-    return CRect(left, y, std::max(left, right), y + extent.cy);
+    return ColumnTextRect(pDC, CellText(row, 1), 1, x0, y);
 }
 
 CRect CVCDView::TitleRect(int row) {
-    CRect rect;
     if (!m_hWnd || GetColumnEdges().size() < kColumnCount + 1)
-        return rect;
-    CClientDC dc(this);
-    rect = TitleTextRect(&dc, row, GetRowHeaderWidth() - HorzScroll(), RowToYPos(row));
-    ClientToScreen(&rect);
-    return rect;
+        return CRect();
+    return ColumnTextScreenRect(CellText(row, 1), 1, row);
 }
 
 void CVCDView::OnDrawRow(CDC* pDC, int row, int x0, int y, BOOL active) {

@@ -26,7 +26,6 @@ public:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
     void OnDrawRowHeader(CDC*, int, int) override {}
-    void OnDrawHeader(CDC* pDC, int x) override;
     void SetRowSelected(int, BOOL) override {}
     BOOL IsRowSelected(int) override { return FALSE; }
 
