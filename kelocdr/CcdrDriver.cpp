@@ -15,6 +15,7 @@
 #include "scsi/ScsiTimeout.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -708,6 +709,28 @@ int CCdrDriver::GetMaxReadSpeed() {
 int CCdrDriver::GetMaxWriteSpeed() {
     CAPVALUE speed = 0;
     return GetCapability(CDRCAP_MAXWRITESPEED2, &speed) == 0 ? int(speed) : DefaultMaxSpeed();
+}
+
+void CCdrDriver::UseVendorCapabilities(const CAPENTRY* list) {
+    SetCapabilityList(list);
+    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
+    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+}
+
+int CCdrDriver::VendorDriverVersion(CAPVALUE* value) {
+    static char version[16] = {};
+    CAPVALUE base = 0;
+    CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
+    snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
+    *value = reinterpret_cast<CAPVALUE>(version);
+    return 0;
+}
+
+bool CCdrDriver::SetVendorTestWrite(int id, CAPVALUE value) {
+    if (id != CDRCAP_TESTWRITE)
+        return false;
+    m_nTestWrite = value != 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

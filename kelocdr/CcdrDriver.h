@@ -234,6 +234,15 @@ protected:
     // The next speed factor of SetCapability(43/44).
     int SpeedFactorFor(CAPVALUE value, int maxCapability);
 
+    // What the vendor recorder drivers share. A new driver takes its model's capability list
+    // and runs at the drive's full speeds until the host sets others.
+    void UseVendorCapabilities(const CAPENTRY* list);
+    // Their driver version: the framework's own with ".01" behind it.
+    int VendorDriverVersion(CAPVALUE* value);
+    // Their test-write switch, which they take without asking the drive: true when id was the
+    // test-write capability and is done.
+    bool SetVendorTestWrite(int id, CAPVALUE value);
+
     int m_nHostAdapter;
     int m_nTarget;
     int m_nInterface = kInterfaceClassic;

@@ -12,14 +12,19 @@ constexpr BYTE kOpTrackExtent = 0xE5;
 constexpr BYTE kOpSynchronize = 0x35;
 constexpr std::uint32_t kLargestCapacity = 2097152;
 
+} // namespace
+
+void PutBE(BYTE* p, int bytes, std::uint32_t value) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = BYTE(value);
+}
+
 std::uint32_t GetBE(const BYTE* p, int bytes) {
     std::uint32_t value = 0;
     for (int i = 0; i < bytes; ++i)
         value = (value << 8) | p[i];
     return value;
 }
-
-} // namespace
 
 int FirstWritableCode(int trackMode) {
     switch (trackMode) {

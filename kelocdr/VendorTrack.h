@@ -7,6 +7,10 @@
 
 namespace vendortrack {
 
+// Big-endian fields of the vendor command blocks and answers, bytes long.
+void PutBE(BYTE* p, int bytes, std::uint32_t value);
+std::uint32_t GetBE(const BYTE* p, int bytes);
+
 // The mode code of command 0xE2 for a track mode (1 Mode 1, 2 Mode 2, 4 audio), or -103.
 int FirstWritableCode(int trackMode);
 // 0xE2 with that mode's code: the address of big-endian answer bytes 1-4.

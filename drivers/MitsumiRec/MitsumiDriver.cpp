@@ -41,17 +41,9 @@ constexpr int kTimeoutDaoCueMs = 240000;
 constexpr int kTimeoutReadyMs = 60000;
 constexpr int kTrackInfoBytes = 512;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
+using vendortrack::PutBE;
 
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
+using vendortrack::GetBE;
 
 int Bcd(BYTE b) {
     return (b >> 4) * 10 + (b & 0x0F);
@@ -60,9 +52,7 @@ int Bcd(BYTE b) {
 } // namespace
 
 CMitsumiDriver::CMitsumiDriver(int hostAdapter, int target) : CCdrDriver(hostAdapter, target) {
-    SetCapabilityList(g_MitsumiCaps);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseVendorCapabilities(g_MitsumiCaps);
 }
 
 CMitsumiDriver::~CMitsumiDriver() = default;
@@ -75,14 +65,8 @@ int CMitsumiDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -92,10 +76,8 @@ int CMitsumiDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CMitsumiDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CCdrDriver::SetCapability(id, value);
 }
 

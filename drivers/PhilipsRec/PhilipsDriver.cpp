@@ -7,6 +7,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "scsi/Buffer.h"
 
 #include <algorithm>
@@ -40,25 +41,15 @@ constexpr int kTimeoutAbortSyncMs = 240000;
 constexpr int kTimeoutCapacityMs = 60000;
 constexpr int kTrackInfoBytes = 512;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
+using vendortrack::PutBE;
 
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
+using vendortrack::GetBE;
 
 } // namespace
 
 CPhilipsDriver::CPhilipsDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CDaoDriver(hostAdapter, target), m_pModel(model) {
-    SetCapabilityList(model);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseVendorCapabilities(model);
 }
 
 CPhilipsDriver::~CPhilipsDriver() = default;
@@ -78,14 +69,8 @@ int CPhilipsDriver::GetCapability(int id, CAPVALUE* value) {
     case CDRCAP_DEVICECLASS:
         *value = reinterpret_cast<CAPVALUE>("IMS");
         return 0;
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -95,10 +80,8 @@ int CPhilipsDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CPhilipsDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CDaoDriver::SetCapability(id, value);
 }
 

@@ -34,17 +34,12 @@ constexpr int kTrackInfoBytes = 512;
 // Where the end of a track logs a failed wait.
 constexpr int kEndTrackLine = 595;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
+using vendortrack::PutBE;
 
 } // namespace
 
 CPioneerDriver::CPioneerDriver(int hostAdapter, int target) : CCdrDriver(hostAdapter, target) {
-    SetCapabilityList(g_PioneerCaps);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseVendorCapabilities(g_PioneerCaps);
 }
 
 CPioneerDriver::~CPioneerDriver() = default;
@@ -57,14 +52,8 @@ int CPioneerDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value >= 600 && *value < 750 ? 300 : 0;
         return 0;
@@ -89,10 +78,8 @@ int CPioneerDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CPioneerDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     if (id == CDRCAP_SETWRITESPEED) {
         m_nSpeedCode = value == 600 && DefaultMaxSpeed() >= 3 ? 4 : value == 300 ? 2 : 1;
         return 0;

@@ -47,24 +47,14 @@ constexpr int kEndTrackLine = 646;
 constexpr int kEndDaoLine = 972;
 constexpr int kReadyLine = 1060;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
+using vendortrack::PutBE;
 
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
+using vendortrack::GetBE;
 
 } // namespace
 
 CRicohDriver::CRicohDriver(int hostAdapter, int target) : CDaoDriver(hostAdapter, target) {
-    SetCapabilityList(g_RicohCaps);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseVendorCapabilities(g_RicohCaps);
 }
 
 CRicohDriver::~CRicohDriver() = default;
@@ -77,14 +67,8 @@ int CRicohDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value / 300 * 150;
         return 0;
@@ -94,10 +78,8 @@ int CRicohDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CRicohDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     if (id == CDRCAP_SETWRITESPEED) {
         m_nSpeedCode = value == 600 && DefaultMaxSpeed() >= 3 ? 4 : value == 300 ? 2 : 1;
         return 0;

@@ -130,10 +130,7 @@ private:
 
 CSonyDriver::CSonyDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target), m_pModel(model) {
-    // A new driver runs at the drive's full speeds until the host sets others.
-    SetCapabilityList(model);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseVendorCapabilities(model);
 }
 
 CSonyDriver::~CSonyDriver() = default;
@@ -157,14 +154,8 @@ int CSonyDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -188,10 +179,8 @@ int CSonyDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CSonyDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CCdrDriver::SetCapability(id, value);
 }
 

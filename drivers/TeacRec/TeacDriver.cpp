@@ -7,6 +7,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
@@ -38,17 +39,9 @@ constexpr int kTocHeaderBytes = 4;
 constexpr int kTocDescriptorBytes = 11;
 constexpr int kMaxTocBytes = 4 + 11 * 110;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
+using vendortrack::PutBE;
 
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
+using vendortrack::GetBE;
 
 // A block address as absolute time in BCD.
 void PutBcdMsf(BYTE* out, int lba) {
@@ -169,14 +162,8 @@ int CTeacDriver::MapSense(CScsiCmd* command) {
 int CTeacDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
-    if (id == CDRCAP_DRIVERVERSION) {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    if (id == CDRCAP_DRIVERVERSION)
+        return VendorDriverVersion(value);
     if (id == CDRCAP_NEXTWRITESPEED) {
         *value = *value > 600 ? 600 : *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -185,10 +172,8 @@ int CTeacDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CTeacDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     if (id == CDRCAP_SETWRITESPEED)
         return 0;
     return CCdrDriver::SetCapability(id, value);

@@ -47,18 +47,13 @@ constexpr int kEndTrackLine = 673;
 constexpr int kEndDaoLine = 1309;
 constexpr int kReadyLine = 1395;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
+using vendortrack::PutBE;
 
 } // namespace
 
 CYamahaDriver::CYamahaDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target) {
-    SetCapabilityList(model);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseVendorCapabilities(model);
 }
 
 CYamahaDriver::~CYamahaDriver() = default;
@@ -74,14 +69,8 @@ int CYamahaDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value / 300 * 150;
         return 0;
@@ -101,10 +90,8 @@ int CYamahaDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CYamahaDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CCdrDriver::SetCapability(id, value);
 }
 
