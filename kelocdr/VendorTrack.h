@@ -3,7 +3,9 @@
 // write of one joined buffer as a queued WRITE(10) in whole blocks.
 #pragma once
 
+#include "formats/mmc/ModePages.h"
 #include "kelocdr/CcdrDriver.h"
+#include "kelocdr/CdrTimeouts.h"
 
 namespace vendortrack {
 
@@ -25,5 +27,28 @@ int Capacity(CCdrDriver& driver, int* blocks, int timeoutMs);
 int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs);
 // SYNCHRONIZE CACHE as the ten-byte vendor command.
 int SynchronizeCache(CCdrDriver& driver, int timeoutMs);
+
+// Changes the first bytes of a vendor write page in place through MODE SENSE(6) and MODE
+// SELECT(6) in data, which holds at least bytes: the header's data length and medium type are
+// cleared, the descriptor length is set when the descriptor is among the bytes, and the page
+// code and pageLength head the page when the page is; change fills in the rest.
+template <class Change>
+int ChangeWritePage(CCdrDriver& driver, BYTE page, BYTE pageLength, BYTE* data, int bytes,
+                    Change change) {
+    constexpr int kPageAt = int(mmc::kModeHeader6Bytes + mmc::kBlockDescriptorBytes);
+    int result = driver.ModeSense6On(page, data, unsigned(bytes), kTimeoutCommandMs);
+    if (result != 0)
+        return result;
+    data[mmc::kHeader6DataLength] = 0;
+    data[mmc::kHeader6MediumType] = 0;
+    if (bytes > int(mmc::kModeHeader6Bytes))
+        data[mmc::kHeader6DescriptorLength] = BYTE(mmc::kBlockDescriptorBytes);
+    if (bytes > kPageAt) {
+        data[kPageAt] = page;
+        data[kPageAt + 1] = pageLength;
+    }
+    change(data);
+    return driver.ModeSelect6On(page, data, unsigned(bytes), kTimeoutBlockSizeMs);
+}
 
 } // namespace vendortrack

@@ -134,20 +134,11 @@ int CPioneerDriver::SetReadMode(int trackMode, int flags) {
 
 template <class Change> int CPioneerDriver::ChangePage(int bytes, Change change) {
     BYTE data[kPageBytes] = {};
-    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
-    if (result != 0)
-        return result;
-    data[kHeader6DataLength] = 0;
-    data[kHeader6MediumType] = 0;
-    if (bytes > kHeaderBytes)
-        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
-    if (bytes > kDescriptorBytes) {
-        data[kPageAt] = kPageWrite;
-        data[kPageAt + 1] = 6;
-        memset(data + kPageAt + 4, 0, 4);
-    }
-    change(data);
-    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
+    return vendortrack::ChangeWritePage(*this, kPageWrite, 6, data, bytes, [&](BYTE* page) {
+        if (bytes > kDescriptorBytes)
+            memset(page + kPageAt + 4, 0, 4);
+        change(page);
+    });
 }
 
 int CPioneerDriver::SetBlockSize(int blockSize, int trackMode) {

@@ -146,20 +146,11 @@ int CYamahaDriver::SetReadMode(int trackMode, int flags) {
 
 template <class Change> int CYamahaDriver::ChangePage31(int bytes, Change change) {
     BYTE data[kPage31Bytes] = {};
-    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
-    if (result != 0)
-        return result;
-    data[kHeader6DataLength] = 0;
-    data[kHeader6MediumType] = 0;
-    if (bytes > kHeaderBytes)
-        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
-    if (bytes > kDescriptorBytes) {
-        data[kPageAt] = kPageWrite;
-        data[kPageAt + 1] = 2;
-        data[kPageAt + 2] = 0;
-    }
-    change(data);
-    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
+    return vendortrack::ChangeWritePage(*this, kPageWrite, 2, data, bytes, [&](BYTE* page) {
+        if (bytes > kDescriptorBytes)
+            page[kPageAt + 2] = 0;
+        change(page);
+    });
 }
 
 int CYamahaDriver::SetBlockSize(int blockSize, int trackMode) {
