@@ -711,6 +711,19 @@ int CCdrDriver::GetMaxWriteSpeed() {
     return GetCapability(CDRCAP_MAXWRITESPEED2, &speed) == 0 ? int(speed) : DefaultMaxSpeed();
 }
 
+int CCdrDriver::FlushPending(int* waited) {
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int queue = WaitCmdQueue();
+    if (waited)
+        *waited = queue;
+    return result != 0 ? result : queue;
+}
+
 void CCdrDriver::UseVendorCapabilities(const CAPENTRY* list) {
     SetCapabilityList(list);
     m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);

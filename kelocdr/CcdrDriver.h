@@ -231,6 +231,9 @@ protected:
     int JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks);
     // Drops the pending buffer without writing it.
     void DropPending();
+    // Sends the pending joined buffer and waits for the command queue: the send's failure, else
+    // the queue's answer, which waited (when given) gets on its own.
+    int FlushPending(int* waited = nullptr);
     // The next speed factor of SetCapability(43/44).
     int SpeedFactorFor(CAPVALUE value, int maxCapability);
 

@@ -333,15 +333,7 @@ int CMitsumiDriver::WriteBuffer(CBuffer* buffer) {
 int CMitsumiDriver::EndTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     if (result == 0 && m_nFirstError != 0)
         result = m_nFirstError;
     m_nWriteState = 0;
@@ -419,15 +411,7 @@ int CMitsumiDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 int CMitsumiDriver::EndDAO() {
     if (!m_nDaoActive)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     // The lead-out: the drive is ready again when it is written; how long it takes does not
     // change the result.
     CKeloError* mark = CKeloError::GetLast();

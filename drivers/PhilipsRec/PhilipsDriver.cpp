@@ -386,15 +386,7 @@ int CPhilipsDriver::WriteBuffer(CBuffer* buffer) {
 int CPhilipsDriver::EndTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     if (result == 0 && m_nFirstError != 0)
         result = m_nFirstError;
     CKeloError* mark = CKeloError::GetLast();

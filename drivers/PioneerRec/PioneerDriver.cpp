@@ -218,15 +218,8 @@ int CPioneerDriver::WriteBuffer(CBuffer* buffer) {
 int CPioneerDriver::EndTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int waited = 0;
+    int result = FlushPending(&waited);
     if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
         if (waited != 0)
             LogError("PioneerRec", kEndTrackLine, waited);

@@ -293,17 +293,10 @@ int CRicohDriver::WriteBuffer(CBuffer* buffer) {
 int CRicohDriver::EndTrack() {
     if (m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
+    int waited = 0;
+    int result = FlushPending(&waited);
     if (waited != 0)
         LogError("RicohRec", kEndTrackLine, waited);
-    if (result == 0)
-        result = waited;
     int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
     if (synced != 0)
         result = synced;
@@ -354,18 +347,11 @@ int CRicohDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 }
 
 int CRicohDriver::EndDAO() {
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
+    int waited = 0;
+    int result = FlushPending(&waited);
     AbortCmdQueue(nullptr);
     if (waited != 0)
         LogError("RicohRec", kEndDaoLine, waited);
-    if (result == 0)
-        result = waited;
     CKeloError* mark = CKeloError::GetLast();
     int synced = vendortrack::SynchronizeCache(*this, kTimeoutVendorDaoEndMs);
     if (synced == CDR_WRITE_APPEND_ERROR) {

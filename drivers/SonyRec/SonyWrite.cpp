@@ -260,14 +260,7 @@ int CSonyDriver::CloseTrack(bool abort) {
     if (abort) {
         AbortCmdQueue(nullptr);
     } else {
-        if (m_pPending) {
-            CBuffer* pending = m_pPending;
-            m_pPending = nullptr;
-            result = WriteBuffer(pending);
-        }
-        int waited = WaitCmdQueue();
-        if (result == 0)
-            result = waited;
+        result = FlushPending();
     }
     DropPending();
     if (result == 0 && m_nFirstError != 0)
@@ -436,15 +429,7 @@ int CSonyRecorder::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
 int CSonyRecorder::EndDAO() {
     if (!m_nDaoActive)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     if (result == 0 && m_nFirstError != 0)
         result = m_nFirstError;
     // The drive writes the lead-out once the last data is in; it answers ready after it.

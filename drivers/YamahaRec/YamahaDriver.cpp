@@ -270,15 +270,8 @@ int CYamahaDriver::WriteBuffer(CBuffer* buffer) {
 int CYamahaDriver::EndTrack() {
     if (m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int waited = 0;
+    int result = FlushPending(&waited);
     if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
         if (waited != 0)
             LogError("YamahaRec", kEndTrackLine, waited);
@@ -386,15 +379,8 @@ int CYamahaDriver::EndDAO() {
     }
     if (!m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int waited = 0;
+    int result = FlushPending(&waited);
     if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
         if (waited != 0)
             LogError("YamahaRec", kEndDaoLine, waited);
