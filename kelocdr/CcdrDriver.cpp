@@ -739,6 +739,20 @@ int CCdrDriver::VendorDriverVersion(CAPVALUE* value) {
     return 0;
 }
 
+bool CCdrDriver::DropUnlessWriting(CBuffer* buffer) {
+    if (m_nWriteState == 1)
+        return false;
+    delete buffer;
+    return true;
+}
+
+void CCdrDriver::TrackWriteBegun() {
+    m_nWriteState = 1;
+    m_nFirstError = 0;
+    if (m_pCmdQueue)
+        m_pCmdQueue->Reset();
+}
+
 bool CCdrDriver::SetVendorTestWrite(int id, CAPVALUE value) {
     if (id != CDRCAP_TESTWRITE)
         return false;

@@ -245,6 +245,11 @@ protected:
     // Their test-write switch, which they take without asking the drive: true when id was the
     // test-write capability and is done.
     bool SetVendorTestWrite(int id, CAPVALUE value);
+    // A buffer handed over outside a track's writing is deleted: true then, and the caller
+    // refuses it.
+    bool DropUnlessWriting(CBuffer* buffer);
+    // A track's writing has begun: no failure yet, and the command queue starts afresh.
+    void TrackWriteBegun();
 
     int m_nHostAdapter;
     int m_nTarget;

@@ -90,17 +90,24 @@ int Capacity(CCdrDriver& driver, int* blocks, int timeoutMs) {
     return 0;
 }
 
-int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs) {
+unsigned long WholeBlocks(CCdrDriver& driver, CBuffer* buffer) {
     const int blockSize = driver.CurrentBlockSize();
     unsigned long bytes = buffer ? buffer->GetSize() : 0;
     if (blockSize <= 0 || bytes < unsigned(blockSize)) {
         delete buffer;
         return 0;
     }
-    int blocks = int(bytes / unsigned(blockSize));
-    unsigned long whole = (unsigned long)blocks * unsigned(blockSize);
+    const unsigned long blocks = bytes / unsigned(blockSize);
+    const unsigned long whole = blocks * unsigned(blockSize);
     if (whole < bytes)
         delete buffer->Split(bytes - whole);
+    return blocks;
+}
+
+int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs) {
+    const unsigned long blocks = WholeBlocks(driver, buffer);
+    if (blocks == 0)
+        return 0;
     return driver.QueueCmd(buffer, mmc::CdbWrite10(0, std::uint16_t(blocks)), timeoutMs, kDirOut);
 }
 

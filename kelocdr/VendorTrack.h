@@ -21,6 +21,9 @@ int FirstWritable(CCdrDriver& driver, int trackMode, int* lba);
 int TrackExtent(CCdrDriver& driver, int track, int* start, int* length, int* kind);
 // READ CAPACITY; a value above the largest disc gives 0 blocks and "Unrecoverable read error".
 int Capacity(CCdrDriver& driver, int* blocks, int timeoutMs);
+// The whole blocks of the buffer at the current block size: the part beyond the last whole
+// block is cut off and deleted, and a buffer without a whole block (0) is deleted.
+unsigned long WholeBlocks(CCdrDriver& driver, CBuffer* buffer);
 // The buffer as WRITE(10) of its whole blocks of the current size, queued; the part beyond the
 // last whole block is dropped, and a buffer of less than a block sends nothing. The buffer
 // goes to the queue or is deleted.

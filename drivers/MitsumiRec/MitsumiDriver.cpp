@@ -304,27 +304,16 @@ int CMitsumiDriver::StartTrack(int size, TRACKINFO* info) {
     result = RunMapped(nullptr, cdb, kTimeoutStartTrackMs, kDirNone);
     if (result != 0)
         return result;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
+    TrackWriteBegun();
     return 0;
 }
 
 int CMitsumiDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
+    const unsigned long blocks = vendortrack::WholeBlocks(*this, buffer);
+    if (blocks == 0)
         return 0;
-    }
-    const unsigned long blocks = bytes / unsigned(m_nBlockSize);
-    const unsigned long whole = blocks * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
     Cdb cdb = VendorCdb(kOpWriteBlocks, 10);
     PutBE(cdb.bytes.data() + 2, 3, std::uint32_t(blocks));
     return QueueCmd(buffer, cdb, m_nDaoActive ? kTimeoutDaoWriteMs : kTimeoutCommandMs, kDirOut);

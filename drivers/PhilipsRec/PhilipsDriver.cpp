@@ -357,30 +357,15 @@ int CPhilipsDriver::StartTrack(int size, TRACKINFO* info) {
         return result;
     m_nBlockSize = blockSize;
     info->blockSize = blockSize;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
+    TrackWriteBegun();
     return 0;
 }
 
 int CPhilipsDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
-        return 0;
-    }
-    int blocks = int(bytes / unsigned(m_nBlockSize));
-    unsigned long whole = (unsigned long)blocks * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
-    Cdb cdb = CdbWrite10(0, std::uint16_t(blocks));
-    return QueueCmd(buffer, cdb, m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs,
-                    kDirOut);
+    return vendortrack::QueueWrite(*this, buffer,
+                                   m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs);
 }
 
 int CPhilipsDriver::EndTrack() {

@@ -274,18 +274,13 @@ int CRicohDriver::StartTrack(int size, TRACKINFO* info) {
     result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
     if (result != 0)
         return result;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
+    TrackWriteBegun();
     return 0;
 }
 
 int CRicohDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
     return vendortrack::QueueWrite(*this, buffer,
                                    m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs);
 }

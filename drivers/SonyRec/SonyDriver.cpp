@@ -7,6 +7,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
@@ -408,18 +409,12 @@ int CSonyRecorderCdu926::RestoreReadMode(int, int* savedBlockSize, int flags) {
 // Writing one joined buffer
 
 int CSonyDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
+    const unsigned long blocks = vendortrack::WholeBlocks(*this, buffer);
+    if (blocks == 0)
         return 0;
-    }
-    unsigned long whole = bytes / unsigned(m_nBlockSize) * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
+    const unsigned long whole = blocks * unsigned(m_nBlockSize);
     Cdb cdb = VendorCdb(kOpWrite, 10);
     cdb.bytes[1] = BYTE(whole >> 16);
     cdb.bytes[2] = BYTE(whole >> 8);

@@ -481,19 +481,11 @@ int CTeacDriver::StartTrack(int size, TRACKINFO* info) {
 }
 
 int CTeacDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
+    const int blocks = int(vendortrack::WholeBlocks(*this, buffer));
+    if (blocks == 0)
         return 0;
-    }
-    int blocks = int(bytes / unsigned(m_nBlockSize));
-    unsigned long whole = (unsigned long)blocks * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
     Cdb cdb = CdbWrite10(std::uint32_t(m_nNextAddress), std::uint16_t(blocks));
     bool last = m_bLastWrite || m_nNextAddress + blocks >= m_nWriteEnd;
     cdb.bytes[9] = last ? 0 : 0x80;
