@@ -9,6 +9,15 @@
 
 namespace vendortrack {
 
+// Where the fields sit in a six-byte mode parameter buffer with its block descriptor.
+constexpr int kHeaderBytes = 4;
+constexpr int kDensityAt = 4;
+constexpr int kBlockLengthAt = 9;    // three bytes
+constexpr int kDescriptorBytes = 12; // the header and the block descriptor
+constexpr int kPageAt = 12;          // behind the header and the block descriptor
+// The answer of the vendor track information commands.
+constexpr int kTrackInfoBytes = 512;
+
 // Big-endian fields of the vendor command blocks and answers, bytes long.
 void PutBE(BYTE* p, int bytes, std::uint32_t value);
 std::uint32_t GetBE(const BYTE* p, int bytes);
@@ -38,7 +47,6 @@ int SynchronizeCache(CCdrDriver& driver, int timeoutMs);
 template <class Change>
 int ChangeWritePage(CCdrDriver& driver, BYTE page, BYTE pageLength, BYTE* data, int bytes,
                     Change change) {
-    constexpr int kPageAt = int(mmc::kModeHeader6Bytes + mmc::kBlockDescriptorBytes);
     int result = driver.ModeSense6On(page, data, unsigned(bytes), kTimeoutCommandMs);
     if (result != 0)
         return result;

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpStartTrack = 0xE0;
 constexpr BYTE kOpWriteBlocks = 0xE1;
@@ -27,10 +28,6 @@ constexpr BYTE kOpCapacity = 0xEC;
 constexpr BYTE kPageMethod = 0x21;
 constexpr BYTE kPageForm = 0x22;
 constexpr BYTE kPageSpeed = 0x23;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
-constexpr int kDescriptorBytes = 12;
 constexpr BYTE kTestBit = 0x10;
 
 constexpr int kTimeoutStartTrackMs = 300000;
@@ -39,11 +36,6 @@ constexpr int kTimeoutCapacityMs = 60000;
 constexpr int kTimeoutDaoWriteMs = 120000;
 constexpr int kTimeoutDaoCueMs = 240000;
 constexpr int kTimeoutReadyMs = 60000;
-constexpr int kTrackInfoBytes = 512;
-
-using vendortrack::PutBE;
-
-using vendortrack::GetBE;
 
 int Bcd(BYTE b) {
     return (b >> 4) * 10 + (b & 0x0F);

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackEntry = 0xE5;
@@ -26,9 +27,6 @@ constexpr BYTE kPageTrack = 0x21;
 constexpr BYTE kPageSpeed = 0x23;
 constexpr BYTE kPageIndices = 0x24;
 
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kSpeedPageBytes = 20;
 constexpr int kTrackPageBytes = 12 + 14;
 constexpr int kIndexPageLength = 197;
@@ -39,11 +37,6 @@ constexpr int kTimeoutStartTrackMs = 300000;
 constexpr int kTimeoutSyncMs = 300000;
 constexpr int kTimeoutAbortSyncMs = 240000;
 constexpr int kTimeoutCapacityMs = 60000;
-constexpr int kTrackInfoBytes = 512;
-
-using vendortrack::PutBE;
-
-using vendortrack::GetBE;
 
 } // namespace
 

@@ -15,26 +15,19 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpWriteTrack = 0xE6;
 constexpr BYTE kOpFixation = 0xE9;
 
 constexpr BYTE kPageWrite = 0x23;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kPageBytes = 20;
-constexpr int kDescriptorBytes = 12;
-constexpr int kHeaderBytes = 4;
 
 constexpr int kTimeoutWriteTrackMs = 300000;
 constexpr int kTimeoutSyncMs = 900000;
-constexpr int kTrackInfoBytes = 512;
 
 // Where the end of a track logs a failed wait.
 constexpr int kEndTrackLine = 595;
-
-using vendortrack::PutBE;
 
 } // namespace
 

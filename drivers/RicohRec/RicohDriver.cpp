@@ -16,6 +16,7 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackEntry = 0xE5;
@@ -25,13 +26,8 @@ constexpr BYTE kOpFixation = 0xE9;
 constexpr BYTE kPageTrack = 0x21;
 constexpr BYTE kPageWrite = 0x31;
 constexpr BYTE kPageEveryPage = 0x3F;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kTrackPageBytes = 28;
 constexpr int kPage31Bytes = 16;
-constexpr int kDescriptorBytes = 12;
-constexpr int kHeaderBytes = 4;
 constexpr int kAllPagesBytes = 95;
 constexpr BYTE kTestBit = 0x01;
 
@@ -39,17 +35,12 @@ constexpr int kTimeoutWriteTrackMs = 300000;
 constexpr int kTimeoutSyncMs = 240000;
 constexpr int kTimeoutFixMs = 300000;
 constexpr int kTimeoutReadyMs = 60000;
-constexpr int kTrackInfoBytes = 512;
 constexpr std::uint32_t kLargestCapacity = 2097152;
 
 // Where the ends of a track and of disc-at-once log their failures.
 constexpr int kEndTrackLine = 646;
 constexpr int kEndDaoLine = 972;
 constexpr int kReadyLine = 1060;
-
-using vendortrack::PutBE;
-
-using vendortrack::GetBE;
 
 } // namespace
 

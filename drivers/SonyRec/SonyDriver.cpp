@@ -17,16 +17,13 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 // Pages sit behind the 4-byte header and an 8-byte block descriptor.
-constexpr int kPageAt = 12;
-constexpr int kBlockLengthAt = 9; // buffer bytes 9 to 11
-constexpr int kDensityAt = 4;
 constexpr int kDiscPageBytes = 44;
 constexpr int kTrackPageBytes = 48;
 constexpr int kCachePageBytes = 24;
 constexpr int kSpeedPageBytes = 16;
-constexpr int kDescriptorBytes = 12;
 constexpr int kWritePageBytes = 12;
 
 constexpr BYTE kPageDisc = 0x22;

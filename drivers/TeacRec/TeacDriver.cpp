@@ -16,6 +16,7 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpTeacReadToc = 0x43;
 constexpr BYTE kOpSetLimits = 0xB3;
@@ -28,20 +29,13 @@ constexpr BYTE kOpOpenTrack = 0xEC;
 constexpr BYTE kPageWriteMode = 0x21;
 constexpr BYTE kPageSpeed = 0x31;
 constexpr int kModePageBytes = 15; // header, block descriptor and page 0x21
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 
 constexpr int kEmptyDisc = -1143; // READ TOC of a blank disc
 constexpr int kTimeoutOpenTrackMs = 300000;
 constexpr int kTimeoutCloseSessionMs = 150000;
-constexpr int kTrackInfoBytes = 512;
 constexpr int kTocHeaderBytes = 4;
 constexpr int kTocDescriptorBytes = 11;
 constexpr int kMaxTocBytes = 4 + 11 * 110;
-
-using vendortrack::PutBE;
-
-using vendortrack::GetBE;
 
 // A block address as absolute time in BCD.
 void PutBcdMsf(BYTE* out, int lba) {

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpWriteTrack = 0xE6;
 constexpr BYTE kOpFixation = 0xE9;
@@ -24,13 +25,8 @@ constexpr BYTE kBusyAsc = 0xB8;
 
 constexpr BYTE kPageWrite = 0x31;
 constexpr BYTE kPageDiscFormat = 0x32;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kPage31Bytes = 16;
 constexpr int kPage32Bytes = 20;
-constexpr int kDescriptorBytes = 12;
-constexpr int kHeaderBytes = 4;
 constexpr BYTE kTestBit = 0x01;
 constexpr BYTE kSpeedBits = 0x30;
 
@@ -40,14 +36,11 @@ constexpr int kTimeoutCueMs = 60000;
 constexpr int kTimeoutSyncMs = 240000;
 constexpr int kTimeoutFixMs = 300000;
 constexpr int kTimeoutReadyMs = 60000;
-constexpr int kTrackInfoBytes = 512;
 
 // Where the ends of a track and of disc-at-once log their failures.
 constexpr int kEndTrackLine = 673;
 constexpr int kEndDaoLine = 1309;
 constexpr int kReadyLine = 1395;
-
-using vendortrack::PutBE;
 
 } // namespace
 
