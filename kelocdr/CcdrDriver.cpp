@@ -746,6 +746,16 @@ bool CCdrDriver::DropUnlessWriting(CBuffer* buffer) {
     return true;
 }
 
+char CCdrDriver::SubChannelVendorOrNone() {
+    char vendor = 0;
+    CKeloError* mark = CKeloError::GetLast();
+    if (ReadSubChannelVendor(&vendor) != 0) {
+        CKeloError::RollbackTo(mark);
+        vendor = 0;
+    }
+    return vendor;
+}
+
 void CCdrDriver::TrackWriteBegun() {
     m_nWriteState = 1;
     m_nFirstError = 0;

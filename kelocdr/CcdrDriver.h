@@ -250,6 +250,9 @@ protected:
     bool DropUnlessWriting(CBuffer* buffer);
     // A track's writing has begun: no failure yet, and the command queue starts afresh.
     void TrackWriteBegun();
+    // The drive's vendor sub-channel format byte, or 0 from a drive that does not know it: its
+    // refusal is no error of the write and leaves no record.
+    char SubChannelVendorOrNone();
 
     int m_nHostAdapter;
     int m_nTarget;

@@ -143,14 +143,7 @@ int CPioneerDriver::SetBlockSize(int blockSize, int trackMode) {
 }
 
 int CPioneerDriver::SetMediumHeader() {
-    // A drive that does not know the vendor sub-channel format gets 0 in the header; its refusal
-    // is no error of the write.
-    char vendor = 0;
-    CKeloError* mark = CKeloError::GetLast();
-    if (ReadSubChannelVendor(&vendor) != 0) {
-        CKeloError::RollbackTo(mark);
-        vendor = 0;
-    }
+    const char vendor = SubChannelVendorOrNone();
     return ChangePage(kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = BYTE(vendor);
         data[kHeader6DescriptorLength] = 0;

@@ -155,14 +155,7 @@ int CYamahaDriver::SetBlockSize(int blockSize, int trackMode) {
 }
 
 int CYamahaDriver::SetMediumByte() {
-    // A drive that does not know the vendor sub-channel format gets 0 in the header; its refusal
-    // is no error of the write.
-    char vendor = 0;
-    CKeloError* mark = CKeloError::GetLast();
-    if (ReadSubChannelVendor(&vendor) != 0) {
-        CKeloError::RollbackTo(mark);
-        vendor = 0;
-    }
+    const char vendor = SubChannelVendorOrNone();
     return ChangePage31(kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = BYTE(vendor);
         data[kHeader6DescriptorLength] = 0;
