@@ -62,4 +62,26 @@ int ChangeWritePage(CCdrDriver& driver, BYTE page, BYTE pageLength, BYTE* data, 
     return driver.ModeSelect6On(page, data, unsigned(bytes), kTimeoutBlockSizeMs);
 }
 
+// The same for the write page 0x31 of two bytes (at most 16 bytes in all), its third byte
+// cleared.
+template <class Change> int ChangePage31(CCdrDriver& driver, int bytes, Change change) {
+    constexpr BYTE kPage31 = 0x31;
+    BYTE data[16] = {};
+    if (bytes > int(sizeof(data)))
+        return CDR_PARAMETER;
+    return ChangeWritePage(driver, kPage31, 2, data, bytes, [&](BYTE* page) {
+        if (bytes > kDescriptorBytes)
+            page[kPageAt + 2] = 0;
+        change(page);
+    });
+}
+
+// The block descriptor of a new block length: density code 0 unless trackMode is
+// TRM_ILLEGAL_MODE, which keeps the drive's.
+inline void PutBlockLength(BYTE* data, int blockSize, int trackMode) {
+    if (trackMode != TRM_ILLEGAL_MODE)
+        data[kDensityAt] = 0;
+    PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
+}
+
 } // namespace vendortrack

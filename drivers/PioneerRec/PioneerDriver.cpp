@@ -135,11 +135,8 @@ template <class Change> int CPioneerDriver::ChangePage(int bytes, Change change)
 }
 
 int CPioneerDriver::SetBlockSize(int blockSize, int trackMode) {
-    return ChangePage(kDescriptorBytes, [&](BYTE* data) {
-        if (trackMode != TRM_ILLEGAL_MODE)
-            data[kDensityAt] = 0;
-        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
-    });
+    return ChangePage(kDescriptorBytes,
+                      [&](BYTE* data) { PutBlockLength(data, blockSize, trackMode); });
 }
 
 int CPioneerDriver::SetMediumHeader() {

@@ -165,32 +165,20 @@ int CRicohDriver::SetReadMode(int trackMode, int flags) {
 // ---------------------------------------------------------------------------------------------
 // Pages
 
-template <class Change> int CRicohDriver::ChangePage31(int bytes, Change change) {
-    BYTE data[kPage31Bytes] = {};
-    return vendortrack::ChangeWritePage(*this, kPageWrite, 2, data, bytes, [&](BYTE* page) {
-        if (bytes > kDescriptorBytes)
-            page[kPageAt + 2] = 0;
-        change(page);
-    });
-}
-
 int CRicohDriver::SetBlockSize(int blockSize, int trackMode) {
-    return ChangePage31(kDescriptorBytes, [&](BYTE* data) {
-        if (trackMode != TRM_ILLEGAL_MODE)
-            data[kDensityAt] = 0;
-        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
-    });
+    return ChangePage31(*this, kDescriptorBytes,
+                        [&](BYTE* data) { PutBlockLength(data, blockSize, trackMode); });
 }
 
 int CRicohDriver::ResetSpeedPage() {
-    return ChangePage31(kHeaderBytes, [&](BYTE* data) {
+    return ChangePage31(*this, kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = 0;
         data[kHeader6DescriptorLength] = 0;
     });
 }
 
 int CRicohDriver::ApplyWriteParameters() {
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & ~kTestBit) | (m_nTestWrite ? kTestBit : 0));
     });
 }
@@ -205,7 +193,7 @@ int CRicohDriver::ApplySpeeds(int forWriting) {
     const int factor = std::min(forWriting ? m_nWriteSpeedFactor : m_nReadSpeedFactor,
                                 int(limit) / int(kUserKBpsPerSpeed));
     const BYTE bits = factor > 3 ? 0x40 : factor >= 2 ? 0x20 : 0x10;
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & 0x0F) | bits);
     });
 }

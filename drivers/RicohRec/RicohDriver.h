@@ -40,8 +40,6 @@ public:
     int ResetSpeedPage();
 
 private:
-    template <class Change> int ChangePage31(int bytes, Change change);
-
     // The factor SetCapability(19) chose: 4, 2 or 1.
     int m_nSpeedCode = 2;
 };

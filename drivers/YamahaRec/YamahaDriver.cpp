@@ -137,33 +137,21 @@ int CYamahaDriver::SetReadMode(int trackMode, int flags) {
 // ---------------------------------------------------------------------------------------------
 // Pages
 
-template <class Change> int CYamahaDriver::ChangePage31(int bytes, Change change) {
-    BYTE data[kPage31Bytes] = {};
-    return vendortrack::ChangeWritePage(*this, kPageWrite, 2, data, bytes, [&](BYTE* page) {
-        if (bytes > kDescriptorBytes)
-            page[kPageAt + 2] = 0;
-        change(page);
-    });
-}
-
 int CYamahaDriver::SetBlockSize(int blockSize, int trackMode) {
-    return ChangePage31(kDescriptorBytes, [&](BYTE* data) {
-        if (trackMode != TRM_ILLEGAL_MODE)
-            data[kDensityAt] = 0;
-        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
-    });
+    return ChangePage31(*this, kDescriptorBytes,
+                        [&](BYTE* data) { PutBlockLength(data, blockSize, trackMode); });
 }
 
 int CYamahaDriver::SetMediumByte() {
     const char vendor = SubChannelVendorOrNone();
-    return ChangePage31(kHeaderBytes, [&](BYTE* data) {
+    return ChangePage31(*this, kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = BYTE(vendor);
         data[kHeader6DescriptorLength] = 0;
     });
 }
 
 int CYamahaDriver::ApplyWriteParameters() {
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & ~kTestBit) | (m_nTestWrite ? kTestBit : 0));
     });
 }
@@ -173,7 +161,7 @@ int CYamahaDriver::ApplySpeeds(int forWriting) {
                      ? std::min(m_nWriteSpeedFactor, GetMaxWriteSpeed() / int(kUserKBpsPerSpeed))
                      : std::min(m_nReadSpeedFactor, GetMaxReadSpeed() / int(kUserKBpsPerSpeed));
     const BYTE bits = factor > 2 ? 0x20 : factor == 2 ? 0x10 : 0;
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & kTestBit) | bits);
     });
 }
