@@ -14,6 +14,7 @@
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -744,6 +745,12 @@ bool CCdrDriver::DropUnlessWriting(CBuffer* buffer) {
         return false;
     delete buffer;
     return true;
+}
+
+int CCdrDriver::StartedSessionType(int discType) const {
+    if (m_nDiscStarted && m_nSessionFormat != kNoSessionFormat)
+        return m_nSessionFormat == 0x10 ? 4 : m_nSessionFormat == 0x20 ? 3 : 2;
+    return std::clamp(discType, 1, 4);
 }
 
 char CCdrDriver::SubChannelVendorOrNone() {

@@ -253,6 +253,9 @@ protected:
     // The drive's vendor sub-channel format byte, or 0 from a drive that does not know it: its
     // refusal is no error of the write and leaves no record.
     char SubChannelVendorOrNone();
+    // The session type of a fixation, 1 to 4: that of the format the disc was started in, else
+    // the disc type asked for.
+    int StartedSessionType(int discType) const;
 
     int m_nHostAdapter;
     int m_nTarget;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackExtent = 0xE5;
+constexpr BYTE kOpFixation = 0xE9;
 constexpr BYTE kOpSynchronize = 0x35;
 constexpr std::uint32_t kLargestCapacity = 2097152;
 
@@ -109,6 +110,12 @@ int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs) {
     if (blocks == 0)
         return 0;
     return driver.QueueCmd(buffer, mmc::CdbWrite10(0, std::uint16_t(blocks)), timeoutMs, kDirOut);
+}
+
+int Fixate(CCdrDriver& driver, const FIXINFO& info, int type, int timeoutMs) {
+    mmc::Cdb cdb = CCdrDriver::VendorCdb(kOpFixation, 10);
+    cdb.bytes[8] = BYTE((info.nextSession == 0 ? 8 : 0) + type);
+    return driver.RunMapped(nullptr, cdb, timeoutMs, kDirNone);
 }
 
 int SynchronizeCache(CCdrDriver& driver, int timeoutMs) {

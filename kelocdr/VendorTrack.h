@@ -37,6 +37,8 @@ unsigned long WholeBlocks(CCdrDriver& driver, CBuffer* buffer);
 // last whole block is dropped, and a buffer of less than a block sends nothing. The buffer
 // goes to the queue or is deleted.
 int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs);
+// FIXATION 0xE9 of a session of that type (1 to 4), 8 added when no session may follow.
+int Fixate(CCdrDriver& driver, const FIXINFO& info, int type, int timeoutMs);
 // SYNCHRONIZE CACHE as the ten-byte vendor command.
 int SynchronizeCache(CCdrDriver& driver, int timeoutMs);
 

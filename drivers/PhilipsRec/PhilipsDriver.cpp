@@ -21,7 +21,6 @@ using namespace vendortrack;
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackEntry = 0xE5;
 constexpr BYTE kOpStartTrack = 0xE6;
-constexpr BYTE kOpFixation = 0xE9;
 
 constexpr BYTE kPageTrack = 0x21;
 constexpr BYTE kPageSpeed = 0x23;
@@ -397,14 +396,7 @@ int CPhilipsDriver::AbortTrack() {
 int CPhilipsDriver::Fixation(int size, FIXINFO* info) {
     if (!info || size < int(sizeof(FIXINFO)))
         return CDR_INVALID_FIXINFO;
-    int type = 0;
-    if (m_nDiscStarted && m_nSessionFormat != kNoSessionFormat)
-        type = m_nSessionFormat == 0x10 ? 4 : m_nSessionFormat == 0x20 ? 3 : 2;
-    else
-        type = std::clamp(int(info->discType), 1, 4);
     if (m_nTestWrite)
         return 0;
-    Cdb cdb = VendorCdb(kOpFixation, 10);
-    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + type);
-    return RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+    return Fixate(*this, *info, StartedSessionType(int(info->discType)), kTimeoutFixationMs);
 }

@@ -18,7 +18,6 @@ using namespace mmc;
 using namespace vendortrack;
 
 constexpr BYTE kOpWriteTrack = 0xE6;
-constexpr BYTE kOpFixation = 0xE9;
 
 constexpr BYTE kPageWrite = 0x23;
 constexpr int kPageBytes = 20;
@@ -226,7 +225,5 @@ int CPioneerDriver::Fixation(int size, FIXINFO* info) {
         return CDR_INVALID_FIXINFO;
     if (m_nTestWrite)
         return 0;
-    Cdb cdb = VendorCdb(kOpFixation, 10);
-    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + std::clamp(int(info->discType), 1, 4));
-    return RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+    return Fixate(*this, *info, std::clamp(int(info->discType), 1, 4), kTimeoutFixationMs);
 }

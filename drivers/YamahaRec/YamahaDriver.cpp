@@ -19,7 +19,6 @@ using namespace mmc;
 using namespace vendortrack;
 
 constexpr BYTE kOpWriteTrack = 0xE6;
-constexpr BYTE kOpFixation = 0xE9;
 constexpr BYTE kOpCueSheet = 0xEA;
 constexpr BYTE kBusyAsc = 0xB8;
 
@@ -271,9 +270,7 @@ int CYamahaDriver::Fixation(int size, FIXINFO* info) {
         return CDR_INVALID_FIXINFO;
     if (m_nTestWrite)
         return 0;
-    Cdb cdb = VendorCdb(kOpFixation, 10);
-    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + std::clamp(int(info->discType), 1, 4));
-    return RunMapped(nullptr, cdb, kTimeoutFixMs, kDirNone);
+    return Fixate(*this, *info, std::clamp(int(info->discType), 1, 4), kTimeoutFixMs);
 }
 
 // ---------------------------------------------------------------------------------------------
