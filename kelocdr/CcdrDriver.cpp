@@ -10,6 +10,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/FirmwareQuirks.h"
+#include "kelocdr/VendorTrack.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
@@ -745,6 +746,33 @@ bool CCdrDriver::DropUnlessWriting(CBuffer* buffer) {
         return false;
     delete buffer;
     return true;
+}
+
+int CCdrDriver::EndVendorTrack(const char* file, int line, int syncTimeoutMs,
+                               bool skipAfterUnderrun) {
+    int waited = 0;
+    int result = FlushPending(&waited);
+    if (!skipAfterUnderrun || m_nFirstError != CDR_BUFFER_UNDERRUN) {
+        if (waited != 0)
+            LogError(file, line, waited);
+        int synced = vendortrack::SynchronizeCache(*this, syncTimeoutMs);
+        if (synced != 0)
+            result = synced;
+    }
+    if (result == 0 && m_nFirstError != 0)
+        result = m_nFirstError;
+    m_nWriteState = 0;
+    return result;
+}
+
+int CCdrDriver::AbortVendorTrack(int syncTimeoutMs, bool skipAfterUnderrun) {
+    DropPending();
+    AbortCmdQueue(nullptr);
+    int result = 0;
+    if (!skipAfterUnderrun || m_nFirstError != CDR_BUFFER_UNDERRUN)
+        result = vendortrack::SynchronizeCache(*this, syncTimeoutMs);
+    m_nWriteState = 0;
+    return result;
 }
 
 int CCdrDriver::StartedSessionType(int discType) const {

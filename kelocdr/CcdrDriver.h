@@ -250,6 +250,14 @@ protected:
     bool DropUnlessWriting(CBuffer* buffer);
     // A track's writing has begun: no failure yet, and the command queue starts afresh.
     void TrackWriteBegun();
+    // The end of a vendor track-at-once track: the pending buffer is sent and the queue waited
+    // for (a failed wait logged under file and line), then the drive's cache is written out with
+    // SYNCHRONIZE CACHE. With skipAfterUnderrun a track a buffer underrun ended does neither
+    // log nor synchronize. The track's first failure, else that of the steps.
+    int EndVendorTrack(const char* file, int line, int syncTimeoutMs, bool skipAfterUnderrun);
+    // The abort of such a track: the pending buffer and the queue are dropped, and the cache is
+    // written out (not after a buffer underrun with skipAfterUnderrun).
+    int AbortVendorTrack(int syncTimeoutMs, bool skipAfterUnderrun);
     // The drive's vendor sub-channel format byte, or 0 from a drive that does not know it: its
     // refusal is no error of the write and leaves no record.
     char SubChannelVendorOrNone();

@@ -195,29 +195,13 @@ int CPioneerDriver::WriteBuffer(CBuffer* buffer) {
 int CPioneerDriver::EndTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int waited = 0;
-    int result = FlushPending(&waited);
-    if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
-        if (waited != 0)
-            LogError("PioneerRec", kEndTrackLine, waited);
-        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-        if (synced != 0)
-            result = synced;
-    }
-    if (result == 0 && m_nFirstError != 0)
-        result = m_nFirstError;
-    m_nWriteState = 0;
-    return result;
+    return EndVendorTrack("PioneerRec", kEndTrackLine, kTimeoutSyncMs, true);
 }
 
 int CPioneerDriver::AbortTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    DropPending();
-    AbortCmdQueue(nullptr);
-    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    m_nWriteState = 0;
-    return result;
+    return AbortVendorTrack(kTimeoutSyncMs, false);
 }
 
 int CPioneerDriver::Fixation(int size, FIXINFO* info) {

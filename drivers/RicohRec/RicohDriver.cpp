@@ -266,27 +266,13 @@ int CRicohDriver::WriteBuffer(CBuffer* buffer) {
 int CRicohDriver::EndTrack() {
     if (m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int waited = 0;
-    int result = FlushPending(&waited);
-    if (waited != 0)
-        LogError("RicohRec", kEndTrackLine, waited);
-    int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    if (synced != 0)
-        result = synced;
-    if (result == 0 && m_nFirstError != 0)
-        result = m_nFirstError;
-    m_nWriteState = 0;
-    return result;
+    return EndVendorTrack("RicohRec", kEndTrackLine, kTimeoutSyncMs, false);
 }
 
 int CRicohDriver::AbortTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    DropPending();
-    AbortCmdQueue(nullptr);
-    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    m_nWriteState = 0;
-    return result;
+    return AbortVendorTrack(kTimeoutSyncMs, false);
 }
 
 int CRicohDriver::Fixation(int size, FIXINFO* info) {

@@ -238,31 +238,13 @@ int CYamahaDriver::WriteBuffer(CBuffer* buffer) {
 int CYamahaDriver::EndTrack() {
     if (m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int waited = 0;
-    int result = FlushPending(&waited);
-    if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
-        if (waited != 0)
-            LogError("YamahaRec", kEndTrackLine, waited);
-        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-        if (synced != 0)
-            result = synced;
-    }
-    if (result == 0 && m_nFirstError != 0)
-        result = m_nFirstError;
-    m_nWriteState = 0;
-    return result;
+    return EndVendorTrack("YamahaRec", kEndTrackLine, kTimeoutSyncMs, true);
 }
 
 int CYamahaDriver::AbortTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    DropPending();
-    AbortCmdQueue(nullptr);
-    int result = 0;
-    if (m_nFirstError != CDR_BUFFER_UNDERRUN)
-        result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    m_nWriteState = 0;
-    return result;
+    return AbortVendorTrack(kTimeoutSyncMs, true);
 }
 
 int CYamahaDriver::Fixation(int size, FIXINFO* info) {
