@@ -748,6 +748,18 @@ bool CCdrDriver::DropUnlessWriting(CBuffer* buffer) {
     return true;
 }
 
+int CCdrDriver::BeginVendorTrack(int track, int dataBlockType, int timeoutMs) {
+    constexpr BYTE kOpWriteTrack = 0xE6;
+    mmc::Cdb cdb = VendorCdb(kOpWriteTrack, 10);
+    cdb.bytes[5] = BYTE(track);
+    cdb.bytes[6] = BYTE(dataBlockType);
+    int result = RunMapped(nullptr, cdb, timeoutMs, kDirNone);
+    if (result != 0)
+        return result;
+    TrackWriteBegun();
+    return 0;
+}
+
 int CCdrDriver::EndVendorTrack(const char* file, int line, int syncTimeoutMs,
                                bool skipAfterUnderrun) {
     int waited = 0;

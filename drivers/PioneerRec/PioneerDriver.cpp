@@ -17,8 +17,6 @@ namespace {
 using namespace mmc;
 using namespace vendortrack;
 
-constexpr BYTE kOpWriteTrack = 0xE6;
-
 constexpr BYTE kPageWrite = 0x23;
 constexpr int kPageBytes = 20;
 
@@ -177,13 +175,7 @@ int CPioneerDriver::StartTrack(int size, TRACKINFO* info) {
         result = ApplyWriteParameters();
     if (result != 0)
         return result;
-    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
-    cdb.bytes[6] = BYTE(row->wDataBlockType);
-    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
-    if (result != 0)
-        return result;
-    TrackWriteBegun();
-    return 0;
+    return BeginVendorTrack(0, row->wDataBlockType, kTimeoutWriteTrackMs);
 }
 
 int CPioneerDriver::WriteBuffer(CBuffer* buffer) {

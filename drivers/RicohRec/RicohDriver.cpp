@@ -20,7 +20,6 @@ using namespace vendortrack;
 
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackEntry = 0xE5;
-constexpr BYTE kOpWriteTrack = 0xE6;
 
 constexpr BYTE kPageTrack = 0x21;
 constexpr BYTE kPageWrite = 0x31;
@@ -246,14 +245,7 @@ int CRicohDriver::StartTrack(int size, TRACKINFO* info) {
         result = ApplyWriteParameters();
     if (result != 0)
         return result;
-    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
-    cdb.bytes[5] = info->trackNumber;
-    cdb.bytes[6] = code;
-    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
-    if (result != 0)
-        return result;
-    TrackWriteBegun();
-    return 0;
+    return BeginVendorTrack(info->trackNumber, code, kTimeoutWriteTrackMs);
 }
 
 int CRicohDriver::WriteBuffer(CBuffer* buffer) {

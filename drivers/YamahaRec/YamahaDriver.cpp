@@ -219,13 +219,7 @@ int CYamahaDriver::StartTrack(int size, TRACKINFO* info) {
         result = ApplyWriteParameters();
     if (result != 0)
         return result;
-    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
-    cdb.bytes[6] = BYTE(row->wDataBlockType);
-    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
-    if (result != 0)
-        return result;
-    TrackWriteBegun();
-    return 0;
+    return BeginVendorTrack(0, row->wDataBlockType, kTimeoutWriteTrackMs);
 }
 
 int CYamahaDriver::WriteBuffer(CBuffer* buffer) {
