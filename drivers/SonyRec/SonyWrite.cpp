@@ -5,6 +5,7 @@
 #include "formats/Bytes.h"
 #include "formats/mmc/ModePages.h"
 #include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/DaoRecords.h"
 #include "platform/win32/Clock.h"
 #include "scsi/Buffer.h"
 
@@ -14,6 +15,7 @@
 
 namespace {
 
+using daorecords::AllZero;
 using namespace mmc;
 
 constexpr const char* kSource = "SonyTAO";
@@ -59,15 +61,6 @@ int TrackStatusCode(int status) {
     default:
         return kNoWritableTrack;
     }
-}
-
-bool AllZero(const char* text, size_t length) {
-    if (!text)
-        return true;
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] != 0)
-            return false;
-    return true;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "formats/Bytes.h"
 #include "formats/mmc/ModePages.h"
 #include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/DaoRecords.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SenseMap.h"
 #include "kelocdr/VendorTrack.h"
@@ -14,6 +15,8 @@
 #include <memory>
 
 namespace {
+
+using daorecords::AllZero;
 
 using namespace mmc;
 using namespace vendortrack;
@@ -48,13 +51,6 @@ void PutBcdMsf(BYTE* out, int lba) {
 int CueLba(const CUESHEET& entry) {
     return int(FromBcd(entry.minute)) * kBlocksPerMinute +
            int(FromBcd(entry.second)) * kBlocksPerSecond + int(FromBcd(entry.frame)) - kMsfOffset;
-}
-
-bool AllZero(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] != 0)
-            return false;
-    return true;
 }
 
 class CTeacDiscInfo : public CDiscInfo {
