@@ -10,6 +10,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/FirmwareQuirks.h"
+#include "kelocdr/SenseMap.h"
 #include "kelocdr/VendorTrack.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
@@ -379,6 +380,8 @@ int CCdrDriver::MapTargetStatus(CScsiCmd* command) {
 }
 
 int CCdrDriver::MapSense(CScsiCmd* command) {
+    if (m_pSenseTable)
+        return MapSenseToCode(command, m_pSenseTable);
     (void)SCSIGetSenseKey(command);
     (void)SCSIGetSenseCode(command);
     (void)SCSIGetSenseQual(command);

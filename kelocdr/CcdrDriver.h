@@ -16,6 +16,8 @@
 #include "scsi/CmdQueue.h"
 #include "scsi/ScsiCmd.h"
 
+struct SENSEMAPENTRY;
+
 class CBufferSource;
 class CBurnProgress;
 class CKeloError;
@@ -192,6 +194,8 @@ public:
     // Model data stored at connect.
     void SetCapabilityList(const CAPENTRY* list) { m_pCapabilities = list; }
     const CAPENTRY* CapabilityList() const { return m_pCapabilities; }
+    // A device library's own sense table (kelocdr/SenseMap.h), which MapSense then answers from.
+    void UseSenseTable(const SENSEMAPENTRY* table) { m_pSenseTable = table; }
     void SetTrackModeTable(const TRACKMODEROW* table) { m_pTrackModes = table; }
     const TRACKMODEROW* TrackModeTable() const { return m_pTrackModes; }
     void SetPauseTable(const PAUSETABLE* table) { m_pPauseTable = table; }
@@ -295,6 +299,7 @@ protected:
     int m_nMaxWriteLength = 0;
     CBurnProgress* m_pProgress = nullptr;
     const CAPENTRY* m_pCapabilities = nullptr;
+    const SENSEMAPENTRY* m_pSenseTable = nullptr;
     const TRACKMODEROW* m_pTrackModes = nullptr;
     const PAUSETABLE* m_pPauseTable = nullptr;
     int m_nLastSense = 0;

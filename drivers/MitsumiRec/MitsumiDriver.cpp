@@ -44,14 +44,11 @@ int Bcd(BYTE b) {
 } // namespace
 
 CMitsumiDriver::CMitsumiDriver(int hostAdapter, int target) : CCdrDriver(hostAdapter, target) {
+    UseSenseTable(g_MitsumiSenseTable);
     UseVendorCapabilities(g_MitsumiCaps);
 }
 
 CMitsumiDriver::~CMitsumiDriver() = default;
-
-int CMitsumiDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_MitsumiSenseTable);
-}
 
 int CMitsumiDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)

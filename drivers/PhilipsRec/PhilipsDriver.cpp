@@ -41,6 +41,7 @@ constexpr int kTimeoutCapacityMs = 60000;
 
 CPhilipsDriver::CPhilipsDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CDaoDriver(hostAdapter, target), m_pModel(model) {
+    UseSenseTable(g_PhilipsSenseTable);
     UseVendorCapabilities(model);
 }
 
@@ -48,10 +49,6 @@ CPhilipsDriver::~CPhilipsDriver() = default;
 
 bool CPhilipsDriver::IsCdd2600() const {
     return m_pModel == g_PhilipsCapsC;
-}
-
-int CPhilipsDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_PhilipsSenseTable);
 }
 
 int CPhilipsDriver::GetCapability(int id, CAPVALUE* value) {

@@ -29,14 +29,11 @@ constexpr int kEndTrackLine = 595;
 } // namespace
 
 CPioneerDriver::CPioneerDriver(int hostAdapter, int target) : CCdrDriver(hostAdapter, target) {
+    UseSenseTable(g_PioneerSenseTable);
     UseVendorCapabilities(g_PioneerCaps);
 }
 
 CPioneerDriver::~CPioneerDriver() = default;
-
-int CPioneerDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_PioneerSenseTable);
-}
 
 int CPioneerDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)

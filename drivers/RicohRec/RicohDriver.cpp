@@ -43,14 +43,11 @@ constexpr int kReadyLine = 1060;
 } // namespace
 
 CRicohDriver::CRicohDriver(int hostAdapter, int target) : CDaoDriver(hostAdapter, target) {
+    UseSenseTable(g_RicohSenseTable);
     UseVendorCapabilities(g_RicohCaps);
 }
 
 CRicohDriver::~CRicohDriver() = default;
-
-int CRicohDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_RicohSenseTable);
-}
 
 int CRicohDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)

@@ -128,6 +128,7 @@ private:
 
 CSonyDriver::CSonyDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target), m_pModel(model) {
+    UseSenseTable(g_SonySenseTable);
     UseVendorCapabilities(model);
 }
 
@@ -139,10 +140,6 @@ bool CSonyDriver::IsCdu924() const {
 
 bool CSonyDriver::IsCdu926() const {
     return m_pModel == g_SonyCapsC;
-}
-
-int CSonyDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_SonySenseTable);
 }
 
 // ---------------------------------------------------------------------------------------------

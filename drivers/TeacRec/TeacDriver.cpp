@@ -129,6 +129,7 @@ private:
 
 CTeacDriver::CTeacDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target), m_pModel(model) {
+    UseSenseTable(g_TeacSenseTable);
     SetCapabilityList(model);
 }
 
@@ -140,10 +141,6 @@ bool CTeacDriver::IsJvc() const {
 
 bool CTeacDriver::IsCdr55() const {
     return m_pModel == g_TeacCapsB;
-}
-
-int CTeacDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_TeacSenseTable);
 }
 
 // ---------------------------------------------------------------------------------------------

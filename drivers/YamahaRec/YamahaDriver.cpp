@@ -45,6 +45,7 @@ constexpr int kReadyLine = 1395;
 
 CYamahaDriver::CYamahaDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target) {
+    UseSenseTable(g_YamahaSenseTable);
     UseVendorCapabilities(model);
 }
 
@@ -52,10 +53,6 @@ CYamahaDriver::~CYamahaDriver() = default;
 
 CYamahaCdr102Driver::CYamahaCdr102Driver(int hostAdapter, int target)
     : CYamahaDriver(hostAdapter, target, g_YamahaCdr102Caps) {}
-
-int CYamahaDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_YamahaSenseTable);
-}
 
 int CYamahaDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)

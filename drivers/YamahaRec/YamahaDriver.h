@@ -36,7 +36,6 @@ public:
     int ApplySpeeds(int forWriting) override;
     int DefaultMaxSpeed() override { return 4; }
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     // Slot 83.
     virtual int ApplyWriteSpeed() { return ApplySpeeds(1); }
