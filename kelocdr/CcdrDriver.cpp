@@ -10,11 +10,15 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/FirmwareQuirks.h"
+#include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "platform/win32/Version.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -376,6 +380,8 @@ int CCdrDriver::MapTargetStatus(CScsiCmd* command) {
 }
 
 int CCdrDriver::MapSense(CScsiCmd* command) {
+    if (m_pSenseTable)
+        return MapSenseToCode(command, m_pSenseTable);
     (void)SCSIGetSenseKey(command);
     (void)SCSIGetSenseCode(command);
     (void)SCSIGetSenseQual(command);
@@ -708,6 +714,110 @@ int CCdrDriver::GetMaxReadSpeed() {
 int CCdrDriver::GetMaxWriteSpeed() {
     CAPVALUE speed = 0;
     return GetCapability(CDRCAP_MAXWRITESPEED2, &speed) == 0 ? int(speed) : DefaultMaxSpeed();
+}
+
+int CCdrDriver::FlushPending(int* waited) {
+    int result = 0;
+    if (m_pPending) {
+        CBuffer* pending = m_pPending;
+        m_pPending = nullptr;
+        result = WriteBuffer(pending);
+    }
+    int queue = WaitCmdQueue();
+    if (waited)
+        *waited = queue;
+    return result != 0 ? result : queue;
+}
+
+void CCdrDriver::UseVendorCapabilities(const CAPENTRY* list) {
+    SetCapabilityList(list);
+    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
+    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+}
+
+int CCdrDriver::VendorDriverVersion(CAPVALUE* value) {
+    static char version[16] = {};
+    CAPVALUE base = 0;
+    CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
+    snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
+    *value = reinterpret_cast<CAPVALUE>(version);
+    return 0;
+}
+
+bool CCdrDriver::DropUnlessWriting(CBuffer* buffer) {
+    if (m_nWriteState == 1)
+        return false;
+    delete buffer;
+    return true;
+}
+
+int CCdrDriver::BeginVendorTrack(int track, int dataBlockType, int timeoutMs) {
+    constexpr BYTE kOpWriteTrack = 0xE6;
+    mmc::Cdb cdb = VendorCdb(kOpWriteTrack, 10);
+    cdb.bytes[5] = BYTE(track);
+    cdb.bytes[6] = BYTE(dataBlockType);
+    int result = RunMapped(nullptr, cdb, timeoutMs, kDirNone);
+    if (result != 0)
+        return result;
+    TrackWriteBegun();
+    return 0;
+}
+
+int CCdrDriver::EndVendorTrack(const char* file, int line, int syncTimeoutMs,
+                               bool skipAfterUnderrun) {
+    int waited = 0;
+    int result = FlushPending(&waited);
+    if (!skipAfterUnderrun || m_nFirstError != CDR_BUFFER_UNDERRUN) {
+        if (waited != 0)
+            LogError(file, line, waited);
+        int synced = vendortrack::SynchronizeCache(*this, syncTimeoutMs);
+        if (synced != 0)
+            result = synced;
+    }
+    if (result == 0 && m_nFirstError != 0)
+        result = m_nFirstError;
+    m_nWriteState = 0;
+    return result;
+}
+
+int CCdrDriver::AbortVendorTrack(int syncTimeoutMs, bool skipAfterUnderrun) {
+    DropPending();
+    AbortCmdQueue(nullptr);
+    int result = 0;
+    if (!skipAfterUnderrun || m_nFirstError != CDR_BUFFER_UNDERRUN)
+        result = vendortrack::SynchronizeCache(*this, syncTimeoutMs);
+    m_nWriteState = 0;
+    return result;
+}
+
+int CCdrDriver::StartedSessionType(int discType) const {
+    if (m_nDiscStarted && m_nSessionFormat != kNoSessionFormat)
+        return m_nSessionFormat == 0x10 ? 4 : m_nSessionFormat == 0x20 ? 3 : 2;
+    return std::clamp(discType, 1, 4);
+}
+
+char CCdrDriver::SubChannelVendorOrNone() {
+    char vendor = 0;
+    CKeloError* mark = CKeloError::GetLast();
+    if (ReadSubChannelVendor(&vendor) != 0) {
+        CKeloError::RollbackTo(mark);
+        vendor = 0;
+    }
+    return vendor;
+}
+
+void CCdrDriver::TrackWriteBegun() {
+    m_nWriteState = 1;
+    m_nFirstError = 0;
+    if (m_pCmdQueue)
+        m_pCmdQueue->Reset();
+}
+
+bool CCdrDriver::SetVendorTestWrite(int id, CAPVALUE value) {
+    if (id != CDRCAP_TESTWRITE)
+        return false;
+    m_nTestWrite = value != 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

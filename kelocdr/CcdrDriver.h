@@ -16,6 +16,8 @@
 #include "scsi/CmdQueue.h"
 #include "scsi/ScsiCmd.h"
 
+struct SENSEMAPENTRY;
+
 class CBufferSource;
 class CBurnProgress;
 class CKeloError;
@@ -192,6 +194,8 @@ public:
     // Model data stored at connect.
     void SetCapabilityList(const CAPENTRY* list) { m_pCapabilities = list; }
     const CAPENTRY* CapabilityList() const { return m_pCapabilities; }
+    // A device library's own sense table (kelocdr/SenseMap.h), which MapSense then answers from.
+    void UseSenseTable(const SENSEMAPENTRY* table) { m_pSenseTable = table; }
     void SetTrackModeTable(const TRACKMODEROW* table) { m_pTrackModes = table; }
     const TRACKMODEROW* TrackModeTable() const { return m_pTrackModes; }
     void SetPauseTable(const PAUSETABLE* table) { m_pPauseTable = table; }
@@ -231,8 +235,42 @@ protected:
     int JoinAndWrite(CBuffer* buffer, unsigned bytes, unsigned blocks);
     // Drops the pending buffer without writing it.
     void DropPending();
+    // Sends the pending joined buffer and waits for the command queue: the send's failure, else
+    // the queue's answer, which waited (when given) gets on its own.
+    int FlushPending(int* waited = nullptr);
     // The next speed factor of SetCapability(43/44).
     int SpeedFactorFor(CAPVALUE value, int maxCapability);
+
+    // What the vendor recorder drivers share. A new driver takes its model's capability list
+    // and runs at the drive's full speeds until the host sets others.
+    void UseVendorCapabilities(const CAPENTRY* list);
+    // Their driver version: the framework's own with ".01" behind it.
+    int VendorDriverVersion(CAPVALUE* value);
+    // Their test-write switch, which they take without asking the drive: true when id was the
+    // test-write capability and is done.
+    bool SetVendorTestWrite(int id, CAPVALUE value);
+    // A buffer handed over outside a track's writing is deleted: true then, and the caller
+    // refuses it.
+    bool DropUnlessWriting(CBuffer* buffer);
+    // A track's writing has begun: no failure yet, and the command queue starts afresh.
+    void TrackWriteBegun();
+    // The end of a vendor track-at-once track: the pending buffer is sent and the queue waited
+    // for (a failed wait logged under file and line), then the drive's cache is written out with
+    // SYNCHRONIZE CACHE. With skipAfterUnderrun a track a buffer underrun ended does neither
+    // log nor synchronize. The track's first failure, else that of the steps.
+    // WRITE TRACK 0xE6 of a vendor track-at-once recorder (track number in byte 5, 0 for the
+    // next; data block type in byte 6); the track's writing begins when the drive takes it.
+    int BeginVendorTrack(int track, int dataBlockType, int timeoutMs);
+    int EndVendorTrack(const char* file, int line, int syncTimeoutMs, bool skipAfterUnderrun);
+    // The abort of such a track: the pending buffer and the queue are dropped, and the cache is
+    // written out (not after a buffer underrun with skipAfterUnderrun).
+    int AbortVendorTrack(int syncTimeoutMs, bool skipAfterUnderrun);
+    // The drive's vendor sub-channel format byte, or 0 from a drive that does not know it: its
+    // refusal is no error of the write and leaves no record.
+    char SubChannelVendorOrNone();
+    // The session type of a fixation, 1 to 4: that of the format the disc was started in, else
+    // the disc type asked for.
+    int StartedSessionType(int discType) const;
 
     int m_nHostAdapter;
     int m_nTarget;
@@ -261,6 +299,7 @@ protected:
     int m_nMaxWriteLength = 0;
     CBurnProgress* m_pProgress = nullptr;
     const CAPENTRY* m_pCapabilities = nullptr;
+    const SENSEMAPENTRY* m_pSenseTable = nullptr;
     const TRACKMODEROW* m_pTrackModes = nullptr;
     const PAUSETABLE* m_pPauseTable = nullptr;
     int m_nLastSense = 0;

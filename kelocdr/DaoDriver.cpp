@@ -7,6 +7,7 @@
 #include "formats/mmc/Sense.h"
 #include "formats/mmc/VendorCue.h"
 #include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/DaoRecords.h"
 #include "scsi/Buffer.h"
 #include "scsi/ScsiTimeout.h"
 
@@ -16,30 +17,12 @@
 
 namespace {
 
+using daorecords::AllZero;
+using daorecords::TrackRecords;
+
 using namespace mmc;
 
 constexpr const char* kSource = "Daodrv";
-
-bool AllZero(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] != 0)
-            return false;
-    return true;
-}
-
-// The number of track records the information claims, or -1 when they do not fit its stated
-// size: the record may come from a file, and a short one must not be read beyond its end.
-int TrackRecords(const DAOINFO* info) {
-    int tracks = int(info->lastTrack) - int(info->firstTrack) + 1;
-    if (tracks <= 0)
-        return 0;
-    std::uint32_t stated = 0;
-    if (!ReadBE32(info->size, 0, stated))
-        return -1;
-    if (stated != 0 && stated < kDaoHeaderBytes + kDaoTrackBytes * size_t(tracks))
-        return -1;
-    return tracks;
-}
 
 // ISRC characters 1-5: each above "/" reduced by 0x30.
 BYTE IsrcCode(char c) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "interfaces/CdrDriver.h"
+#include "kelocdr/CdrCodes.h"
 
 // One row of a driver library's drive table.
 struct DRIVETABLEENTRY {
@@ -41,3 +42,21 @@ CDRDriver* CdrConnectAs(const DRIVETABLEENTRY* table, int rows, int hostAdapter,
 
 // The row the last successful scoring selected, -1 before any.
 int CdrSelectedRow();
+
+// The exported entry points of a driver library over its drive table: the support level, the
+// connect, and the disconnect that deletes the device object (CDR_UNSPECIFIED for none).
+#define CDR_DRIVER_LIBRARY(table, rows)                                                            \
+    extern "C" {                                                                                   \
+    CDRAPI int CDRGetSupportLevel(int hostAdapter, int target, unsigned long version) {            \
+        return CdrScoreDrive(table, rows, hostAdapter, target, version);                           \
+    }                                                                                              \
+    CDRAPI CDRDriver* CDRConnectDrive(int hostAdapter, int target, unsigned long version) {        \
+        return CdrConnect(table, rows, hostAdapter, target, version);                              \
+    }                                                                                              \
+    CDRAPI int CDRDisconnectDriver(CDRDriver* driver) {                                            \
+        if (!driver)                                                                               \
+            return CDR_UNSPECIFIED;                                                                \
+        delete driver;                                                                             \
+        return 0;                                                                                  \
+    }                                                                                              \
+    }

@@ -9,8 +9,16 @@ namespace {
 
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackExtent = 0xE5;
+constexpr BYTE kOpFixation = 0xE9;
 constexpr BYTE kOpSynchronize = 0x35;
 constexpr std::uint32_t kLargestCapacity = 2097152;
+
+} // namespace
+
+void PutBE(BYTE* p, int bytes, std::uint32_t value) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = BYTE(value);
+}
 
 std::uint32_t GetBE(const BYTE* p, int bytes) {
     std::uint32_t value = 0;
@@ -18,8 +26,6 @@ std::uint32_t GetBE(const BYTE* p, int bytes) {
         value = (value << 8) | p[i];
     return value;
 }
-
-} // namespace
 
 int FirstWritableCode(int trackMode) {
     switch (trackMode) {
@@ -85,18 +91,31 @@ int Capacity(CCdrDriver& driver, int* blocks, int timeoutMs) {
     return 0;
 }
 
-int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs) {
+unsigned long WholeBlocks(CCdrDriver& driver, CBuffer* buffer) {
     const int blockSize = driver.CurrentBlockSize();
     unsigned long bytes = buffer ? buffer->GetSize() : 0;
     if (blockSize <= 0 || bytes < unsigned(blockSize)) {
         delete buffer;
         return 0;
     }
-    int blocks = int(bytes / unsigned(blockSize));
-    unsigned long whole = (unsigned long)blocks * unsigned(blockSize);
+    const unsigned long blocks = bytes / unsigned(blockSize);
+    const unsigned long whole = blocks * unsigned(blockSize);
     if (whole < bytes)
         delete buffer->Split(bytes - whole);
+    return blocks;
+}
+
+int QueueWrite(CCdrDriver& driver, CBuffer* buffer, int timeoutMs) {
+    const unsigned long blocks = WholeBlocks(driver, buffer);
+    if (blocks == 0)
+        return 0;
     return driver.QueueCmd(buffer, mmc::CdbWrite10(0, std::uint16_t(blocks)), timeoutMs, kDirOut);
+}
+
+int Fixate(CCdrDriver& driver, const FIXINFO& info, int type, int timeoutMs) {
+    mmc::Cdb cdb = CCdrDriver::VendorCdb(kOpFixation, 10);
+    cdb.bytes[8] = BYTE((info.nextSession == 0 ? 8 : 0) + type);
+    return driver.RunMapped(nullptr, cdb, timeoutMs, kDirNone);
 }
 
 int SynchronizeCache(CCdrDriver& driver, int timeoutMs) {

@@ -144,13 +144,17 @@ template <class Recorder> class VendorDriverTest : public cdrtest::RecorderBusTe
 protected:
     explicit VendorDriverTest(const char* library) : m_library(library) {}
 
-    void Attach(std::unique_ptr<Recorder> recorder) {
+    // With level given, the library must first answer that support level for the drive.
+    void Attach(std::unique_ptr<Recorder> recorder, int level = 0) {
         ASSERT_TRUE(recorder);
         recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
         recorder->SetRealTime(false);
         m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
         ASSERT_TRUE(m_recorder);
         ASSERT_TRUE(m_library.Loaded());
+        if (level != 0) {
+            EXPECT_EQ(m_library.Level(0, 1), level);
+        }
         m_driver = m_library.ConnectOwned(0, 1);
         ASSERT_TRUE(m_driver);
         m_recorder->ClearCommandLog();

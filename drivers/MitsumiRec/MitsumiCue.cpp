@@ -3,11 +3,15 @@
 #include "formats/Bytes.h"
 #include "interfaces/Capabilities.h"
 #include "kelocdr/CdrCodes.h"
+#include "kelocdr/DaoRecords.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
+
+using daorecords::AllZero;
+using daorecords::TrackRecords;
 
 constexpr int kEntryBytes = 8;
 constexpr unsigned char kLeadOut = 0xAA;
@@ -29,25 +33,6 @@ constexpr FormRow kForms[] = {
     {6, 0, 0, 0, 32},      {6, 2352, 1, 1, 39},
 };
 // clang-format on
-
-bool AllZero(const char* text, int length) {
-    for (int i = 0; i < length; ++i)
-        if (text[i] != 0)
-            return false;
-    return true;
-}
-
-int TrackRecords(const DAOINFO* info) {
-    int tracks = int(info->lastTrack) - int(info->firstTrack) + 1;
-    if (tracks <= 0)
-        return 0;
-    const std::uint32_t stated = std::uint32_t(info->size[0]) << 24 |
-                                 std::uint32_t(info->size[1]) << 16 |
-                                 std::uint32_t(info->size[2]) << 8 | info->size[3];
-    if (stated != 0 && stated < kDaoHeaderBytes + kDaoTrackBytes * size_t(tracks))
-        return -1;
-    return tracks;
-}
 
 const DAOTRACK* RecordOf(const DAOINFO* info, int tracks, unsigned char bcdTrack) {
     int track = int(FromBcd(bcdTrack));

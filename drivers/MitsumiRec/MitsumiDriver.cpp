@@ -16,6 +16,7 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpStartTrack = 0xE0;
 constexpr BYTE kOpWriteBlocks = 0xE1;
@@ -27,10 +28,6 @@ constexpr BYTE kOpCapacity = 0xEC;
 constexpr BYTE kPageMethod = 0x21;
 constexpr BYTE kPageForm = 0x22;
 constexpr BYTE kPageSpeed = 0x23;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
-constexpr int kDescriptorBytes = 12;
 constexpr BYTE kTestBit = 0x10;
 
 constexpr int kTimeoutStartTrackMs = 300000;
@@ -39,19 +36,6 @@ constexpr int kTimeoutCapacityMs = 60000;
 constexpr int kTimeoutDaoWriteMs = 120000;
 constexpr int kTimeoutDaoCueMs = 240000;
 constexpr int kTimeoutReadyMs = 60000;
-constexpr int kTrackInfoBytes = 512;
-
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
-
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
 
 int Bcd(BYTE b) {
     return (b >> 4) * 10 + (b & 0x0F);
@@ -60,29 +44,18 @@ int Bcd(BYTE b) {
 } // namespace
 
 CMitsumiDriver::CMitsumiDriver(int hostAdapter, int target) : CCdrDriver(hostAdapter, target) {
-    SetCapabilityList(g_MitsumiCaps);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseSenseTable(g_MitsumiSenseTable);
+    UseVendorCapabilities(g_MitsumiCaps);
 }
 
 CMitsumiDriver::~CMitsumiDriver() = default;
-
-int CMitsumiDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_MitsumiSenseTable);
-}
 
 int CMitsumiDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -92,10 +65,8 @@ int CMitsumiDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CMitsumiDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CCdrDriver::SetCapability(id, value);
 }
 
@@ -322,27 +293,16 @@ int CMitsumiDriver::StartTrack(int size, TRACKINFO* info) {
     result = RunMapped(nullptr, cdb, kTimeoutStartTrackMs, kDirNone);
     if (result != 0)
         return result;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
+    TrackWriteBegun();
     return 0;
 }
 
 int CMitsumiDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
+    const unsigned long blocks = vendortrack::WholeBlocks(*this, buffer);
+    if (blocks == 0)
         return 0;
-    }
-    const unsigned long blocks = bytes / unsigned(m_nBlockSize);
-    const unsigned long whole = blocks * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
     Cdb cdb = VendorCdb(kOpWriteBlocks, 10);
     PutBE(cdb.bytes.data() + 2, 3, std::uint32_t(blocks));
     return QueueCmd(buffer, cdb, m_nDaoActive ? kTimeoutDaoWriteMs : kTimeoutCommandMs, kDirOut);
@@ -351,15 +311,7 @@ int CMitsumiDriver::WriteBuffer(CBuffer* buffer) {
 int CMitsumiDriver::EndTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     if (result == 0 && m_nFirstError != 0)
         result = m_nFirstError;
     m_nWriteState = 0;
@@ -437,15 +389,7 @@ int CMitsumiDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 int CMitsumiDriver::EndDAO() {
     if (!m_nDaoActive)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     // The lead-out: the drive is ready again when it is written; how long it takes does not
     // change the result.
     CKeloError* mark = CKeloError::GetLast();

@@ -34,7 +34,6 @@ public:
     int ApplySpeeds(int forWriting) override;
     int DefaultMaxSpeed() override { return 4; }
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     // The mode code of 0xE0 for a track's write format and control byte (8 added when copying
     // is not permitted), or -103.

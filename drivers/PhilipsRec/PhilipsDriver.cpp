@@ -7,6 +7,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "scsi/Buffer.h"
 
 #include <algorithm>
@@ -15,19 +16,16 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackEntry = 0xE5;
 constexpr BYTE kOpStartTrack = 0xE6;
-constexpr BYTE kOpFixation = 0xE9;
 
 constexpr BYTE kPageTrack = 0x21;
 constexpr BYTE kPageSpeed = 0x23;
 constexpr BYTE kPageIndices = 0x24;
 
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kSpeedPageBytes = 20;
 constexpr int kTrackPageBytes = 12 + 14;
 constexpr int kIndexPageLength = 197;
@@ -38,37 +36,19 @@ constexpr int kTimeoutStartTrackMs = 300000;
 constexpr int kTimeoutSyncMs = 300000;
 constexpr int kTimeoutAbortSyncMs = 240000;
 constexpr int kTimeoutCapacityMs = 60000;
-constexpr int kTrackInfoBytes = 512;
-
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
-
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
 
 } // namespace
 
 CPhilipsDriver::CPhilipsDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CDaoDriver(hostAdapter, target), m_pModel(model) {
-    SetCapabilityList(model);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseSenseTable(g_PhilipsSenseTable);
+    UseVendorCapabilities(model);
 }
 
 CPhilipsDriver::~CPhilipsDriver() = default;
 
 bool CPhilipsDriver::IsCdd2600() const {
     return m_pModel == g_PhilipsCapsC;
-}
-
-int CPhilipsDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_PhilipsSenseTable);
 }
 
 int CPhilipsDriver::GetCapability(int id, CAPVALUE* value) {
@@ -78,14 +58,8 @@ int CPhilipsDriver::GetCapability(int id, CAPVALUE* value) {
     case CDRCAP_DEVICECLASS:
         *value = reinterpret_cast<CAPVALUE>("IMS");
         return 0;
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -95,10 +69,8 @@ int CPhilipsDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CPhilipsDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CDaoDriver::SetCapability(id, value);
 }
 
@@ -374,44 +346,21 @@ int CPhilipsDriver::StartTrack(int size, TRACKINFO* info) {
         return result;
     m_nBlockSize = blockSize;
     info->blockSize = blockSize;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
+    TrackWriteBegun();
     return 0;
 }
 
 int CPhilipsDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
-        return 0;
-    }
-    int blocks = int(bytes / unsigned(m_nBlockSize));
-    unsigned long whole = (unsigned long)blocks * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
-    Cdb cdb = CdbWrite10(0, std::uint16_t(blocks));
-    return QueueCmd(buffer, cdb, m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs,
-                    kDirOut);
+    return vendortrack::QueueWrite(*this, buffer,
+                                   m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs);
 }
 
 int CPhilipsDriver::EndTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     if (result == 0 && m_nFirstError != 0)
         result = m_nFirstError;
     CKeloError* mark = CKeloError::GetLast();
@@ -444,14 +393,7 @@ int CPhilipsDriver::AbortTrack() {
 int CPhilipsDriver::Fixation(int size, FIXINFO* info) {
     if (!info || size < int(sizeof(FIXINFO)))
         return CDR_INVALID_FIXINFO;
-    int type = 0;
-    if (m_nDiscStarted && m_nSessionFormat != kNoSessionFormat)
-        type = m_nSessionFormat == 0x10 ? 4 : m_nSessionFormat == 0x20 ? 3 : 2;
-    else
-        type = std::clamp(int(info->discType), 1, 4);
     if (m_nTestWrite)
         return 0;
-    Cdb cdb = VendorCdb(kOpFixation, 10);
-    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + type);
-    return RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+    return Fixate(*this, *info, StartedSessionType(int(info->discType)), kTimeoutFixationMs);
 }

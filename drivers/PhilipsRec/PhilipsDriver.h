@@ -36,7 +36,6 @@ public:
     int ApplySpeeds(int forWriting) override;
     int DefaultMaxSpeed() override { return 4; }
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     // Slot 84: READ(10) of audio blocks, byte-swapped in place, then the current position.
     virtual int ReadAudio(CBuffer* buffer, int lba, int count, int kind);

@@ -15,56 +15,32 @@
 namespace {
 
 using namespace mmc;
-
-constexpr BYTE kOpWriteTrack = 0xE6;
-constexpr BYTE kOpFixation = 0xE9;
+using namespace vendortrack;
 
 constexpr BYTE kPageWrite = 0x23;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kPageBytes = 20;
-constexpr int kDescriptorBytes = 12;
-constexpr int kHeaderBytes = 4;
 
 constexpr int kTimeoutWriteTrackMs = 300000;
 constexpr int kTimeoutSyncMs = 900000;
-constexpr int kTrackInfoBytes = 512;
 
 // Where the end of a track logs a failed wait.
 constexpr int kEndTrackLine = 595;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
-
 } // namespace
 
 CPioneerDriver::CPioneerDriver(int hostAdapter, int target) : CCdrDriver(hostAdapter, target) {
-    SetCapabilityList(g_PioneerCaps);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseSenseTable(g_PioneerSenseTable);
+    UseVendorCapabilities(g_PioneerCaps);
 }
 
 CPioneerDriver::~CPioneerDriver() = default;
-
-int CPioneerDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_PioneerSenseTable);
-}
 
 int CPioneerDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value >= 600 && *value < 750 ? 300 : 0;
         return 0;
@@ -89,10 +65,8 @@ int CPioneerDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CPioneerDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     if (id == CDRCAP_SETWRITESPEED) {
         m_nSpeedCode = value == 600 && DefaultMaxSpeed() >= 3 ? 4 : value == 300 ? 2 : 1;
         return 0;
@@ -147,39 +121,20 @@ int CPioneerDriver::SetReadMode(int trackMode, int flags) {
 
 template <class Change> int CPioneerDriver::ChangePage(int bytes, Change change) {
     BYTE data[kPageBytes] = {};
-    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
-    if (result != 0)
-        return result;
-    data[kHeader6DataLength] = 0;
-    data[kHeader6MediumType] = 0;
-    if (bytes > kHeaderBytes)
-        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
-    if (bytes > kDescriptorBytes) {
-        data[kPageAt] = kPageWrite;
-        data[kPageAt + 1] = 6;
-        memset(data + kPageAt + 4, 0, 4);
-    }
-    change(data);
-    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
-}
-
-int CPioneerDriver::SetBlockSize(int blockSize, int trackMode) {
-    return ChangePage(kDescriptorBytes, [&](BYTE* data) {
-        if (trackMode != TRM_ILLEGAL_MODE)
-            data[kDensityAt] = 0;
-        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
+    return vendortrack::ChangeWritePage(*this, kPageWrite, 6, data, bytes, [&](BYTE* page) {
+        if (bytes > kDescriptorBytes)
+            memset(page + kPageAt + 4, 0, 4);
+        change(page);
     });
 }
 
+int CPioneerDriver::SetBlockSize(int blockSize, int trackMode) {
+    return ChangePage(kDescriptorBytes,
+                      [&](BYTE* data) { PutBlockLength(data, blockSize, trackMode); });
+}
+
 int CPioneerDriver::SetMediumHeader() {
-    // A drive that does not know the vendor sub-channel format gets 0 in the header; its refusal
-    // is no error of the write.
-    char vendor = 0;
-    CKeloError* mark = CKeloError::GetLast();
-    if (ReadSubChannelVendor(&vendor) != 0) {
-        CKeloError::RollbackTo(mark);
-        vendor = 0;
-    }
+    const char vendor = SubChannelVendorOrNone();
     return ChangePage(kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = BYTE(vendor);
         data[kHeader6DescriptorLength] = 0;
@@ -217,59 +172,25 @@ int CPioneerDriver::StartTrack(int size, TRACKINFO* info) {
         result = ApplyWriteParameters();
     if (result != 0)
         return result;
-    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
-    cdb.bytes[6] = BYTE(row->wDataBlockType);
-    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
-    if (result != 0)
-        return result;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
-    return 0;
+    return BeginVendorTrack(0, row->wDataBlockType, kTimeoutWriteTrackMs);
 }
 
 int CPioneerDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
     return vendortrack::QueueWrite(*this, buffer, kTimeoutCommandMs);
 }
 
 int CPioneerDriver::EndTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
-    if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
-        if (waited != 0)
-            LogError("PioneerRec", kEndTrackLine, waited);
-        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-        if (synced != 0)
-            result = synced;
-    }
-    if (result == 0 && m_nFirstError != 0)
-        result = m_nFirstError;
-    m_nWriteState = 0;
-    return result;
+    return EndVendorTrack("PioneerRec", kEndTrackLine, kTimeoutSyncMs, true);
 }
 
 int CPioneerDriver::AbortTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    DropPending();
-    AbortCmdQueue(nullptr);
-    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    m_nWriteState = 0;
-    return result;
+    return AbortVendorTrack(kTimeoutSyncMs, false);
 }
 
 int CPioneerDriver::Fixation(int size, FIXINFO* info) {
@@ -277,7 +198,5 @@ int CPioneerDriver::Fixation(int size, FIXINFO* info) {
         return CDR_INVALID_FIXINFO;
     if (m_nTestWrite)
         return 0;
-    Cdb cdb = VendorCdb(kOpFixation, 10);
-    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + std::clamp(int(info->discType), 1, 4));
-    return RunMapped(nullptr, cdb, kTimeoutFixationMs, kDirNone);
+    return Fixate(*this, *info, std::clamp(int(info->discType), 1, 4), kTimeoutFixationMs);
 }

@@ -32,7 +32,6 @@ public:
     int ApplySpeeds(int forWriting) override;
     int DefaultMaxSpeed() override { return 4; }
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     // Page 0x23 as a header without block descriptor or page: header byte 2 carries the
     // drive's vendor sub-channel value.

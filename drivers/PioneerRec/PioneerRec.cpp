@@ -3,21 +3,4 @@
 #include "kelocdr/CdrCodes.h"
 #include "kelocdr/DriveTable.h"
 
-extern "C" {
-
-CDRAPI int CDRGetSupportLevel(int hostAdapter, int target, unsigned long version) {
-    return CdrScoreDrive(g_PioneerDriveTable, g_PioneerDriveCount, hostAdapter, target, version);
-}
-
-CDRAPI CDRDriver* CDRConnectDrive(int hostAdapter, int target, unsigned long version) {
-    return CdrConnect(g_PioneerDriveTable, g_PioneerDriveCount, hostAdapter, target, version);
-}
-
-CDRAPI int CDRDisconnectDriver(CDRDriver* driver) {
-    if (!driver)
-        return CDR_UNSPECIFIED;
-    delete driver;
-    return 0;
-}
-
-} // extern "C"
+CDR_DRIVER_LIBRARY(g_PioneerDriveTable, g_PioneerDriveCount)

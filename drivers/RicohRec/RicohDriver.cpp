@@ -16,22 +16,16 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpFirstWritable = 0xE2;
 constexpr BYTE kOpTrackEntry = 0xE5;
-constexpr BYTE kOpWriteTrack = 0xE6;
-constexpr BYTE kOpFixation = 0xE9;
 
 constexpr BYTE kPageTrack = 0x21;
 constexpr BYTE kPageWrite = 0x31;
 constexpr BYTE kPageEveryPage = 0x3F;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kTrackPageBytes = 28;
 constexpr int kPage31Bytes = 16;
-constexpr int kDescriptorBytes = 12;
-constexpr int kHeaderBytes = 4;
 constexpr int kAllPagesBytes = 95;
 constexpr BYTE kTestBit = 0x01;
 
@@ -39,7 +33,6 @@ constexpr int kTimeoutWriteTrackMs = 300000;
 constexpr int kTimeoutSyncMs = 240000;
 constexpr int kTimeoutFixMs = 300000;
 constexpr int kTimeoutReadyMs = 60000;
-constexpr int kTrackInfoBytes = 512;
 constexpr std::uint32_t kLargestCapacity = 2097152;
 
 // Where the ends of a track and of disc-at-once log their failures.
@@ -47,44 +40,21 @@ constexpr int kEndTrackLine = 646;
 constexpr int kEndDaoLine = 972;
 constexpr int kReadyLine = 1060;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
-
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
 } // namespace
 
 CRicohDriver::CRicohDriver(int hostAdapter, int target) : CDaoDriver(hostAdapter, target) {
-    SetCapabilityList(g_RicohCaps);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseSenseTable(g_RicohSenseTable);
+    UseVendorCapabilities(g_RicohCaps);
 }
 
 CRicohDriver::~CRicohDriver() = default;
-
-int CRicohDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_RicohSenseTable);
-}
 
 int CRicohDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value / 300 * 150;
         return 0;
@@ -94,10 +64,8 @@ int CRicohDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CRicohDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     if (id == CDRCAP_SETWRITESPEED) {
         m_nSpeedCode = value == 600 && DefaultMaxSpeed() >= 3 ? 4 : value == 300 ? 2 : 1;
         return 0;
@@ -192,41 +160,20 @@ int CRicohDriver::SetReadMode(int trackMode, int flags) {
 // ---------------------------------------------------------------------------------------------
 // Pages
 
-template <class Change> int CRicohDriver::ChangePage31(int bytes, Change change) {
-    BYTE data[kPage31Bytes] = {};
-    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
-    if (result != 0)
-        return result;
-    data[kHeader6DataLength] = 0;
-    data[kHeader6MediumType] = 0;
-    if (bytes > kHeaderBytes)
-        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
-    if (bytes > kDescriptorBytes) {
-        data[kPageAt] = kPageWrite;
-        data[kPageAt + 1] = 2;
-        data[kPageAt + 2] = 0;
-    }
-    change(data);
-    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
-}
-
 int CRicohDriver::SetBlockSize(int blockSize, int trackMode) {
-    return ChangePage31(kDescriptorBytes, [&](BYTE* data) {
-        if (trackMode != TRM_ILLEGAL_MODE)
-            data[kDensityAt] = 0;
-        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
-    });
+    return ChangePage31(*this, kDescriptorBytes,
+                        [&](BYTE* data) { PutBlockLength(data, blockSize, trackMode); });
 }
 
 int CRicohDriver::ResetSpeedPage() {
-    return ChangePage31(kHeaderBytes, [&](BYTE* data) {
+    return ChangePage31(*this, kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = 0;
         data[kHeader6DescriptorLength] = 0;
     });
 }
 
 int CRicohDriver::ApplyWriteParameters() {
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & ~kTestBit) | (m_nTestWrite ? kTestBit : 0));
     });
 }
@@ -241,7 +188,7 @@ int CRicohDriver::ApplySpeeds(int forWriting) {
     const int factor = std::min(forWriting ? m_nWriteSpeedFactor : m_nReadSpeedFactor,
                                 int(limit) / int(kUserKBpsPerSpeed));
     const BYTE bits = factor > 3 ? 0x40 : factor >= 2 ? 0x20 : 0x10;
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & 0x0F) | bits);
     });
 }
@@ -295,24 +242,12 @@ int CRicohDriver::StartTrack(int size, TRACKINFO* info) {
         result = ApplyWriteParameters();
     if (result != 0)
         return result;
-    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
-    cdb.bytes[5] = info->trackNumber;
-    cdb.bytes[6] = code;
-    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
-    if (result != 0)
-        return result;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
-    return 0;
+    return BeginVendorTrack(info->trackNumber, code, kTimeoutWriteTrackMs);
 }
 
 int CRicohDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
     return vendortrack::QueueWrite(*this, buffer,
                                    m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs);
 }
@@ -320,49 +255,21 @@ int CRicohDriver::WriteBuffer(CBuffer* buffer) {
 int CRicohDriver::EndTrack() {
     if (m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (waited != 0)
-        LogError("RicohRec", kEndTrackLine, waited);
-    if (result == 0)
-        result = waited;
-    int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    if (synced != 0)
-        result = synced;
-    if (result == 0 && m_nFirstError != 0)
-        result = m_nFirstError;
-    m_nWriteState = 0;
-    return result;
+    return EndVendorTrack("RicohRec", kEndTrackLine, kTimeoutSyncMs, false);
 }
 
 int CRicohDriver::AbortTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    DropPending();
-    AbortCmdQueue(nullptr);
-    int result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    m_nWriteState = 0;
-    return result;
+    return AbortVendorTrack(kTimeoutSyncMs, false);
 }
 
 int CRicohDriver::Fixation(int size, FIXINFO* info) {
     if (!info || size < int(sizeof(FIXINFO)))
         return CDR_INVALID_FIXINFO;
-    int type = 0;
-    if (m_nDiscStarted && m_nSessionFormat != kNoSessionFormat)
-        type = m_nSessionFormat == 0x10 ? 4 : m_nSessionFormat == 0x20 ? 3 : 2;
-    else
-        type = std::clamp(int(info->discType), 1, 4);
     if (m_nTestWrite)
         return 0;
-    Cdb cdb = VendorCdb(kOpFixation, 10);
-    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + type);
-    return RunMapped(nullptr, cdb, kTimeoutFixMs, kDirNone);
+    return Fixate(*this, *info, StartedSessionType(int(info->discType)), kTimeoutFixMs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -381,18 +288,11 @@ int CRicohDriver::StartDAO(int cueBytes, DAOINFO* info, CUESHEET* cue) {
 }
 
 int CRicohDriver::EndDAO() {
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
+    int waited = 0;
+    int result = FlushPending(&waited);
     AbortCmdQueue(nullptr);
     if (waited != 0)
         LogError("RicohRec", kEndDaoLine, waited);
-    if (result == 0)
-        result = waited;
     CKeloError* mark = CKeloError::GetLast();
     int synced = vendortrack::SynchronizeCache(*this, kTimeoutVendorDaoEndMs);
     if (synced == CDR_WRITE_APPEND_ERROR) {

@@ -32,7 +32,6 @@ public:
     int ApplySpeeds(int forWriting) override;
     int DefaultMaxSpeed() override { return 2; }
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     // The ISRC into page 0x21 list bytes 17 to 25 (list is the whole 28-byte parameter list).
     static void PutIsrc(const char* isrc, BYTE* list);
@@ -40,8 +39,6 @@ public:
     int ResetSpeedPage();
 
 private:
-    template <class Change> int ChangePage31(int bytes, Change change);
-
     // The factor SetCapability(19) chose: 4, 2 or 1.
     int m_nSpeedCode = 2;
 };

@@ -3,11 +3,15 @@
 #include "formats/Bytes.h"
 #include "interfaces/Capabilities.h"
 #include "kelocdr/CdrCodes.h"
+#include "kelocdr/DaoRecords.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+using daorecords::AllZero;
+using daorecords::TrackRecords;
 
 constexpr int kEntryBytes = 8;
 constexpr int kIsrcBlockBytes = 16;
@@ -36,25 +40,6 @@ constexpr FormRow kForms[] = {
     {3, 2352, 0, 0, 0x25}, {3, 2352, 1, 0, 0x26}, {3, 2352, 1, 1, 0x27},   {6, 0, 0, 0, 0x20},
     {6, 2352, 1, 0, 0x26}, {6, 2352, 1, 1, 0x27},
 };
-
-bool AllZero(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] != 0)
-            return false;
-    return true;
-}
-
-// The track records the information holds, or -1 when they lie beyond its stated size: the
-// record may come from a file, and a short one must not be read beyond its end.
-int TrackRecords(const DAOINFO* info) {
-    int tracks = int(info->lastTrack) - int(info->firstTrack) + 1;
-    if (tracks <= 0)
-        return 0;
-    DWORD stated = GetDaoBE32(info->size);
-    if (stated != 0 && stated < kDaoHeaderBytes + kDaoTrackBytes * size_t(tracks))
-        return -1;
-    return tracks;
-}
 
 // The record of a track number, null when the information has none.
 const DAOTRACK* RecordOf(const DAOINFO* info, int tracks, int track) {

@@ -7,6 +7,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
@@ -16,16 +17,13 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 // Pages sit behind the 4-byte header and an 8-byte block descriptor.
-constexpr int kPageAt = 12;
-constexpr int kBlockLengthAt = 9; // buffer bytes 9 to 11
-constexpr int kDensityAt = 4;
 constexpr int kDiscPageBytes = 44;
 constexpr int kTrackPageBytes = 48;
 constexpr int kCachePageBytes = 24;
 constexpr int kSpeedPageBytes = 16;
-constexpr int kDescriptorBytes = 12;
 constexpr int kWritePageBytes = 12;
 
 constexpr BYTE kPageDisc = 0x22;
@@ -130,10 +128,8 @@ private:
 
 CSonyDriver::CSonyDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target), m_pModel(model) {
-    // A new driver runs at the drive's full speeds until the host sets others.
-    SetCapabilityList(model);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseSenseTable(g_SonySenseTable);
+    UseVendorCapabilities(model);
 }
 
 CSonyDriver::~CSonyDriver() = default;
@@ -146,10 +142,6 @@ bool CSonyDriver::IsCdu926() const {
     return m_pModel == g_SonyCapsC;
 }
 
-int CSonyDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_SonySenseTable);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Capabilities
 
@@ -157,14 +149,8 @@ int CSonyDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -188,10 +174,8 @@ int CSonyDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CSonyDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CCdrDriver::SetCapability(id, value);
 }
 
@@ -419,18 +403,12 @@ int CSonyRecorderCdu926::RestoreReadMode(int, int* savedBlockSize, int flags) {
 // Writing one joined buffer
 
 int CSonyDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
+    const unsigned long blocks = vendortrack::WholeBlocks(*this, buffer);
+    if (blocks == 0)
         return 0;
-    }
-    unsigned long whole = bytes / unsigned(m_nBlockSize) * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
+    const unsigned long whole = blocks * unsigned(m_nBlockSize);
     Cdb cdb = VendorCdb(kOpWrite, 10);
     cdb.bytes[1] = BYTE(whole >> 16);
     cdb.bytes[2] = BYTE(whole >> 8);

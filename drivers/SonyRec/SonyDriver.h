@@ -38,7 +38,6 @@ public:
     int ApplyWriteParameters() override;
     int ApplySpeeds(int forWriting) override;
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     virtual int SetWriteCache(bool on);
     // Closes the open track: EndTrack (false) and AbortTrack (true).

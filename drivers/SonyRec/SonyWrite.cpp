@@ -5,6 +5,7 @@
 #include "formats/Bytes.h"
 #include "formats/mmc/ModePages.h"
 #include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/DaoRecords.h"
 #include "platform/win32/Clock.h"
 #include "scsi/Buffer.h"
 
@@ -14,6 +15,7 @@
 
 namespace {
 
+using daorecords::AllZero;
 using namespace mmc;
 
 constexpr const char* kSource = "SonyTAO";
@@ -59,15 +61,6 @@ int TrackStatusCode(int status) {
     default:
         return kNoWritableTrack;
     }
-}
-
-bool AllZero(const char* text, size_t length) {
-    if (!text)
-        return true;
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] != 0)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -260,14 +253,7 @@ int CSonyDriver::CloseTrack(bool abort) {
     if (abort) {
         AbortCmdQueue(nullptr);
     } else {
-        if (m_pPending) {
-            CBuffer* pending = m_pPending;
-            m_pPending = nullptr;
-            result = WriteBuffer(pending);
-        }
-        int waited = WaitCmdQueue();
-        if (result == 0)
-            result = waited;
+        result = FlushPending();
     }
     DropPending();
     if (result == 0 && m_nFirstError != 0)
@@ -436,15 +422,7 @@ int CSonyRecorder::WriteDAO(CBuffer* buffer, unsigned bytes, unsigned blocks) {
 int CSonyRecorder::EndDAO() {
     if (!m_nDaoActive)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int result = FlushPending();
     if (result == 0 && m_nFirstError != 0)
         result = m_nFirstError;
     // The drive writes the lead-out once the last data is in; it answers ready after it.

@@ -5,8 +5,10 @@
 #include "formats/Bytes.h"
 #include "formats/mmc/ModePages.h"
 #include "kelocdr/CdrTimeouts.h"
+#include "kelocdr/DaoRecords.h"
 #include "kelocdr/DiscInfo.h"
 #include "kelocdr/SenseMap.h"
+#include "kelocdr/VendorTrack.h"
 #include "scsi/Buffer.h"
 
 #include <cstring>
@@ -14,7 +16,10 @@
 
 namespace {
 
+using daorecords::AllZero;
+
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpTeacReadToc = 0x43;
 constexpr BYTE kOpSetLimits = 0xB3;
@@ -27,28 +32,13 @@ constexpr BYTE kOpOpenTrack = 0xEC;
 constexpr BYTE kPageWriteMode = 0x21;
 constexpr BYTE kPageSpeed = 0x31;
 constexpr int kModePageBytes = 15; // header, block descriptor and page 0x21
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 
 constexpr int kEmptyDisc = -1143; // READ TOC of a blank disc
 constexpr int kTimeoutOpenTrackMs = 300000;
 constexpr int kTimeoutCloseSessionMs = 150000;
-constexpr int kTrackInfoBytes = 512;
 constexpr int kTocHeaderBytes = 4;
 constexpr int kTocDescriptorBytes = 11;
 constexpr int kMaxTocBytes = 4 + 11 * 110;
-
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
-
-std::uint32_t GetBE(const BYTE* p, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
 
 // A block address as absolute time in BCD.
 void PutBcdMsf(BYTE* out, int lba) {
@@ -61,13 +51,6 @@ void PutBcdMsf(BYTE* out, int lba) {
 int CueLba(const CUESHEET& entry) {
     return int(FromBcd(entry.minute)) * kBlocksPerMinute +
            int(FromBcd(entry.second)) * kBlocksPerSecond + int(FromBcd(entry.frame)) - kMsfOffset;
-}
-
-bool AllZero(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] != 0)
-            return false;
-    return true;
 }
 
 class CTeacDiscInfo : public CDiscInfo {
@@ -146,6 +129,7 @@ private:
 
 CTeacDriver::CTeacDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target), m_pModel(model) {
+    UseSenseTable(g_TeacSenseTable);
     SetCapabilityList(model);
 }
 
@@ -159,24 +143,14 @@ bool CTeacDriver::IsCdr55() const {
     return m_pModel == g_TeacCapsB;
 }
 
-int CTeacDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_TeacSenseTable);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Capabilities and settings
 
 int CTeacDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
-    if (id == CDRCAP_DRIVERVERSION) {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    if (id == CDRCAP_DRIVERVERSION)
+        return VendorDriverVersion(value);
     if (id == CDRCAP_NEXTWRITESPEED) {
         *value = *value > 600 ? 600 : *value > 300 ? 300 : *value > 150 ? 150 : 0;
         return 0;
@@ -185,10 +159,8 @@ int CTeacDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CTeacDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     if (id == CDRCAP_SETWRITESPEED)
         return 0;
     return CCdrDriver::SetCapability(id, value);
@@ -496,19 +468,11 @@ int CTeacDriver::StartTrack(int size, TRACKINFO* info) {
 }
 
 int CTeacDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
-    unsigned long bytes = buffer ? buffer->GetSize() : 0;
-    if (m_nBlockSize <= 0 || bytes < unsigned(m_nBlockSize)) {
-        delete buffer;
+    const int blocks = int(vendortrack::WholeBlocks(*this, buffer));
+    if (blocks == 0)
         return 0;
-    }
-    int blocks = int(bytes / unsigned(m_nBlockSize));
-    unsigned long whole = (unsigned long)blocks * unsigned(m_nBlockSize);
-    if (whole < bytes)
-        delete buffer->Split(bytes - whole);
     Cdb cdb = CdbWrite10(std::uint32_t(m_nNextAddress), std::uint16_t(blocks));
     bool last = m_bLastWrite || m_nNextAddress + blocks >= m_nWriteEnd;
     cdb.bytes[9] = last ? 0 : 0x80;

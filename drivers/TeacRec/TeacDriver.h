@@ -47,7 +47,6 @@ public:
     int GetBlockLength(int* blockLength) override;
     int DefaultMaxSpeed() override { return 4; }
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     bool IsJvc() const;
     bool IsCdr55() const;

@@ -16,21 +16,16 @@
 namespace {
 
 using namespace mmc;
+using namespace vendortrack;
 
 constexpr BYTE kOpWriteTrack = 0xE6;
-constexpr BYTE kOpFixation = 0xE9;
 constexpr BYTE kOpCueSheet = 0xEA;
 constexpr BYTE kBusyAsc = 0xB8;
 
 constexpr BYTE kPageWrite = 0x31;
 constexpr BYTE kPageDiscFormat = 0x32;
-constexpr int kPageAt = 12; // behind the header and the block descriptor
-constexpr int kBlockLengthAt = 9;
-constexpr int kDensityAt = 4;
 constexpr int kPage31Bytes = 16;
 constexpr int kPage32Bytes = 20;
-constexpr int kDescriptorBytes = 12;
-constexpr int kHeaderBytes = 4;
 constexpr BYTE kTestBit = 0x01;
 constexpr BYTE kSpeedBits = 0x30;
 
@@ -40,25 +35,18 @@ constexpr int kTimeoutCueMs = 60000;
 constexpr int kTimeoutSyncMs = 240000;
 constexpr int kTimeoutFixMs = 300000;
 constexpr int kTimeoutReadyMs = 60000;
-constexpr int kTrackInfoBytes = 512;
 
 // Where the ends of a track and of disc-at-once log their failures.
 constexpr int kEndTrackLine = 673;
 constexpr int kEndDaoLine = 1309;
 constexpr int kReadyLine = 1395;
 
-void PutBE(BYTE* p, int bytes, std::uint32_t value) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = BYTE(value);
-}
-
 } // namespace
 
 CYamahaDriver::CYamahaDriver(int hostAdapter, int target, const CAPENTRY* model)
     : CCdrDriver(hostAdapter, target) {
-    SetCapabilityList(model);
-    m_nReadSpeedFactor = GetMaxReadSpeed() / int(kUserKBpsPerSpeed);
-    m_nWriteSpeedFactor = GetMaxWriteSpeed() / int(kUserKBpsPerSpeed);
+    UseSenseTable(g_YamahaSenseTable);
+    UseVendorCapabilities(model);
 }
 
 CYamahaDriver::~CYamahaDriver() = default;
@@ -66,22 +54,12 @@ CYamahaDriver::~CYamahaDriver() = default;
 CYamahaCdr102Driver::CYamahaCdr102Driver(int hostAdapter, int target)
     : CYamahaDriver(hostAdapter, target, g_YamahaCdr102Caps) {}
 
-int CYamahaDriver::MapSense(CScsiCmd* command) {
-    return MapSenseToCode(command, g_YamahaSenseTable);
-}
-
 int CYamahaDriver::GetCapability(int id, CAPVALUE* value) {
     if (!value)
         return CDR_PARAMETER;
     switch (id) {
-    case CDRCAP_DRIVERVERSION: {
-        static char version[16] = {};
-        CAPVALUE base = 0;
-        CCdrDriver::GetCapability(CDRCAP_DRIVERVERSION, &base);
-        snprintf(version, sizeof(version), "%.8s.01", reinterpret_cast<const char*>(base));
-        *value = reinterpret_cast<CAPVALUE>(version);
-        return 0;
-    }
+    case CDRCAP_DRIVERVERSION:
+        return VendorDriverVersion(value);
     case CDRCAP_NEXTWRITESPEED:
         *value = *value / 300 * 150;
         return 0;
@@ -101,10 +79,8 @@ int CYamahaDriver::GetCapability(int id, CAPVALUE* value) {
 }
 
 int CYamahaDriver::SetCapability(int id, CAPVALUE value) {
-    if (id == CDRCAP_TESTWRITE) {
-        m_nTestWrite = value != 0;
+    if (SetVendorTestWrite(id, value))
         return 0;
-    }
     return CCdrDriver::SetCapability(id, value);
 }
 
@@ -157,49 +133,21 @@ int CYamahaDriver::SetReadMode(int trackMode, int flags) {
 // ---------------------------------------------------------------------------------------------
 // Pages
 
-template <class Change> int CYamahaDriver::ChangePage31(int bytes, Change change) {
-    BYTE data[kPage31Bytes] = {};
-    int result = ModeSense6On(kPageWrite, data, unsigned(bytes), kTimeoutCommandMs);
-    if (result != 0)
-        return result;
-    data[kHeader6DataLength] = 0;
-    data[kHeader6MediumType] = 0;
-    if (bytes > kHeaderBytes)
-        data[kHeader6DescriptorLength] = BYTE(kBlockDescriptorBytes);
-    if (bytes > kDescriptorBytes) {
-        data[kPageAt] = kPageWrite;
-        data[kPageAt + 1] = 2;
-        data[kPageAt + 2] = 0;
-    }
-    change(data);
-    return ModeSelect6On(kPageWrite, data, unsigned(bytes), kTimeoutBlockSizeMs);
-}
-
 int CYamahaDriver::SetBlockSize(int blockSize, int trackMode) {
-    return ChangePage31(kDescriptorBytes, [&](BYTE* data) {
-        if (trackMode != TRM_ILLEGAL_MODE)
-            data[kDensityAt] = 0;
-        PutBE(data + kBlockLengthAt, 3, std::uint32_t(blockSize));
-    });
+    return ChangePage31(*this, kDescriptorBytes,
+                        [&](BYTE* data) { PutBlockLength(data, blockSize, trackMode); });
 }
 
 int CYamahaDriver::SetMediumByte() {
-    // A drive that does not know the vendor sub-channel format gets 0 in the header; its refusal
-    // is no error of the write.
-    char vendor = 0;
-    CKeloError* mark = CKeloError::GetLast();
-    if (ReadSubChannelVendor(&vendor) != 0) {
-        CKeloError::RollbackTo(mark);
-        vendor = 0;
-    }
-    return ChangePage31(kHeaderBytes, [&](BYTE* data) {
+    const char vendor = SubChannelVendorOrNone();
+    return ChangePage31(*this, kHeaderBytes, [&](BYTE* data) {
         data[kHeader6DeviceSpecific] = BYTE(vendor);
         data[kHeader6DescriptorLength] = 0;
     });
 }
 
 int CYamahaDriver::ApplyWriteParameters() {
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & ~kTestBit) | (m_nTestWrite ? kTestBit : 0));
     });
 }
@@ -209,7 +157,7 @@ int CYamahaDriver::ApplySpeeds(int forWriting) {
                      ? std::min(m_nWriteSpeedFactor, GetMaxWriteSpeed() / int(kUserKBpsPerSpeed))
                      : std::min(m_nReadSpeedFactor, GetMaxReadSpeed() / int(kUserKBpsPerSpeed));
     const BYTE bits = factor > 2 ? 0x20 : factor == 2 ? 0x10 : 0;
-    return ChangePage31(kPage31Bytes, [&](BYTE* data) {
+    return ChangePage31(*this, kPage31Bytes, [&](BYTE* data) {
         data[kPageAt + 3] = BYTE((data[kPageAt + 3] & kTestBit) | bits);
     });
 }
@@ -268,23 +216,12 @@ int CYamahaDriver::StartTrack(int size, TRACKINFO* info) {
         result = ApplyWriteParameters();
     if (result != 0)
         return result;
-    Cdb cdb = VendorCdb(kOpWriteTrack, 10);
-    cdb.bytes[6] = BYTE(row->wDataBlockType);
-    result = RunMapped(nullptr, cdb, kTimeoutWriteTrackMs, kDirNone);
-    if (result != 0)
-        return result;
-    m_nWriteState = 1;
-    m_nFirstError = 0;
-    if (m_pCmdQueue)
-        m_pCmdQueue->Reset();
-    return 0;
+    return BeginVendorTrack(0, row->wDataBlockType, kTimeoutWriteTrackMs);
 }
 
 int CYamahaDriver::WriteBuffer(CBuffer* buffer) {
-    if (m_nWriteState != 1) {
-        delete buffer;
+    if (DropUnlessWriting(buffer))
         return CDR_INVALID_WRITESTATE;
-    }
     return vendortrack::QueueWrite(*this, buffer,
                                    m_nDaoActive ? kTimeoutDiscAtOnceWriteMs : kTimeoutCommandMs);
 }
@@ -292,38 +229,13 @@ int CYamahaDriver::WriteBuffer(CBuffer* buffer) {
 int CYamahaDriver::EndTrack() {
     if (m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
-    if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
-        if (waited != 0)
-            LogError("YamahaRec", kEndTrackLine, waited);
-        int synced = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-        if (synced != 0)
-            result = synced;
-    }
-    if (result == 0 && m_nFirstError != 0)
-        result = m_nFirstError;
-    m_nWriteState = 0;
-    return result;
+    return EndVendorTrack("YamahaRec", kEndTrackLine, kTimeoutSyncMs, true);
 }
 
 int CYamahaDriver::AbortTrack() {
     if (m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    DropPending();
-    AbortCmdQueue(nullptr);
-    int result = 0;
-    if (m_nFirstError != CDR_BUFFER_UNDERRUN)
-        result = vendortrack::SynchronizeCache(*this, kTimeoutSyncMs);
-    m_nWriteState = 0;
-    return result;
+    return AbortVendorTrack(kTimeoutSyncMs, true);
 }
 
 int CYamahaDriver::Fixation(int size, FIXINFO* info) {
@@ -331,9 +243,7 @@ int CYamahaDriver::Fixation(int size, FIXINFO* info) {
         return CDR_INVALID_FIXINFO;
     if (m_nTestWrite)
         return 0;
-    Cdb cdb = VendorCdb(kOpFixation, 10);
-    cdb.bytes[8] = BYTE((info->nextSession == 0 ? 8 : 0) + std::clamp(int(info->discType), 1, 4));
-    return RunMapped(nullptr, cdb, kTimeoutFixMs, kDirNone);
+    return Fixate(*this, *info, std::clamp(int(info->discType), 1, 4), kTimeoutFixMs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,15 +318,8 @@ int CYamahaDriver::EndDAO() {
     }
     if (!m_nDaoActive || m_nWriteState != 1)
         return CDR_INVALID_WRITESTATE;
-    int result = 0;
-    if (m_pPending) {
-        CBuffer* pending = m_pPending;
-        m_pPending = nullptr;
-        result = WriteBuffer(pending);
-    }
-    int waited = WaitCmdQueue();
-    if (result == 0)
-        result = waited;
+    int waited = 0;
+    int result = FlushPending(&waited);
     if (m_nFirstError != CDR_BUFFER_UNDERRUN) {
         if (waited != 0)
             LogError("YamahaRec", kEndDaoLine, waited);

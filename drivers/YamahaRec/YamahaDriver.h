@@ -36,7 +36,6 @@ public:
     int ApplySpeeds(int forWriting) override;
     int DefaultMaxSpeed() override { return 4; }
     int WriteBuffer(CBuffer* buffer) override;
-    int MapSense(CScsiCmd* command) override;
 
     // Slot 83.
     virtual int ApplyWriteSpeed() { return ApplySpeeds(1); }
@@ -51,7 +50,6 @@ public:
 
 private:
     // Page 0x31 of that many bytes read, changed by the caller, and written back.
-    template <class Change> int ChangePage31(int bytes, Change change);
     // A command sent again while the drive answers ASC 0xB8, at most kBusyTries times.
     int RunWhileBusy(CBuffer* buffer, const mmc::Cdb& cdb, int timeoutMs, int direction);
     void CloseWriteState();

@@ -119,30 +119,13 @@ TEST(MitsumiCue, TheSheetCarriesFormsCatalogAndIsrc) {
     EXPECT_EQ(GetMitsumiCueLength(0, stray.Info(), stray.cue.data()), 0);
 }
 
-class MitsumiTest : public RecorderBusTest {
+class MitsumiTest : public VendorDriverTest<aspi::CVendorRecorder> {
 protected:
+    MitsumiTest() : VendorDriverTest("MITSUMIREC.DLL") {}
     void SetUp() override {
-        RecorderBusTest::SetUp();
-        auto recorder = aspi::MakeVendorRecorder("cr-2201cs");
-        ASSERT_TRUE(recorder);
-        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        recorder->SetRealTime(false);
-        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
-        ASSERT_TRUE(m_recorder);
-        ASSERT_TRUE(m_mitsumi.Loaded());
-        EXPECT_EQ(m_mitsumi.Level(0, 1), 1);
-        m_driver = m_mitsumi.ConnectOwned(0, 1);
-        ASSERT_TRUE(m_driver);
-        m_recorder->ClearCommandLog();
+        VendorDriverTest::SetUp();
+        Attach(aspi::MakeVendorRecorder("cr-2201cs"), 1);
     }
-    void TearDown() override {
-        m_driver.reset();
-        RecorderBusTest::TearDown();
-    }
-
-    CStdRecLibrary m_mitsumi{"MITSUMIREC.DLL"};
-    CStdRecLibrary::Driver m_driver;
-    aspi::CVendorRecorder* m_recorder = nullptr;
 };
 
 TEST_F(MitsumiTest, ItsOwnAnswersAndRefusals) {
@@ -165,19 +148,8 @@ TEST_F(MitsumiTest, ItsOwnAnswersAndRefusals) {
     EXPECT_EQ(m_recorder->CommandLogText(), "");
 }
 
-std::string Line(const CKeloError* error) {
-    char buf[300] = {};
-    error->GetDescriptionLine(0, buf, sizeof(buf));
-    return buf;
-}
-
 TEST_F(MitsumiTest, EverySenseCaseGivesItsRecord) {
-    struct SenseCase {
-        BYTE key, asc, ascq;
-        int code;
-        const char* text;
-    };
-    const SenseCase cases[] = {
+    const SenseRecordCase cases[] = {
         {0x02, 0x04, 0x00, -1033, "Drive not ready"},
         {0x02, 0x3A, 0x00, -1080, "Medium not present"},
         {0x03, 0xC5, 0x00, -1011, "Buffer error during recording"},
@@ -185,39 +157,11 @@ TEST_F(MitsumiTest, EverySenseCaseGivesItsRecord) {
         {0x05, 0x24, 0x00, -1066, nullptr},
         {0x0B, 0x00, 0x00, -1, "Unspecified Recorder Error"},
     };
-    for (const SenseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {c.key, c.asc, c.ascq};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
-        CKeloError::ClearErrors();
-        int code = m_driver->TestUnitReady();
-        EXPECT_EQ(code, c.code);
-        m_driver->LogError("MitsumiTest", 1, code);
-        if (c.text) {
-            EXPECT_EQ(Line(CKeloError::GetLast()), c.text);
-        }
-    }
+    ExpectSenseRecords(m_driver.get(), "MitsumiTest", cases);
 }
 
 TEST_F(MitsumiTest, ADataTrackReadsBackAsWritten) {
-    const Bytes data = Pattern(300 * 2048, 5);
-    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
-        << ErrorList() << m_recorder->CommandLogText();
-    const aspi::CCdDisc* disc = m_recorder->Disc();
-    ASSERT_EQ(disc->Tracks().size(), 1u);
-    EXPECT_EQ(disc->Tracks()[0].length, 300);
-    EXPECT_TRUE(disc->Finalized());
-    const int start = disc->Tracks()[0].start;
-    Bytes back(data.size());
-    for (int at = 0; at < 300; at += 20)
-        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, start + at, 20, 2048, 0, 0), 0)
-            << ErrorList();
-    EXPECT_TRUE(back == data);
-    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+    ExpectDataTrackReadsBack();
 }
 
 TEST_F(MitsumiTest, TheCommandsOfATrackAtOnceRun) {

@@ -13,46 +13,17 @@ using namespace vendorrun;
 
 namespace {
 
-class PioneerWriteTest : public RecorderBusTest {
+class PioneerWriteTest : public VendorDriverTest<aspi::CVendorRecorder> {
 protected:
+    PioneerWriteTest() : VendorDriverTest("PIONEERREC.DLL") {}
     void SetUp() override {
-        RecorderBusTest::SetUp();
-        auto recorder = aspi::MakeVendorRecorder("dw-s114x");
-        ASSERT_TRUE(recorder);
-        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        recorder->SetRealTime(false);
-        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
-        ASSERT_TRUE(m_recorder);
-        ASSERT_TRUE(m_pioneer.Loaded());
-        EXPECT_EQ(m_pioneer.Level(0, 1), 1);
-        m_driver = m_pioneer.ConnectOwned(0, 1);
-        ASSERT_TRUE(m_driver);
-        m_recorder->ClearCommandLog();
+        VendorDriverTest::SetUp();
+        Attach(aspi::MakeVendorRecorder("dw-s114x"), 1);
     }
-    void TearDown() override {
-        m_driver.reset();
-        RecorderBusTest::TearDown();
-    }
-
-    CStdRecLibrary m_pioneer{"PIONEERREC.DLL"};
-    CStdRecLibrary::Driver m_driver;
-    aspi::CVendorRecorder* m_recorder = nullptr;
 };
 
 TEST_F(PioneerWriteTest, ADataTrackReadsBackAsWritten) {
-    const Bytes data = Pattern(300 * 2048, 5);
-    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
-        << ErrorList() << m_recorder->CommandLogText();
-    const aspi::CCdDisc* disc = m_recorder->Disc();
-    ASSERT_EQ(disc->Tracks().size(), 1u);
-    EXPECT_EQ(disc->Tracks()[0].start, 0);
-    EXPECT_EQ(disc->Tracks()[0].length, 300);
-    EXPECT_TRUE(disc->Finalized());
-    Bytes back(data.size());
-    for (int at = 0; at < 300; at += 20)
-        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, at, 20, 2048, 0, 0), 0)
-            << ErrorList();
-    EXPECT_TRUE(back == data);
+    ExpectDataTrackReadsBack();
     int capacity = 0;
     EXPECT_EQ(m_driver->GetCapacity(&capacity), 0) << ErrorList();
     EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();

@@ -23,29 +23,12 @@ TEST(RicohPages, TheIsrcInSixBitCharactersAndDigitNibbles) {
     EXPECT_EQ(Bytes(list.begin(), list.begin() + 17), Bytes(17, 0));
 }
 
-class RicohTest : public RecorderBusTest {
+class RicohTest : public VendorDriverTest<aspi::CVendorRecorder> {
 protected:
+    RicohTest() : VendorDriverTest("RICOHREC.DLL") {}
     void Attach(const std::string& model) {
-        auto recorder = aspi::MakeVendorRecorder(model);
-        ASSERT_TRUE(recorder);
-        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        recorder->SetRealTime(false);
-        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
-        ASSERT_TRUE(m_recorder);
-        ASSERT_TRUE(m_ricoh.Loaded());
-        EXPECT_EQ(m_ricoh.Level(0, 1), 1);
-        m_driver = m_ricoh.ConnectOwned(0, 1);
-        ASSERT_TRUE(m_driver);
-        m_recorder->ClearCommandLog();
+        VendorDriverTest::Attach(aspi::MakeVendorRecorder(model), 1);
     }
-    void TearDown() override {
-        m_driver.reset();
-        RecorderBusTest::TearDown();
-    }
-
-    CStdRecLibrary m_ricoh{"RICOHREC.DLL"};
-    CStdRecLibrary::Driver m_driver;
-    aspi::CVendorRecorder* m_recorder = nullptr;
 };
 
 TEST_F(RicohTest, ItsOwnCapabilityAnswers) {
@@ -61,20 +44,9 @@ TEST_F(RicohTest, ItsOwnCapabilityAnswers) {
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(version)).ends_with(".01"));
 }
 
-std::string Line(const CKeloError* error) {
-    char buf[300] = {};
-    error->GetDescriptionLine(0, buf, sizeof(buf));
-    return buf;
-}
-
 TEST_F(RicohTest, EverySenseCaseGivesItsRecord) {
     Attach("px-r24cs");
-    struct SenseCase {
-        BYTE key, asc, ascq;
-        int code;
-        const char* text;
-    };
-    const SenseCase cases[] = {
+    const SenseRecordCase cases[] = {
         {0x02, 0x04, 0x00, -1033, "Drive not ready"},
         {0x02, 0x3A, 0x00, -1080, "Medium not present"},
         {0x03, 0xAD, 0x00, -1013, "Buffer underrun"},
@@ -85,42 +57,14 @@ TEST_F(RicohTest, EverySenseCaseGivesItsRecord) {
         {0x03, 0xC2, 0x96, -1, "Unspecified Recorder Error"},
         {0x0B, 0x00, 0x00, -1, "Unspecified Recorder Error"},
     };
-    for (const SenseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {c.key, c.asc, c.ascq};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
-        CKeloError::ClearErrors();
-        int code = m_driver->TestUnitReady();
-        EXPECT_EQ(code, c.code);
-        m_driver->LogError("RicohTest", 1, code);
-        if (c.text) {
-            EXPECT_EQ(Line(CKeloError::GetLast()), c.text);
-        }
-    }
+    ExpectSenseRecords(m_driver.get(), "RicohTest", cases);
 }
 
 class RicohModelTest : public RicohTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RicohModelTest, ADataTrackReadsBackAsWritten) {
     Attach(GetParam());
-    const Bytes data = Pattern(300 * 2048, 5);
-    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
-        << ErrorList() << m_recorder->CommandLogText();
-    const aspi::CCdDisc* disc = m_recorder->Disc();
-    ASSERT_EQ(disc->Tracks().size(), 1u);
-    EXPECT_EQ(disc->Tracks()[0].length, 300);
-    EXPECT_TRUE(disc->Finalized());
-    const int start = disc->Tracks()[0].start;
-    Bytes back(data.size());
-    for (int at = 0; at < 300; at += 20)
-        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, start + at, 20, 2048, 0, 0), 0)
-            << ErrorList();
-    EXPECT_TRUE(back == data);
-    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+    ExpectDataTrackReadsBack();
 }
 
 TEST_P(RicohModelTest, AudioWrittenDiscAtOnceReadsBack) {

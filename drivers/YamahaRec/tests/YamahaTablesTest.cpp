@@ -215,19 +215,8 @@ TEST_F(YamahaLibraryTest, AFailedDiscAtOnceStartIsWhatItsEndReturns) {
     EXPECT_EQ(m_driver->AbortDAO(), -200);
 }
 
-std::string Line(const CKeloError* error) {
-    char buf[300] = {};
-    error->GetDescriptionLine(0, buf, sizeof(buf));
-    return buf;
-}
-
 TEST_F(YamahaLibraryTest, EverySenseCaseGivesItsRecord) {
-    struct SenseCase {
-        BYTE key, asc, ascq;
-        int code;
-        const char* text;
-    };
-    const SenseCase cases[] = {
+    const SenseRecordCase cases[] = {
         {0x02, 0x04, 0x00, -1033, "Drive not ready"},
         {0x02, 0x3A, 0x00, -1080, "Medium not present"},
         {0x02, 0x02, 0x04, -1, "Unspecified Recorder Error"},
@@ -236,20 +225,7 @@ TEST_F(YamahaLibraryTest, EverySenseCaseGivesItsRecord) {
         {0x05, 0x64, 0x00, -1047, "Illegal mode for this track"},
         {0x0B, 0x00, 0x00, -1, "Unspecified Recorder Error"},
     };
-    for (const SenseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.asc) << "/" << int(c.ascq));
-        aspi::CBusFault fault;
-        fault.kind = aspi::CBusFault::Kind::Sense;
-        fault.sense = {c.key, c.asc, c.ascq};
-        fault.opcode = 0x00;
-        fault.count = 1;
-        Fault(1, fault);
-        CKeloError::ClearErrors();
-        int code = m_driver->TestUnitReady();
-        EXPECT_EQ(code, c.code);
-        m_driver->LogError("YamahaTest", 1, code);
-        EXPECT_EQ(Line(CKeloError::GetLast()), c.text);
-    }
+    ExpectSenseRecords(m_driver.get(), "YamahaTest", cases);
 }
 
 } // namespace

@@ -13,29 +13,12 @@ using namespace vendorrun;
 
 namespace {
 
-class YamahaWriteTest : public RecorderBusTest {
+class YamahaWriteTest : public VendorDriverTest<aspi::CVendorRecorder> {
 protected:
+    YamahaWriteTest() : VendorDriverTest("YAMAHAREC.DLL") {}
     void Attach(const std::string& model) {
-        auto recorder = aspi::MakeVendorRecorder(model);
-        ASSERT_TRUE(recorder);
-        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        recorder->SetRealTime(false);
-        m_recorder = m_bus->Attach(0, 1, 0, std::move(recorder));
-        ASSERT_TRUE(m_recorder);
-        ASSERT_TRUE(m_yamaha.Loaded());
-        EXPECT_EQ(m_yamaha.Level(0, 1), 1);
-        m_driver = m_yamaha.ConnectOwned(0, 1);
-        ASSERT_TRUE(m_driver);
-        m_recorder->ClearCommandLog();
+        VendorDriverTest::Attach(aspi::MakeVendorRecorder(model), 1);
     }
-    void TearDown() override {
-        m_driver.reset();
-        RecorderBusTest::TearDown();
-    }
-
-    CStdRecLibrary m_yamaha{"YAMAHAREC.DLL"};
-    CStdRecLibrary::Driver m_driver;
-    aspi::CVendorRecorder* m_recorder = nullptr;
 };
 
 class YamahaModelTest : public YamahaWriteTest,
@@ -43,20 +26,7 @@ class YamahaModelTest : public YamahaWriteTest,
 
 TEST_P(YamahaModelTest, ADataTrackReadsBackAsWritten) {
     Attach(GetParam());
-    const Bytes data = Pattern(300 * 2048, 5);
-    ASSERT_EQ(WriteDataTrack(m_driver.get(), data), 0)
-        << ErrorList() << m_recorder->CommandLogText();
-    const aspi::CCdDisc* disc = m_recorder->Disc();
-    ASSERT_EQ(disc->Tracks().size(), 1u);
-    EXPECT_EQ(disc->Tracks()[0].start, 0);
-    EXPECT_EQ(disc->Tracks()[0].length, 300);
-    EXPECT_TRUE(disc->Finalized());
-    Bytes back(data.size());
-    for (int at = 0; at < 300; at += 20)
-        ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, at, 20, 2048, 0, 0), 0)
-            << ErrorList();
-    EXPECT_TRUE(back == data);
-    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+    ExpectDataTrackReadsBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, YamahaModelTest, ::testing::Values("cdr100", "cdr102"));
