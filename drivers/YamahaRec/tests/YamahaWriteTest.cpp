@@ -53,6 +53,9 @@ TEST_F(YamahaWriteTest, ABusyCueSheetIsSentAgainABoundedNumberOfTimes) {
     m_driver->StartDAO(disc.CueBytes(), disc.Info(), disc.cue.data());
     m_driver->AbortDAO();
     EXPECT_EQ(Commands(0xEA).size(), 4u);
+    // The sheet went through and the drive started the disc; one stopped before any data is
+    // left unclosable, so the second run gets a fresh blank disc.
+    m_recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
 
     fault.count = 1000;
     Fault(1, fault);

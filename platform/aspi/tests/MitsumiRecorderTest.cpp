@@ -122,8 +122,15 @@ TEST(MitsumiRecorderTest, AnIsoAndAnAudioTrackWrittenTrackAtOnceReadBack) {
 // the catalog and an ISRC on the second track.
 std::vector<BYTE> Pos(BYTE control, BYTE track, BYTE index, BYTE code, int lba) {
     int at = lba + 150;
-    return {BYTE(control << 4 | 1), track,        index, code, 0, BYTE(at / 4500),
-            BYTE(at / 75 % 60),     BYTE(at % 75)};
+    // The standard cue entry: track, index and time in BCD (the lead-out's 0xAA as it is).
+    return {BYTE(control << 4 | 1),
+            track == 0xAA ? track : ToBcd(track),
+            ToBcd(index),
+            code,
+            0,
+            ToBcd(unsigned(at / 4500)),
+            ToBcd(unsigned(at / 75 % 60)),
+            ToBcd(unsigned(at % 75))};
 }
 std::vector<BYTE> Join(std::initializer_list<std::vector<BYTE>> entries) {
     std::vector<BYTE> all;
@@ -174,6 +181,8 @@ TEST(MitsumiRecorderTest, RefusedCommandsPagesAndSheetsGetTheirSense) {
     // A Mode 1 track of 2056-byte blocks sent with the audio code 1.
     std::vector<BYTE> dataAsAudio = Join({Pos(4, 0, 0, 16, -150), Pos(4, 1, 0, 1, -150),
                                           Pos(4, 1, 1, 1, 0), Pos(4, 0xAA, 1, 16, 300)});
+    std::vector<BYTE> binaryTime = ThreeTrackCue();
+    binaryTime[4 * 8 + 6] = 10; // 00:10:00 of the third track in binary
     std::vector<BYTE> leadInFamily = Join({Pos(0, 0, 0, 16, -150), Pos(0, 1, 0, 1, -150),
                                            Pos(0, 1, 1, 1, 0), Pos(0, 0xAA, 1, 0, 300)});
     const Case cases[] = {
@@ -219,6 +228,12 @@ TEST(MitsumiRecorderTest, RefusedCommandsPagesAndSheetsGetTheirSense) {
          [&](CMitsumiRecorder& r) {
              dao(r);
              return SendCue(r, leadInFamily);
+         },
+         kListField},
+        {"a time in binary",
+         [&](CMitsumiRecorder& r) {
+             dao(r);
+             return SendCue(r, binaryTime);
          },
          kListField},
         {"the sheet accepted",

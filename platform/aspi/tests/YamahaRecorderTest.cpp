@@ -37,8 +37,15 @@ Result SendCue(CYamahaRecorder& r, const std::vector<BYTE>& cue) {
 // A position entry: control nibble, track, index, form, data type, the address as M, S, F.
 std::vector<BYTE> Pos(BYTE control, BYTE track, BYTE index, BYTE form, BYTE type, int lba) {
     int at = lba + 150;
-    return {BYTE(control << 4 | 1), track,        index, form, type, BYTE(at / 4500),
-            BYTE(at / 75 % 60),     BYTE(at % 75)};
+    // The standard cue entry: track, index and time in BCD (the lead-out's 0xAA as it is).
+    return {BYTE(control << 4 | 1),
+            track == 0xAA ? track : ToBcd(track),
+            ToBcd(index),
+            form,
+            type,
+            ToBcd(unsigned(at / 4500)),
+            ToBcd(unsigned(at / 75 % 60)),
+            ToBcd(unsigned(at % 75))};
 }
 std::vector<BYTE> Join(std::initializer_list<std::vector<BYTE>> entries) {
     std::vector<BYTE> all;
@@ -163,6 +170,8 @@ TEST(YamahaRecorderTest, CueFormsAndDataTypes) {
                                          sheet(2, 2, 3, 0, 4)});
     std::vector<BYTE> odd = sheet(2, 2, 3, 0, 4);
     odd.pop_back();
+    std::vector<BYTE> binaryTime = sheet(2, 2, 3, 0, 4);
+    binaryTime[5 * 8 + 6] = 10; // the lead-out's 00:10:00 in binary
     const Sheet sheets[] = {
         {"Mode 1 data, then audio", sheet(2, 2, 3, 0, 4), kGood},
         {"raw Mode 1 data", sheet(2, 2, 7, 0, 4), kGood},
@@ -175,6 +184,7 @@ TEST(YamahaRecorderTest, CueFormsAndDataTypes) {
         {"CD-I and XA forms in one session", mixed, kListField},
         {"a letter in the catalog", badCatalog, kListField},
         {"a sheet not in whole entries", odd, kListLength},
+        {"a time in binary", binaryTime, kListField},
     };
     for (const Sheet& s : sheets) {
         SCOPED_TRACE(s.name);

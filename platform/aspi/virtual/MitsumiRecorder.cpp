@@ -367,7 +367,7 @@ void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
         }
         if (e[0] == 3) {
             // An ISRC: five characters, then seven digits in the low nibbles of bytes 4-7.
-            int number = e[1];
+            int number = IsBcd(e[1]) ? int(FromBcd(e[1])) : 0;
             if (number < 1 || number > 99 || e[2] != 0) {
                 bad();
                 return;
@@ -401,13 +401,17 @@ void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
             }
             continue;
         }
-        int track = e[1], index = e[2];
-        if ((e[0] & 0x0F) != 1 || e[4] != 0 || e[6] > 59 || e[7] >= kBlocksPerSecond ||
-            index > 99 || (track > 99 && track != kLeadOut) || CueFormBytes(e[3]) < 0) {
+        // Track, index and time in BCD, as the standard cue sheet holds them.
+        int track = e[1] == kLeadOut ? kLeadOut : IsBcd(e[1]) ? int(FromBcd(e[1])) : -1;
+        Msf msf;
+        if ((e[0] & 0x0F) != 1 || e[4] != 0 || track < 0 || !IsBcd(e[2]) ||
+            !ReadBcdMsf(e, 5, msf) || msf.second > 59 || msf.frame >= unsigned(kBlocksPerSecond) ||
+            CueFormBytes(e[3]) < 0) {
             bad();
             return;
         }
-        int lba = (int(e[5]) * 60 + e[6]) * kBlocksPerSecond + e[7] - kMsfOffset;
+        int index = int(FromBcd(e[2]));
+        int lba = int(MsfToBlocks(msf)) - kMsfOffset;
         entries.push_back({BYTE(e[0] >> 4), track, index, e[3], lba});
     }
     if (entries.size() < 3 || entries.front().track != 0 || entries.front().index != 0 ||

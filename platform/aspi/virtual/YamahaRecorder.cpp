@@ -208,7 +208,7 @@ void CYamahaRecorder::CueSheet(CScsiTask& task) {
         }
         if (adr == 3) {
             // An ISRC: two entries of six characters, before its track's first entry.
-            int number = e[1];
+            int number = IsBcd(e[1]) ? int(FromBcd(e[1])) : 0;
             std::string& isrc = isrcs[std::size_t(std::min(number, 99))];
             bool known = !entries.empty() && entries.back().track < number;
             if (e[0] != 3 || number < 1 || number > 99 || isrc.size() >= 12 || !known ||
@@ -219,13 +219,16 @@ void CYamahaRecorder::CueSheet(CScsiTask& task) {
             isrc.append(e.begin() + 2, e.end());
             continue;
         }
-        int track = e[1], index = e[2];
-        if (adr != 1 || e[6] > 59 || e[7] >= kBlocksPerSecond || index > 99 ||
-            (track > 99 && track != kLeadOut)) {
+        // Track, index and time in BCD, as the standard cue sheet holds them.
+        int track = e[1] == kLeadOut ? kLeadOut : IsBcd(e[1]) ? int(FromBcd(e[1])) : -1;
+        Msf msf;
+        if (adr != 1 || track < 0 || !IsBcd(e[2]) || !ReadBcdMsf(e, 5, msf) || msf.second > 59 ||
+            msf.frame >= unsigned(kBlocksPerSecond)) {
             bad();
             return;
         }
-        int lba = (int(e[5]) * 60 + e[6]) * kBlocksPerSecond + e[7] - kMsfOffset;
+        int index = int(FromBcd(e[2]));
+        int lba = int(MsfToBlocks(msf)) - kMsfOffset;
         unsigned bytes = CueBlockBytes(e[3], e[4], track == kLeadIn);
         if (bytes == 0) {
             bad();
