@@ -53,6 +53,7 @@ public:
 
 protected:
     bool IsDataWrite(BYTE opcode) const override;
+    std::uint32_t LastBlock() const override { return WritableLastBlock(); }
     bool CurrentPage(BYTE page, std::vector<BYTE>& out) override;
     bool TakePage(CScsiTask& task, std::span<const BYTE> page) override;
     bool TakeDescriptor(CScsiTask& task, BYTE density, unsigned blockLength) override;

@@ -26,6 +26,7 @@ public:
 
 protected:
     bool CurrentPage(BYTE page, std::vector<BYTE>& out) override;
+    std::uint32_t LastBlock() const override { return WritableLastBlock(); }
     bool TakePage(CScsiTask& task, std::span<const BYTE> page) override;
 
 private:

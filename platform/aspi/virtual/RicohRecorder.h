@@ -31,6 +31,7 @@ public:
 
 protected:
     bool CurrentPage(BYTE page, std::vector<BYTE>& out) override;
+    std::uint32_t LastBlock() const override { return WritableLastBlock(); }
     bool TakePage(CScsiTask& task, std::span<const BYTE> page) override;
     void TrackEntry(const CCdTrack& track, std::vector<BYTE>& data) const override;
 

@@ -637,4 +637,10 @@ void CVendorRecorder::TakeBlocks(CCdTrack* track, std::span<const BYTE> data, un
     track->length = std::max(track->dataStart + stored - track->start, 0);
 }
 
+std::uint32_t CVendorRecorder::WritableLastBlock() const {
+    if (m_disc->Finalized() || m_disc->Capacity() <= 0)
+        return CMmcRecorder::LastBlock();
+    return std::uint32_t(m_disc->Capacity() - 1);
+}
+
 } // namespace aspi

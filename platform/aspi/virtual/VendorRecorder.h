@@ -98,6 +98,9 @@ protected:
     virtual bool TakeDescriptor(CScsiTask& task, BYTE density, unsigned blockLength);
     // Byte 1 (medium type) and byte 2 (device-specific) of the mode parameter header.
     virtual BYTE MediumTypeByte() const { return 0; }
+    // READ CAPACITY of a recorder that answers with the room of a disc it can still write: the
+    // last block before the lead-out the disc allows; of a finalized disc its last recorded block.
+    std::uint32_t WritableLastBlock() const;
     BYTE DescriptorDensity() const { return m_density; }
     unsigned DescriptorBlockLength() const { return m_blockLength; }
 

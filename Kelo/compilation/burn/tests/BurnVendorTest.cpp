@@ -69,15 +69,16 @@ TEST_P(BurnVendorTest, TheDiscReadsBackAsTheImageRecorderWroteIt) {
     EXPECT_EQ(Extracted(m_dir / "disc.iso", m_dir / "out"), Files(m_dir / "tree"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, BurnVendorTest,
-                         ::testing::Values(Family{"SonyRec.dll", "cdu924s"},
-                                           Family{"TeacRec.dll", "cd-r55s"},
-                                           Family{"TeacRec.dll", "xr-w2010"},
-                                           Family{"MitsumiRec.dll", "cr-2201cs"}),
-                         [](const auto& info) {
-                             std::string name = info.param.model;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Families, BurnVendorTest,
+    ::testing::Values(Family{"SonyRec.dll", "cdu924s"}, Family{"TeacRec.dll", "cd-r55s"},
+                      Family{"TeacRec.dll", "xr-w2010"}, Family{"MitsumiRec.dll", "cr-2201cs"},
+                      Family{"PhilipsRec.dll", "cdd2600"}, Family{"RicohRec.dll", "ro-1420c"},
+                      Family{"PioneerRec.dll", "dw-s114x"}, Family{"YamahaRec.dll", "cdr100"}),
+    [](const auto& info) {
+        std::string name = info.param.model;
+        std::erase(name, '-');
+        return name;
+    });
 
 } // namespace
