@@ -171,4 +171,15 @@ TEST_F(MitsumiTest, TheCommandsOfATrackAtOnceRun) {
         "");
 }
 
+// Three audio tracks disc-at-once, with a catalog and an ISRC: where they belong on the disc and
+// as sent, through the drive's own cue sheet; the commands of the run match a golden log.
+TEST_F(MitsumiTest, AudioWrittenDiscAtOnceReadsBack) {
+    AudioDisc disc;
+    ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList() << m_recorder->CommandLogText();
+    ExpectAudioDiscWritten(disc);
+    EXPECT_EQ(
+        kelotest::CompareGolden(KELO_TEST_DATA "/mitsumi-dao.log", m_recorder->CommandLogText()),
+        "");
+}
+
 } // namespace

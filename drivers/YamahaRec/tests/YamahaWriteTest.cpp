@@ -1,6 +1,7 @@
 // Writing through the Yamaha library to the emulated CDR100 and CDR102: a data track
-// track-at-once lands on the disc and reads back; the commands of a run match a golden log
-// byte for byte; a drive busy with its cue sheet is asked again, a bounded number of times.
+// track-at-once and three audio tracks disc-at-once land on the disc and read back; the commands of
+// a run match a golden log byte for byte; a drive busy with its cue sheet is asked again, a bounded
+// number of times.
 #include "drivers/YamahaRec/YamahaDriver.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
 #include "testing/TestSupport.h"
@@ -29,6 +30,14 @@ TEST_P(YamahaModelTest, ADataTrackReadsBackAsWritten) {
     ExpectDataTrackReadsBack();
 }
 
+// Three audio tracks disc-at-once, with a catalog and an ISRC, through the drive's cue sheet 0xEA.
+TEST_P(YamahaModelTest, AudioWrittenDiscAtOnceReadsBack) {
+    Attach(GetParam());
+    AudioDisc disc;
+    ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList() << m_recorder->CommandLogText();
+    ExpectAudioDiscWritten(disc);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, YamahaModelTest, ::testing::Values("cdr100", "cdr102"));
 
 TEST_F(YamahaWriteTest, TheCommandsOfATrackAtOnceRun) {
@@ -36,6 +45,15 @@ TEST_F(YamahaWriteTest, TheCommandsOfATrackAtOnceRun) {
     ASSERT_EQ(WriteDataTrack(m_driver.get(), Pattern(40 * 2048, 9)), 0) << ErrorList();
     EXPECT_EQ(
         kelotest::CompareGolden(KELO_TEST_DATA "/yamaha-tao.log", m_recorder->CommandLogText()),
+        "");
+}
+
+TEST_F(YamahaWriteTest, TheCommandsOfADiscAtOnceRun) {
+    Attach("cdr102");
+    AudioDisc disc;
+    ASSERT_EQ(disc.Write(m_driver.get()), 0) << ErrorList();
+    EXPECT_EQ(
+        kelotest::CompareGolden(KELO_TEST_DATA "/yamaha-dao.log", m_recorder->CommandLogText()),
         "");
 }
 
