@@ -1,6 +1,7 @@
 // What the emulated vendor recorders share: the models a bus file names and their INQUIRY
 // identity, the command log and its text, and the conditions a test imposes (sense for chosen
 // commands, a drive that never becomes ready, a drive busy after closing).
+#include "platform/aspi/virtual/VendorRecorder.h"
 #include "platform/aspi/tests/VendorTestSupport.h"
 #include "platform/aspi/virtual/BusFileReader.h"
 #include "platform/aspi/virtual/SonyRecorder.h"
@@ -172,6 +173,31 @@ TEST(VendorRecorderTest, ABusFileRecorderKeepsItsLogAndDiscWhenTheRunEnds) {
     std::string bytes((std::istreambuf_iterator<char>(image)), {});
     ASSERT_EQ(bytes.size(), 2048u);
     EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.end()), Pattern(1, 2048, 0));
+}
+
+// The families whose drivers take a disc's room from READ CAPACITY answer a writable disc with
+// the last block before its lead-out (the Ricoh drives in their vendor form, byte 8 = 2, too);
+// a finalized disc answers its last recorded block.
+TEST(VendorRecorderTest, ReadCapacityOfAWritableDiscGivesItsRoom) {
+    for (const char* model : {"cdd2600", "ro-1420c", "dw-s114x", "cdr100"}) {
+        SCOPED_TRACE(model);
+        auto r = MakeVendorRecorder(model);
+        ASSERT_TRUE(r);
+        r->InsertDisc(CCdDisc::Blank(CdMedium::CdR));
+        const std::uint32_t room = std::uint32_t(r->Disc()->Capacity() - 1);
+        for (BYTE form : {BYTE(0), BYTE(2)}) {
+            Result answer = Send(*r, {0x25, 0, 0, 0, 0, 0, 0, 0, form, 0});
+            ASSERT_TRUE(answer.Good());
+            ASSERT_EQ(answer.data.size(), 8u);
+            EXPECT_EQ(answer.data, (std::vector<BYTE>{BYTE(room >> 24), BYTE(room >> 16),
+                                                      BYTE(room >> 8), BYTE(room), 0, 0, 8, 0}))
+                << int(form);
+        }
+        r->Disc()->SetFinalized(true);
+        Result finalized = Send(*r, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        ASSERT_TRUE(finalized.Good());
+        EXPECT_EQ(finalized.data, (std::vector<BYTE>{0, 0, 0, 0, 0, 0, 8, 0}));
+    }
 }
 
 TEST(VendorRecorderTest, RandomCommandsOfEachFamilyEndInAnAnswerNeverInAFault) {
