@@ -269,7 +269,8 @@ TEST_F(AudioBurnTest, TheEmulatedRecorderTakesTheCueSheetAndItsDiscReadsBack) {
     EXPECT_STREQ(mcn, kCatalog);
 }
 
-// The same compilation disc-at-once through the recorder library of each vendor family to its
+// The same compilation disc-at-once through the recorder library of each vendor family (the Yamaha
+// and Mitsumi ones through their own cue sheets) to its
 // emulated recorder: every block of the disc, pauses and audio, is the block the image recorder
 // wrote for it, and the tracks lie where the image's disc-at-once record put them.
 struct Family {
@@ -331,16 +332,16 @@ TEST_P(AudioVendorBurnTest, TheDiscHoldsWhatTheImageRecorderWrote) {
     EXPECT_EQ(disc->Catalog(), kCatalog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, AudioVendorBurnTest,
-                         ::testing::Values(Family{"SONYREC.DLL", "cdu924s"},
-                                           Family{"TEACREC.DLL", "cd-r50s"},
-                                           Family{"TEACREC.DLL", "r2626"},
-                                           Family{"PHILIPSREC.DLL", "c4324"},
-                                           Family{"PHILIPSREC.DLL", "cdd2600"}),
-                         [](const auto& info) {
-                             std::string name = info.param.model;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Families, AudioVendorBurnTest,
+    ::testing::Values(Family{"SONYREC.DLL", "cdu924s"}, Family{"TEACREC.DLL", "cd-r50s"},
+                      Family{"TEACREC.DLL", "r2626"}, Family{"PHILIPSREC.DLL", "c4324"},
+                      Family{"PHILIPSREC.DLL", "cdd2600"}, Family{"RICOHREC.DLL", "ro-1420c"},
+                      Family{"YAMAHAREC.DLL", "cdr100"}, Family{"MITSUMIREC.DLL", "cr-2201cs"}),
+    [](const auto& info) {
+        std::string name = info.param.model;
+        std::erase(name, '-');
+        return name;
+    });
 
 } // namespace
