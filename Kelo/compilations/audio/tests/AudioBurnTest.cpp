@@ -269,10 +269,10 @@ TEST_F(AudioBurnTest, TheEmulatedRecorderTakesTheCueSheetAndItsDiscReadsBack) {
     EXPECT_STREQ(mcn, kCatalog);
 }
 
-// The same compilation disc-at-once through the recorder library of each vendor family (the Yamaha
-// and Mitsumi ones through their own cue sheets) to its
-// emulated recorder: every block of the disc, pauses and audio, is the block the image recorder
-// wrote for it, and the tracks lie where the image's disc-at-once record put them.
+// The same compilation disc-at-once through the recorder library of each vendor family to its
+// emulated recorder (the Yamaha and Mitsumi ones through their own cue sheets): every block of
+// the disc, pauses and audio, is the block the image recorder wrote for it, and the tracks lie
+// where the image's disc-at-once record put them.
 struct Family {
     const char* library;
     const char* model;
