@@ -1,7 +1,7 @@
 // Writing through the Yamaha library to the emulated CDR100 and CDR102: a data track
-// track-at-once and three audio tracks disc-at-once land on the disc and read back; the commands of
-// a run match a golden log byte for byte; a drive busy with its cue sheet is asked again, a bounded
-// number of times.
+// track-at-once and three audio tracks disc-at-once land on the disc and read back; the commands
+// of a run match a golden log byte for byte; a drive busy with its cue sheet is asked again, a
+// bounded number of times.
 #include "drivers/YamahaRec/YamahaDriver.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
 #include "testing/TestSupport.h"
