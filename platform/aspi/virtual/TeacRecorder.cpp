@@ -428,11 +428,12 @@ bool CTeacRecorder::TakeToc(CScsiTask& task, std::span<const BYTE> t) {
 
     if (m_trackOpen) {
         // Disc-at-once: the TOC of the tracks marked, before their data.
-        for (const auto& [number, start] : toc.starts) {
+        for (const auto& entry : toc.starts) {
+            const auto number = entry.first;
             auto mark = std::find_if(m_marks.begin(), m_marks.end(), [&](const Mark& m) {
                 return m.track == number && m.index == 1;
             });
-            if (mark == m_marks.end() || mark->start != start)
+            if (mark == m_marks.end() || mark->start != entry.second)
                 return bad();
         }
         if (toc.starts.size() != std::size_t(m_marks.back().track - m_marks.front().track + 1))
