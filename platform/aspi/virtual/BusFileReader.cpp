@@ -6,6 +6,7 @@
 #include "platform/aspi/virtual/MmcDevice.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 #include "platform/aspi/virtual/PressedDisc.h"
+#include "platform/aspi/virtual/VendorCueRecorder.h"
 #include "platform/aspi/virtual/VendorRecorder.h"
 
 #include <charconv>
@@ -262,7 +263,12 @@ private:
         std::map<std::string, std::string> options = Options(words, 4);
         std::unique_ptr<CMmcRecorder> device;
         CVendorRecorder* vendorRecorder = nullptr;
-        if (auto model = options.find("model"); model != options.end()) {
+        if (auto model = options.find("model");
+            model != options.end() && model->second == "mp6200s") {
+            // The multimedia recorder that also takes the vendor disc-at-once commands of its
+            // model.
+            device = std::make_unique<CVendorCueRecorder>();
+        } else if (model != options.end()) {
             std::unique_ptr<CVendorRecorder> made = MakeVendorRecorder(model->second);
             if (!made)
                 return "recorder: unknown model \"" + model->second + "\"";
