@@ -22,3 +22,10 @@ void LoadSubString(CString& out, UINT id, int index, const char* p1, const char*
     int end = text.Find('\n', start);
     out = end < 0 ? text.Mid(start) : text.Mid(start, end - start);
 }
+
+CString LoadStringOr(UINT id, const char* builtIn) {
+    CString text;
+    if (!text.LoadString(id) || text.IsEmpty())
+        text = builtIn;
+    return text;
+}

@@ -1,4 +1,4 @@
-// One line of a multi-line string resource.
+// String resources: one line of a multi-line one, and one with a built-in text.
 #pragma once
 
 #include "platform/afx/CString.h"
@@ -8,3 +8,6 @@
 // the first) in out; an index beyond the last part, or a missing resource, gives "".
 void LoadSubString(CString& out, UINT id, int index, const char* p1 = nullptr,
                    const char* p2 = nullptr);
+// A text of the program's string table; where the table lacks it or holds it empty (a tool or a
+// test with only the model linked), the built-in English text.
+CString LoadStringOr(UINT id, const char* builtIn);

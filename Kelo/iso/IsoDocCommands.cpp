@@ -3,6 +3,7 @@
 // through which the pages and the copy of another compilation's settings read and write the
 // options, and the printing of the tree.
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "Kelo/foundation/ui/PathTree.h"
 #include "Kelo/foundation/ui/PrintFont.h"
@@ -41,15 +42,6 @@ CIsoDoc::ReplaceOptionsQuestion& ReplaceOptions() {
     return question;
 }
 
-// A text of the program's script; where the script lacks it (a tool or a test with only the
-// model linked), the built-in English text.
-CString LoadText(UINT id, const char* builtIn) {
-    CString text;
-    if (!text.LoadString(id) || text.IsEmpty())
-        text = builtIn;
-    return text;
-}
-
 constexpr char kRefreshComplete[] =
     "Refresh Complete !\n\n%ld Files have been removed\nand %ld Files have been added.";
 constexpr char kAddedFiles[] = "Added:";
@@ -86,12 +78,12 @@ CString AddedFilesText(const std::set<std::string>& before, CIsoDoc& doc) {
     if (added.empty())
         return CString();
     CString text = "\n\n";
-    text += LoadText(IDS_ISO_ADDED_FILES, kAddedFiles);
+    text += LoadStringOr(IDS_ISO_ADDED_FILES, kAddedFiles);
     for (size_t i = 0; i < added.size() && i < kNamedAddedFiles; ++i)
         text += CString("\n") + CString(added[i]);
     if (added.size() > kNamedAddedFiles) {
         CString more;
-        more.Format(LoadText(IDS_ISO_MORE_ADDED_FILES, kMoreAddedFiles),
+        more.Format(LoadStringOr(IDS_ISO_MORE_ADDED_FILES, kMoreAddedFiles),
                     static_cast<int>(added.size() - kNamedAddedFiles));
         text += "\n" + more;
     }
@@ -205,7 +197,7 @@ private:
 
 void ShowSessionCounts(int removed, int added, unsigned replaced, const CString& addedFiles) {
     CString message;
-    message.Format(LoadText(IDS_ISO_SESSION_REFRESH_COMPLETE, kSessionRefreshComplete),
+    message.Format(LoadStringOr(IDS_ISO_SESSION_REFRESH_COMPLETE, kSessionRefreshComplete),
                    static_cast<long>(removed), static_cast<long>(added),
                    static_cast<long>(replaced));
     AfxMessageBox(SingularFileCounts(message) + addedFiles, MB_OK | MB_ICONINFORMATION);
@@ -294,14 +286,14 @@ void CIsoDoc::RefreshCompilation(BOOL silent) {
     if (silent)
         return;
     CString message;
-    message.Format(LoadText(IDS_ISO_REFRESH_COMPLETE, kRefreshComplete), static_cast<long>(removed),
-                   static_cast<long>(added));
+    message.Format(LoadStringOr(IDS_ISO_REFRESH_COMPLETE, kRefreshComplete),
+                   static_cast<long>(removed), static_cast<long>(added));
     AfxMessageBox(SingularFileCounts(message) + AddedFilesText(before, *this),
                   MB_OK | MB_ICONINFORMATION);
 }
 
 int CIsoDoc::RefreshFolder(CIsoList* folder, int* added, int* removed, BOOL silent) {
-    ShowStatus(LoadText(IDS_ISO_REFRESH_STATUS, "Refresh"));
+    ShowStatus(LoadStringOr(IDS_ISO_REFRESH_STATUS, "Refresh"));
     if (m_nMultiSessionType == kMultiSessionContinue) {
         if (!folder)
             *added = *removed = 0;

@@ -6,6 +6,7 @@
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFileDialog.h"
@@ -23,14 +24,6 @@ CAudioDoc::PropertyPageAdder& PageAdder() {
 CAudioDoc::PauseWarning& Warning() {
     static CAudioDoc::PauseWarning warning;
     return warning;
-}
-
-// A text of the string table, or the English text when the table has none.
-CString LoadText(UINT id, const char* fallback) {
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
 }
 
 constexpr UINT kIdsInsertFilesTitle = 408;
@@ -66,9 +59,9 @@ void CAudioDoc::SetStatusText(UINT id) {
 
 void CAudioDoc::InsertFiles(int position) {
     const CString filter =
-        LoadText(kIdsAudioFilter, "Audio Files (*.WAV;*.FLAC;*.OGG;*.AIFF) "
-                                  "|*.WAV;*.FLAC;*.OGG;*.AIF;*.AIFF|All Files (*.*) |*.*|");
-    const CString title = LoadText(kIdsInsertFilesTitle, "Insert Files into Compilation");
+        LoadStringOr(kIdsAudioFilter, "Audio Files (*.WAV;*.FLAC;*.OGG;*.AIFF) "
+                                      "|*.WAV;*.FLAC;*.OGG;*.AIF;*.AIFF|All Files (*.*) |*.*|");
+    const CString title = LoadStringOr(kIdsInsertFilesTitle, "Insert Files into Compilation");
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, filter);
     dialog.m_ofn.lpstrTitle = title;
     if (dialog.DoModal() != IDOK)
@@ -115,10 +108,10 @@ void CAudioDoc::OnWriteCD() {
     // A file that went or changed since it was added would be written as silence or cut off:
     // the user learns which one it is and nothing is written.
     if (CAudioListEntry* changed = FindChangedSource()) {
-        std::string text =
-            LoadText(kIdsSourceChanged, "The audiofile '%1' is missing or has changed since it was "
+        std::string text = LoadStringOr(kIdsSourceChanged,
+                                        "The audiofile '%1' is missing or has changed since it was "
                                         "added to the compilation.\nThe CD is not written.")
-                .Str();
+                               .Str();
         if (const std::size_t at = text.find("%1"); at != std::string::npos)
             text.replace(at, 2, changed->GetPath(&GetFolders()).Str());
         AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -168,7 +161,7 @@ int CAudioDoc::PrintRows(CDC* pDC, const CRect& area, int top, int first, int co
                      {kIdsPrintArtist, "Artist", &m_strArtist},
                      {kIdsPrintCopyright, "Copyright", &m_strCopyright}};
         for (const auto& head : heads) {
-            text(x, LoadText(head.id, head.label));
+            text(x, LoadStringOr(head.id, head.label));
             text(x + 15 * w, *head.value);
             y += h;
         }

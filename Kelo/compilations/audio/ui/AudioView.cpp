@@ -9,6 +9,7 @@
 #include "Kelo/compilations/audio/ui/AudioFrame.h"
 #include "Kelo/compilations/audio/ui/AudioTrackProperties.h"
 #include "Kelo/compilations/audio/ui/AudioUiResource.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/DrawHelpers.h"
 #include "Kelo/foundation/ui/PrintFont.h"
@@ -30,13 +31,6 @@ constexpr UINT kHelpContents = 8;
 // The marks of the selection word while tracks move.
 constexpr DWORD kSelected = 1;
 constexpr DWORD kMoving = 3;
-
-CString LoadText(UINT id, const char* fallback) {
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
-}
 
 const UINT kWithSelection[] = {ID_EDIT_CUT,         ID_EDIT_COPY,
                                ID_EDIT_PASTE,       ID_EDIT_CLEAR,
@@ -138,7 +132,7 @@ void CAudioView::OnDestroy() {
 
 void CAudioView::OnInitialUpdate() {
     if (CFrameWnd* frame = GetParentFrame())
-        frame->SetTitle(LoadText(IDS_AUDIO_FRAME_TITLE, "Audio-CD Compilation"));
+        frame->SetTitle(LoadStringOr(IDS_AUDIO_FRAME_TITLE, "Audio-CD Compilation"));
     if (GetColumnCount() < 0) {
         const struct {
             int width;
@@ -151,7 +145,7 @@ void CAudioView::OnInitialUpdate() {
             {80, IDS_AUDIO_COL_ISRC, "ISRC"},         {80, IDS_AUDIO_COL_PROTECTION, "Protection"},
         };
         for (const auto& c : columns)
-            AddColumn(c.width, LoadText(c.id, c.title), 0);
+            AddColumn(c.width, LoadStringOr(c.id, c.title), 0);
     }
     CFontRowView::OnInitialUpdate();
 }

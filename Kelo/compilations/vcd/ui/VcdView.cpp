@@ -3,6 +3,7 @@
 #include "Kelo/compilations/vcd/MpegDoc.h"
 #include "Kelo/compilations/vcd/VcdDoc.h"
 #include "Kelo/compilations/vcd/ui/VcdUiResource.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/iso/views/IsoViewCommon.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ constexpr int kColumnCount = 5;
 constexpr int kDragSlop = 7;
 // Asked between the program's views while something is dragged (the other views' number).
 constexpr UINT kRowDragQuery = 0x559;
-
-CString LoadText(UINT id, const char* fallback) {
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
-}
 
 } // namespace
 
@@ -40,7 +34,7 @@ END_MESSAGE_MAP()
 
 CVCDView::CVCDView() : CFontRowView(kListLayout) {
     CreatePaneFont(m_font);
-    m_strIsoLabel = LoadText(IDS_VCD_ISO_TRACK, "ISO 9660 Track");
+    m_strIsoLabel = LoadStringOr(IDS_VCD_ISO_TRACK, "ISO 9660 Track");
 }
 
 CVCDView::~CVCDView() = default;
@@ -72,7 +66,7 @@ void CVCDView::OnDestroy() {
 
 void CVCDView::OnInitialUpdate() {
     if (CFrameWnd* frame = GetParentFrame())
-        frame->SetTitle(LoadText(IDS_VCD_FRAME_TITLE, "Video-CD Compilation"));
+        frame->SetTitle(LoadStringOr(IDS_VCD_FRAME_TITLE, "Video-CD Compilation"));
     if (GetColumnCount() < 0) {
         const struct {
             int width;
@@ -84,7 +78,7 @@ void CVCDView::OnInitialUpdate() {
             {60, IDS_VCD_COL_END, "End"},
         };
         for (const auto& c : columns)
-            AddColumn(c.width, LoadText(c.id, c.title), 0);
+            AddColumn(c.width, LoadStringOr(c.id, c.title), 0);
     }
     CFontRowView::OnInitialUpdate();
 }
