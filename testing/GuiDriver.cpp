@@ -6,7 +6,9 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -417,6 +419,31 @@ bool IsShown(const wxWindow* window) {
            ShowsOwnWindowAt(Middle(ScreenRect(window)), title);
 }
 
+// A frame without a menu bar has nothing to wait for.
+static bool MenuBarMapped(wxFrame* frame) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    if (bar == nullptr)
+        return true;
+    auto* widget = static_cast<GtkWidget*>(bar->GetHandle());
+    if (widget == nullptr)
+        return true;
+    if (!gtk_widget_get_visible(widget))
+        return true;
+    if (!gtk_widget_get_realized(widget) || !gtk_widget_get_mapped(widget))
+        return false;
+    if (!GTK_IS_CONTAINER(widget))
+        return true;
+    bool all = true;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* item = items; item != nullptr; item = item->next) {
+        auto* child = static_cast<GtkWidget*>(item->data);
+        if (gtk_widget_get_visible(child) && !gtk_widget_get_mapped(child))
+            all = false;
+    }
+    g_list_free(items);
+    return all;
+}
+
 bool WaitShown(const CWnd* window) {
     const wxWindow* w = WxOf(window);
     return WaitFor("the window on screen", [&] { return IsShown(w); });
@@ -517,6 +544,17 @@ bool User::ClickTool(const CToolBar& bar, UINT command) {
     return true;
 }
 
+static bool FocusRealized() {
+    wxWindow* active = wxGetActiveWindow();
+    if (active == nullptr)
+        return true;
+    auto* top = static_cast<GtkWidget*>(wxGetTopLevelParent(active)->GetHandle());
+    if (top == nullptr || !GTK_IS_WINDOW(top))
+        return true;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+    return focus == nullptr || gtk_widget_get_realized(focus);
+}
+
 // Before a key: what the program has queued is done (a start-up that posted the windows it opens,
 // a menu bar being put in place), and the window manager has given the server's focus to the
 // window it made active (it says which one is active before it moves the focus).
@@ -524,6 +562,10 @@ static void ReadyForKeys() {
     Deliver();
     EXPECT_TRUE(WaitUntil([] { return HasInputFocus(ActiveScreenWindow()); }))
         << "the keys do not go to the active window \"" << ActiveScreenWindow().title << "\"";
+    // The window's focus may be given to a control before the toolkit has realized it (a page
+    // about to be shown); the toolkit then takes every key as handled by that control and drops
+    // it, menu keys too.
+    WaitFor("the focused control realized", [] { return FocusRealized(); });
 }
 
 void User::Press(int key, int modifiers) {
@@ -576,6 +618,10 @@ void User::ChooseMenuItem(int menuLetter, int itemLetter) {
         top->Bind(wxEVT_MENU_OPEN, open);
         top->Bind(wxEVT_MENU_CLOSE, close);
     }
+    // The toolkit drops a menu key that reaches a menu bar it has not realized yet (a frame just
+    // shown on a busy machine): the bar and its titles must be on screen first.
+    if (auto* frame = dynamic_cast<wxFrame*>(top.get()); frame != nullptr)
+        WaitFor("the menu bar on screen", [frame] { return MenuBarMapped(frame); });
     Press(menuLetter, wxMOD_ALT);
     const bool shown = WaitUntil([] { return MenuShown(); });
     if (top) {

@@ -141,8 +141,11 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     m_user.MoveTo(FileName(files, 4));
     m_sim.MouseDown();
     Deliver();
+    EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 1; }))
+        << "the press on a name arms no drag: state " << files->GetDragState();
     m_user.MoveTo(FileName(files, 4) + wxPoint(30, 30));
-    EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 2; }))
+        << "the move with the button down starts no drag: state " << files->GetDragState();
     m_sim.MouseUp();
     Deliver();
     EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 0; }));
