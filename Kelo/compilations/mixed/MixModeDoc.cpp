@@ -4,6 +4,8 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CFile.h"
+#include "platform/afx/wnd/CFrameWnd.h"
+#include "platform/afx/wnd/CView.h"
 
 #include <cstring>
 #include <new>
@@ -28,7 +30,38 @@ CMixModeDoc::CMixModeDoc()
     }
     if (m_pAudio)
         m_pAudio->SetParentDocument(this);
+    // The parts belong to this document: a window closing their last view does not delete them.
+    if (m_pIso)
+        m_pIso->m_bAutoDelete = FALSE;
+    if (m_pAudio)
+        m_pAudio->m_bAutoDelete = FALSE;
     m_burnSettings.m_bFinalize = 1;
+}
+
+void CMixModeDoc::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject) {
+    CDocument::UpdateAllViews(sender, hint, hintObject);
+    if (m_pIso)
+        m_pIso->CDocument::UpdateAllViews(sender, hint, hintObject);
+    if (m_pAudio)
+        m_pAudio->CDocument::UpdateAllViews(sender, hint, hintObject);
+}
+
+void CMixModeDoc::OnCloseDocument() {
+    for (CDocument* part : {static_cast<CDocument*>(m_pIso), static_cast<CDocument*>(m_pAudio)}) {
+        while (part && part->GetFirstViewPosition()) {
+            POSITION pos = part->GetFirstViewPosition();
+            CView* view = part->GetNextView(pos);
+            CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+            if (frame)
+                frame->DestroyWindow();
+            if (part->GetFirstViewPosition()) {
+                POSITION again = part->GetFirstViewPosition();
+                if (part->GetNextView(again) == view)
+                    part->RemoveView(view); // a view that outlived its frame
+            }
+        }
+    }
+    CCompilationDoc::OnCloseDocument();
 }
 
 CMixModeDoc::~CMixModeDoc() {

@@ -54,6 +54,10 @@ public:
     int NeedsDiscAtOnce() override { return 0; }
     // The file as the header says; throws the archive's exceptions for a file it cannot read.
     void Serialize(CArchive& ar) override;
+    // The windows show the parts: a change of a part reaches the views of both parts.
+    void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr) override;
+    // Closes the windows that show the parts before the document goes.
+    void OnCloseDocument() override;
 
     CIsoDoc* GetIsoDoc() { return m_pIso; }
     CAudioDoc* GetAudioDoc() { return m_pAudio; }

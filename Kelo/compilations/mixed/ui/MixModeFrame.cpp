@@ -1,0 +1,120 @@
+#include "Kelo/compilations/mixed/ui/MixModeFrame.h"
+
+#include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/ui/AudioView.h"
+#include "Kelo/compilations/mixed/MixModeDoc.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/ui/IsoDocDialogs.h"
+#include "Kelo/iso/ui/IsoQuestions.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+
+namespace {
+
+// "&Write CD...", the File menu's command of every compilation window.
+constexpr UINT kWriteCdCommand = 32795;
+constexpr int kRowHeight = 100;
+constexpr int kRowMinimum = 20;
+constexpr int kTreeWidth = 150;
+
+CMixModeFrame::PlacementHook g_place;
+CMixModeFrame::PlacementHook g_remember;
+
+} // namespace
+
+void WriteMixedModeCD(CMixModeDoc& doc) {
+    {
+        CNewDlog sheet(CNewDlog::kModeWrite, &doc, IDS_WRITE_CD);
+        if (sheet.Execute() != IDOK)
+            return;
+    }
+    const CBurnSettings& settings = doc.GetBurnSettings();
+    if (!settings.m_bDetermineSpeed && !settings.m_bSimulate && !settings.m_bWrite)
+        return;
+    if (settings.m_bWrite)
+        doc.SetModifiedFlag(TRUE);
+    doc.BurnCD(doc.GetInterface());
+}
+
+IMPLEMENT_DYNCREATE(CMixModeFrame, CHelpMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(CMixModeFrame, CHelpMDIChildWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_COMMAND(kWriteCdCommand, OnWriteCD)
+ON_UPDATE_COMMAND_UI(kWriteCdCommand, OnUpdateWriteCD)
+END_MESSAGE_MAP()
+
+CMixModeFrame::CMixModeFrame() = default;
+
+void CMixModeFrame::SetPlacementHooks(PlacementHook place, PlacementHook remember) {
+    g_place = std::move(place);
+    g_remember = std::move(remember);
+}
+
+BOOL CMixModeFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+    m_pDoc = pContext ? dynamic_cast<CMixModeDoc*>(pContext->m_pCurrentDoc) : nullptr;
+    if (!m_pDoc || !m_pDoc->GetIsoDoc() || !m_pDoc->GetAudioDoc())
+        return FALSE;
+    if (!m_wndRows.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    if (!m_wndIso.CreateStatic(&m_wndRows, 1, 2, WS_CHILD | WS_VISIBLE,
+                               static_cast<UINT>(m_wndRows.IdFromRowCol(0, 0))))
+        return FALSE;
+    // Each view shows its part: the ISO views the ISO part, the track list the audio part.
+    CCreateContext iso = *pContext;
+    iso.m_pCurrentDoc = m_pDoc->GetIsoDoc();
+    if (!m_wndIso.CreateView(0, 0, RUNTIME_CLASS(CIsoTreeView), CSize(kTreeWidth, kRowHeight),
+                             &iso))
+        return FALSE;
+    if (!m_wndIso.CreateView(0, 1, RUNTIME_CLASS(CIsoFileView), CSize(20, kRowHeight), &iso))
+        return FALSE;
+    m_wndIso.SetColumnInfo(0, kTreeWidth, 50);
+    CCreateContext audio = *pContext;
+    audio.m_pCurrentDoc = m_pDoc->GetAudioDoc();
+    if (!m_wndRows.CreateView(1, 0, RUNTIME_CLASS(CAudioView), CSize(20, kRowHeight), &audio))
+        return FALSE;
+    m_wndRows.SetRowInfo(0, kRowHeight, kRowMinimum);
+    m_wndRows.SetRowInfo(1, kRowHeight, kRowMinimum);
+    m_wndRows.RecalcLayout();
+    m_wndIso.RecalcLayout();
+    return TRUE;
+}
+
+CDocument* CMixModeFrame::GetActiveDocument() {
+    return m_pDoc;
+}
+
+int CMixModeFrame::OnCreate(LPCREATESTRUCT lpcs) {
+    // The ISO part's questions and progress windows go on screen while a window shows it.
+    InstallIsoQuestions(nullptr);
+    InstallIsoDocDialogs();
+    if (g_place)
+        g_place(this);
+    return CHelpMDIChildWnd::OnCreate(lpcs) == -1 ? -1 : 0;
+}
+
+void CMixModeFrame::OnDestroy() {
+    if (g_remember)
+        g_remember(this);
+    CHelpMDIChildWnd::OnDestroy();
+}
+
+CIsoFileView* CMixModeFrame::GetIsoFileView() {
+    return m_wndIso.m_hWnd ? dynamic_cast<CIsoFileView*>(m_wndIso.GetPane(0, 1)) : nullptr;
+}
+
+CAudioView* CMixModeFrame::GetAudioView() {
+    return m_wndRows.m_hWnd ? dynamic_cast<CAudioView*>(m_wndRows.GetPane(1, 0)) : nullptr;
+}
+
+void CMixModeFrame::OnWriteCD() {
+    if (m_pDoc)
+        WriteMixedModeCD(*m_pDoc);
+}
+
+void CMixModeFrame::OnUpdateWriteCD(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pDoc && !m_pDoc->IsEmpty());
+}

@@ -1,0 +1,49 @@
+// CMixModeFrame: the window of a mixed-mode compilation. A splitter of two rows: above, the ISO
+// part as the ISO window shows it (a nested splitter of the folder tree and the folder's files),
+// below, the audio part's track list. The views show the parts themselves; the frame answers the
+// mixed document as its document, so Save, Close and the title are the mixed compilation's.
+#pragma once
+
+#include "Kelo/foundation/ui/HelpMDIChildWnd.h"
+#include "platform/afx/wnd/CSplitterWnd.h"
+
+#include <functional>
+
+class CAudioView;
+class CIsoFileView;
+class CMixModeDoc;
+
+class CMixModeFrame : public CHelpMDIChildWnd {
+    DECLARE_DYNCREATE(CMixModeFrame)
+public:
+    CMixModeFrame();
+
+    CMixModeDoc* GetMixDoc() { return m_pDoc; }
+    CSplitterWnd& GetRows() { return m_wndRows; }
+    CSplitterWnd& GetIsoSplitter() { return m_wndIso; }
+    CIsoFileView* GetIsoFileView();
+    CAudioView* GetAudioView();
+
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    CDocument* GetActiveDocument() override;
+
+    using PlacementHook = std::function<void(CWnd* child)>;
+    static void SetPlacementHooks(PlacementHook place, PlacementHook remember);
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
+    afx_msg void OnWriteCD();
+    afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CMixModeDoc* m_pDoc = nullptr;
+    CSplitterWnd m_wndRows;
+    CSplitterWnd m_wndIso;
+};
+
+// Write CD of a mixed-mode compilation: the write sheet; when it is confirmed with speed test,
+// simulation or writing on, the burn routine runs with the mixed compilation's interface (a
+// write marks the document modified).
+void WriteMixedModeCD(CMixModeDoc& doc);
