@@ -87,6 +87,12 @@ CDocument* CMixModeFrame::GetActiveDocument() {
     return m_pDoc;
 }
 
+BOOL CMixModeFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (m_pDoc && m_pDoc->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CHelpMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 int CMixModeFrame::OnCreate(LPCREATESTRUCT lpcs) {
     // The ISO part's questions and progress windows go on screen while a window shows it.
     InstallIsoQuestions(nullptr);

@@ -26,6 +26,9 @@ public:
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     CDocument* GetActiveDocument() override;
+    // The mixed compilation answers first: Save, Save As and Close are its own (the views'
+    // documents are its parts, which are no files of their own); then the views and the frame.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     using PlacementHook = std::function<void(CWnd* child)>;
     static void SetPlacementHooks(PlacementHook place, PlacementHook remember);
