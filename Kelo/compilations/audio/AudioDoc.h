@@ -103,6 +103,10 @@ public:
     // The first track whose file is gone, refused or no longer of the length it had when it was
     // added; null when every file is as it was.
     CAudioListEntry* FindChangedSource();
+    // The checks of Write CD after its sheet: a changed source file stops it with a message
+    // that names the file; tracks the recorder cannot write as they are raise the pause
+    // warning, whose OK changes them. FALSE when nothing may be written.
+    BOOL CheckBeforeWrite();
     // Printing: rows per page for a printable height, and one page (the texts on the first).
     static int PrintRowsPerPage(CDC* pDC, int height);
     void PrintPage(CDC* pDC, CPrintInfo* pInfo, int rowsPerPage);

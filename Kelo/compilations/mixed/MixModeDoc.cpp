@@ -116,6 +116,19 @@ int CMixModeDoc::IsEmpty() {
     return m_pIso->IsEmpty() && m_pAudio->IsEmpty() ? 1 : 0;
 }
 
+BOOL CMixModeDoc::CanWriteCD() {
+    if (!m_pIso || !m_pAudio || m_pIso->IsEmpty() || m_pAudio->IsEmpty())
+        return FALSE;
+    return m_pIso->CanWriteCD();
+}
+
+void CMixModeDoc::CopyBurnSettingsToParts() {
+    if (m_pIso)
+        m_pIso->GetBurnSettings() = m_burnSettings;
+    if (m_pAudio)
+        m_pAudio->GetBurnSettings() = m_burnSettings;
+}
+
 void CMixModeDoc::CopySettingsFrom(CCompilationDoc* source) {
     auto* other = dynamic_cast<CMixModeDoc*>(source);
     if (!other)
@@ -131,8 +144,7 @@ void CMixModeDoc::Serialize(CArchive& ar) {
     if (!m_pIso || !m_pAudio)
         AfxThrowArchiveException(CArchiveException::generic);
     if (ar.IsStoring()) {
-        m_pIso->GetBurnSettings() = m_burnSettings;
-        m_pAudio->GetBurnSettings() = m_burnSettings;
+        CopyBurnSettingsToParts();
         ar.Write(kMixModeFileTag, sizeof kMixModeFileTag);
         m_pAudio->Serialize(ar);
         ar.Flush();

@@ -59,6 +59,12 @@ public:
     // Closes the windows that show the parts before the document goes.
     void OnCloseDocument() override;
 
+    // Write CD can run: a current recorder with a driver, both parts with content, and the ISO
+    // part's format one the recorder writes (CD-ROM XA needs a recorder that writes XA).
+    BOOL CanWriteCD();
+    // The burn settings of this document given to both parts, as a write and a save need them.
+    void CopyBurnSettingsToParts();
+
     CIsoDoc* GetIsoDoc() { return m_pIso; }
     CAudioDoc* GetAudioDoc() { return m_pAudio; }
     CCompilationInterface* GetInterface() { return &m_interface; }

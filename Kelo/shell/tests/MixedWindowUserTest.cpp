@@ -32,6 +32,7 @@
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/ProgramUserSupport.h"
 #include "interfaces/CdrDriver.h"
+#include "platform/afx/wnd/WndImpl.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/aspi/virtual/CdDisc.h"
@@ -42,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -135,6 +137,11 @@ protected:
     static wxPoint ListName(CFSLFileView* files, int row) {
         return OnScreen(files, files->GetColumnEdges()[0] + 16 + 14,
                         files->RowToYPos(row) + files->GetRowHeight() / 2);
+    }
+    // The tool button of File > Write CD as the idle update left it.
+    bool WriteCdEnabled() {
+        auto* bar = dynamic_cast<wxToolBar*>(Frame()->GetToolBar().GetWx());
+        return bar && bar->GetToolEnabled(afxwnd::MenuIdToWx(ID_FILE_WRITE_CD));
     }
     static std::vector<std::string> Titles(CAudioDoc* doc) {
         std::vector<std::string> titles;
@@ -250,6 +257,11 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     })) << testing::PrintToString(RootNames(doc->GetIsoDoc()));
     EXPECT_TRUE(doc->GetAudioDoc()->GetTracks().GetSize() == 0);
     EXPECT_TRUE(doc->IsModified());
+    // Not empty, but without tracks there is nothing to write (the window is the active one).
+    EXPECT_FALSE(doc->IsEmpty());
+    m_user.Click(isoFiles);
+    ASSERT_TRUE(WaitFocus(isoFiles));
+    EXPECT_TRUE(WaitFor("Write CD off", [&] { return !WriteCdEnabled(); }));
 
     // ---- the three audio files dragged onto the track list, all three selected
     const int firstAudio = ListRow(files, "a.wav");
@@ -276,7 +288,7 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     EXPECT_EQ(Titles(doc->GetAudioDoc()), (std::vector<std::string>{"a.wav", "b.flac", "c.wav"}));
     // The drop into the audio part left the ISO part as it was.
     EXPECT_EQ(RootNames(doc->GetIsoDoc()), std::vector<std::string>{"DATA"});
-    EXPECT_FALSE(doc->IsEmpty());
+    EXPECT_TRUE(WaitFor("Write CD on", [&] { return WriteCdEnabled(); }));
     SaveScreen("mixed-filled.png");
 
     // ---- File > Save As from the track list, File > Close, File > 1 opens it again

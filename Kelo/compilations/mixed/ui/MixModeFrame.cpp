@@ -30,8 +30,17 @@ void WriteMixedModeCD(CMixModeDoc& doc) {
         if (sheet.Execute() != IDOK)
             return;
     }
+    // The parts write with the settings the sheet took; the audio part checks its tracks
+    // against them (disc-at-once allows other pauses than track-at-once).
+    doc.CopyBurnSettingsToParts();
     const CBurnSettings& settings = doc.GetBurnSettings();
     if (!settings.m_bDetermineSpeed && !settings.m_bSimulate && !settings.m_bWrite)
+        return;
+    // The audio part's checks (its changed sources, its pauses), then the ISO part's test of the
+    // disc format's path limits, as each part's own Write CD runs them.
+    if (!doc.GetAudioDoc()->CheckBeforeWrite())
+        return;
+    if (!doc.GetIsoDoc()->CheckPathLimits())
         return;
     if (settings.m_bWrite)
         doc.SetModifiedFlag(TRUE);
@@ -122,5 +131,5 @@ void CMixModeFrame::OnWriteCD() {
 }
 
 void CMixModeFrame::OnUpdateWriteCD(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pDoc && !m_pDoc->IsEmpty());
+    pCmdUI->Enable(m_pDoc && m_pDoc->CanWriteCD());
 }

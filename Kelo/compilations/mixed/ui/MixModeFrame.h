@@ -47,6 +47,7 @@ private:
 };
 
 // Write CD of a mixed-mode compilation: the write sheet; when it is confirmed with speed test,
-// simulation or writing on, the burn routine runs with the mixed compilation's interface (a
-// write marks the document modified).
+// simulation or writing on, both parts take its settings, the audio part's checks and the ISO
+// part's path test must let it go on, and the burn routine runs with the mixed compilation's
+// interface (a write marks the document modified).
 void WriteMixedModeCD(CMixModeDoc& doc);
