@@ -11,6 +11,7 @@
 #include "Kelo/compilations/audio/ui/AudioWindow.h"
 #include "Kelo/compilations/hfs/HFSImageDoc.h"
 #include "Kelo/compilations/mixed/MixModeDoc.h"
+#include "Kelo/compilations/mixed/ui/MixInfoPage.h"
 #include "Kelo/compilations/mixed/ui/MixModeFrame.h"
 #include "Kelo/compilations/vcd/VcdDoc.h"
 #include "Kelo/compilations/vcd/ui/VcdFrame.h"
@@ -377,6 +378,7 @@ void CKeloApp::RegisterTemplates() {
     CAudioFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     CVCDFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     CMixModeFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
+    InstallMixPropertyPages();
     InstallAudioWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "Kelo/compilations/mixed/MixModeDoc.h"
 
 #include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CFile.h"
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CMixModeDoc, CDocument)
 
@@ -114,6 +116,48 @@ int CMixModeDoc::IsEmpty() {
     if (!m_pIso || !m_pAudio)
         return 1;
     return m_pIso->IsEmpty() && m_pAudio->IsEmpty() ? 1 : 0;
+}
+
+namespace {
+
+CMixModeDoc::PropertyPageAdder& PageAdder() {
+    static CMixModeDoc::PropertyPageAdder adder;
+    return adder;
+}
+
+} // namespace
+
+void CMixModeDoc::SetPropertyPageAdder(PropertyPageAdder adder) {
+    PageAdder() = std::move(adder);
+}
+
+void CMixModeDoc::AddPropertyPages(CNewDlog* sheet, int isNew) {
+    if (PageAdder())
+        PageAdder()(*this, sheet, isNew);
+}
+
+void CMixModeDoc::GetInfoValues(std::uint64_t* bytes, long* isoFiles, long* isoFolders,
+                                long* audioTracks) {
+    *bytes = 0;
+    *isoFiles = 0;
+    *isoFolders = 0;
+    *audioTracks = -1;
+    if (m_pIso) {
+        std::uint64_t fileBytes = 0;
+        std::uint64_t blockBytes = 0;
+        int files = 0;
+        int folders = 0;
+        m_pIso->GetEntryStatistics(m_pIso->GetRoot(), &fileBytes, &blockBytes, &files, &folders);
+        *bytes += m_pIso->GetTotalBytes();
+        *isoFiles = files;
+        *isoFolders = folders;
+    }
+    if (m_pAudio) {
+        int audio = 0;
+        if (m_pAudio->GetSizeInBytes(&audio) == 0 && audio > 0)
+            *bytes += static_cast<std::uint64_t>(audio);
+        *audioTracks = m_pAudio->GetTracks().GetSize();
+    }
 }
 
 BOOL CMixModeDoc::CanWriteCD() {

@@ -11,6 +11,9 @@
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "interfaces/CompilationInterfaces.h"
 
+#include <cstdint>
+#include <functional>
+
 class CAudioDoc;
 class CIsoDoc;
 class CMixModeDoc;
@@ -48,7 +51,11 @@ public:
     int IsEmpty() override;
     // Each part from the source's part, then the burn settings.
     void CopySettingsFrom(CCompilationDoc* source) override;
-    void AddPropertyPages(CNewDlog*, int) override {}
+    // The pages the windows' library installs (the info page, the ISO part's format pages and
+    // the audio part's disc texts); none without it.
+    void AddPropertyPages(CNewDlog* sheet, int isNew) override;
+    using PropertyPageAdder = std::function<void(CMixModeDoc& doc, CNewDlog* sheet, int isNew)>;
+    static void SetPropertyPageAdder(PropertyPageAdder adder);
     int UsesSourceFiles() override { return 1; }
     int NeedsEmptyDisc() override { return 1; }
     int NeedsDiscAtOnce() override { return 0; }
@@ -64,6 +71,10 @@ public:
     BOOL CanWriteCD();
     // The burn settings of this document given to both parts, as a write and a save need them.
     void CopyBurnSettingsToParts();
+
+    // What the info page shows: the bytes of both parts, the ISO part's files and folders, the
+    // audio part's tracks (-1 without an audio part).
+    void GetInfoValues(std::uint64_t* bytes, long* isoFiles, long* isoFolders, long* audioTracks);
 
     CIsoDoc* GetIsoDoc() { return m_pIso; }
     CAudioDoc* GetAudioDoc() { return m_pAudio; }

@@ -1,11 +1,11 @@
 // The mixed-mode window worked as a person works it, through real mouse and key events under a
 // display: File > New with "Mixed Mode CD" chosen in the sheet's list, a folder dragged from the
 // file browser onto the ISO part's file list and three audio files onto the audio part's track
-// list, the compilation saved as .kdm, closed, opened again from the recent-file list and written
-// with File > Write CD to the emulated recorder. The disc's data track is judged by isoinfo (its
-// listing) and bsdtar (its files equal the dragged folder's), its audio tracks, read back through
-// the drive, are the sources' PCM as sox decodes them. Pictures of every step go to the test
-// artefacts.
+// list, the compilation saved as .kdm, closed, opened again from the recent-file list, its pages
+// shown with File > Compilation Info and written with File > Write CD to the emulated recorder. The
+// disc's data track is judged by isoinfo (its listing) and bsdtar (its files equal the dragged
+// folder's), its audio tracks, read back through the drive, are the sources' PCM as sox decodes
+// them. Pictures of every step go to the test artefacts.
 #include "Kelo/compilation/ui/BurnCDGeneral.h"
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/CompilationTypeList.h"
@@ -15,8 +15,11 @@
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
+#include "Kelo/compilations/audio/ui/AudioInfoPages.h"
 #include "Kelo/compilations/audio/ui/AudioView.h"
 #include "Kelo/compilations/mixed/MixModeDoc.h"
+#include "Kelo/compilations/mixed/MixedResource.h"
+#include "Kelo/compilations/mixed/ui/MixInfoPage.h"
 #include "Kelo/compilations/mixed/ui/MixModeFrame.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
@@ -318,6 +321,34 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     ASSERT_TRUE(WaitFor("the rows on the screen",
                         [&] { return frame->GetAudioView()->CellText(2, 1) == "c.wav"; }));
     SaveScreen("mixed-reopened.png");
+
+    // ---- File > Compilation Info: the info page, the ISO part's format pages, the disc texts,
+    // the burn settings
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            auto* sheet = dynamic_cast<CNewDlog*>(modal);
+            ASSERT_NE(sheet, nullptr) << TextOf(modal);
+            ASSERT_EQ(sheet->GetPageCount(), 6); // and the burn settings
+            auto* info = dynamic_cast<CMixInfoPage*>(sheet->GetPage(0));
+            ASSERT_NE(info, nullptr);
+            ASSERT_TRUE(WaitFor("the info page", [&] { return info->IsWindowVisible(); }));
+            EXPECT_EQ(TextOf(info->GetDlgItem(IDC_MIXED_INFO_FILES)), "4 Files and 3 Folders");
+            EXPECT_EQ(TextOf(info->GetDlgItem(IDC_MIXED_INFO_TRACKS)), "3");
+            EXPECT_NE(TextOf(info->GetDlgItem(IDC_MIXED_INFO_SIZE)).find(" KB ("),
+                      std::string::npos);
+            SaveScreenshot(sheet, "mixed-info-page.png");
+            // The last tab: the audio part's disc texts.
+            ASSERT_TRUE(m_user.ClickTab(sheet->GetTabControl(), 4));
+            auto* texts = dynamic_cast<CAudioInfoPropertyPage2*>(sheet->GetPage(4));
+            ASSERT_NE(texts, nullptr);
+            EXPECT_TRUE(WaitFor("the disc texts", [&] { return texts->IsWindowVisible(); }));
+            SaveScreenshot(sheet, "mixed-info-audio-page.png");
+            m_user.ClickItem(sheet, IDCANCEL);
+        });
+        Menu('F', 'I');
+        ASSERT_TRUE(script.WaitDone());
+    }
 
     // ---- File > Write CD to the emulated recorder: writing alone
     {

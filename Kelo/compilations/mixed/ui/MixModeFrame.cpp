@@ -15,6 +15,8 @@ namespace {
 
 // "&Write CD...", the File menu's command of every compilation window.
 constexpr UINT kWriteCdCommand = 32795;
+// "Compilation &Info...": the compilation's pages in a sheet of their own.
+constexpr UINT kCompilationInfoCommand = 32796;
 constexpr int kRowHeight = 100;
 constexpr int kRowMinimum = 20;
 constexpr int kTreeWidth = 150;
@@ -54,6 +56,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_COMMAND(kWriteCdCommand, OnWriteCD)
 ON_UPDATE_COMMAND_UI(kWriteCdCommand, OnUpdateWriteCD)
+ON_COMMAND(kCompilationInfoCommand, OnCompilationInfo)
 END_MESSAGE_MAP()
 
 CMixModeFrame::CMixModeFrame() = default;
@@ -132,4 +135,11 @@ void CMixModeFrame::OnWriteCD() {
 
 void CMixModeFrame::OnUpdateWriteCD(CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_pDoc && m_pDoc->CanWriteCD());
+}
+
+void CMixModeFrame::OnCompilationInfo() {
+    if (!m_pDoc)
+        return;
+    CNewDlog sheet(CNewDlog::kModeInfo, m_pDoc, "Info");
+    sheet.Execute();
 }

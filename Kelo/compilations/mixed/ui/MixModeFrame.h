@@ -38,6 +38,7 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnWriteCD();
     afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    afx_msg void OnCompilationInfo();
     DECLARE_MESSAGE_MAP()
 
 private:
