@@ -232,8 +232,10 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     ASSERT_NE(doc, nullptr);
     CIsoFileView* isoFiles = frame->GetIsoFileView();
     CAudioView* tracks = frame->GetAudioView();
-    // The ISO part above the audio part.
+    // The ISO part above the audio part, the play panel below both.
     EXPECT_LT(ScreenRect(isoFiles).GetBottom(), ScreenRect(tracks).GetTop());
+    ASSERT_NE(frame->GetPanel(), nullptr);
+    EXPECT_GE(ScreenRect(frame->GetPanel()).GetTop(), ScreenRect(tracks).GetBottom());
     EXPECT_TRUE(doc->IsEmpty());
 
     // ---- the browser beside the window

@@ -117,8 +117,14 @@ int CAudioView::OnCreate(LPCREATESTRUCT lpcs) {
         return -1;
     DragAcceptFiles(TRUE);
     m_pPreview = std::make_unique<CAudioPreview>(this, [this]() -> CAudioViewPanel* {
-        auto* frame = dynamic_cast<CAudioFrame*>(GetParentFrame());
-        return frame ? frame->GetPanel() : nullptr;
+        CFrameWnd* parent = GetParentFrame();
+        if (auto* frame = dynamic_cast<CAudioFrame*>(parent))
+            return frame->GetPanel();
+        // Another window that shows an audio compilation (the mixed-mode one) has the panel
+        // under the same id.
+        return parent && parent->m_hWnd
+                   ? dynamic_cast<CAudioViewPanel*>(parent->GetDlgItem(IDD_AUDIO_PANEL))
+                   : nullptr;
     });
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/play/AudioPlayResource.h"
+#include "Kelo/compilations/audio/ui/AudioUiResource.h"
 #include "Kelo/compilations/audio/ui/AudioView.h"
 #include "Kelo/compilations/mixed/MixModeDoc.h"
 #include "Kelo/iso/IsoDoc.h"
@@ -102,7 +104,13 @@ CDocument* CMixModeFrame::GetActiveDocument() {
 BOOL CMixModeFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (m_pDoc && m_pDoc->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
-    return CHelpMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    if (CHelpMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (nID != ID_AUDIO_PLAY && nID != ID_AUDIO_STOP)
+        return FALSE;
+    CAudioView* tracks = GetAudioView();
+    return tracks && tracks != GetActiveView() &&
+           tracks->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 int CMixModeFrame::OnCreate(LPCREATESTRUCT lpcs) {
@@ -111,7 +119,10 @@ int CMixModeFrame::OnCreate(LPCREATESTRUCT lpcs) {
     InstallIsoDocDialogs();
     if (g_place)
         g_place(this);
-    return CHelpMDIChildWnd::OnCreate(lpcs) == -1 ? -1 : 0;
+    if (CHelpMDIChildWnd::OnCreate(lpcs) == -1)
+        return -1;
+    // The audio part's play panel at the bottom, under the id the track list looks for.
+    return m_wndPanel.Create(this, IDD_AUDIO_PANEL, CBRS_BOTTOM) ? 0 : -1;
 }
 
 void CMixModeFrame::OnDestroy() {

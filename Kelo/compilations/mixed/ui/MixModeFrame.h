@@ -1,9 +1,11 @@
 // CMixModeFrame: the window of a mixed-mode compilation. A splitter of two rows: above, the ISO
 // part as the ISO window shows it (a nested splitter of the folder tree and the folder's files),
-// below, the audio part's track list. The views show the parts themselves; the frame answers the
-// mixed document as its document, so Save, Close and the title are the mixed compilation's.
+// below, the audio part's track list, and the audio play panel at the bottom. The views show the
+// parts themselves; the frame answers the mixed document as its document, so Save, Close and the
+// title are the mixed compilation's.
 #pragma once
 
+#include "Kelo/compilations/audio/play/AudioViewPanel.h"
 #include "Kelo/foundation/ui/HelpMDIChildWnd.h"
 #include "platform/afx/wnd/CSplitterWnd.h"
 
@@ -23,11 +25,13 @@ public:
     CSplitterWnd& GetIsoSplitter() { return m_wndIso; }
     CIsoFileView* GetIsoFileView();
     CAudioView* GetAudioView();
+    CAudioViewPanel* GetPanel() { return m_wndPanel.m_hWnd ? &m_wndPanel : nullptr; }
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     CDocument* GetActiveDocument() override;
     // The mixed compilation answers first: Save, Save As and Close are its own (the views'
-    // documents are its parts, which are no files of their own); then the views and the frame.
+    // documents are its parts, which are no files of their own); then the views and the frame;
+    // the play panel's buttons go to the track list whichever pane has the focus.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     using PlacementHook = std::function<void(CWnd* child)>;
@@ -45,6 +49,7 @@ private:
     CMixModeDoc* m_pDoc = nullptr;
     CSplitterWnd m_wndRows;
     CSplitterWnd m_wndIso;
+    CAudioViewPanel m_wndPanel;
 };
 
 // Write CD of a mixed-mode compilation: the write sheet; when it is confirmed with speed test,
