@@ -28,6 +28,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/ui/DlgFind.h"
 #include "Kelo/iso/views/IsoFileView.h"
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
@@ -323,6 +324,24 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     ASSERT_TRUE(WaitFor("the rows on the screen",
                         [&] { return frame->GetAudioView()->CellText(2, 1) == "c.wav"; }));
     SaveScreen("mixed-reopened.png");
+
+    // ---- View > ISO 9660 shows the ISO part's names as the disc has them, View > Original
+    // the names as they were; Edit > Find opens the ISO part's find dialog
+    CIsoDoc* iso = doc->GetIsoDoc();
+    Menu('V', 'I');
+    EXPECT_TRUE(WaitFor("ISO names", [&] { return iso->m_nNameView == kViewLevel2; }));
+    Menu('V', 'O');
+    EXPECT_TRUE(WaitFor("original names", [&] { return iso->m_nNameView == kViewLongNames; }));
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            EXPECT_NE(dynamic_cast<CDlgFind*>(modal), nullptr) << TextOf(modal);
+            SaveScreenshot(modal, "mixed-find.png");
+            m_user.ClickItem(modal, IDCANCEL);
+        });
+        Menu('E', 'F');
+        ASSERT_TRUE(script.WaitDone());
+    }
 
     // ---- File > Compilation Info: the info page, the ISO part's format pages, the disc texts,
     // the burn settings

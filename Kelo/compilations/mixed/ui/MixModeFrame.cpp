@@ -8,10 +8,13 @@
 #include "Kelo/compilations/audio/ui/AudioView.h"
 #include "Kelo/compilations/mixed/MixModeDoc.h"
 #include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/ui/DlgFind.h"
 #include "Kelo/iso/ui/IsoDocDialogs.h"
 #include "Kelo/iso/ui/IsoQuestions.h"
 #include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/iso/views/IsoViewsResource.h"
 
 namespace {
 
@@ -59,6 +62,16 @@ ON_WM_DESTROY()
 ON_COMMAND(kWriteCdCommand, OnWriteCD)
 ON_UPDATE_COMMAND_UI(kWriteCdCommand, OnUpdateWriteCD)
 ON_COMMAND(kCompilationInfoCommand, OnCompilationInfo)
+ON_COMMAND(ID_ISO_FIND, OnFind)
+ON_UPDATE_COMMAND_UI(ID_ISO_FIND, OnUpdateFind)
+ON_COMMAND(ID_ISO_VIEW_ORIGINAL, OnViewOriginal)
+ON_UPDATE_COMMAND_UI(ID_ISO_VIEW_ORIGINAL, OnUpdateViewOriginal)
+ON_COMMAND(ID_ISO_VIEW_ISO9660, OnViewIso9660)
+ON_UPDATE_COMMAND_UI(ID_ISO_VIEW_ISO9660, OnUpdateViewIso9660)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_NAME, OnUpdateSortByName)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_TYPE, OnUpdateSortOther)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_SIZE, OnUpdateSortOther)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_DATE, OnUpdateSortOther)
 END_MESSAGE_MAP()
 
 CMixModeFrame::CMixModeFrame() = default;
@@ -153,4 +166,70 @@ void CMixModeFrame::OnCompilationInfo() {
         return;
     CNewDlog sheet(CNewDlog::kModeInfo, m_pDoc, "Info");
     sheet.Execute();
+}
+
+// ---- the ISO part's commands
+
+void CMixModeFrame::OnFind() {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    auto* tree = m_wndIso.m_hWnd ? dynamic_cast<CIsoTreeView*>(m_wndIso.GetPane(0, 0)) : nullptr;
+    CIsoFileView* files = GetIsoFileView();
+    if (!iso || !tree || !files)
+        return;
+    CDlgFind dialog(
+        iso,
+        [tree, files](const CString& folder, CIsoListEntry* entry) {
+            tree->SelectFolderPath(folder);
+            files->ShowFolder(folder, entry);
+            // The list keeps a row's selection in its entry: the hit is the one selected row.
+            entry->SetCopyMark(1);
+            files->Invalidate(TRUE);
+        },
+        this);
+    dialog.DoModal();
+}
+
+void CMixModeFrame::OnUpdateFind(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pDoc && m_pDoc->GetIsoDoc() && !m_pDoc->GetIsoDoc()->IsEmpty());
+}
+
+void CMixModeFrame::OnViewOriginal() {
+    if (CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr) {
+        iso->m_nNameView = kViewLongNames;
+        m_pDoc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+    }
+}
+
+void CMixModeFrame::OnUpdateViewOriginal(CCmdUI* pCmdUI) {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    pCmdUI->Enable(iso != nullptr);
+    pCmdUI->SetRadio(iso && iso->m_nNameView == kViewLongNames);
+}
+
+void CMixModeFrame::OnViewIso9660() {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    if (!iso)
+        return;
+    // Only the name levels that have ISO names of their own show them.
+    if (iso->m_nIsoLevel == kIsoLevel1)
+        iso->m_nNameView = kViewLevel1;
+    else if (iso->m_nIsoLevel == kIsoLevel2)
+        iso->m_nNameView = kViewLevel2;
+    m_pDoc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+}
+
+void CMixModeFrame::OnUpdateViewIso9660(CCmdUI* pCmdUI) {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    pCmdUI->Enable(iso != nullptr);
+    pCmdUI->SetRadio(iso && iso->m_nNameView != kViewLongNames);
+}
+
+// The window keeps its files in name order: the other orders are not offered.
+void CMixModeFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetRadio(TRUE);
+}
+
+void CMixModeFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(FALSE);
 }

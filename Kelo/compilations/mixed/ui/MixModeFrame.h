@@ -43,6 +43,16 @@ protected:
     afx_msg void OnWriteCD();
     afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
     afx_msg void OnCompilationInfo();
+    // Find in the ISO part; its names shown as the originals or as ISO 9660 names; the file
+    // list's order (by name only).
+    afx_msg void OnFind();
+    afx_msg void OnUpdateFind(CCmdUI* pCmdUI);
+    afx_msg void OnViewOriginal();
+    afx_msg void OnUpdateViewOriginal(CCmdUI* pCmdUI);
+    afx_msg void OnViewIso9660();
+    afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
