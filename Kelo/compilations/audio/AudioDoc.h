@@ -84,6 +84,9 @@ public:
     // ask (remove, remove all without further questions, keep, cancel the check). added is
     // always 0 for an audio compilation.
     void CheckFiles(const MissingFileQuestion& ask, int* added, int* removed);
+    // The question of the refresh check in a message box: Yes removes the track, No keeps it,
+    // Cancel ends the check.
+    static int AskAboutMissingFile(const char* path);
     // Opens the file, then runs the refresh check; files that were removed are reported.
     BOOL OnOpenDocument(LPCTSTR pathName) override;
     // Numbers the tracks 1 to n in list order, as a write wants them.

@@ -2,9 +2,11 @@
 
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CFile.h"
+#include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFrameWnd.h"
 #include "platform/afx/wnd/CView.h"
 
@@ -120,6 +122,9 @@ int CMixModeDoc::IsEmpty() {
 
 namespace {
 
+// "Refresh Complete !..." with the removed and the added count.
+constexpr UINT kIdsRefreshComplete = 4002;
+
 CMixModeDoc::PropertyPageAdder& PageAdder() {
     static CMixModeDoc::PropertyPageAdder adder;
     return adder;
@@ -158,6 +163,31 @@ void CMixModeDoc::GetInfoValues(std::uint64_t* bytes, long* isoFiles, long* isoF
             *bytes += static_cast<std::uint64_t>(audio);
         *audioTracks = m_pAudio->GetTracks().GetSize();
     }
+}
+
+BOOL CMixModeDoc::OnOpenDocument(LPCTSTR pathName) {
+    if (!CCompilationDoc::OnOpenDocument(pathName))
+        return FALSE;
+    if (!m_pIso || !m_pAudio)
+        return TRUE;
+    int isoAdded = 0;
+    int isoRemoved = 0;
+    m_pIso->RefreshFolder(nullptr, &isoAdded, &isoRemoved, TRUE);
+    int audioAdded = 0;
+    int audioRemoved = 0;
+    m_pAudio->CheckFiles(CAudioDoc::AskAboutMissingFile, &audioAdded, &audioRemoved);
+    const long added = static_cast<long>(isoAdded) + audioAdded;
+    const long removed = static_cast<long>(isoRemoved) + audioRemoved;
+    if (added == 0 && removed == 0)
+        return TRUE;
+    SetModifiedFlag(TRUE);
+    CString message;
+    message.Format(LoadStringOr(kIdsRefreshComplete,
+                                "Refresh Complete !\n\n%ld Files have been removed\nand %ld "
+                                "Files have been added."),
+                   removed, added);
+    AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    return TRUE;
 }
 
 BOOL CMixModeDoc::CanWriteCD() {

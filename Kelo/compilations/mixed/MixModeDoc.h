@@ -61,6 +61,11 @@ public:
     int NeedsDiscAtOnce() override { return 0; }
     // The file as the header says; throws the archive's exceptions for a file it cannot read.
     void Serialize(CArchive& ar) override;
+    // Opens the file, then checks both parts against their source files: the ISO part's
+    // refresh (gone files removed, new files of its source folders added) and the audio part's
+    // check (each missing track asked about). When anything changed the document is modified
+    // and a message gives the sums. TRUE whenever the file opened.
+    BOOL OnOpenDocument(LPCTSTR pathName) override;
     // The windows show the parts: a change of a part reaches the views of both parts.
     void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr) override;
     // Closes the windows that show the parts before the document goes.
