@@ -1,5 +1,6 @@
 #include "Kelo/compilations/mixed/MixModeDoc.h"
 
+#include "Kelo/compilation/ui/MultiTrackBurnStatusDlg.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/foundation/LoadSubString.h"
@@ -188,6 +189,10 @@ BOOL CMixModeDoc::OnOpenDocument(LPCTSTR pathName) {
                    removed, added);
     AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
     return TRUE;
+}
+
+CBurnStatus* CMixModeDoc::CreateStatusDialog() {
+    return new (std::nothrow) CMultiTrackBurnStatusDlg(AfxGetMainWnd(), this);
 }
 
 BOOL CMixModeDoc::CanWriteCD() {

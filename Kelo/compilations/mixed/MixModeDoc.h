@@ -59,6 +59,8 @@ public:
     int UsesSourceFiles() override { return 1; }
     int NeedsEmptyDisc() override { return 1; }
     int NeedsDiscAtOnce() override { return 0; }
+    // The write-status dialog of a disc written as two parts (its bar runs over both).
+    CBurnStatus* CreateStatusDialog() override;
     // The file as the header says; throws the archive's exceptions for a file it cannot read.
     void Serialize(CArchive& ar) override;
     // Opens the file, then checks both parts against their source files: the ISO part's

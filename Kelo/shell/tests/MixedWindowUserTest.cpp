@@ -10,6 +10,7 @@
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/CompilationTypeList.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/MultiTrackBurnStatusDlg.h"
 #include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
@@ -103,6 +104,7 @@ protected:
         m_mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
         ASSERT_NE(GetCurrentRecorder(), nullptr);
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
+            EXPECT_NE(dynamic_cast<CMultiTrackBurnStatusDlg*>(status), nullptr);
             EXPECT_TRUE(WaitActive(status));
             SaveScreenshot(status, "mixed-write-status.png");
             m_user.ClickItem(status, IDC_STATUS_DISCARD);
