@@ -4,6 +4,7 @@
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/foundation/LoadSubString.h"
+#include "Kelo/foundation/ui/PrintFont.h"
 #include "Kelo/iso/IsoDoc.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CFile.h"
@@ -11,6 +12,7 @@
 #include "platform/afx/wnd/CFrameWnd.h"
 #include "platform/afx/wnd/CView.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -125,6 +127,14 @@ namespace {
 
 // "Refresh Complete !..." with the removed and the added count.
 constexpr UINT kIdsRefreshComplete = 4002;
+// The audio part's texts (title, producer, artist, copyright and a blank line) before its tracks.
+constexpr int kAudioHeadLines = 5;
+
+int TextHeight(CDC* pDC) {
+    TEXTMETRIC tm{};
+    pDC->GetTextMetrics(&tm);
+    return std::max<int>(1, tm.tmHeight);
+}
 
 CMixModeDoc::PropertyPageAdder& PageAdder() {
     static CMixModeDoc::PropertyPageAdder adder;
@@ -193,6 +203,84 @@ BOOL CMixModeDoc::OnOpenDocument(LPCTSTR pathName) {
 
 CBurnStatus* CMixModeDoc::CreateStatusDialog() {
     return new (std::nothrow) CMultiTrackBurnStatusDlg(AfxGetMainWnd(), this);
+}
+
+// ---- printing
+
+int CMixModeDoc::AudioPrintStart(int linesPerPage) {
+    const int perPage = std::max(1, linesPerPage);
+    const int iso = m_pIso ? m_pIso->CountEntries() : 0;
+    // The audio part's texts stay on one page with its first track.
+    if (perPage > kAudioHeadLines && iso % perPage + kAudioHeadLines + 1 > perPage)
+        return (iso / perPage + 1) * perPage;
+    return iso;
+}
+
+int CMixModeDoc::GetPrintLineCount(int linesPerPage) {
+    const int tracks = m_pAudio ? m_pAudio->GetTracks().GetSize() : 0;
+    return AudioPrintStart(linesPerPage) + kAudioHeadLines + tracks;
+}
+
+int CMixModeDoc::BeginPartsPrinting(CDC* pDC, CPrintInfo* pInfo, int linesWanted) {
+    if (!m_pIso || !m_pAudio)
+        return 0;
+    const CRect page(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
+    const int perPage = linesWanted > 0 ? linesWanted : CIsoDoc::PrintLinesPerPage(pDC, page);
+    const int lines = GetPrintLineCount(perPage);
+    pInfo->SetMaxPage(static_cast<UINT>(std::max(1, (lines + perPage - 1) / perPage)));
+    pInfo->m_nCurPage = 1;
+    return perPage;
+}
+
+BOOL CMixModeDoc::PrintPartsPage(CDC* pDC, CPrintInfo* pInfo, int linesPerPage) {
+    if (!m_pIso || !m_pAudio)
+        return FALSE;
+    int perPage = std::max(1, linesPerPage);
+    const int page = std::max(1, static_cast<int>(pInfo->m_nCurPage));
+    CRect& r = pInfo->m_rectDraw;
+    r = CIsoDoc::PrintArea(pDC, r);
+    const CPrintFont font(pDC);
+    const int h = TextHeight(pDC);
+    pDC->SetBkMode(TRANSPARENT);
+    // The header: the product's name, the title at the right, a rule.
+    pDC->TextOut(r.left, r.top, CIsoDoc::kPrintHeader,
+                 static_cast<int>(std::strlen(CIsoDoc::kPrintHeader)));
+    const CString title = GetTitle();
+    pDC->TextOut(r.right - pDC->GetTextExtent(title).cx, r.top, title, title.GetLength());
+    int y = r.top + h + h / 4;
+    pDC->MoveTo(r.left, y);
+    pDC->LineTo(r.right, y);
+    y += h / 4;
+
+    // The ISO part's lines of the page: the tree numbers its lines over the whole tree and
+    // prints those of the current page.
+    void* const userData = pInfo->m_lpUserData;
+    pInfo->m_lpUserData = &perPage;
+    int isoLines = 0;
+    m_pIso->PrintTree(pDC, pInfo, nullptr, &y, &isoLines);
+    pInfo->m_lpUserData = userData;
+
+    // The audio part's lines of the page, counted from its texts.
+    const int first = (page - 1) * perPage;
+    const int start = AudioPrintStart(perPage);
+    const int tracks = m_pAudio->GetTracks().GetSize();
+    const int from = std::max(first, start) - start;
+    const int to = std::min(first + perPage, start + kAudioHeadLines + tracks) - start;
+    if (to > from) {
+        if (from == 0)
+            m_pAudio->PrintRows(pDC, r, y, 0, to - kAudioHeadLines);
+        else
+            m_pAudio->PrintRows(pDC, r, y, std::max(0, from - kAudioHeadLines), to - from);
+    }
+
+    // The footer: a rule and the page number at the right.
+    const int footer = r.bottom - h;
+    pDC->MoveTo(r.left, footer - h / 4);
+    pDC->LineTo(r.right, footer - h / 4);
+    CString number;
+    number.Format("%d", page);
+    pDC->TextOut(r.right - pDC->GetTextExtent(number).cx, footer, number, number.GetLength());
+    return TRUE;
 }
 
 BOOL CMixModeDoc::CanWriteCD() {

@@ -79,6 +79,16 @@ public:
     // The burn settings of this document given to both parts, as a write and a save need them.
     void CopyBurnSettingsToParts();
 
+    // Printing for the views of both parts: the ISO part's tree, then the audio part's texts and
+    // tracks, under a header with the product name and the title, over a footer with the page
+    // number.
+    int BeginPartsPrinting(CDC* pDC, CPrintInfo* pInfo, int linesWanted) override;
+    BOOL PrintPartsPage(CDC* pDC, CPrintInfo* pInfo, int linesPerPage) override;
+    // The printed lines with pages of linesPerPage: the ISO part's lines, then the audio part's
+    // texts and tracks (begun on a new page when its texts and first track would not fit on the
+    // page they start on).
+    int GetPrintLineCount(int linesPerPage);
+
     // What the info page shows: the bytes of both parts, the ISO part's files and folders, the
     // audio part's tracks (-1 without an audio part).
     void GetInfoValues(std::uint64_t* bytes, long* isoFiles, long* isoFolders, long* audioTracks);
@@ -88,6 +98,9 @@ public:
     CCompilationInterface* GetInterface() { return &m_interface; }
 
 private:
+    // The line at which the audio part's texts start.
+    int AudioPrintStart(int linesPerPage);
+
     CMixModeCompilationInterface m_interface{*this};
     CIsoDoc* m_pIso = nullptr;
     CAudioDoc* m_pAudio = nullptr;

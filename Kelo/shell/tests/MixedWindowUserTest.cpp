@@ -373,6 +373,33 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
         ASSERT_TRUE(script.WaitDone());
     }
 
+    // ---- File > Print from the ISO file list prints the whole compilation: the ISO part's tree,
+    // then the audio part's tracks
+    if (kelotest::HaveTool("pdftotext")) {
+        const fs::path pdf = m_dir.Path() / "mixed.pdf";
+        AfxSetPrintToFile(pdf.c_str());
+        m_user.Click(frame->GetIsoFileView());
+        ASSERT_TRUE(WaitFocus(frame->GetIsoFileView()));
+        Menu('F', 'P');
+        const bool printed =
+            WaitFor("the printout", [&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; });
+        AfxSetPrintToFile("");
+        ASSERT_TRUE(printed);
+        fs::copy_file(pdf, kelotest::ArtifactsDir() / "mixed-print.pdf",
+                      fs::copy_options::overwrite_existing);
+        const std::string text =
+            kelotest::RunTool("pdftotext -layout " + kelotest::Quote(pdf.string()) + " -").output;
+        // The header, the ISO part's names, then the tracks in their order.
+        const std::size_t firstTrack = text.find("a.wav");
+        ASSERT_NE(firstTrack, std::string::npos) << text;
+        for (const char* wanted : {"kelo - caldra", "mixed.kdm", "DATA", "DOCS", "DEEP",
+                                   "README.TXT", "EMPTY.DAT", "NOTES.TXT", "LEAF.BIN"})
+            EXPECT_LT(text.find(wanted), firstTrack) << wanted << " in\n" << text;
+        EXPECT_LT(firstTrack, text.find("b.flac")) << text;
+        EXPECT_LT(text.find("b.flac"), text.find("c.wav")) << text;
+        EXPECT_NE(text.find("c.wav"), std::string::npos) << text;
+    }
+
     // ---- File > Write CD to the emulated recorder: writing alone
     {
         ModalScript script;

@@ -681,6 +681,13 @@ void CAudioView::OnViewHelp() {
 // ---- printing
 
 void CAudioView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    // The audio part of a larger compilation prints the whole.
+    CCompilationDoc* whole = GetAudioDoc() ? GetAudioDoc()->GetParentDocument() : nullptr;
+    if (const int parts = whole ? whole->BeginPartsPrinting(pDC, pInfo, m_nPrintRowsWanted) : 0;
+        parts > 0) {
+        m_nRowsPerPage = parts;
+        return;
+    }
     const CPrintFont font(pDC);
     const int height = pDC->GetDeviceCaps(VERTRES) - pDC->GetDeviceCaps(LOGPIXELSY);
     m_nRowsPerPage =
@@ -694,6 +701,9 @@ void CAudioView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
 void CAudioView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     CAudioDoc* doc = GetAudioDoc();
     if (!doc)
+        return;
+    if (CCompilationDoc* whole = doc->GetParentDocument();
+        whole && whole->PrintPartsPage(pDC, pInfo, m_nRowsPerPage))
         return;
     const CPrintFont font(pDC);
     TEXTMETRIC tm{};

@@ -191,4 +191,23 @@ TEST_F(MixModeDocTest, OpeningAFileRefreshesBothPartsAndReportsTheSums) {
     EXPECT_FALSE(again.IsModified());
 }
 
+// The printout's lines: the ISO part's, then the audio part's texts (five lines) and tracks, which
+// begin on a new page when the texts and the first track would not fit on the page they start on.
+TEST_F(MixModeDocTest, PrintedLinesKeepTheAudioTextsWithTheFirstTrack) {
+    CMixModeDoc doc;
+    Fill(doc);
+    ASSERT_EQ(doc.GetIsoDoc()->CountEntries(), 3); // README.TXT, DOCS, DOCS/NOTES.TXT
+    const struct {
+        int perPage;
+        int lines;
+    } cases[] = {
+        {20, 3 + 5 + 2}, // all on the first page
+        {9, 3 + 5 + 2},  // the first track is the page's last line
+        {8, 8 + 5 + 2},  // the texts start the second page
+        {4, 3 + 5 + 2},  // pages too short to keep them together: no gap
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(doc.GetPrintLineCount(c.perPage), c.lines) << c.perPage;
+}
+
 } // namespace
