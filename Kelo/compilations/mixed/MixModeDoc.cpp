@@ -176,29 +176,49 @@ void CMixModeDoc::GetInfoValues(std::uint64_t* bytes, long* isoFiles, long* isoF
     }
 }
 
-BOOL CMixModeDoc::OnOpenDocument(LPCTSTR pathName) {
-    if (!CCompilationDoc::OnOpenDocument(pathName))
-        return FALSE;
+void CMixModeDoc::RefreshParts(long* added, long* removed) {
+    *added = 0;
+    *removed = 0;
     if (!m_pIso || !m_pAudio)
-        return TRUE;
+        return;
     int isoAdded = 0;
     int isoRemoved = 0;
     m_pIso->RefreshFolder(nullptr, &isoAdded, &isoRemoved, TRUE);
     int audioAdded = 0;
     int audioRemoved = 0;
     m_pAudio->CheckFiles(CAudioDoc::AskAboutMissingFile, &audioAdded, &audioRemoved);
-    const long added = static_cast<long>(isoAdded) + audioAdded;
-    const long removed = static_cast<long>(isoRemoved) + audioRemoved;
-    if (added == 0 && removed == 0)
-        return TRUE;
-    SetModifiedFlag(TRUE);
+    *added = static_cast<long>(isoAdded) + audioAdded;
+    *removed = static_cast<long>(isoRemoved) + audioRemoved;
+    if (*added || *removed)
+        SetModifiedFlag(TRUE);
+}
+
+void CMixModeDoc::ShowRefreshCounts(long removed, long added) {
     CString message;
     message.Format(LoadStringOr(kIdsRefreshComplete,
                                 "Refresh Complete !\n\n%ld Files have been removed\nand %ld "
                                 "Files have been added."),
                    removed, added);
     AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+}
+
+BOOL CMixModeDoc::OnOpenDocument(LPCTSTR pathName) {
+    if (!CCompilationDoc::OnOpenDocument(pathName))
+        return FALSE;
+    long added = 0;
+    long removed = 0;
+    RefreshParts(&added, &removed);
+    if (added || removed)
+        ShowRefreshCounts(removed, added);
     return TRUE;
+}
+
+void CMixModeDoc::RefreshCompilation() {
+    long added = 0;
+    long removed = 0;
+    RefreshParts(&added, &removed);
+    UpdateAllViews(nullptr);
+    ShowRefreshCounts(removed, added);
 }
 
 CBurnStatus* CMixModeDoc::CreateStatusDialog() {

@@ -68,6 +68,9 @@ public:
     // check (each missing track asked about). When anything changed the document is modified
     // and a message gives the sums. TRUE whenever the file opened.
     BOOL OnOpenDocument(LPCTSTR pathName) override;
+    // Refresh Compilation: the same check, the views rebuilt, and the message with the sums
+    // whatever they are.
+    void RefreshCompilation();
     // The windows show the parts: a change of a part reaches the views of both parts.
     void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr) override;
     // Closes the windows that show the parts before the document goes.
@@ -98,6 +101,9 @@ public:
     CCompilationInterface* GetInterface() { return &m_interface; }
 
 private:
+    // The check of both parts against their source files; the sums of what went and came.
+    void RefreshParts(long* added, long* removed);
+    static void ShowRefreshCounts(long removed, long added);
     // The line at which the audio part's texts start.
     int AudioPrintStart(int linesPerPage);
 

@@ -327,6 +327,14 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
                         [&] { return frame->GetAudioView()->CellText(2, 1) == "c.wav"; }));
     SaveScreen("mixed-reopened.png");
 
+    // ---- File > Refresh Compilation: nothing changed on disk
+    AfxClearMessageBoxLog();
+    Menu('F', 'R');
+    ASSERT_TRUE(WaitFor("the refresh's message", [] { return !AfxGetMessageBoxLog().empty(); }));
+    EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(),
+              "Refresh Complete !\n\n0 Files have been removed\nand 0 Files have been added.");
+    EXPECT_FALSE(doc->IsModified());
+
     // ---- View > ISO 9660 shows the ISO part's names as the disc has them, View > Original
     // the names as they were; Edit > Find opens the ISO part's find dialog
     CIsoDoc* iso = doc->GetIsoDoc();

@@ -181,6 +181,16 @@ TEST_F(MixModeDocTest, OpeningAFileRefreshesBothPartsAndReportsTheSums) {
     EXPECT_EQ(std::string(root->GetEntry(0)->GetName()), "DOCS");
     EXPECT_EQ(root->GetEntry(0)->GetChildren()->GetSize(), 2) << "NOTES.TXT and NEW.TXT";
 
+    // Refresh Compilation after another source went: asked about, removed, reported.
+    fs::remove(kept);
+    boxes.clear();
+    opened.RefreshCompilation();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.Find("kept.wav"), -1) << boxes[0].text.Str();
+    EXPECT_EQ(boxes[1].text.Str(), std::string("Refresh Complete !\n\n1 Files have been removed\n"
+                                               "and 0 Files have been added."));
+    EXPECT_EQ(opened.GetAudioDoc()->GetTracks().GetSize(), 0);
+
     // Nothing changed since: no message, not modified.
     ASSERT_TRUE(opened.OnSaveDocument(path.c_str()));
     boxes.clear();

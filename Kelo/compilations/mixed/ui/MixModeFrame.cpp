@@ -22,6 +22,8 @@ namespace {
 constexpr UINT kWriteCdCommand = 32795;
 // "Compilation &Info...": the compilation's pages in a sheet of their own.
 constexpr UINT kCompilationInfoCommand = 32796;
+// "&Refresh Compilation": both parts checked against their source files.
+constexpr UINT kRefreshCommand = 32797;
 constexpr int kRowHeight = 100;
 constexpr int kRowMinimum = 20;
 constexpr int kTreeWidth = 150;
@@ -62,6 +64,7 @@ ON_WM_DESTROY()
 ON_COMMAND(kWriteCdCommand, OnWriteCD)
 ON_UPDATE_COMMAND_UI(kWriteCdCommand, OnUpdateWriteCD)
 ON_COMMAND(kCompilationInfoCommand, OnCompilationInfo)
+ON_COMMAND(kRefreshCommand, OnRefreshCompilation)
 ON_COMMAND(ID_ISO_FIND, OnFind)
 ON_UPDATE_COMMAND_UI(ID_ISO_FIND, OnUpdateFind)
 ON_COMMAND(ID_ISO_VIEW_ORIGINAL, OnViewOriginal)
@@ -166,6 +169,11 @@ void CMixModeFrame::OnCompilationInfo() {
         return;
     CNewDlog sheet(CNewDlog::kModeInfo, m_pDoc, "Info");
     sheet.Execute();
+}
+
+void CMixModeFrame::OnRefreshCompilation() {
+    if (m_pDoc)
+        m_pDoc->RefreshCompilation();
 }
 
 // ---- the ISO part's commands

@@ -43,6 +43,7 @@ protected:
     afx_msg void OnWriteCD();
     afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
     afx_msg void OnCompilationInfo();
+    afx_msg void OnRefreshCompilation();
     // Find in the ISO part; its names shown as the originals or as ISO 9660 names; the file
     // list's order (by name only).
     afx_msg void OnFind();
