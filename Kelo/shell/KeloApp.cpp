@@ -10,6 +10,9 @@
 #include "Kelo/compilations/audio/ui/AudioView.h"
 #include "Kelo/compilations/audio/ui/AudioWindow.h"
 #include "Kelo/compilations/hfs/HFSImageDoc.h"
+#include "Kelo/compilations/mixed/MixModeDoc.h"
+#include "Kelo/compilations/mixed/ui/MixInfoPage.h"
+#include "Kelo/compilations/mixed/ui/MixModeFrame.h"
 #include "Kelo/compilations/vcd/VcdDoc.h"
 #include "Kelo/compilations/vcd/ui/VcdFrame.h"
 #include "Kelo/compilations/vcd/ui/VcdView.h"
@@ -345,7 +348,10 @@ void CKeloApp::RegisterTemplates() {
                                RUNTIME_CLASS(CImageView), 42},
         {IDR_TEMPLATE_COPY,    RUNTIME_CLASS(CDiscCopyDoc), RUNTIME_CLASS(CHelpMDIChildWnd),
                                RUNTIME_CLASS(CImageView), 53},
-        {IDR_TEMPLATE_MIXMODE, nullptr, nullptr, nullptr, 3},
+        // The frame makes its own views (the ISO part's and the audio part's); the view class
+        // only names the window's kind.
+        {IDR_TEMPLATE_MIXMODE, RUNTIME_CLASS(CMixModeDoc), RUNTIME_CLASS(CMixModeFrame),
+                               RUNTIME_CLASS(CAudioView), 3},
         // Offered by the new-compilation sheet too: a Video-CD file holds nothing, so New is the
         // way a user starts one.
         {IDR_TEMPLATE_VIDEO,   RUNTIME_CLASS(CVCDDoc), RUNTIME_CLASS(CVCDFrame),
@@ -371,6 +377,8 @@ void CKeloApp::RegisterTemplates() {
     CFSLFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     CAudioFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
     CVCDFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
+    CMixModeFrame::SetPlacementHooks(&::PlaceChildFrame, &::RememberChildPlacement);
+    InstallMixPropertyPages();
     InstallAudioWindow();
 }
 

@@ -13,7 +13,9 @@ class CCDRomReader;
 class CCDStamp;
 class CCompilationDoc;
 class CCompilationInterface;
+class CDC;
 class CNewDlog;
+class CPrintInfo;
 class CRecorder;
 class CView;
 
@@ -88,6 +90,16 @@ public:
     BOOL OnSaveDocument(LPCTSTR pathName) override;
 
     CCompilationDoc* GetParentDocument() const { return m_pParentDoc; }
+    // A document whose parts are shown by the views of the part documents (the mixed-mode
+    // compilation) prints for them: the views of a part ask their parent first.
+    // BeginPartsPrinting sets the page count and answers the lines per page (0: the document
+    // prints nothing for its parts); PrintPartsPage prints a page (FALSE: it did not).
+    virtual int BeginPartsPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/, int /*linesWanted*/) {
+        return 0;
+    }
+    virtual BOOL PrintPartsPage(CDC* /*pDC*/, CPrintInfo* /*pInfo*/, int /*linesPerPage*/) {
+        return FALSE;
+    }
     CBurnSettings& GetBurnSettings() { return m_burnSettings; }
     const CBurnSettings& GetBurnSettings() const { return m_burnSettings; }
     CBurnStatus* GetStatusDialog() const { return m_pStatusDlg; }

@@ -299,27 +299,27 @@ void CAudioDoc::CheckFiles(const MissingFileQuestion& ask, int* added, int* remo
         *removed = gone;
 }
 
+int CAudioDoc::AskAboutMissingFile(const char* path) {
+    // Until the file-not-found dialog of the refresh comes, a message box asks.
+    const std::string text = std::string("The file\n") + path +
+                             "\ncannot be found or is no usable audio file.\n\n"
+                             "Remove it from the compilation?";
+    switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return kMissingRemove;
+    case IDNO:
+        return kMissingKeep;
+    default:
+        return kMissingCancel;
+    }
+}
+
 BOOL CAudioDoc::OnOpenDocument(LPCTSTR pathName) {
     if (!CCompilationDoc::OnOpenDocument(pathName))
         return FALSE;
-    // Until the file-not-found dialog of the refresh comes, a message box asks: Yes removes
-    // the track, No keeps it, Cancel ends the check.
-    auto ask = [](const char* path) {
-        const std::string text = std::string("The file\n") + path +
-                                 "\ncannot be found or is no usable audio file.\n\n"
-                                 "Remove it from the compilation?";
-        switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return kMissingRemove;
-        case IDNO:
-            return kMissingKeep;
-        default:
-            return kMissingCancel;
-        }
-    };
     int added = 0;
     int removed = 0;
-    CheckFiles(ask, &added, &removed);
+    CheckFiles(AskAboutMissingFile, &added, &removed);
     if (removed > 0) {
         SetModifiedFlag(TRUE);
         char text[160];

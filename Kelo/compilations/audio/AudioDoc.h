@@ -84,6 +84,9 @@ public:
     // ask (remove, remove all without further questions, keep, cancel the check). added is
     // always 0 for an audio compilation.
     void CheckFiles(const MissingFileQuestion& ask, int* added, int* removed);
+    // The question of the refresh check in a message box: Yes removes the track, No keeps it,
+    // Cancel ends the check.
+    static int AskAboutMissingFile(const char* path);
     // Opens the file, then runs the refresh check; files that were removed are reported.
     BOOL OnOpenDocument(LPCTSTR pathName) override;
     // Numbers the tracks 1 to n in list order, as a write wants them.
@@ -103,6 +106,10 @@ public:
     // The first track whose file is gone, refused or no longer of the length it had when it was
     // added; null when every file is as it was.
     CAudioListEntry* FindChangedSource();
+    // The checks of Write CD after its sheet: a changed source file stops it with a message
+    // that names the file; tracks the recorder cannot write as they are raise the pause
+    // warning, whose OK changes them. FALSE when nothing may be written.
+    BOOL CheckBeforeWrite();
     // Printing: rows per page for a printable height, and one page (the texts on the first).
     static int PrintRowsPerPage(CDC* pDC, int height);
     void PrintPage(CDC* pDC, CPrintInfo* pInfo, int rowsPerPage);

@@ -105,6 +105,13 @@ void CAudioDoc::OnWriteCD() {
     const CBurnSettings& settings = GetBurnSettings();
     if (!settings.m_bDetermineSpeed && !settings.m_bSimulate && !settings.m_bWrite)
         return;
+    if (!CheckBeforeWrite())
+        return;
+    NumberTracks();
+    BurnCD(GetCompilationInterface());
+}
+
+BOOL CAudioDoc::CheckBeforeWrite() {
     // A file that went or changed since it was added would be written as silence or cut off:
     // the user learns which one it is and nothing is written.
     if (CAudioListEntry* changed = FindChangedSource()) {
@@ -115,16 +122,15 @@ void CAudioDoc::OnWriteCD() {
         if (const std::size_t at = text.find("%1"); at != std::string::npos)
             text.replace(at, 2, changed->GetPath(&GetFolders()).Str());
         AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return FALSE;
     }
     if (const int problems = CheckTrackProperties(FALSE); problems != 0) {
         const int answer = Warning() ? Warning()(problems) : IDCANCEL;
         if (answer != IDOK)
-            return;
+            return FALSE;
         CheckTrackProperties(TRUE);
     }
-    NumberTracks();
-    BurnCD(GetCompilationInterface());
+    return TRUE;
 }
 
 void CAudioDoc::OnCompilationInfo() {

@@ -11,6 +11,9 @@
 #include "Kelo/compilation/burn/CompilationDoc.h"
 #include "interfaces/CompilationInterfaces.h"
 
+#include <cstdint>
+#include <functional>
+
 class CAudioDoc;
 class CIsoDoc;
 class CMixModeDoc;
@@ -48,18 +51,62 @@ public:
     int IsEmpty() override;
     // Each part from the source's part, then the burn settings.
     void CopySettingsFrom(CCompilationDoc* source) override;
-    void AddPropertyPages(CNewDlog*, int) override {}
+    // The pages the windows' library installs (the info page, the ISO part's format pages and
+    // the audio part's disc texts); none without it.
+    void AddPropertyPages(CNewDlog* sheet, int isNew) override;
+    using PropertyPageAdder = std::function<void(CMixModeDoc& doc, CNewDlog* sheet, int isNew)>;
+    static void SetPropertyPageAdder(PropertyPageAdder adder);
     int UsesSourceFiles() override { return 1; }
     int NeedsEmptyDisc() override { return 1; }
     int NeedsDiscAtOnce() override { return 0; }
+    // The write-status dialog of a disc written as two parts (its bar runs over both).
+    CBurnStatus* CreateStatusDialog() override;
     // The file as the header says; throws the archive's exceptions for a file it cannot read.
     void Serialize(CArchive& ar) override;
+    // Opens the file, then checks both parts against their source files: the ISO part's
+    // refresh (gone files removed, new files of its source folders added) and the audio part's
+    // check (each missing track asked about). When anything changed the document is modified
+    // and a message gives the sums. TRUE whenever the file opened.
+    BOOL OnOpenDocument(LPCTSTR pathName) override;
+    // Refresh Compilation: the same check, the views rebuilt, and the message with the sums
+    // whatever they are.
+    void RefreshCompilation();
+    // The windows show the parts: a change of a part reaches the views of both parts.
+    void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr) override;
+    // Closes the windows that show the parts before the document goes.
+    void OnCloseDocument() override;
+
+    // Write CD can run: a current recorder with a driver, both parts with content, and the ISO
+    // part's format one the recorder writes (CD-ROM XA needs a recorder that writes XA).
+    BOOL CanWriteCD();
+    // The burn settings of this document given to both parts, as a write and a save need them.
+    void CopyBurnSettingsToParts();
+
+    // Printing for the views of both parts: the ISO part's tree, then the audio part's texts and
+    // tracks, under a header with the product name and the title, over a footer with the page
+    // number.
+    int BeginPartsPrinting(CDC* pDC, CPrintInfo* pInfo, int linesWanted) override;
+    BOOL PrintPartsPage(CDC* pDC, CPrintInfo* pInfo, int linesPerPage) override;
+    // The printed lines with pages of linesPerPage: the ISO part's lines, then the audio part's
+    // texts and tracks (begun on a new page when its texts and first track would not fit on the
+    // page they start on).
+    int GetPrintLineCount(int linesPerPage);
+
+    // What the info page shows: the bytes of both parts, the ISO part's files and folders, the
+    // audio part's tracks (-1 without an audio part).
+    void GetInfoValues(std::uint64_t* bytes, long* isoFiles, long* isoFolders, long* audioTracks);
 
     CIsoDoc* GetIsoDoc() { return m_pIso; }
     CAudioDoc* GetAudioDoc() { return m_pAudio; }
     CCompilationInterface* GetInterface() { return &m_interface; }
 
 private:
+    // The check of both parts against their source files; the sums of what went and came.
+    void RefreshParts(long* added, long* removed);
+    static void ShowRefreshCounts(long removed, long added);
+    // The line at which the audio part's texts start.
+    int AudioPrintStart(int linesPerPage);
+
     CMixModeCompilationInterface m_interface{*this};
     CIsoDoc* m_pIso = nullptr;
     CAudioDoc* m_pAudio = nullptr;

@@ -677,12 +677,20 @@ void CIsoFileView::OnRefresh() {
 }
 
 void CIsoFileView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
-    m_nRowsPerPage = BeginTreePrinting(GetIsoDoc(), pDC, pInfo, m_nPrintRowsWanted);
+    // The ISO part of a larger compilation prints the whole.
+    CCompilationDoc* whole = GetIsoDoc() ? GetIsoDoc()->GetParentDocument() : nullptr;
+    const int parts = whole ? whole->BeginPartsPrinting(pDC, pInfo, m_nPrintRowsWanted) : 0;
+    m_nRowsPerPage =
+        parts > 0 ? parts : BeginTreePrinting(GetIsoDoc(), pDC, pInfo, m_nPrintRowsWanted);
     pInfo->m_lpUserData = &m_nRowsPerPage;
 }
 
 void CIsoFileView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     pInfo->m_lpUserData = &m_nRowsPerPage;
-    if (CIsoDoc* doc = GetIsoDoc())
+    CIsoDoc* doc = GetIsoDoc();
+    CCompilationDoc* whole = doc ? doc->GetParentDocument() : nullptr;
+    if (whole && whole->PrintPartsPage(pDC, pInfo, m_nRowsPerPage))
+        return;
+    if (doc)
         doc->PrintPage(pDC, pInfo);
 }

@@ -68,6 +68,9 @@ CWnd* CSplitterWnd::GetPane(int row, int col) const {
     if (row < 0 || col < 0 || row >= GetRowCount() || col >= GetColumnCount())
         return nullptr;
     CWnd* pane = m_panes[static_cast<size_t>(row * GetColumnCount() + col)];
+    // A pane made by its owner rather than by CreateView (a nested splitter) is found by its id.
+    if (!pane && m_hWnd)
+        pane = GetDlgItem(IdFromRowCol(row, col));
     // A pane destroyed on its own (its window closed) is no longer handed out.
     return pane && pane->m_hWnd ? pane : nullptr;
 }

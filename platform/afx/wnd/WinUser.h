@@ -854,6 +854,7 @@ using LPMSG = MSG*;
 #define LVS_SHOWSELALWAYS   0x0008
 #define LVS_SORTASCENDING   0x0010
 #define LVS_NOCOLUMNHEADER  0x4000
+#define LVS_ALIGNLEFT       0x0800
 #define LVS_EDITLABELS      0x0200
 #define LVIF_TEXT           0x0001
 #define LVIF_IMAGE          0x0002

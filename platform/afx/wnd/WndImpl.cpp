@@ -1253,6 +1253,13 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
         default:
             break;
         }
+        // An icon view aligned at the top fills rows across its width and scrolls down; the
+        // toolkit's flowed layout fills columns and scrolls sideways (that is the view aligned
+        // left). The toolkit has no rows that wrap: the top-aligned view is one column (the
+        // toolkit's "aligned at the top" stacks the items downwards), which is what the rows of
+        // a view one icon wide are.
+        if ((s & (wxLC_ICON | wxLC_SMALL_ICON)) && !(style & LVS_ALIGNLEFT))
+            s |= wxLC_ALIGN_TOP;
         if (style & LVS_SINGLESEL)
             s |= wxLC_SINGLE_SEL;
         if ((style & LVS_NOCOLUMNHEADER) && (s & wxLC_REPORT))

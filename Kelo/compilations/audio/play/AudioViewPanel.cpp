@@ -4,8 +4,8 @@
 
 IMPLEMENT_DYNAMIC(CAudioViewPanel, CDialogBar)
 
-BOOL CAudioViewPanel::Create(CWnd* pParentWnd, UINT nID) {
-    if (!CDialogBar::Create(pParentWnd, IDD_AUDIO_PLAY_PANEL, CBRS_TOP | WS_VISIBLE, nID))
+BOOL CAudioViewPanel::Create(CWnd* pParentWnd, UINT nID, DWORD side) {
+    if (!CDialogBar::Create(pParentWnd, IDD_AUDIO_PLAY_PANEL, side | WS_VISIBLE, nID))
         return FALSE;
     return m_time.SubclassDlgItem(IDC_PLAY_TIME, this);
 }

@@ -1,4 +1,5 @@
-// The play panel of the audio window: a dialog bar at the top of the frame with Play and Stop
+// The play panel of the audio window: a dialog bar at the top of the frame (at the bottom of the
+// mixed-mode window) with Play and Stop
 // (their ids go to the frame as commands, which the frame hands to its view) and the playing time
 // and track number of the preview.
 #pragma once
@@ -10,8 +11,9 @@ class CAudioViewPanel : public CDialogBar {
 public:
     CAudioViewPanel() = default;
 
-    // Makes the bar from its template at the top of the frame.
-    BOOL Create(CWnd* pParentWnd, UINT nID = AFX_IDW_DIALOGBAR);
+    // Makes the bar from its template at the top of the frame (CBRS_TOP) or at its bottom
+    // (CBRS_BOTTOM).
+    BOOL Create(CWnd* pParentWnd, UINT nID = AFX_IDW_DIALOGBAR, DWORD side = CBRS_TOP);
 
     // The playing time (a static that shows the first of its lines) and the track label.
     void SetPlayingTime(LPCTSTR text);

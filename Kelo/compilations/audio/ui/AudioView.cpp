@@ -117,8 +117,14 @@ int CAudioView::OnCreate(LPCREATESTRUCT lpcs) {
         return -1;
     DragAcceptFiles(TRUE);
     m_pPreview = std::make_unique<CAudioPreview>(this, [this]() -> CAudioViewPanel* {
-        auto* frame = dynamic_cast<CAudioFrame*>(GetParentFrame());
-        return frame ? frame->GetPanel() : nullptr;
+        CFrameWnd* parent = GetParentFrame();
+        if (auto* frame = dynamic_cast<CAudioFrame*>(parent))
+            return frame->GetPanel();
+        // Another window that shows an audio compilation (the mixed-mode one) has the panel
+        // under the same id.
+        return parent && parent->m_hWnd
+                   ? dynamic_cast<CAudioViewPanel*>(parent->GetDlgItem(IDD_AUDIO_PANEL))
+                   : nullptr;
     });
     return 0;
 }
@@ -675,6 +681,13 @@ void CAudioView::OnViewHelp() {
 // ---- printing
 
 void CAudioView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    // The audio part of a larger compilation prints the whole.
+    CCompilationDoc* whole = GetAudioDoc() ? GetAudioDoc()->GetParentDocument() : nullptr;
+    if (const int parts = whole ? whole->BeginPartsPrinting(pDC, pInfo, m_nPrintRowsWanted) : 0;
+        parts > 0) {
+        m_nRowsPerPage = parts;
+        return;
+    }
     const CPrintFont font(pDC);
     const int height = pDC->GetDeviceCaps(VERTRES) - pDC->GetDeviceCaps(LOGPIXELSY);
     m_nRowsPerPage =
@@ -688,6 +701,9 @@ void CAudioView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
 void CAudioView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     CAudioDoc* doc = GetAudioDoc();
     if (!doc)
+        return;
+    if (CCompilationDoc* whole = doc->GetParentDocument();
+        whole && whole->PrintPartsPage(pDC, pInfo, m_nRowsPerPage))
         return;
     const CPrintFont font(pDC);
     TEXTMETRIC tm{};

@@ -8,6 +8,7 @@
 #include "Kelo/iso/IsoDoc.h"
 #include "Kelo/iso/IsoList.h"
 #include "Kelo/iso/IsoListEntry.h"
+#include "Kelo/iso/IsoRefresh.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,7 +31,10 @@ protected:
         std::ofstream(m_dir / "tree" / "README.TXT") << "read me";
         std::ofstream(m_dir / "tree" / "DOCS" / "NOTES.TXT") << "notes";
     }
-    void TearDown() override { AfxSetMessageBoxHook(nullptr); }
+    void TearDown() override {
+        SetMissingQuestion(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+    }
 
     // A compilation with files in both parts and burn settings of its own.
     void Fill(CMixModeDoc& doc) {
@@ -129,6 +134,90 @@ TEST_F(MixModeDocTest, TheDocumentAndItsInterface) {
     const int audioResult = doc.GetAudioDoc()->GetSizeInBlocks(&audioBlocks);
     EXPECT_EQ(doc.GetSizeInBlocks(&blocks), audioResult);
     EXPECT_EQ(blocks, isoBlocks + (audioResult == 0 ? audioBlocks : 0));
+}
+
+// Opening a file checks both parts against their sources: a file of the ISO part that went is
+// removed and a new one in its monitored source folder added, the missing audio file is asked about
+// and removed; one message gives the sums, and the document is modified.
+TEST_F(MixModeDocTest, OpeningAFileRefreshesBothPartsAndReportsTheSums) {
+    ASSERT_TRUE(kelotest::HaveTool("sox"));
+    const std::string kept = audiodoc::MakeWav(m_dir, "kept.wav", 588 * 100, 1);
+    const std::string gone = audiodoc::MakeWav(m_dir, "gone.wav", 588 * 80, 2);
+    ASSERT_FALSE(kept.empty() || gone.empty());
+    const fs::path path = m_dir / "refresh.kdm";
+    {
+        CMixModeDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        ASSERT_EQ(doc.GetIsoDoc()->AddFolderContentsOf((m_dir / "tree").c_str()), 1);
+        // New files are looked for in monitored folders only.
+        CIsoList* root = doc.GetIsoDoc()->GetRootList();
+        root->GetEntry(root->IndexOfName("DOCS"))->SetFlags(TRUE, kEntryMonitor);
+        ASSERT_TRUE(doc.GetAudioDoc()->AddFile(-1, kept.c_str()));
+        ASSERT_TRUE(doc.GetAudioDoc()->AddFile(-1, gone.c_str()));
+        ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    }
+    fs::remove(m_dir / "tree" / "README.TXT");
+    fs::remove(gone);
+    std::ofstream(m_dir / "tree" / "DOCS" / "NEW.TXT") << "new";
+
+    // The ISO part's question about a missing source (the window's dialog) answered: remove.
+    SetMissingQuestion([](const CString&) { return 1; });
+    std::vector<AfxMessageBoxRecord> boxes;
+    AfxSetMessageBoxHook([&](const AfxMessageBoxRecord& box) {
+        boxes.push_back(box);
+        return (box.type & MB_YESNOCANCEL) == MB_YESNOCANCEL ? IDYES : IDOK;
+    });
+    CMixModeDoc opened;
+    opened.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(opened.OnOpenDocument(path.c_str()));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.Find("gone.wav"), -1) << boxes[0].text.Str();
+    EXPECT_EQ(boxes[1].text.Str(), std::string("Refresh Complete !\n\n2 Files have been removed\n"
+                                               "and 1 Files have been added."));
+    EXPECT_TRUE(opened.IsModified());
+    ASSERT_EQ(opened.GetAudioDoc()->GetTracks().GetSize(), 1);
+    CIsoList* root = opened.GetIsoDoc()->GetRootList();
+    ASSERT_EQ(root->GetSize(), 1);
+    EXPECT_EQ(std::string(root->GetEntry(0)->GetName()), "DOCS");
+    EXPECT_EQ(root->GetEntry(0)->GetChildren()->GetSize(), 2) << "NOTES.TXT and NEW.TXT";
+
+    // Refresh Compilation after another source went: asked about, removed, reported.
+    fs::remove(kept);
+    boxes.clear();
+    opened.RefreshCompilation();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.Find("kept.wav"), -1) << boxes[0].text.Str();
+    EXPECT_EQ(boxes[1].text.Str(), std::string("Refresh Complete !\n\n1 Files have been removed\n"
+                                               "and 0 Files have been added."));
+    EXPECT_EQ(opened.GetAudioDoc()->GetTracks().GetSize(), 0);
+
+    // Nothing changed since: no message, not modified.
+    ASSERT_TRUE(opened.OnSaveDocument(path.c_str()));
+    boxes.clear();
+    CMixModeDoc again;
+    again.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(again.OnOpenDocument(path.c_str()));
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text.Str();
+    EXPECT_FALSE(again.IsModified());
+}
+
+// The printout's lines: the ISO part's, then the audio part's texts (five lines) and tracks, which
+// begin on a new page when the texts and the first track would not fit on the page they start on.
+TEST_F(MixModeDocTest, PrintedLinesKeepTheAudioTextsWithTheFirstTrack) {
+    CMixModeDoc doc;
+    Fill(doc);
+    ASSERT_EQ(doc.GetIsoDoc()->CountEntries(), 3); // README.TXT, DOCS, DOCS/NOTES.TXT
+    const struct {
+        int perPage;
+        int lines;
+    } cases[] = {
+        {20, 3 + 5 + 2}, // all on the first page
+        {9, 3 + 5 + 2},  // the first track is the page's last line
+        {8, 8 + 5 + 2},  // the texts start the second page
+        {4, 3 + 5 + 2},  // pages too short to keep them together: no gap
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(doc.GetPrintLineCount(c.perPage), c.lines) << c.perPage;
 }
 
 } // namespace

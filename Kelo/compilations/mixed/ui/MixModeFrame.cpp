@@ -1,0 +1,243 @@
+#include "Kelo/compilations/mixed/ui/MixModeFrame.h"
+
+#include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilations/audio/AudioDoc.h"
+#include "Kelo/compilations/audio/play/AudioPlayResource.h"
+#include "Kelo/compilations/audio/ui/AudioUiResource.h"
+#include "Kelo/compilations/audio/ui/AudioView.h"
+#include "Kelo/compilations/mixed/MixModeDoc.h"
+#include "Kelo/iso/IsoDoc.h"
+#include "Kelo/iso/ui/DlgFind.h"
+#include "Kelo/iso/ui/IsoDocDialogs.h"
+#include "Kelo/iso/ui/IsoQuestions.h"
+#include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoTreeList.h"
+#include "Kelo/iso/views/IsoTreeView.h"
+#include "Kelo/iso/views/IsoViewsResource.h"
+
+namespace {
+
+// "&Write CD...", the File menu's command of every compilation window.
+constexpr UINT kWriteCdCommand = 32795;
+// "Compilation &Info...": the compilation's pages in a sheet of their own.
+constexpr UINT kCompilationInfoCommand = 32796;
+// "&Refresh Compilation": both parts checked against their source files.
+constexpr UINT kRefreshCommand = 32797;
+constexpr int kRowHeight = 100;
+constexpr int kRowMinimum = 20;
+constexpr int kTreeWidth = 150;
+
+CMixModeFrame::PlacementHook g_place;
+CMixModeFrame::PlacementHook g_remember;
+
+} // namespace
+
+void WriteMixedModeCD(CMixModeDoc& doc) {
+    {
+        CNewDlog sheet(CNewDlog::kModeWrite, &doc, IDS_WRITE_CD);
+        if (sheet.Execute() != IDOK)
+            return;
+    }
+    // The parts write with the settings the sheet took; the audio part checks its tracks
+    // against them (disc-at-once allows other pauses than track-at-once).
+    doc.CopyBurnSettingsToParts();
+    const CBurnSettings& settings = doc.GetBurnSettings();
+    if (!settings.m_bDetermineSpeed && !settings.m_bSimulate && !settings.m_bWrite)
+        return;
+    // The audio part's checks (its changed sources, its pauses), then the ISO part's test of the
+    // disc format's path limits, as each part's own Write CD runs them.
+    if (!doc.GetAudioDoc()->CheckBeforeWrite())
+        return;
+    if (!doc.GetIsoDoc()->CheckPathLimits())
+        return;
+    if (settings.m_bWrite)
+        doc.SetModifiedFlag(TRUE);
+    doc.BurnCD(doc.GetInterface());
+}
+
+IMPLEMENT_DYNCREATE(CMixModeFrame, CHelpMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(CMixModeFrame, CHelpMDIChildWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_COMMAND(kWriteCdCommand, OnWriteCD)
+ON_UPDATE_COMMAND_UI(kWriteCdCommand, OnUpdateWriteCD)
+ON_COMMAND(kCompilationInfoCommand, OnCompilationInfo)
+ON_COMMAND(kRefreshCommand, OnRefreshCompilation)
+ON_COMMAND(ID_ISO_FIND, OnFind)
+ON_UPDATE_COMMAND_UI(ID_ISO_FIND, OnUpdateFind)
+ON_COMMAND(ID_ISO_VIEW_ORIGINAL, OnViewOriginal)
+ON_UPDATE_COMMAND_UI(ID_ISO_VIEW_ORIGINAL, OnUpdateViewOriginal)
+ON_COMMAND(ID_ISO_VIEW_ISO9660, OnViewIso9660)
+ON_UPDATE_COMMAND_UI(ID_ISO_VIEW_ISO9660, OnUpdateViewIso9660)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_NAME, OnUpdateSortByName)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_TYPE, OnUpdateSortOther)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_SIZE, OnUpdateSortOther)
+ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_DATE, OnUpdateSortOther)
+END_MESSAGE_MAP()
+
+CMixModeFrame::CMixModeFrame() = default;
+
+void CMixModeFrame::SetPlacementHooks(PlacementHook place, PlacementHook remember) {
+    g_place = std::move(place);
+    g_remember = std::move(remember);
+}
+
+BOOL CMixModeFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+    m_pDoc = pContext ? dynamic_cast<CMixModeDoc*>(pContext->m_pCurrentDoc) : nullptr;
+    if (!m_pDoc || !m_pDoc->GetIsoDoc() || !m_pDoc->GetAudioDoc())
+        return FALSE;
+    if (!m_wndRows.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    if (!m_wndIso.CreateStatic(&m_wndRows, 1, 2, WS_CHILD | WS_VISIBLE,
+                               static_cast<UINT>(m_wndRows.IdFromRowCol(0, 0))))
+        return FALSE;
+    // Each view shows its part: the ISO views the ISO part, the track list the audio part.
+    CCreateContext iso = *pContext;
+    iso.m_pCurrentDoc = m_pDoc->GetIsoDoc();
+    if (!m_wndIso.CreateView(0, 0, RUNTIME_CLASS(CIsoTreeView), CSize(kTreeWidth, kRowHeight),
+                             &iso))
+        return FALSE;
+    if (!m_wndIso.CreateView(0, 1, RUNTIME_CLASS(CIsoFileView), CSize(20, kRowHeight), &iso))
+        return FALSE;
+    m_wndIso.SetColumnInfo(0, kTreeWidth, 50);
+    CCreateContext audio = *pContext;
+    audio.m_pCurrentDoc = m_pDoc->GetAudioDoc();
+    if (!m_wndRows.CreateView(1, 0, RUNTIME_CLASS(CAudioView), CSize(20, kRowHeight), &audio))
+        return FALSE;
+    m_wndRows.SetRowInfo(0, kRowHeight, kRowMinimum);
+    m_wndRows.SetRowInfo(1, kRowHeight, kRowMinimum);
+    m_wndRows.RecalcLayout();
+    m_wndIso.RecalcLayout();
+    return TRUE;
+}
+
+CDocument* CMixModeFrame::GetActiveDocument() {
+    return m_pDoc;
+}
+
+BOOL CMixModeFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (m_pDoc && m_pDoc->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CHelpMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (nID != ID_AUDIO_PLAY && nID != ID_AUDIO_STOP)
+        return FALSE;
+    CAudioView* tracks = GetAudioView();
+    return tracks && tracks != GetActiveView() &&
+           tracks->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+int CMixModeFrame::OnCreate(LPCREATESTRUCT lpcs) {
+    // The ISO part's questions and progress windows go on screen while a window shows it.
+    InstallIsoQuestions(nullptr);
+    InstallIsoDocDialogs();
+    if (g_place)
+        g_place(this);
+    if (CHelpMDIChildWnd::OnCreate(lpcs) == -1)
+        return -1;
+    // The audio part's play panel at the bottom, under the id the track list looks for.
+    return m_wndPanel.Create(this, IDD_AUDIO_PANEL, CBRS_BOTTOM) ? 0 : -1;
+}
+
+void CMixModeFrame::OnDestroy() {
+    if (g_remember)
+        g_remember(this);
+    CHelpMDIChildWnd::OnDestroy();
+}
+
+CIsoFileView* CMixModeFrame::GetIsoFileView() {
+    return m_wndIso.m_hWnd ? dynamic_cast<CIsoFileView*>(m_wndIso.GetPane(0, 1)) : nullptr;
+}
+
+CAudioView* CMixModeFrame::GetAudioView() {
+    return m_wndRows.m_hWnd ? dynamic_cast<CAudioView*>(m_wndRows.GetPane(1, 0)) : nullptr;
+}
+
+void CMixModeFrame::OnWriteCD() {
+    if (m_pDoc)
+        WriteMixedModeCD(*m_pDoc);
+}
+
+void CMixModeFrame::OnUpdateWriteCD(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pDoc && m_pDoc->CanWriteCD());
+}
+
+void CMixModeFrame::OnCompilationInfo() {
+    if (!m_pDoc)
+        return;
+    CNewDlog sheet(CNewDlog::kModeInfo, m_pDoc, "Info");
+    sheet.Execute();
+}
+
+void CMixModeFrame::OnRefreshCompilation() {
+    if (m_pDoc)
+        m_pDoc->RefreshCompilation();
+}
+
+// ---- the ISO part's commands
+
+void CMixModeFrame::OnFind() {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    auto* tree = m_wndIso.m_hWnd ? dynamic_cast<CIsoTreeView*>(m_wndIso.GetPane(0, 0)) : nullptr;
+    CIsoFileView* files = GetIsoFileView();
+    if (!iso || !tree || !files)
+        return;
+    CDlgFind dialog(
+        iso,
+        [tree, files](const CString& folder, CIsoListEntry* entry) {
+            tree->SelectFolderPath(folder);
+            files->ShowFolder(folder, entry);
+            // The list keeps a row's selection in its entry: the hit is the one selected row.
+            entry->SetCopyMark(1);
+            files->Invalidate(TRUE);
+        },
+        this);
+    dialog.DoModal();
+}
+
+void CMixModeFrame::OnUpdateFind(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pDoc && m_pDoc->GetIsoDoc() && !m_pDoc->GetIsoDoc()->IsEmpty());
+}
+
+void CMixModeFrame::OnViewOriginal() {
+    if (CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr) {
+        iso->m_nNameView = kViewLongNames;
+        m_pDoc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+    }
+}
+
+void CMixModeFrame::OnUpdateViewOriginal(CCmdUI* pCmdUI) {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    pCmdUI->Enable(iso != nullptr);
+    pCmdUI->SetRadio(iso && iso->m_nNameView == kViewLongNames);
+}
+
+void CMixModeFrame::OnViewIso9660() {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    if (!iso)
+        return;
+    // Only the name levels that have ISO names of their own show them.
+    if (iso->m_nIsoLevel == kIsoLevel1)
+        iso->m_nNameView = kViewLevel1;
+    else if (iso->m_nIsoLevel == kIsoLevel2)
+        iso->m_nNameView = kViewLevel2;
+    m_pDoc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+}
+
+void CMixModeFrame::OnUpdateViewIso9660(CCmdUI* pCmdUI) {
+    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
+    pCmdUI->Enable(iso != nullptr);
+    pCmdUI->SetRadio(iso && iso->m_nNameView != kViewLongNames);
+}
+
+// The window keeps its files in name order: the other orders are not offered.
+void CMixModeFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetRadio(TRUE);
+}
+
+void CMixModeFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(FALSE);
+}

@@ -1,0 +1,70 @@
+// CMixModeFrame: the window of a mixed-mode compilation. A splitter of two rows: above, the ISO
+// part as the ISO window shows it (a nested splitter of the folder tree and the folder's files),
+// below, the audio part's track list, and the audio play panel at the bottom. The views show the
+// parts themselves; the frame answers the mixed document as its document, so Save, Close and the
+// title are the mixed compilation's.
+#pragma once
+
+#include "Kelo/compilations/audio/play/AudioViewPanel.h"
+#include "Kelo/foundation/ui/HelpMDIChildWnd.h"
+#include "platform/afx/wnd/CSplitterWnd.h"
+
+#include <functional>
+
+class CAudioView;
+class CIsoFileView;
+class CMixModeDoc;
+
+class CMixModeFrame : public CHelpMDIChildWnd {
+    DECLARE_DYNCREATE(CMixModeFrame)
+public:
+    CMixModeFrame();
+
+    CMixModeDoc* GetMixDoc() { return m_pDoc; }
+    CSplitterWnd& GetRows() { return m_wndRows; }
+    CSplitterWnd& GetIsoSplitter() { return m_wndIso; }
+    CIsoFileView* GetIsoFileView();
+    CAudioView* GetAudioView();
+    CAudioViewPanel* GetPanel() { return m_wndPanel.m_hWnd ? &m_wndPanel : nullptr; }
+
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    CDocument* GetActiveDocument() override;
+    // The mixed compilation answers first: Save, Save As and Close are its own (the views'
+    // documents are its parts, which are no files of their own); then the views and the frame;
+    // the play panel's buttons go to the track list whichever pane has the focus.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    using PlacementHook = std::function<void(CWnd* child)>;
+    static void SetPlacementHooks(PlacementHook place, PlacementHook remember);
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
+    afx_msg void OnWriteCD();
+    afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
+    afx_msg void OnCompilationInfo();
+    afx_msg void OnRefreshCompilation();
+    // Find in the ISO part; its names shown as the originals or as ISO 9660 names; the file
+    // list's order (by name only).
+    afx_msg void OnFind();
+    afx_msg void OnUpdateFind(CCmdUI* pCmdUI);
+    afx_msg void OnViewOriginal();
+    afx_msg void OnUpdateViewOriginal(CCmdUI* pCmdUI);
+    afx_msg void OnViewIso9660();
+    afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CMixModeDoc* m_pDoc = nullptr;
+    CSplitterWnd m_wndRows;
+    CSplitterWnd m_wndIso;
+    CAudioViewPanel m_wndPanel;
+};
+
+// Write CD of a mixed-mode compilation: the write sheet; when it is confirmed with speed test,
+// simulation or writing on, both parts take its settings, the audio part's checks and the ISO
+// part's path test must let it go on, and the burn routine runs with the mixed compilation's
+// interface (a write marks the document modified).
+void WriteMixedModeCD(CMixModeDoc& doc);
