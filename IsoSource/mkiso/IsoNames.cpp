@@ -3,19 +3,24 @@
 #include "platform/win32/Utf8.h"
 
 #include <algorithm>
-#include <cstring>
-#include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace mkiso {
 
 namespace {
 
-const char kDCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
-
+// The d-characters: digits, capital letters and "_".
 bool IsDCharacter(char c) {
-    return c != 0 && std::strchr(kDCharacters, c) != nullptr;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 char Upper(char c) {
@@ -45,6 +50,8 @@ char32_t NextCodePoint(const std::string& text, size_t& i) {
 
 // One byte per character: characters beyond ASCII become "_".
 std::string ToNarrow(const std::string& text) {
+    if (IsAscii(text))
+        return text;
     std::string out;
     for (size_t i = 0; i < text.size();) {
         char32_t cp = NextCodePoint(text, i);
@@ -164,8 +171,11 @@ std::string MakeIsoName(const std::string& longName, int number, int level, bool
 
 std::vector<std::string> MakeFolderIsoNames(const std::vector<NameRequest>& entries, int level) {
     std::vector<std::string> result;
+    result.reserve(entries.size());
     std::unordered_map<std::string, int> counters;
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
+    counters.reserve(entries.size());
+    taken.reserve(entries.size());
     for (const NameRequest& entry : entries) {
         std::string base = MakeIsoName(entry.longName, 1, level, entry.folder);
         int number = 1;
@@ -187,7 +197,7 @@ std::vector<std::string> MakeFolderIsoNames(const std::vector<NameRequest>& entr
             name = FitIsoName(base, number, level, entry.folder);
         }
         taken.insert(name);
-        result.push_back(name);
+        result.push_back(std::move(name));
     }
     return result;
 }
@@ -216,12 +226,22 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 } // namespace
 
 std::string MakeJolietName(const std::string& longName, bool folder, bool* cut) {
+    const size_t limit = kJolietMaxCharacters;
+    if (longName.size() <= limit && IsAscii(longName)) {
+        // One unit per character, nothing to cut.
+        if (cut)
+            *cut = false;
+        std::string out(longName.size() * 2, '\0');
+        for (size_t i = 0; i < longName.size(); ++i)
+            out[2 * i + 1] =
+                IsJolietForbidden(static_cast<unsigned char>(longName[i])) ? '_' : longName[i];
+        return out;
+    }
     std::u16string units;
     for (size_t i = 0; i < longName.size();) {
         char32_t cp = NextCodePoint(longName, i);
         AppendUtf16(units, IsJolietForbidden(cp) ? U'_' : cp);
     }
-    const size_t limit = kJolietMaxCharacters;
     if (cut)
         *cut = units.size() > limit;
     if (units.size() > limit) {

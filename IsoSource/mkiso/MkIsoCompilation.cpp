@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <span>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -611,13 +612,14 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
                                     std::string* error) {
     const int count = folder->CCompItemList::GetSize();
     std::vector<NameRequest> requests;
+    requests.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
         requests.push_back({child->GetItemName(), IsFolder(child)});
     }
     std::vector<std::string> isoNames = MakeFolderIsoNames(requests, m_options.level);
-    // Joliet name -> the entry that has it.
-    std::unordered_map<std::string, int> joliet;
+    // Joliet name (held by the entry's names) -> the entry that has it.
+    std::unordered_map<std::string_view, int> joliet;
     joliet.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
@@ -625,7 +627,9 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
         const std::string& longName = child->GetItemName();
         const bool isFolder = IsFolder(child);
         bool cut = false;
-        std::string jolietName = MakeJolietName(longName, isFolder, &cut);
+        names->SetNames(std::move(isoNames[static_cast<size_t>(i)]),
+                        MakeJolietName(longName, isFolder, &cut));
+        const std::string& jolietName = names->JolietName();
         if (m_options.joliet) {
             if (cut)
                 m_warnings.push_back("the Joliet name of " + JoinDiscPath(discPath, longName) +
@@ -640,7 +644,6 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
                 return false;
             }
         }
-        names->SetNames(isoNames[static_cast<size_t>(i)], jolietName);
         if (isFolder && !AssignNames(child, JoinDiscPath(discPath, longName), error))
             return false;
     }
