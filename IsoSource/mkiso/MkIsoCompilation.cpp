@@ -66,6 +66,9 @@ ISOTM CalendarOf(std::time_t t) {
     return date;
 }
 
+// Entries a folder's listing has room for before it grows.
+constexpr size_t kListingRoom = 128;
+
 // ISO 9660 allows eight levels of folders, the root being the first.
 constexpr int kIsoMaxLevels = 8;
 
@@ -523,7 +526,9 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
     }
     // The whole listing first, so that the subfolders are listed ahead while this folder's
     // entries are taken.
-    std::vector<WIN32_FIND_DATA> entries{listing.first};
+    std::vector<WIN32_FIND_DATA> entries;
+    entries.reserve(kListingRoom);
+    entries.push_back(listing.first);
     for (WIN32_FIND_DATA next; FindNextFile(listing.search, &next);)
         entries.push_back(next);
     FindClose(listing.search);
@@ -542,26 +547,27 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
         std::string name = data.cFileName;
         if (name == "." || name == "..")
             continue;
-        std::string full = path + "/" + name;
+        // The path on disk, made only where it is needed: for most files it is not.
+        auto full = [&] { return path + "/" + name; };
         // FIFOs, sockets, devices and links to nothing hold no file to copy; opening a FIFO
         // would wait for a writer for ever.
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
-            m_warnings.push_back(full + " is not a file or folder (a FIFO, socket, device or a "
-                                        "link to nothing): skipped");
+            m_warnings.push_back(full() + " is not a file or folder (a FIFO, socket, device or a "
+                                          "link to nothing): skipped");
             continue;
         }
         bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         FolderId id;
         if (isFolder) {
-            if (!IdentifyFolder(full, &id.volume, &id.high, &id.low, nullptr)) {
-                *error = "cannot open the folder " + full;
+            if (!IdentifyFolder(full(), &id.volume, &id.high, &id.low, nullptr)) {
+                *error = "cannot open the folder " + full();
                 ok = false;
                 continue;
             }
             // A link to a folder above it would copy that folder into itself again and again.
             if (std::find(above.begin(), above.end(), id) != above.end()) {
-                m_warnings.push_back(full + " leads back to a folder above it (a link loop): "
-                                            "skipped");
+                m_warnings.push_back(full() + " leads back to a folder above it (a link loop): "
+                                              "skipped");
                 continue;
             }
         }
@@ -590,12 +596,12 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
                 ++m_folders;
             }
             above.push_back(id);
-            ok = ScanFolder(full, child, above, error);
+            ok = ScanFolder(full(), child, above, error);
             above.pop_back();
             continue;
         }
         if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 0x7FFFFFFFu) {
-            *error = full + " is 2 GB or larger";
+            *error = full() + " is 2 GB or larger";
             ok = false;
             continue;
         }
