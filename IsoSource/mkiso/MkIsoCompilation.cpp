@@ -21,10 +21,8 @@
 #include <mutex>
 #include <set>
 #include <span>
-#include <string_view>
 #include <thread>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace mkiso {
 
@@ -625,8 +623,7 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
     }
     std::vector<std::string> isoNames = MakeFolderIsoNames(requests, m_options.level);
     // Joliet name (held by the entry's names) -> the entry that has it.
-    std::unordered_map<std::string_view, int> joliet;
-    joliet.reserve(static_cast<size_t>(count));
+    CNameTable joliet(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
         CNames* names = NamesOf(child);
@@ -641,14 +638,14 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
                 m_warnings.push_back("the Joliet name of " + JoinDiscPath(discPath, longName) +
                                      " is cut to " + std::to_string(kJolietMaxCharacters) +
                                      " characters: " + FromJolietName(jolietName));
-            auto [at, added] = joliet.emplace(jolietName, i);
-            if (!added) {
+            if (const int* other = joliet.Find(jolietName)) {
                 *error = "two names in one folder give the same Joliet name " +
                          FromJolietName(jolietName) + ": " +
-                         JoinDiscPath(discPath, folder->GetAt(at->second)->GetItemName()) +
-                         " and " + JoinDiscPath(discPath, longName);
+                         JoinDiscPath(discPath, folder->GetAt(*other)->GetItemName()) + " and " +
+                         JoinDiscPath(discPath, longName);
                 return false;
             }
+            joliet.Insert(jolietName, i);
         }
         if (isFolder && !AssignNames(child, JoinDiscPath(discPath, longName), error))
             return false;
