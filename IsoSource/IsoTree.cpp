@@ -169,15 +169,21 @@ void CIsoTree::Sort(DirNode& node, CIsoItem** first, CIsoItem** second) {
         text[i] = names.emplace_back(node.children[i].item, m_kind).Text();
         order[i] = i;
     }
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return compare(text[a], text[b]) < 0; });
+    // A folder listed in order (as most are) stays as it is: only a strict order leaves no
+    // choice to the sort among equal names.
+    bool strictlyOrdered = true;
+    for (size_t i = 1; strictlyOrdered && i < count; ++i)
+        strictlyOrdered = compare(text[i - 1], text[i]) < 0;
+    if (!strictlyOrdered)
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return compare(text[a], text[b]) < 0; });
     // Equal names end up side by side in an order that makes them equal: the sorted order for
     // Joliet names, an order without case for ISO names.
     const bool isoNames = m_kind == kIsoNameIso;
     std::vector<size_t> byName = order;
-    if (isoNames)
-        std::stable_sort(byName.begin(), byName.end(),
-                         [&](size_t a, size_t b) { return LessIgnoringCase(text[a], text[b]); });
+    auto lessByName = [&](size_t a, size_t b) { return LessIgnoringCase(text[a], text[b]); };
+    if (isoNames && !std::is_sorted(byName.begin(), byName.end(), lessByName))
+        std::stable_sort(byName.begin(), byName.end(), lessByName);
     auto same = [&](size_t a, size_t b) {
         return isoNames ? SameIgnoringCase(text[a], text[b]) : compare(text[a], text[b]) == 0;
     };

@@ -50,7 +50,11 @@ constexpr int kDiscCapacity = 333750;
 // The data area must stay addressable by the file interface (32-bit signed positions) and by the
 // 32-bit offsets of the chunk list.
 constexpr std::uint64_t kMaxImageBytes = INT_MAX;
-constexpr std::uint64_t kWriteAlign = 1u << 20;
+// Pieces of 256 KiB cost the system no more than pieces of 1 MiB while the memory the page cache
+// takes them into is in use. Memory left free for a few seconds may have gone back to the host of
+// a virtual machine, and the host must fault it in again: a 440 MB image then took 0.34 s in the
+// kernel in pieces of 256 KiB and 0.7 s in pieces of 1 MiB, against 0.2 s.
+constexpr std::uint64_t kWriteAlign = 1u << 18;
 
 // A write speed the emulated drive offers below the given one.
 int NextLowerSpeed(CAPVALUE speed) {

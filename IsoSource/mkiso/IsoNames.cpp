@@ -3,19 +3,24 @@
 #include "platform/win32/Utf8.h"
 
 #include <algorithm>
-#include <cstring>
-#include <set>
+#include <bit>
+#include <cstdint>
 #include <span>
-#include <unordered_map>
 
 namespace mkiso {
 
 namespace {
 
-const char kDCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
-
+// The d-characters: digits, capital letters and "_".
 bool IsDCharacter(char c) {
-    return c != 0 && std::strchr(kDCharacters, c) != nullptr;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 char Upper(char c) {
@@ -45,6 +50,8 @@ char32_t NextCodePoint(const std::string& text, size_t& i) {
 
 // One byte per character: characters beyond ASCII become "_".
 std::string ToNarrow(const std::string& text) {
+    if (IsAscii(text))
+        return text;
     std::string out;
     for (size_t i = 0; i < text.size();) {
         char32_t cp = NextCodePoint(text, i);
@@ -162,32 +169,76 @@ std::string MakeIsoName(const std::string& longName, int number, int level, bool
     return FitIsoName(name, number, level, folder);
 }
 
+CNameTable::CNameTable(size_t expected)
+    : m_slots(std::bit_ceil(std::max<size_t>(16, expected * 2))) {}
+
+size_t CNameTable::SlotOf(std::string_view name) const {
+    // FNV-1a: the names are short.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const size_t mask = m_slots.size() - 1;
+    size_t at = static_cast<size_t>(hash) & mask;
+    while (m_slots[at].used && m_slots[at].name != name)
+        at = (at + 1) & mask;
+    return at;
+}
+
+int* CNameTable::Find(std::string_view name) {
+    Slot& slot = m_slots[SlotOf(name)];
+    return slot.used ? &slot.number : nullptr;
+}
+
+bool CNameTable::Insert(std::string_view name, int number) {
+    if ((m_count + 1) * 2 > m_slots.size())
+        Grow();
+    Slot& slot = m_slots[SlotOf(name)];
+    if (slot.used)
+        return false;
+    slot = {name, number, true};
+    ++m_count;
+    return true;
+}
+
+void CNameTable::Grow() {
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    for (const Slot& slot : old)
+        if (slot.used)
+            m_slots[SlotOf(slot.name)] = slot;
+}
+
 std::vector<std::string> MakeFolderIsoNames(const std::vector<NameRequest>& entries, int level) {
+    // The tables look at the names where they are kept: the results in place (room made for
+    // all of them at once) and the base names in a list of their own.
     std::vector<std::string> result;
-    std::unordered_map<std::string, int> counters;
-    std::set<std::string> taken;
+    result.reserve(entries.size());
+    std::vector<std::string> bases;
+    bases.reserve(entries.size());
+    CNameTable counters(entries.size());
+    CNameTable taken(entries.size());
     for (const NameRequest& entry : entries) {
         std::string base = MakeIsoName(entry.longName, 1, level, entry.folder);
         int number = 1;
-        auto it = counters.find(base);
-        if (it == counters.end()) {
-            counters.emplace(base, 1);
-        } else {
-            int counter = it->second + 1;
-            while (counters.count(FitIsoName(base, counter, level, entry.folder)))
+        if (int* counted = counters.Find(base)) {
+            int counter = *counted + 1;
+            while (counters.Find(FitIsoName(base, counter, level, entry.folder)))
                 ++counter;
-            it->second = counter;
+            *counted = counter;
             number = counter;
+        } else {
+            bases.push_back(base);
+            counters.Insert(bases.back(), 1);
         }
         std::string name = number > 1 ? FitIsoName(base, number, level, entry.folder) : base;
         // A numbered name may meet a later base name: number on until the folder has no such
         // name yet.
-        while (taken.count(name)) {
+        while (taken.Find(name)) {
             ++number;
             name = FitIsoName(base, number, level, entry.folder);
         }
-        taken.insert(name);
-        result.push_back(name);
+        result.push_back(std::move(name));
+        taken.Insert(result.back(), 0);
     }
     return result;
 }
@@ -216,12 +267,22 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 } // namespace
 
 std::string MakeJolietName(const std::string& longName, bool folder, bool* cut) {
+    const size_t limit = kJolietMaxCharacters;
+    if (longName.size() <= limit && IsAscii(longName)) {
+        // One unit per character, nothing to cut.
+        if (cut)
+            *cut = false;
+        std::string out(longName.size() * 2, '\0');
+        for (size_t i = 0; i < longName.size(); ++i)
+            out[2 * i + 1] =
+                IsJolietForbidden(static_cast<unsigned char>(longName[i])) ? '_' : longName[i];
+        return out;
+    }
     std::u16string units;
     for (size_t i = 0; i < longName.size();) {
         char32_t cp = NextCodePoint(longName, i);
         AppendUtf16(units, IsJolietForbidden(cp) ? U'_' : cp);
     }
-    const size_t limit = kJolietMaxCharacters;
     if (cut)
         *cut = units.size() > limit;
     if (units.size() > limit) {

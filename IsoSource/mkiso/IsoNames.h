@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mkiso {
@@ -18,6 +19,29 @@ bool IsValidIsoName(std::string& name, int level, bool folder);
 std::string FitIsoName(const std::string& name, int number, int level, bool folder);
 // The ISO name of a long name (UTF-8).
 std::string MakeIsoName(const std::string& longName, int number, int level, bool folder);
+
+// The names of one folder, each with a number: a table of open addressing made once to the
+// folder's size, for the many lookups of short names that naming a folder makes. It holds views:
+// the names themselves must stay where they are while the table is used.
+class CNameTable {
+public:
+    explicit CNameTable(size_t expected);
+    // The number of the name, or null when the table does not hold it.
+    int* Find(std::string_view name);
+    // Adds the name with its number; false (and nothing changed) when it is there already.
+    bool Insert(std::string_view name, int number);
+
+private:
+    struct Slot {
+        std::string_view name;
+        int number = 0;
+        bool used = false;
+    };
+    size_t SlotOf(std::string_view name) const;
+    void Grow();
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
 
 // ISO names of the entries of one folder, in list order, each unique in the folder.
 struct NameRequest {

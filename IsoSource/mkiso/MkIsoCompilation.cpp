@@ -23,7 +23,6 @@
 #include <span>
 #include <thread>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace mkiso {
 
@@ -64,6 +63,9 @@ ISOTM CalendarOf(std::time_t t) {
     date.tm_yday = broken.tm_yday;
     return date;
 }
+
+// Entries a folder's listing has room for before it grows.
+constexpr size_t kListingRoom = 128;
 
 // ISO 9660 allows eight levels of folders, the root being the first.
 constexpr int kIsoMaxLevels = 8;
@@ -522,7 +524,9 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
     }
     // The whole listing first, so that the subfolders are listed ahead while this folder's
     // entries are taken.
-    std::vector<WIN32_FIND_DATA> entries{listing.first};
+    std::vector<WIN32_FIND_DATA> entries;
+    entries.reserve(kListingRoom);
+    entries.push_back(listing.first);
     for (WIN32_FIND_DATA next; FindNextFile(listing.search, &next);)
         entries.push_back(next);
     FindClose(listing.search);
@@ -541,26 +545,27 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
         std::string name = data.cFileName;
         if (name == "." || name == "..")
             continue;
-        std::string full = path + "/" + name;
+        // The path on disk, made only where it is needed: for most files it is not.
+        auto full = [&] { return path + "/" + name; };
         // FIFOs, sockets, devices and links to nothing hold no file to copy; opening a FIFO
         // would wait for a writer for ever.
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
-            m_warnings.push_back(full + " is not a file or folder (a FIFO, socket, device or a "
-                                        "link to nothing): skipped");
+            m_warnings.push_back(full() + " is not a file or folder (a FIFO, socket, device or a "
+                                          "link to nothing): skipped");
             continue;
         }
         bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         FolderId id;
         if (isFolder) {
-            if (!IdentifyFolder(full, &id.volume, &id.high, &id.low, nullptr)) {
-                *error = "cannot open the folder " + full;
+            if (!IdentifyFolder(full(), &id.volume, &id.high, &id.low, nullptr)) {
+                *error = "cannot open the folder " + full();
                 ok = false;
                 continue;
             }
             // A link to a folder above it would copy that folder into itself again and again.
             if (std::find(above.begin(), above.end(), id) != above.end()) {
-                m_warnings.push_back(full + " leads back to a folder above it (a link loop): "
-                                            "skipped");
+                m_warnings.push_back(full() + " leads back to a folder above it (a link loop): "
+                                              "skipped");
                 continue;
             }
         }
@@ -589,12 +594,12 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
                 ++m_folders;
             }
             above.push_back(id);
-            ok = ScanFolder(full, child, above, error);
+            ok = ScanFolder(full(), child, above, error);
             above.pop_back();
             continue;
         }
         if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 0x7FFFFFFFu) {
-            *error = full + " is 2 GB or larger";
+            *error = full() + " is 2 GB or larger";
             ok = false;
             continue;
         }
@@ -611,36 +616,37 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
                                     std::string* error) {
     const int count = folder->CCompItemList::GetSize();
     std::vector<NameRequest> requests;
+    requests.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
         requests.push_back({child->GetItemName(), IsFolder(child)});
     }
     std::vector<std::string> isoNames = MakeFolderIsoNames(requests, m_options.level);
-    // Joliet name -> the entry that has it.
-    std::unordered_map<std::string, int> joliet;
-    joliet.reserve(static_cast<size_t>(count));
+    // Joliet name (held by the entry's names) -> the entry that has it.
+    CNameTable joliet(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
         CNames* names = NamesOf(child);
         const std::string& longName = child->GetItemName();
         const bool isFolder = IsFolder(child);
         bool cut = false;
-        std::string jolietName = MakeJolietName(longName, isFolder, &cut);
+        names->SetNames(std::move(isoNames[static_cast<size_t>(i)]),
+                        MakeJolietName(longName, isFolder, &cut));
+        const std::string& jolietName = names->JolietName();
         if (m_options.joliet) {
             if (cut)
                 m_warnings.push_back("the Joliet name of " + JoinDiscPath(discPath, longName) +
                                      " is cut to " + std::to_string(kJolietMaxCharacters) +
                                      " characters: " + FromJolietName(jolietName));
-            auto [at, added] = joliet.emplace(jolietName, i);
-            if (!added) {
+            if (const int* other = joliet.Find(jolietName)) {
                 *error = "two names in one folder give the same Joliet name " +
                          FromJolietName(jolietName) + ": " +
-                         JoinDiscPath(discPath, folder->GetAt(at->second)->GetItemName()) +
-                         " and " + JoinDiscPath(discPath, longName);
+                         JoinDiscPath(discPath, folder->GetAt(*other)->GetItemName()) + " and " +
+                         JoinDiscPath(discPath, longName);
                 return false;
             }
+            joliet.Insert(jolietName, i);
         }
-        names->SetNames(isoNames[static_cast<size_t>(i)], jolietName);
         if (isFolder && !AssignNames(child, JoinDiscPath(discPath, longName), error))
             return false;
     }

@@ -7,6 +7,7 @@
 #include "items/CompItem.h"
 
 #include <string>
+#include <utility>
 
 namespace mkiso {
 
@@ -20,9 +21,9 @@ public:
 
     const std::string& IsoName() const { return m_iso; }
     const std::string& JolietName() const { return m_joliet; }
-    void SetNames(const std::string& iso, const std::string& joliet) {
-        m_iso = iso;
-        m_joliet = joliet;
+    void SetNames(std::string iso, std::string joliet) {
+        m_iso = std::move(iso);
+        m_joliet = std::move(joliet);
         m_isoHolder = CIsoNameRef(m_iso.data(), static_cast<int>(m_iso.size()), kIsoNameIso);
         m_jolietHolder =
             CIsoNameRef(m_joliet.data(), static_cast<int>(m_joliet.size()), kIsoNameJoliet);

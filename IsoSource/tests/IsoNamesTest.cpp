@@ -85,3 +85,23 @@ TEST(IsoNames, JolietNamesReplaceForbiddenCharactersAndKeepTheExtension) {
     }
     EXPECT_EQ(MakeJolietName("NEW", false), std::string("\0N\0E\0W", 6));
 }
+
+// The table a folder's names are looked up in grows past the size it was made for and keeps
+// every name with its number; a name already there is not taken again.
+TEST(IsoNames, NameTableKeepsEveryNameAsItGrows) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("NAME" + std::to_string(i) + ".TXT");
+    CNameTable table(1);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(table.Insert(names[static_cast<size_t>(i)], i))
+            << names[static_cast<size_t>(i)];
+    EXPECT_FALSE(table.Insert("NAME7.TXT", 1000));
+    for (int i = 0; i < 300; ++i) {
+        const int* number = table.Find(names[static_cast<size_t>(i)]);
+        ASSERT_NE(number, nullptr) << names[static_cast<size_t>(i)];
+        EXPECT_EQ(*number, i);
+    }
+    EXPECT_EQ(table.Find("NAME300.TXT"), nullptr);
+    EXPECT_EQ(table.Find(""), nullptr);
+}

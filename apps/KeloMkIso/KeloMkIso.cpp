@@ -111,6 +111,20 @@ template <typename Fn> Fn DocumentEntry(const char* name) {
     return entry;
 }
 
+// Whether the files of the write list take at least the transfer's shortest ISO track by
+// themselves: each has sectors of its own, so the image is then at least that long and the
+// generator's minimum length changes nothing in it.
+bool FillsMinimumTrack(CIsoCompilationInterface& compilation, CTransfer* transfer) {
+    unsigned long minimum = 0;
+    if (transfer->GetOption(TRFOPT_MINISOTRACK, &minimum) != 0)
+        return false;
+    unsigned long long bytes = 0;
+    for (CIsoFileItem* file = compilation.GetFirstWriteItem(); file; file = file->GetNextItem())
+        if (file->GetPlacement() == kPlaceAllocate && file->GetSize() > 0)
+            bytes += static_cast<unsigned long long>(file->GetSize());
+    return bytes >= static_cast<unsigned long long>(minimum) * 2048;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -279,11 +293,15 @@ int main(int argc, char** argv) {
     }
     if (result == 0) {
         // The dry run sizes the compilation for a CD and sets the minimum track length; a
-        // compilation too big for a CD still goes on with the given capacity.
-        unsigned long blocks = 0;
-        CKeloError* mark = CKeloError::GetLast();
-        if (generator->GetSizeInBlocks(transfer, &compilation, &blocks) != 0)
-            CKeloError::RollbackTo(mark);
+        // compilation too big for a CD still goes on with the given capacity. The size is not
+        // needed here, so the dry run (a whole layout) is left out where the minimum cannot
+        // matter: the files alone fill more than the shortest track.
+        if (!FillsMinimumTrack(compilation, transfer)) {
+            unsigned long blocks = 0;
+            CKeloError* mark = CKeloError::GetLast();
+            if (generator->GetSizeInBlocks(transfer, &compilation, &blocks) != 0)
+                CKeloError::RollbackTo(mark);
+        }
         result = generator->Prepare(nullptr, &compilation, transfer, capacity);
         if (result == 0)
             result = generator->Generate(nullptr, transfer, 1, 1);

@@ -297,7 +297,7 @@ TEST_F(ImageTrailerTest, ShortWriteFailsTheTrackAndTheDisc) {
     EXPECT_FALSE(HasTail());
 }
 
-// Track data goes out in writes that end on boundaries of 1 MiB of the file, wherever the track
+// Track data goes out in writes that end on boundaries of 256 KiB of the file, wherever the track
 // starts and whatever the size of the buffers; a write that crosses a boundary fails at once.
 TEST_F(ImageTrailerTest, TrackDataIsWrittenInPiecesEndingOnLargeBoundaries) {
     TRACKINFO info;
@@ -308,9 +308,9 @@ TEST_F(ImageTrailerTest, TrackDataIsWrittenInPiecesEndingOnLargeBoundaries) {
         std::vector<std::uint8_t> chunk = Pattern(i < 150 ? 2048 : 32768, std::uint8_t(i));
         all.insert(all.end(), chunk.begin(), chunk.end());
         ASSERT_EQ(WriteBytes(m_recorder.get(), chunk), 0) << i;
-        EXPECT_EQ(m_file.data.size() % (1u << 20), 0u) << i;
+        EXPECT_EQ(m_file.data.size() % (1u << 18), 0u) << i;
     }
-    EXPECT_EQ(m_file.data.size(), all.size() / (1u << 20) * (1u << 20));
+    EXPECT_EQ(m_file.data.size(), all.size() / (1u << 18) * (1u << 18));
     ASSERT_EQ(m_recorder->EndTrack(), 0);
     EXPECT_TRUE(std::equal(all.begin(), all.end(), m_file.data.begin()));
     m_file.writeBudget = 0;

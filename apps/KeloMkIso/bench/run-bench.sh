@@ -14,14 +14,22 @@
 #
 # With REFERENCE set to the KeloMkIso of another build (beside its own plug-ins), the images both
 # builds write of each tree with the same dates are first compared byte for byte: a change made
-# for speed must not change what is written.
+# for speed must not change what is written; then the two builds are timed side by side on the
+# 20,000 files.
+#
+# With COLD=1 the compilation road and the folder's road are also timed alone after the image
+# they wrote last was removed and the machine left idle for a few seconds. On a virtual machine
+# whose balloon reports free pages, memory freed that long ago has gone back to the host, which
+# must fault it in again when the next image is written into the page cache: ordinary writes of
+# large pieces (the image recorder's) then take several times longer in the kernel, while the
+# kernel's own file-to-file copy (the folder's road for large files) does not.
 #
 # BUILD_DIR (default build, as tools/build release makes it) must hold KeloMkIso and its
 # plug-ins; WORK_DIR (default a new temporary folder) holds the fixtures and the images.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
-build=${1:-$repo/build}
+build=$(cd "${1:-$repo/build}" && pwd)
 work=${2:-$(mktemp -d -t kelo-isobench-XXXXXX)}
 kelo=$build/bin/KeloMkIso
 pair=$repo/tools/bench-pair
@@ -67,6 +75,9 @@ if [ -n "${REFERENCE:-}" ]; then
     echo "$tree: the same image as the reference build's"
   done
   rm -f reference.iso kelo.iso
+  HEADER=1 "$pair" "20,000 files vs the reference build" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso small" \
+    "rm -f reference.iso; exec '$REFERENCE' -o reference.iso small"
 fi
 
 HEADER=1 "$pair" "20,000 files vs tar | cat" \
@@ -89,6 +100,24 @@ RUNS=${RUNS_LARGE:-5} "$pair" "3 files of 200 MB vs genisoimage" \
 RUNS=${RUNS_LARGE:-5} "$pair" "440 MB compilation vs the folder" \
   "rm -f compiled.iso; exec env -u DISPLAY -u WAYLAND_DISPLAY '$kelo' --from-compilation mid.kdi -o compiled.iso" \
   "rm -f kelo.iso; exec '$kelo' -o kelo.iso mid"
+
+if [ "${COLD:-0}" = 1 ]; then
+  cold() {
+    local name=$1 image=$2
+    shift 2
+    for _ in 1 2 3; do
+      rm -f "$image"
+      sleep 4
+      /usr/bin/time -f "%e %S" -o cold.time "$@" >/dev/null 2>&1
+      read -r wall sys <cold.time
+      printf '%-36s wall %6s s, in the kernel %6s s\n' "$name" "$wall" "$sys"
+    done
+    rm -f cold.time
+  }
+  cold "440 MB compilation after 4 s idle" compiled.iso \
+    env -u DISPLAY -u WAYLAND_DISPLAY "$kelo" --from-compilation mid.kdi -o compiled.iso
+  cold "440 MB folder after 4 s idle" kelo.iso "$kelo" -o kelo.iso mid
+fi
 
 # The images list the same entries.
 "$kelo" -o kelo.iso small >/dev/null
