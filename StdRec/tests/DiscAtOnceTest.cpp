@@ -68,10 +68,13 @@ struct AudioDisc {
         for (int i = 0; i < 2352; ++i)
             block[i] = BYTE((lba * 7 + i * 13) ^ (i >> 4));
     }
-    // The blocks from the first pregap to the lead-out, chunk by chunk.
-    int Write(CDRDriver* driver, int chunkBlocks) const {
-        for (int lba = -150; lba < leadOut; lba += chunkBlocks) {
-            int blocks = std::min(chunkBlocks, leadOut - lba);
+    // The blocks from the first pregap to the lead-out, chunk by chunk; before them the blocks
+    // of the lead-in and after them those of the lead-out when the drive asks for them.
+    int Write(CDRDriver* driver, int chunkBlocks, int leadInBlocks = 0,
+              int leadOutBlocks = 0) const {
+        const int end = leadOut + leadOutBlocks;
+        for (int lba = -150 - leadInBlocks; lba < end; lba += chunkBlocks) {
+            int blocks = std::min(chunkBlocks, end - lba);
             CBuffer* buffer = driver->AllocBuffer(unsigned(blocks) * 2352);
             if (!buffer)
                 return -9998;
@@ -182,13 +185,28 @@ TEST_F(DiscAtOnceTest, AnAudioDiscLandsWithTheStandardCueSheet) {
     }
 }
 
-// The vendor route: the cue layout of command 0xED; the data follows without addresses.
+// The vendor route: the cue layout of command 0xED; the data follows without addresses, from
+// the start of the lead-in to the end of the lead-out, as long as the drive says they are.
 TEST_F(DiscAtOnceTest, TheVendorRouteSendsItsOwnLayout) {
     auto* recorder = Connect<aspi::CVendorCueRecorder>("RICOH", "MP6200S");
     ASSERT_TRUE(m_driver);
+    CAPVALUE leadIn = 0;
+    CAPVALUE leadOut = 0;
+    ASSERT_EQ(m_driver->GetCapability(CDRCAP_DAOVALUE1, &leadIn), 0);
+    ASSERT_EQ(m_driver->GetCapability(CDRCAP_DAOVALUE2, &leadOut), 0);
     AudioDisc disc;
     ASSERT_EQ(m_driver->StartDAO(disc.CueBytes(), disc.Info(), disc.cue.data()), 0) << ErrorList();
-    ASSERT_EQ(disc.Write(m_driver.get(), 26), 0) << ErrorList();
+    // A stream without its lead-out does not close the disc.
+    ASSERT_EQ(disc.Write(m_driver.get(), 26, int(leadIn)), 0) << ErrorList();
+    EXPECT_NE(m_driver->EndDAO(), 0);
+    EXPECT_TRUE(recorder->Disc()->IsBlank() || !recorder->Disc()->Finalized());
+    CKeloError::ClearErrors();
+    recorder->RemoveDisc();
+    recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    m_bus->ClearLog();
+
+    ASSERT_EQ(m_driver->StartDAO(disc.CueBytes(), disc.Info(), disc.cue.data()), 0) << ErrorList();
+    ASSERT_EQ(disc.Write(m_driver.get(), 26, int(leadIn), int(leadOut)), 0) << ErrorList();
     ASSERT_EQ(m_driver->EndDAO(), 0) << ErrorList();
     const std::vector<BYTE> expected = {
         // clang-format off

@@ -364,7 +364,7 @@ void CMmcRecorder::SynchronizeCache(CScsiTask& task) {
         DrainBuffer();
     bool test = TestWrite();
     if (m_sao.active) {
-        if (m_sao.next < m_sao.end) {
+        if (m_sao.next < m_sao.end + m_sao.leadOutBlocks) {
             // The drive cannot close a disc whose data stopped short.
             task.CheckCondition(kMediumWriteError);
             return;
