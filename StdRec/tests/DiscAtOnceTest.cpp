@@ -290,3 +290,53 @@ TEST_F(DiscAtOnceTest, ADiscThatStopsShortIsNotReportedAsWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// The records of a failed disc-at-once write name the command that failed and how it ended, not
+// only the code it was mapped to: blocks of another size than the drive was set for (the host
+// adapter reports the data overrun), and a drive that does not know the vendor cue layout.
+TEST_F(DiscAtOnceTest, TheRecordsOfAFailedWriteNameTheCommand) {
+    struct Case {
+        const char* name;
+        bool vendorDrive;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"2336-byte blocks to a drive set for raw ones", true,
+         "WRITE(10), opcode 0x2A: host adapter status 0x02 (data overrun or underrun)"},
+        {"a drive without the vendor commands", false,
+         "vendor cue layout, opcode 0xED: sense key 0x05, ASC 0x20, ASCQ 0x00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.vendorDrive)
+            Connect<aspi::CVendorCueRecorder>("RICOH", "MP6200S");
+        else
+            Connect("RICOH", "MP6200S");
+        ASSERT_TRUE(m_driver);
+        AudioDisc disc;
+        CKeloError::ClearErrors();
+        ASSERT_EQ(m_driver->StartDAO(disc.CueBytes(), disc.Info(), disc.cue.data()), 0);
+        CBuffer* buffer = m_driver->AllocBuffer(2336 * 10);
+        memset(m_driver->LockBuffer(buffer), 0, 2336 * 10);
+        m_driver->UnlockBuffer(buffer);
+        EXPECT_EQ(m_driver->WriteDAO(buffer, 2336 * 10, 10), 0);
+        const int ended = m_driver->EndDAO();
+        EXPECT_NE(ended, 0);
+        m_driver->LogError("Test", 1, ended);
+        bool named = false;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+            char line[300] = {};
+            e->GetDescriptionLine(1, line, sizeof line);
+            named = named || std::string(line) == c.detail;
+        }
+        EXPECT_TRUE(named) << ErrorList();
+        m_driver.reset();
+        m_bus = std::make_shared<aspi::CVirtualBus>();
+        m_bus->AddAdapter("Virtual SCSI", 7);
+        aspi::InstallBackend(m_bus);
+    }
+}
+
+} // namespace
