@@ -37,6 +37,7 @@
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "errlist/KeloError.h"
 #include "platform/afx/wnd/CFontDialog.h"
 #include "platform/afx/wnd/WinHelp.h"
 #include "platform/afx/wnd/WndResources.h"
@@ -656,9 +657,10 @@ TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) 
 
 // A Video-CD as a user makes it: File > New with the Video-CD type chosen in the sheet, two
 // MPEG files dragged in from the browser beside it, each behind the last, and File > Write CD
-// with Write alone onto a blank CD-R in the bus's emulated recorder (a model whose driver writes
-// disc-at-once through the vendor cue layout): vcd-info reads the disc as a Video-CD 2.0 with
-// both MPEG tracks and their entries.
+// with the sheet's defaults (speed measured, simulation, write) onto a blank CD-R in the bus's
+// emulated recorder (a model whose driver writes disc-at-once through the vendor cue layout):
+// every pass ends well, and vcd-info reads the disc as a Video-CD 2.0 with both MPEG tracks and
+// their entries.
 TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     // What the program's start installs before its application object runs: the type flags the
     // new-compilation sheet lists by, and the write-status dialog of every burn.
@@ -759,6 +761,17 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
         EXPECT_TRUE(WaitActive(status));
         finished = true;
         SaveScreenshot(status, "vcd-write-status.png");
+        // The run's records are its phases (each pass begun and done), no failure.
+        int phases = 0;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+            char line[300] = {};
+            e->GetDescriptionLine(0, line, sizeof line);
+            if (std::string(e->GetTypeName()) == "Phase")
+                ++phases;
+            else
+                ADD_FAILURE() << e->GetTypeName() << ": " << line;
+        }
+        EXPECT_EQ(phases, 6);
         m_user.ClickItem(status, IDC_STATUS_DISCARD);
     });
     struct HookReset {
@@ -774,11 +787,9 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
             ASSERT_NE(page, nullptr);
             sheet->SetActivePage(page);
             ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
+            // The sheet's defaults: the speed measured, a simulation, then the write.
             for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
-                if (page->IsDlgButtonChecked(id)) {
-                    m_user.ClickItem(page, id);
-                    EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
-                }
+                EXPECT_TRUE(page->IsDlgButtonChecked(id)) << id;
             if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
                 m_user.ClickItem(page, IDC_BURN_WRITE);
                 EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE); }));
@@ -786,6 +797,9 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
             SaveScreenshot(sheet, "vcd-write-sheet.png");
             m_user.ClickItem(sheet, IDOK);
         });
+        // The disc before the simulation, and again between the simulation and the write (the
+        // recorder is one that is given its disc again).
+        script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
         script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
         m_user.ChooseMenuItem('F', 'W');
         EXPECT_TRUE(script.WaitDone());

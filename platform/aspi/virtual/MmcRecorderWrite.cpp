@@ -373,6 +373,13 @@ void CMmcRecorder::SynchronizeCache(CScsiTask& task) {
             if (!m_sao.catalog.empty())
                 m_disc->Catalog() = m_sao.catalog;
             FinishSession(m_sao.end);
+        } else if (CCdSession* session = m_disc->OpenSession()) {
+            // A simulation leaves the disc as it found it: the session its cue sheet laid out
+            // goes again.
+            const int number = session->number;
+            std::erase_if(m_disc->Tracks(),
+                          [number](const CCdTrack& t) { return t.session == number; });
+            m_disc->Sessions().pop_back();
         }
         m_sao = SaoLayout{};
         return;

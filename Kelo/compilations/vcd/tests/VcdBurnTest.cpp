@@ -314,8 +314,10 @@ namespace {
 // the options the burn routine sets for a disc-at-once write (the start address, and the blocks
 // before track 1 and of the lead-out that the driver asks for): the vendor layout of the RICOH
 // models, which takes every block raw and data scrambled, and the multimedia commands' cue sheet
-// of the YAMAHA models (classic and packet style) in 2336-byte blocks. Every block of the disc is
-// the block the image recorder wrote, and vcd-info reads the disc as a Video-CD 2.0.
+// of the YAMAHA models (classic and packet style) in 2336-byte blocks. The passes of the write
+// sheet's defaults run first (the speed measured through the image recorder with the recorder's
+// tables, a simulation that leaves the disc blank). Every block of the disc is the block the
+// image recorder wrote, and vcd-info reads the disc as a Video-CD 2.0.
 struct Route {
     const char* name;
     const char* vendor;
@@ -412,6 +414,24 @@ TEST_P(VcdRecorderTest, TheDiscHoldsTheImageRecordersBlocks) {
     recorder->SetRealTime(false);
     cdrtest::CStdRecLibrary::Driver driver = m_stdRec.ConnectOwned(0, 1);
     ASSERT_TRUE(driver);
+    // The passes of a write with the sheet's defaults: the speed measured through the image
+    // recorder answering with this recorder's tables, a simulation on the recorder, which leaves
+    // the disc blank, then the write.
+    {
+        imagetest::DriverPtr measure = imagetest::ConnectRecorder();
+        ASSERT_NE(measure, nullptr);
+        ASSERT_EQ(
+            measure->SetCapability(CDRCAP_TABLEPROVIDER, reinterpret_cast<CAPVALUE>(driver.get())),
+            0);
+        ASSERT_EQ(measure->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+        EXPECT_EQ(Write(measure.get(), false), 0) << cdrtest::ErrorList();
+        measure->SetCapability(CDRCAP_TABLEPROVIDER, 0);
+    }
+    ASSERT_EQ(driver->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+    EXPECT_EQ(Write(driver.get(), true), 0) << cdrtest::ErrorList();
+    EXPECT_TRUE(recorder->Disc()->IsBlank());
+    ASSERT_EQ(driver->SetCapability(CDRCAP_TESTWRITE, 0), 0);
+    CKeloError::ClearErrors();
     ASSERT_EQ(Write(driver.get(), true), 0) << cdrtest::ErrorList();
     EXPECT_EQ(CKeloError::GetFirst(), nullptr) << cdrtest::ErrorList();
 
