@@ -658,9 +658,10 @@ TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) 
 // A Video-CD as a user makes it: File > New with the Video-CD type chosen in the sheet, two
 // MPEG files dragged in from the browser beside it, each behind the last, and File > Write CD
 // with the sheet's defaults (speed measured, simulation, write) onto a blank CD-R in the bus's
-// emulated recorder (a model whose driver writes disc-at-once through the vendor cue layout):
-// every pass ends well, and vcd-info reads the disc as a Video-CD 2.0 with both MPEG tracks and
-// their entries.
+// emulated recorder: every pass ends well, and vcd-info reads the disc as a Video-CD 2.0 with
+// both MPEG tracks and their entries. The test runs on two buses: a recorder whose driver writes
+// disc-at-once through the vendor cue layout (raw sectors), and one it writes with the standard
+// cue sheet (2336-byte blocks).
 TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     // What the program's start installs before its application object runs: the type flags the
     // new-compilation sheet lists by, and the write-status dialog of every burn.
@@ -753,6 +754,8 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     auto* mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
     ASSERT_NE(mmc, nullptr);
     mmc->SetRealTime(false);
+    // The pictures of the write name the recorder's model: the test runs on two buses.
+    const std::string model = mmc->Product();
     mmc->RemoveDisc();
     mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
     ASSERT_NE(GetCurrentRecorder(), nullptr);
@@ -760,7 +763,7 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     CBurnStatusDlg::SetFinishHook([&](CBurnStatusDlg* status) {
         EXPECT_TRUE(WaitActive(status));
         finished = true;
-        SaveScreenshot(status, "vcd-write-status.png");
+        SaveScreenshot(status, "vcd-write-status-" + model + ".png");
         // The run's records are its phases (each pass begun and done), no failure.
         int phases = 0;
         for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
@@ -794,7 +797,7 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
                 m_user.ClickItem(page, IDC_BURN_WRITE);
                 EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE); }));
             }
-            SaveScreenshot(sheet, "vcd-write-sheet.png");
+            SaveScreenshot(sheet, "vcd-write-sheet-" + model + ".png");
             m_user.ClickItem(sheet, IDOK);
         });
         // The disc before the simulation, and again between the simulation and the write (the
@@ -809,7 +812,7 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     ASSERT_TRUE(WaitFor("three tracks on the disc", [&] {
         return mmc->Disc() && mmc->Disc()->Tracks().size() == 3 && mmc->Disc()->Finalized();
     }));
-    SaveScreen("vcd-written.png");
+    SaveScreen("vcd-written-" + model + ".png");
     const aspi::CCdDisc& disc = *mmc->Disc();
     for (const aspi::CCdTrack& track : disc.Tracks()) {
         SCOPED_TRACE(track.number);
