@@ -138,6 +138,17 @@ int CBaseTransfer::GetOption(int option, unsigned long* value) {
                      : 0;
         return 0;
     }
+    case TRFOPT_WRITEFORMAT: {
+        if (!m_pDriver)
+            return TRF_NO_DRIVER;
+        CAPVALUE format = static_cast<CAPVALUE>(*value & 0xFFFF);
+        const int result = m_pDriver->GetCapability(
+            (*value >> 16) ? CDRCAP_DAOWRITEMODE : CDRCAP_TAOWRITEMODE, &format);
+        if (result != 0)
+            return result;
+        *value = static_cast<unsigned long>(format);
+        return 0;
+    }
     default:
         return kTransferUnknownOption;
     }
@@ -149,6 +160,7 @@ int CBaseTransfer::SetOption(int option, unsigned long value) {
     case TRFOPT_CONSTANT:
     case TRFOPT_MINAUDIOTRACK:
     case TRFOPT_MINISOTRACK:
+    case TRFOPT_WRITEFORMAT:
         return kTransferReadOnlyOption;
     case TRFOPT_CACHELIMIT:
         m_nCacheLimit = value;

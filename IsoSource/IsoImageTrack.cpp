@@ -226,6 +226,8 @@ int CIsoImageTrack::GetTrackInfo(TRACKINFO* info) {
     InitTrackInfo(info);
     info->control = 4;
     info->sourceMode = info->writeMode = m_xa ? TRM_DATA_MODE2_2336 : TRM_DATA_MODE1;
+    if (m_writeMode >= 0)
+        info->writeMode = m_writeMode;
     info->blockSize = GetBlockSize();
     info->indexCount = 1;
     info->indexLength[0] = kPregapBlocks;

@@ -37,6 +37,9 @@ public:
     long GetBlocks() const { return m_blocks; }
     int GetBlockSize() const { return m_xa ? 2336 : 2048; }
     void SetNext(CTrack* next) { m_next = next; }
+    // The track mode the recorder is to get the blocks in when it is not the image's own (raw
+    // sectors, which the transfer makes from the image's blocks); -1 for the image's own.
+    void SetWriteMode(int mode) { m_writeMode = mode; }
 
     // CTrack
     int IsKind(int kind) override { return kind == kTrackImage; }
@@ -55,5 +58,6 @@ private:
     long m_blocks = 0;
     bool m_xa = false;
     long m_volumeBlocks = 0;
+    int m_writeMode = -1;
     CTrack* m_next = nullptr;
 };

@@ -101,13 +101,16 @@ int CStdRecDriver::MapSense(CScsiCmd* command) {
 }
 
 int CStdRecDriver::LogError(const char* file, int line, int code) {
+    CCdrError* record = nullptr;
     if (m_nLastSense != 0 && code == m_nLastMappedCode) {
         CAPVALUE name = 0;
         GetCapability(CDRCAP_MODELNAME, &name);
-        new CCdrSenseError(file, line, m_nLastSense, reinterpret_cast<const char*>(name), code);
+        record =
+            new CCdrSenseError(file, line, m_nLastSense, reinterpret_cast<const char*>(name), code);
     } else {
-        new CCdrError(file, line, code);
+        record = new CCdrError(file, line, code);
     }
+    DescribeFailure(record, code);
     m_nLastSense = 0;
     m_nLastMappedCode = 0;
     return 0;

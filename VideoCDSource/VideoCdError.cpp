@@ -24,6 +24,7 @@ const ERRMSGENTRY kVideoCdRows[] = {
     { -9, 1, kIconError,       "Error in EndDisk"},
     {-10, 1, kIconError,       "Error while generating disc at once data"},
     {-11, 1, kIconError,       "A Video-CD holds at most 98 MPEG tracks behind its ISO 9660 track"},
+    {-12, 1, kIconError,       "The recorder cannot write the Mode 2 tracks of a Video-CD disc-at-once"},
 };
 // clang-format on
 

@@ -18,6 +18,7 @@ constexpr int kVcdWrite = -8;
 constexpr int kVcdEndDisk = -9;
 constexpr int kVcdDaoLayout = -10;
 constexpr int kVcdTooManyTracks = -11; // more MPEG tracks than the disc has tracks behind track 1
+constexpr int kVcdNoWriteFormat = -12; // the recorder takes Mode 2 tracks in no form we make
 
 class CVideoCdError : public CKeloError {
 public:

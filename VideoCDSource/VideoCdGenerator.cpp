@@ -75,6 +75,7 @@ public:
 
     long Sectors() const { return kVcdFrontMargin + m_packs + kVcdRearMargin; }
     void SetNext(CTrack* next) { m_next = next; }
+    void SetWriteMode(int mode) { m_writeMode = mode; }
 
     int IsKind(int kind) override { return kind == kTrackMpeg; }
     const char* GetName() override { return m_source->GetName(); }
@@ -115,7 +116,8 @@ public:
     int GetTrackInfo(TRACKINFO* info) override {
         InitTrackInfo(info);
         info->control = 4;
-        info->sourceMode = info->writeMode = TRM_DATA_MODE2_2336;
+        info->sourceMode = TRM_DATA_MODE2_2336;
+        info->writeMode = m_writeMode;
         info->blockSize = kBlockBytes;
         info->indexCount = 1;
         info->indexLength[0] = kVcdPregap;
@@ -156,6 +158,7 @@ private:
 
     CMPEGTrack* m_source;
     long m_packs;
+    int m_writeMode = TRM_DATA_MODE2_2336;
     CTrack* m_next = nullptr;
     std::unique_ptr<PFile> m_file;
     std::unique_ptr<CMpegPackReader> m_reader;
@@ -346,6 +349,9 @@ int CVideoCdGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, in
         return kVcdLayout;
     }
     m_isoTrack.SetNext(m_tracks.empty() ? nullptr : m_tracks.front().get());
+    result = ChooseWriteMode(transfer);
+    if (result != 0)
+        return result;
 
     DAOINFO* info = nullptr;
     CUESHEET* cue = nullptr;
@@ -388,6 +394,25 @@ int CVideoCdGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, in
     transfer->FreeDAOLayout(info);
     transfer->FreeDAOLayout(cue);
     return result;
+}
+
+// A recorder that takes Mode 2 disc-at-once only as raw sectors gets them so: the transfer puts
+// the sync and header in front of each 2336-byte block (and scrambles it when the recorder asks).
+// A transfer or driver that does not say keeps the 2336-byte blocks.
+int CVideoCdGenerator::ChooseWriteMode(CTransfer* transfer) {
+    unsigned long format = (1ul << 16) | TRM_DATA_MODE2_2336;
+    int mode = TRM_DATA_MODE2_2336;
+    if (transfer->GetOption(TRFOPT_WRITEFORMAT, &format) == 0) {
+        if (format != TRM_DATA_MODE2_2336 && format != TRM_DATA_RAW_MODE2) {
+            new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdNoWriteFormat);
+            return kVcdNoWriteFormat;
+        }
+        mode = static_cast<int>(format);
+    }
+    m_isoTrack.SetWriteMode(mode);
+    for (const auto& track : m_tracks)
+        track->SetWriteMode(mode);
+    return 0;
 }
 
 int CVideoCdGenerator::Cleanup(CBurnProgress*) {

@@ -58,6 +58,8 @@ public:
 
 private:
     int Layout(CBurnProgress* progress, CTransfer* transfer, unsigned long capacity);
+    // The write mode of every track, by what the transfer's recorder takes (recorded failure).
+    int ChooseWriteMode(CTransfer* transfer);
     void Release();
 
     CIsoGenerator m_iso;

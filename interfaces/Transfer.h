@@ -44,6 +44,10 @@ enum TransferOption : int {
     TRFOPT_XA = 19,             // the ISO track is Mode 2 in 2336-byte blocks
     TRFOPT_SUBHEADERS = 20,     // CSubHeaderProvider* of the ISO track
     TRFOPT_ZEROSUBHEADERS = 21, // the ISO track's sub-headers are all zero
+    // get: in (disc-at-once flag << 16 | track mode), out the track mode in which the driver
+    // takes data of that mode (its capability 65 for disc-at-once, 64 for track-at-once); the
+    // driver's code when it does not say
+    TRFOPT_WRITEFORMAT = 22,
 };
 
 // Codes of GetOption and SetOption that are not recorded in the error list.

@@ -3,6 +3,7 @@
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "formats/mmc/Answers.h"
+#include "formats/mmc/MmcOpcodes.h"
 #include "formats/mmc/ModePages.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/CapabilityTables.h"
@@ -123,8 +124,46 @@ CCdrDriver::~CCdrDriver() {
 // Errors and capabilities
 
 int CCdrDriver::LogError(const char* file, int line, int code) {
-    new CCdrError(file, line, code);
+    DescribeFailure(new CCdrError(file, line, code), code);
     return 0;
+}
+
+void CCdrDriver::NoteFailure(CScsiCmd* command, int code) {
+    ForgetFailure();
+    if (!command || code == 0)
+        return;
+    BYTE cdb[16] = {};
+    if (SCSIGetCDBData(command, sizeof cdb, cdb) == 0)
+        return;
+    const char* name = mmc::CommandName(cdb[0]);
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "%s%sopcode 0x%02X: ", name ? name : "",
+                          name ? ", " : "", cdb[0]);
+    const int status = SCSIGetCmdStatus(command);
+    const int adapter = SCSIGetHaStatus(command);
+    const int target = SCSIGetTaStatus(command);
+    if (status == 2)
+        std::snprintf(text + n, sizeof text - std::size_t(n), "no answer in time");
+    else if (status == 3)
+        std::snprintf(text + n, sizeof text - std::size_t(n), "aborted");
+    else if (adapter != 0)
+        std::snprintf(text + n, sizeof text - std::size_t(n), "host adapter status 0x%02X%s",
+                      adapter, adapter == SCSI_HASTAT_DO_DU ? " (data overrun or underrun)" : "");
+    else if (target == SCSI_TASTATUS_CHKCOND || SCSIGetSenseKey(command) != 0)
+        std::snprintf(text + n, sizeof text - std::size_t(n),
+                      "sense key 0x%02X, ASC 0x%02X, ASCQ 0x%02X", SCSIGetSenseKey(command),
+                      SCSIGetSenseCode(command), SCSIGetSenseQual(command));
+    else
+        std::snprintf(text + n, sizeof text - std::size_t(n), "target status 0x%02X", target);
+    m_failure = text;
+    m_nFailureCode = code;
+}
+
+void CCdrDriver::DescribeFailure(CCdrError* record, int code) {
+    if (!record || m_nFailureCode == 0 || code != m_nFailureCode)
+        return;
+    record->SetDetail(m_failure);
+    ForgetFailure();
 }
 
 bool CCdrDriver::FindInList(int id, CAPVALUE* value) const {
@@ -313,10 +352,12 @@ CScsiCmd* CCdrDriver::ExecCmd(int hostAdapter, int target, CBuffer* buffer, int 
 int CCdrDriver::RunMapped(CBuffer* buffer, int cdbLength, const BYTE* cdb, int timeoutMs,
                           int direction, int noCommandCode) {
     CKeloError* mark = CKeloError::GetLast();
+    ForgetFailure();
     CScsiCmd* command = DeviceCmd(buffer, cdbLength, cdb, timeoutMs, direction);
     if (!command)
         return noCommandCode;
     int result = SCSIGetCmdStatus(command) == 0 ? 0 : MapCmdError(command, mark);
+    NoteFailure(command, result);
     SCSIReleaseCmd(command);
     return result;
 }
@@ -415,6 +456,7 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
     if (timer)
         timer->Start(unsigned(timeoutMs));
 
+    ForgetFailure();
     int result = 0;
     bool stayedBusy = false;
     for (;;) {
@@ -437,6 +479,7 @@ int CCdrDriver::QueueCmd(CBuffer* data, int cdbLength, const BYTE* cdb, int time
             (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : CDR_SCSI_ERROR;
         if (result == CDR_SCSI_ERROR || result == 0)
             result = CDR_QUEUING_FAILED;
+        NoteFailure(failed, result);
         break;
     }
     if (timer)
@@ -463,6 +506,7 @@ int CCdrDriver::WaitCmdQueue() {
     result = (failed && SCSIGetCmdStatus(failed) != 0) ? MapCmdError(failed, mark) : CDR_SCSI_ERROR;
     if (result == CDR_SCSI_ERROR || result == 0)
         result = CDR_WAITQUEUE_FAILED;
+    NoteFailure(failed, result);
     AbortCmdQueue(nullptr);
     return result;
 }

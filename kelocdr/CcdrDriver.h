@@ -16,10 +16,13 @@
 #include "scsi/CmdQueue.h"
 #include "scsi/ScsiCmd.h"
 
+#include <string>
+
 struct SENSEMAPENTRY;
 
 class CBufferSource;
 class CBurnProgress;
+class CCdrError;
 class CKeloError;
 
 // Directions of SCSIExecCmd.
@@ -135,6 +138,13 @@ public:
 
     // What the command queue asks of its driver besides Idle and MapSense.
     int IsAtapi() override { return m_nInterface == kInterfacePacket; }
+
+    // The command that failed last, for the record of the code it was mapped to: NoteFailure
+    // keeps its name, opcode and how it ended; DescribeFailure gives that to a record of the same
+    // code (once); a new command forgets it.
+    void NoteFailure(CScsiCmd* command, int code);
+    void DescribeFailure(CCdrError* record, int code);
+    void ForgetFailure() { m_nFailureCode = 0; }
 
     // Non-virtual helpers.
     CScsiCmd* DeviceCmd(CBuffer* buffer, int cdbLength, const BYTE* cdb, int timeoutMs,
@@ -274,6 +284,8 @@ protected:
 
     int m_nHostAdapter;
     int m_nTarget;
+    int m_nFailureCode = 0;
+    std::string m_failure;
     int m_nInterface = kInterfaceClassic;
     int m_nFirstError = 0;
     int m_nWriteState = 0;

@@ -185,7 +185,7 @@ CCdrError::~CCdrError() = default;
 int CCdrError::GetDescriptionLine(int line, char* buf, int size) const {
     if (line == 0)
         return ERRTableLine(*this, ERRFindEntry(kCdrMessages, GetError()), buf, size);
-    return ERRCopyLine(buf, size, "");
+    return ERRCopyLine(buf, size, line == 1 ? m_detail.c_str() : "");
 }
 
 int CCdrError::Fatal() const {
@@ -210,7 +210,7 @@ CCdrSenseError::~CCdrSenseError() = default;
 int CCdrSenseError::GetDescriptionLine(int line, char* buf, int size) const {
     if (line == 0)
         return ERRTableLine(*this, ERRFindEntry(kCdrMessages, m_nMappedCode), buf, size);
-    return ERRCopyLine(buf, size, "");
+    return ERRCopyLine(buf, size, line == 1 ? GetDetail().c_str() : "");
 }
 
 int CCdrSenseError::Fatal() const {

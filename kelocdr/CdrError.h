@@ -8,6 +8,8 @@
 #include "errlist/KeloError.h"
 #include "kelocdr/CdrCodes.h"
 
+#include <string>
+
 class CCdrError : public CKeloError {
 public:
     CCdrError(const char* file, int line, int code);
@@ -21,6 +23,14 @@ public:
 
     // The text of a code from the module's own table (row 0 when it has none).
     static const char* TableText(int code);
+
+    // Line 1: what the failed command was and how it ended (a SCSI command's name, opcode and
+    // status or sense), when the failure came from one.
+    void SetDetail(std::string detail) { m_detail = std::move(detail); }
+    const std::string& GetDetail() const { return m_detail; }
+
+private:
+    std::string m_detail;
 };
 
 class CCdrSenseError : public CCdrError {

@@ -82,10 +82,22 @@ TEST_F(BaseTransferTest, OptionTable) {
     }
     for (int writeOnly : {8, 9, 11, 12, 15, 16, 17})
         EXPECT_EQ(transfer->GetOption(writeOnly, &value), kTransferUnknownOption) << writeOnly;
-    for (int unused : {2, 7, 10, 22, -1, 1000}) {
+    for (int unused : {2, 7, 10, 23, -1, 1000}) {
         EXPECT_EQ(transfer->GetOption(unused, &value), kTransferUnknownOption) << unused;
         EXPECT_EQ(transfer->SetOption(unused, 1), kTransferUnknownOption) << unused;
     }
+    // The format the driver takes a mode in, disc-at-once or track-at-once; a mode it does not
+    // know answers its code.
+    driver.SetMode(TRM_DATA_MODE2_2336, 2336, 3, 6, 0, 4);
+    for (auto [in, out] :
+         {std::pair{(1ul << 16) | 3, 6ul}, std::pair{3ul, 3ul}, std::pair{(1ul << 16) | 5, 5ul}}) {
+        value = in;
+        EXPECT_EQ(transfer->GetOption(TRFOPT_WRITEFORMAT, &value), 0) << in;
+        EXPECT_EQ(value, out) << in;
+    }
+    value = 2;
+    EXPECT_NE(transfer->GetOption(TRFOPT_WRITEFORMAT, &value), 0);
+    EXPECT_EQ(transfer->SetOption(TRFOPT_WRITEFORMAT, 1), kTransferReadOnlyOption);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{});
 
     // The two cache passes exclude each other.

@@ -68,10 +68,13 @@ struct AudioDisc {
         for (int i = 0; i < 2352; ++i)
             block[i] = BYTE((lba * 7 + i * 13) ^ (i >> 4));
     }
-    // The blocks from the first pregap to the lead-out, chunk by chunk.
-    int Write(CDRDriver* driver, int chunkBlocks) const {
-        for (int lba = -150; lba < leadOut; lba += chunkBlocks) {
-            int blocks = std::min(chunkBlocks, leadOut - lba);
+    // The blocks from the first pregap to the lead-out, chunk by chunk; before them the blocks
+    // of the lead-in and after them those of the lead-out when the drive asks for them.
+    int Write(CDRDriver* driver, int chunkBlocks, int leadInBlocks = 0,
+              int leadOutBlocks = 0) const {
+        const int end = leadOut + leadOutBlocks;
+        for (int lba = -150 - leadInBlocks; lba < end; lba += chunkBlocks) {
+            int blocks = std::min(chunkBlocks, end - lba);
             CBuffer* buffer = driver->AllocBuffer(unsigned(blocks) * 2352);
             if (!buffer)
                 return -9998;
@@ -182,13 +185,28 @@ TEST_F(DiscAtOnceTest, AnAudioDiscLandsWithTheStandardCueSheet) {
     }
 }
 
-// The vendor route: the cue layout of command 0xED; the data follows without addresses.
+// The vendor route: the cue layout of command 0xED; the data follows without addresses, from
+// the start of the lead-in to the end of the lead-out, as long as the drive says they are.
 TEST_F(DiscAtOnceTest, TheVendorRouteSendsItsOwnLayout) {
     auto* recorder = Connect<aspi::CVendorCueRecorder>("RICOH", "MP6200S");
     ASSERT_TRUE(m_driver);
+    CAPVALUE leadIn = 0;
+    CAPVALUE leadOut = 0;
+    ASSERT_EQ(m_driver->GetCapability(CDRCAP_DAOVALUE1, &leadIn), 0);
+    ASSERT_EQ(m_driver->GetCapability(CDRCAP_DAOVALUE2, &leadOut), 0);
     AudioDisc disc;
     ASSERT_EQ(m_driver->StartDAO(disc.CueBytes(), disc.Info(), disc.cue.data()), 0) << ErrorList();
-    ASSERT_EQ(disc.Write(m_driver.get(), 26), 0) << ErrorList();
+    // A stream without its lead-out does not close the disc.
+    ASSERT_EQ(disc.Write(m_driver.get(), 26, int(leadIn)), 0) << ErrorList();
+    EXPECT_NE(m_driver->EndDAO(), 0);
+    EXPECT_TRUE(recorder->Disc()->IsBlank() || !recorder->Disc()->Finalized());
+    CKeloError::ClearErrors();
+    recorder->RemoveDisc();
+    recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    m_bus->ClearLog();
+
+    ASSERT_EQ(m_driver->StartDAO(disc.CueBytes(), disc.Info(), disc.cue.data()), 0) << ErrorList();
+    ASSERT_EQ(disc.Write(m_driver.get(), 26, int(leadIn), int(leadOut)), 0) << ErrorList();
     ASSERT_EQ(m_driver->EndDAO(), 0) << ErrorList();
     const std::vector<BYTE> expected = {
         // clang-format off
@@ -269,6 +287,56 @@ TEST_F(DiscAtOnceTest, ADiscThatStopsShortIsNotReportedAsWritten) {
     EXPECT_NE(m_driver->EndDAO(), 0);
     EXPECT_FALSE(recorder->Disc()->Finalized());
     EXPECT_FALSE(recorder->Disc()->Sessions().empty() || recorder->Disc()->Sessions()[0].closed);
+}
+
+} // namespace
+
+namespace {
+
+// The records of a failed disc-at-once write name the command that failed and how it ended, not
+// only the code it was mapped to: blocks of another size than the drive was set for (the host
+// adapter reports the data overrun), and a drive that does not know the vendor cue layout.
+TEST_F(DiscAtOnceTest, TheRecordsOfAFailedWriteNameTheCommand) {
+    struct Case {
+        const char* name;
+        bool vendorDrive;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"2336-byte blocks to a drive set for raw ones", true,
+         "WRITE(10), opcode 0x2A: host adapter status 0x02 (data overrun or underrun)"},
+        {"a drive without the vendor commands", false,
+         "vendor cue layout, opcode 0xED: sense key 0x05, ASC 0x20, ASCQ 0x00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.vendorDrive)
+            Connect<aspi::CVendorCueRecorder>("RICOH", "MP6200S");
+        else
+            Connect("RICOH", "MP6200S");
+        ASSERT_TRUE(m_driver);
+        AudioDisc disc;
+        CKeloError::ClearErrors();
+        ASSERT_EQ(m_driver->StartDAO(disc.CueBytes(), disc.Info(), disc.cue.data()), 0);
+        CBuffer* buffer = m_driver->AllocBuffer(2336 * 10);
+        memset(m_driver->LockBuffer(buffer), 0, 2336 * 10);
+        m_driver->UnlockBuffer(buffer);
+        EXPECT_EQ(m_driver->WriteDAO(buffer, 2336 * 10, 10), 0);
+        const int ended = m_driver->EndDAO();
+        EXPECT_NE(ended, 0);
+        m_driver->LogError("Test", 1, ended);
+        bool named = false;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+            char line[300] = {};
+            e->GetDescriptionLine(1, line, sizeof line);
+            named = named || std::string(line) == c.detail;
+        }
+        EXPECT_TRUE(named) << ErrorList();
+        m_driver.reset();
+        m_bus = std::make_shared<aspi::CVirtualBus>();
+        m_bus->AddAdapter("Virtual SCSI", 7);
+        aspi::InstallBackend(m_bus);
+    }
 }
 
 } // namespace

@@ -67,4 +67,75 @@ constexpr std::uint8_t kOpVendorCue          = 0xED;
 constexpr std::uint8_t kOpVendorDaoValues    = 0xEE;
 // clang-format on
 
+// The name of a command as the standards (or, for a vendor code, this list) call it, for the
+// records of a failed command; null for a code without one.
+constexpr const char* CommandName(std::uint8_t opcode) {
+    switch (opcode) {
+    case kOpTestUnitReady:
+        return "TEST UNIT READY";
+    case kOpRezeroUnit:
+        return "REZERO UNIT";
+    case kOpRequestSense:
+        return "REQUEST SENSE";
+    case kOpRead6:
+        return "READ(6)";
+    case kOpWrite6:
+        return "WRITE(6)";
+    case kOpInquiry:
+        return "INQUIRY";
+    case kOpModeSelect6:
+        return "MODE SELECT(6)";
+    case kOpModeSense6:
+        return "MODE SENSE(6)";
+    case kOpStartStopUnit:
+        return "START STOP UNIT";
+    case kOpPreventAllow:
+        return "PREVENT ALLOW MEDIUM REMOVAL";
+    case kOpReadCapacity:
+        return "READ CAPACITY";
+    case kOpRead10:
+        return "READ(10)";
+    case kOpWrite10:
+        return "WRITE(10)";
+    case kOpSynchronizeCache:
+        return "SYNCHRONIZE CACHE";
+    case kOpReadSubChannel:
+        return "READ SUB-CHANNEL";
+    case kOpReadToc:
+        return "READ TOC";
+    case kOpReadDiscInfo:
+        return "READ DISC INFORMATION";
+    case kOpReadTrackInfo:
+        return "READ TRACK INFORMATION";
+    case kOpModeSelect10:
+        return "MODE SELECT(10)";
+    case kOpModeSense10:
+        return "MODE SENSE(10)";
+    case kOpCloseTrackSession:
+        return "CLOSE TRACK/SESSION";
+    case kOpReadBufferCapacity:
+        return "READ BUFFER CAPACITY";
+    case kOpSendCueSheet:
+        return "SEND CUE SHEET";
+    case kOpBlank:
+        return "BLANK";
+    case kOpRead12:
+        return "READ(12)";
+    case kOpWrite12:
+        return "WRITE(12)";
+    case kOpSetCdSpeed:
+        return "SET CD SPEED";
+    case kOpReadCd:
+        return "READ CD";
+    case kOpVendorAbortDao:
+        return "vendor disc-at-once abort";
+    case kOpVendorCue:
+        return "vendor cue layout";
+    case kOpVendorDaoValues:
+        return "vendor disc-at-once values";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace mmc

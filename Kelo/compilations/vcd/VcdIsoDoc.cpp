@@ -3,6 +3,7 @@
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilations/vcd/MpegDoc.h"
 #include "Kelo/compilations/vcd/VcdTree.h"
+#include "Kelo/iso/IsoListEntry.h"
 #include "platform/win32/Module.h"
 
 #include <cstring>
@@ -150,7 +151,8 @@ void CVCDIsoDoc::CopySettingsFrom(CCompilationDoc* source) {
 }
 
 const char* CVCDIsoDoc::PrepareVideoCD(CMPEGCompilation* mpeg) {
-    m_writeDate = static_cast<std::int64_t>(std::time(nullptr));
+    // The ISO part's clock, which tests can fix.
+    m_writeDate = FileTimeSeconds(NowFileTime());
     if (m_pStatusDlg && m_pStatusDlg->GetCancel())
         return nullptr;
     if (!BuildTree(mpeg))
@@ -191,7 +193,20 @@ CCompDirItem* CVCDIsoDoc::BuildTree(CMPEGCompilation* mpeg) {
     m_pFixedChain = fixed.empty() ? nullptr : fixed.front();
     if (!BuildEntriesTable(mpeg, 0))
         return nullptr;
+    StampTree(m_pRoot, FileTimeOfSeconds(m_writeDate));
     return m_pRoot;
+}
+
+// The folders and the files the tree makes itself carry the write's time; the CD-i files keep
+// their own.
+void CVCDIsoDoc::StampTree(CIsoItem* folder, const FILETIME& time) {
+    if (auto* item = dynamic_cast<CCompDirItem*>(folder))
+        item->SetTime(time);
+    if (!folder || folder->GetFileItem())
+        return;
+    for (CIsoItem* child : ChildrenOf(folder))
+        if (dynamic_cast<CVcdTreeItem*>(child))
+            StampTree(child, time);
 }
 
 void CVCDIsoDoc::ClearFileBlocksBelow(CIsoItem* folder) {

@@ -90,6 +90,7 @@ public:
 
 private:
     void DeleteTree();
+    static void StampTree(CIsoItem* folder, const FILETIME& time);
 
     CIsoFileItem* m_pOrdinaryChain = nullptr;
     CIsoFileItem* m_pFixedChain = nullptr;

@@ -3,6 +3,7 @@
 // menu's orders, the information of its files and folders shown from the Edit menu and the
 // panes' menus, and a network drive added. Pictures of every step go to the test artefacts.
 #include "Kelo/compilation/ui/BurnCDGeneral.h"
+#include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/CompilationTypeList.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
@@ -11,6 +12,7 @@
 #include "Kelo/compilations/vcd/tests/VcdTestSupport.h"
 #include "Kelo/compilations/vcd/ui/VcdFrame.h"
 #include "Kelo/compilations/vcd/ui/VcdView.h"
+#include "Kelo/devices/DeviceApp.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/filebrowser/BrowserCommands.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
@@ -35,9 +37,14 @@
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "errlist/KeloError.h"
 #include "platform/afx/wnd/CFontDialog.h"
 #include "platform/afx/wnd/WinHelp.h"
 #include "platform/afx/wnd/WndResources.h"
+#include "platform/aspi/AspiBackend.h"
+#include "platform/aspi/VirtualBus.h"
+#include "platform/aspi/virtual/CdDisc.h"
+#include "platform/aspi/virtual/MmcRecorder.h"
 #include "platform/win32/Volume.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
@@ -650,14 +657,18 @@ TEST_F(FileBrowserUserTest, InGermanTheBrowsersColumnsMenusAndDialogsAreGerman) 
 
 // A Video-CD as a user makes it: File > New with the Video-CD type chosen in the sheet, two
 // MPEG files dragged in from the browser beside it, each behind the last, and File > Write CD
-// opening the write sheet of the Video-CD.
+// with the sheet's defaults (speed measured, simulation, write) onto a blank CD-R in the bus's
+// emulated recorder: every pass ends well, and vcd-info reads the disc as a Video-CD 2.0 with
+// both MPEG tracks and their entries. The test runs on two buses: a recorder whose driver writes
+// disc-at-once through the vendor cue layout (raw sectors), and one it writes with the standard
+// cue sheet (2336-byte blocks).
 TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     // What the program's start installs before its application object runs: the type flags the
     // new-compilation sheet lists by, and the write-status dialog of every burn.
     InstallShellCompilationUi();
     m_fixture = m_dir.Path() / "videos";
     fs::create_directories(m_fixture);
-    ASSERT_TRUE(kelotest::HaveTool("ffmpeg"));
+    ASSERT_TRUE(kelotest::HaveTool("ffmpeg") && kelotest::HaveTool("vcd-info"));
     ASSERT_FALSE(vcdtest::MakeVcdStream(m_dir, "videos/first.mpg", "pal-vcd", 2, 440).empty());
     ASSERT_FALSE(vcdtest::MakeVcdStream(m_dir, "videos/second.mpg", "ntsc-vcd", 2, 660).empty());
     CFSLFrame* browser = nullptr;
@@ -736,7 +747,39 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     ASSERT_TRUE(WaitUntil([&] { return view->IsWindowVisible(); }));
     SaveScreen("vcd-files-dropped.png");
 
-    // File > Write CD: the write sheet of the Video-CD, left with Cancel.
+    // File > Write CD: the write sheet of the Video-CD, then Write, to a blank CD-R in the
+    // emulated recorder.
+    auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
+    ASSERT_NE(bus, nullptr);
+    auto* mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
+    ASSERT_NE(mmc, nullptr);
+    mmc->SetRealTime(false);
+    // The pictures of the write name the recorder's model: the test runs on two buses.
+    const std::string model = mmc->Product();
+    mmc->RemoveDisc();
+    mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    ASSERT_NE(GetCurrentRecorder(), nullptr);
+    bool finished = false;
+    CBurnStatusDlg::SetFinishHook([&](CBurnStatusDlg* status) {
+        EXPECT_TRUE(WaitActive(status));
+        finished = true;
+        SaveScreenshot(status, "vcd-write-status-" + model + ".png");
+        // The run's records are its phases (each pass begun and done), no failure.
+        int phases = 0;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
+            char line[300] = {};
+            e->GetDescriptionLine(0, line, sizeof line);
+            if (std::string(e->GetTypeName()) == "Phase")
+                ++phases;
+            else
+                ADD_FAILURE() << e->GetTypeName() << ": " << line;
+        }
+        EXPECT_EQ(phases, 6);
+        m_user.ClickItem(status, IDC_STATUS_DISCARD);
+    });
+    struct HookReset {
+        ~HookReset() { CBurnStatusDlg::SetFinishHook(nullptr); }
+    } hookReset;
     {
         ModalScript script;
         script.Then([&](CWnd* modal) {
@@ -747,12 +790,45 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
             ASSERT_NE(page, nullptr);
             sheet->SetActivePage(page);
             ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-            SaveScreenshot(sheet, "vcd-write-sheet.png");
-            m_user.ClickItem(sheet, IDCANCEL);
+            // The sheet's defaults: the speed measured, a simulation, then the write.
+            for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
+                EXPECT_TRUE(page->IsDlgButtonChecked(id)) << id;
+            if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
+                m_user.ClickItem(page, IDC_BURN_WRITE);
+                EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE); }));
+            }
+            SaveScreenshot(sheet, "vcd-write-sheet-" + model + ".png");
+            m_user.ClickItem(sheet, IDOK);
         });
+        // The disc before the simulation, and again between the simulation and the write (the
+        // recorder is one that is given its disc again).
+        script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
+        script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
         m_user.ChooseMenuItem('F', 'W');
         EXPECT_TRUE(script.WaitDone());
     }
+    ASSERT_TRUE(WaitFor("the write to end", [&] { return finished; }));
+    // The ISO track and the two MPEG tracks, each a Mode 2 track, on a finalized disc.
+    ASSERT_TRUE(WaitFor("three tracks on the disc", [&] {
+        return mmc->Disc() && mmc->Disc()->Tracks().size() == 3 && mmc->Disc()->Finalized();
+    }));
+    SaveScreen("vcd-written-" + model + ".png");
+    const aspi::CCdDisc& disc = *mmc->Disc();
+    for (const aspi::CCdTrack& track : disc.Tracks()) {
+        SCOPED_TRACE(track.number);
+        EXPECT_EQ(track.dataMode, 2);
+        EXPECT_GT(track.length, 0);
+    }
+    // The disc as raw sectors with a cue sheet, which the Video-CD tools read.
+    ASSERT_FALSE(vcdtest::DiscToBinCue(disc, m_dir, "written").empty());
+    const kelotest::ToolResult info =
+        kelotest::RunTool("cd " + kelotest::Quote(m_dir.Path().string()) +
+                          " && vcd-info --no-banner -c written.cue 2>&1");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("VCD 2.0"), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("ERROR"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("CD-ROM TRACKS (1 - 3)"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("entries: 2"), std::string::npos) << info.output;
 }
 
 } // namespace

@@ -352,16 +352,18 @@ bool CCdDisc::RawSector(int lba, std::array<BYTE, 2352>& sector) const {
         EncodeMode1Sector(stored.empty() ? kZero : stored.data(), header, sector.data(), 0);
         return true;
     }
+    // Addresses as absolute times: the first pregap lies before block 0.
     case CdBlockForm::Mode2:
         if (stored.empty())
-            return BuildRawSector(sector.data(), 6, std::uint32_t(lba), 0) != 0;
-        BuildRawSector(sector.data(), 6, std::uint32_t(lba), 0);
+            return BuildRawSector(sector.data(), 6, std::uint32_t(lba + kMsfOffset), 1) != 0;
+        if (BuildRawSector(sector.data(), 6, std::uint32_t(lba + kMsfOffset), 1) == 0)
+            return false;
         memcpy(sector.data() + 16, stored.data(), 2336);
         return true;
     case CdBlockForm::Raw:
         if (stored.empty())
-            return BuildRawSector(sector.data(), track->dataMode == 2 ? 6 : 5, std::uint32_t(lba),
-                                  0) != 0;
+            return BuildRawSector(sector.data(), track->dataMode == 2 ? 6 : 5,
+                                  std::uint32_t(lba + kMsfOffset), 1) != 0;
         memcpy(sector.data(), stored.data(), 2352);
         return true;
     }

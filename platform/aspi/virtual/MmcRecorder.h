@@ -91,7 +91,7 @@ protected:
 
     // What a write needs to know about the area it goes to.
     struct Area {
-        int track = 0;           // index into the disc's tracks
+        int track = 0;           // index into the disc's tracks; -1: blocks the disc does not keep
         unsigned blockBytes = 0; // bytes the host sends per block; 0 = the drive makes them
     };
 
@@ -100,10 +100,14 @@ protected:
         bool active = false;
         int next = 0; // the address the next WRITE must start at
         int end = 0;  // the lead-out
+        // Lead-out blocks the host sends after end (the vendor layout's stream ends with them).
+        int leadOutBlocks = 0;
         std::vector<int> areaStart;
         std::vector<Area> areas; // one per cue entry that carries data
         std::string catalog;
         bool vendor = false; // WRITE addresses are not compared (vendor layout)
+        // The host sends data sectors scrambled, as they lie on the disc (vendor layout).
+        bool scrambledData = false;
     };
     SaoLayout m_sao;
 

@@ -1,12 +1,14 @@
 // CMmcRecorder: session-at-once. SEND CUE SHEET is checked as the standard asks and becomes the
 // layout of the session: its tracks, and one data area per cue entry with the bytes per block
 // the host sends for it; the WRITE commands that follow fill the areas in order.
+#include "codec/SectorCodec.h"
 #include "formats/Bytes.h"
 #include "formats/mmc/CueSheet.h"
 #include "formats/mmc/ModePages.h"
 #include "platform/aspi/virtual/MmcRecorder.h"
 
 #include <algorithm>
+#include <array>
 
 namespace aspi {
 
@@ -249,7 +251,7 @@ void CMmcRecorder::WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t cou
     int address = m_sao.next;
     for (std::uint32_t b = 0; b < count; ++b, ++address) {
         auto it = std::upper_bound(m_sao.areaStart.begin(), m_sao.areaStart.end(), address);
-        if (address >= m_sao.end || it == m_sao.areaStart.begin()) {
+        if (address >= m_sao.end + m_sao.leadOutBlocks || it == m_sao.areaStart.begin()) {
             task.CheckCondition(kIllegalEndOfUserArea);
             return;
         }
@@ -268,9 +270,20 @@ void CMmcRecorder::WriteSao(CScsiTask& task, std::int32_t lba, std::uint32_t cou
         return;
     BufferBlocks(int(count));
     bool test = TestWrite();
+    std::array<BYTE, kRawBlockBytes> plain{};
     for (std::uint32_t b = 0; b < count && !test; ++b) {
-        CCdTrack& track = m_disc->Tracks()[std::size_t(m_sao.areas[areaOfBlock[b]].track)];
-        StoreBlocks(track, data.subspan(std::size_t(b) * bytes, bytes), bytes, 1);
+        const int index = m_sao.areas[areaOfBlock[b]].track;
+        if (index < 0)
+            continue; // the lead-in and lead-out: the drive records its own TOC there
+        CCdTrack& track = m_disc->Tracks()[std::size_t(index)];
+        std::span<const BYTE> block = data.subspan(std::size_t(b) * bytes, bytes);
+        if (m_sao.scrambledData && (track.control & wp::kTrackData) && bytes == kRawBlockBytes) {
+            // The sector as the disc holds it after the scrambler (ECMA-130 annex B), read back.
+            std::copy(block.begin(), block.end(), plain.begin());
+            ScrambleSector(plain.data());
+            block = plain;
+        }
+        StoreBlocks(track, block, bytes, 1);
     }
     m_sao.next += int(count);
     // Areas whose data the drive makes are passed over.

@@ -364,7 +364,7 @@ void CMmcRecorder::SynchronizeCache(CScsiTask& task) {
         DrainBuffer();
     bool test = TestWrite();
     if (m_sao.active) {
-        if (m_sao.next < m_sao.end) {
+        if (m_sao.next < m_sao.end + m_sao.leadOutBlocks) {
             // The drive cannot close a disc whose data stopped short.
             task.CheckCondition(kMediumWriteError);
             return;
@@ -373,6 +373,13 @@ void CMmcRecorder::SynchronizeCache(CScsiTask& task) {
             if (!m_sao.catalog.empty())
                 m_disc->Catalog() = m_sao.catalog;
             FinishSession(m_sao.end);
+        } else if (CCdSession* session = m_disc->OpenSession()) {
+            // A simulation leaves the disc as it found it: the session its cue sheet laid out
+            // goes again.
+            const int number = session->number;
+            std::erase_if(m_disc->Tracks(),
+                          [number](const CCdTrack& t) { return t.session == number; });
+            m_disc->Sessions().pop_back();
         }
         m_sao = SaoLayout{};
         return;

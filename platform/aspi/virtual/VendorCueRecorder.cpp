@@ -152,6 +152,13 @@ void CVendorCueRecorder::WriteVendorCue(CScsiTask& task) {
     sao.active = true;
     sao.vendor = true;
     sao.end = blocks.back().addresses.back();
+    sao.scrambledData = m_scrambledData;
+    if (m_hostSendsLeadIn) {
+        // The lead-in's blocks, which the drive does not keep: it records the TOC there.
+        sao.areaStart.push_back(m_disc->LeadInStart());
+        sao.areas.push_back({-1, unsigned(kRawBlockBytes)});
+        sao.leadOutBlocks = kFirstLeadOutBlocks;
+    }
     CCdSession session;
     session.number = 1;
     session.format = PageByte(wp::kSessionFormatByte);
@@ -180,7 +187,11 @@ void CVendorCueRecorder::WriteVendorCue(CScsiTask& task) {
     if (!m_catalogPage.empty() && m_catalogPage[vendor::kCatalogValidByte] == vendor::kCatalogValid)
         sao.catalog =
             CatalogDigits(std::span<const BYTE>(m_catalogPage).subspan(vendor::kCatalogDigits));
-    sao.next = -kMsfOffset;
+    if (m_hostSendsLeadIn) {
+        sao.areaStart.push_back(sao.end);
+        sao.areas.push_back({-1, unsigned(kRawBlockBytes)});
+    }
+    sao.next = sao.areaStart.front();
     m_sao = std::move(sao);
     m_lastVendorCue.assign(layout.begin(), layout.end());
     m_lastVendorFlags = flags;

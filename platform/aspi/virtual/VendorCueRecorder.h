@@ -26,6 +26,15 @@ protected:
     void WriteVendorCue(CScsiTask& task);
     void ReadDaoValues(CScsiTask& task);
 
+    // The disc-at-once stream after 0xED: with the lead-in and lead-out from the host, it runs
+    // from the start of the lead-in (the first value 0xEE reports is its length up to the first
+    // pregap) through the program area to the end of the lead-out (the second value), every
+    // block raw; without them it runs from the first pregap to the lead-out. With scrambled
+    // data, the data sectors come as the scrambler leaves them (ECMA-130 annex B).
+    // The multimedia recorder of this class takes both; the vendor families below set their own.
+    bool m_hostSendsLeadIn = true;
+    bool m_scrambledData = true;
+
 private:
     std::vector<BYTE> m_lastVendorCue;
     BYTE m_lastVendorFlags = 0;

@@ -44,6 +44,9 @@ CVendorRecorder::CVendorRecorder(BYTE peripheralType, const std::string& vendor,
                                  const std::string& product) {
     SetPeripheralType(peripheralType);
     SetIdentity(vendor, product, "1.0");
+    // The families' drives write the lead-in and lead-out themselves and take data unscrambled.
+    m_hostSendsLeadIn = false;
+    m_scrambledData = false;
     // SCSI-2 drives, with the SCSI-2 form of the INQUIRY data.
     SetInquiryVersion(0x02, 0x02);
     // The drives of a family run at their own speeds; the buffer does not hold a run back.

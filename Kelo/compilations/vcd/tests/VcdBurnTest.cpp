@@ -8,6 +8,7 @@
 #include "Kelo/compilations/vcd/VcdDoc.h"
 #include "Kelo/compilations/vcd/VcdIsoDoc.h"
 #include "Kelo/compilations/vcd/tests/VcdTestSupport.h"
+#include "Kelo/iso/IsoListEntry.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Capabilities.h"
@@ -15,17 +16,23 @@
 #include "interfaces/Transfer.h"
 #include "loader/PluginLibrary.h"
 #include "platform/afx/wnd/CWinApp.h"
+#include "platform/aspi/virtual/VendorCueRecorder.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/ImageTestSupport.h"
 #include "testing/KdgTestReader.h"
 #include "testing/NullProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -298,5 +305,182 @@ TEST_F(VcdBurnTest, AnMpegFileDamagedSinceItWasAddedStopsTheWriteBeforeItStarts)
     GeneratorLibrary::Get().close(generator);
     m_doc.OnBurnFinished(0);
 }
+
+} // namespace
+
+namespace {
+
+// The same Video-CD through the StdRec library to an emulated recorder of each write route, with
+// the options the burn routine sets for a disc-at-once write (the start address, and the blocks
+// before track 1 and of the lead-out that the driver asks for): the vendor layout of the RICOH
+// models, which takes every block raw and data scrambled, and the multimedia commands' cue sheet
+// of the YAMAHA models (classic and packet style) in 2336-byte blocks. The passes of the write
+// sheet's defaults run first (the speed measured through the image recorder with the recorder's
+// tables, a simulation that leaves the disc blank). Every block of the disc is the block the
+// image recorder wrote, and vcd-info reads the disc as a Video-CD 2.0.
+struct Route {
+    const char* name;
+    const char* vendor;
+    const char* product;
+    bool vendorLayout; // the RICOH route: raw sectors, the pregaps made by the transfer
+};
+
+class VcdRecorderTest : public cdrtest::RecorderBusTest,
+                        public ::testing::WithParamInterface<Route> {
+protected:
+    void SetUp() override {
+        RecorderBusTest::SetUp();
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        ASSERT_TRUE(GeneratorLibrary::Get().open);
+        ASSERT_TRUE(m_stdRec.Loaded());
+        ASSERT_TRUE(kelotest::HaveTool("ffmpeg") && kelotest::HaveTool("vcd-info"));
+        m_doc.GetIsoPart()->SetCdiFolder(m_dir.Str());
+        // One write time for both writes, so that they make the same volume.
+        SetIsoClockForTesting([] { return FileTimeOfSeconds(1700000000); });
+    }
+    void TearDown() override {
+        SetIsoClockForTesting(nullptr);
+        AfxSetMessageBoxHook(nullptr);
+        RecorderBusTest::TearDown();
+    }
+    // One write pass of the generator to driver; burnOptions: the options the burn routine sets
+    // from the recorder.
+    int Write(CDRDriver* driver, bool burnOptions) {
+        EXPECT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+        CTransfer* transfer = OpenTransfer(driver, kTransferInterfaceVersion);
+        if (!transfer)
+            return -1000;
+        transfer->SetOption(TRFOPT_FINALIZE, 1);
+        if (burnOptions) {
+            int start = 0;
+            EXPECT_EQ(driver->FirstWriteableAddress(TRM_DATA_MODE2_2336, &start), 0);
+            transfer->SetOption(TRFOPT_STARTADDRESS, static_cast<unsigned long>(start));
+            for (auto [id, option] : {std::pair{CDRCAP_DAOVALUE1, TRFOPT_LEADINBLOCKS},
+                                      std::pair{CDRCAP_DAOVALUE2, TRFOPT_LEADOUTBLOCKS}}) {
+                CAPVALUE value = 0;
+                if (driver->GetCapability(id, &value) != 0)
+                    value = 0;
+                transfer->SetOption(option, static_cast<unsigned long>(value));
+            }
+            CKeloError::ClearErrors(); // the refused vendor query of the other models
+        }
+        CTrackGenerator* generator = GeneratorLibrary::Get().open();
+        kelotest::NullProgress progress;
+        int result = generator->Prepare(&progress, m_doc.GetInterface(), transfer, 360000);
+        if (result == 0)
+            result = generator->Generate(&progress, transfer, 1, 1);
+        generator->Cleanup(&progress);
+        GeneratorLibrary::Get().close(generator);
+        CloseTransfer(transfer);
+        m_doc.OnBurnFinished(result == 0);
+        return result;
+    }
+    kelotest::TempDir m_dir;
+    CVCDDoc m_doc;
+    cdrtest::CStdRecLibrary m_stdRec;
+};
+
+TEST_P(VcdRecorderTest, TheDiscHoldsTheImageRecordersBlocks) {
+    for (auto [name, target, tone] :
+         {std::tuple{"first.mpg", "pal-vcd", 440}, std::tuple{"second.mpg", "ntsc-vcd", 660}}) {
+        const std::string path = vcdtest::MakeVcdStream(m_dir, name, target, 2, tone);
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(
+            m_doc.GetMPEGPart()->AddFile(m_doc.GetMPEGPart()->GetTrackCount() + 1, path.c_str()));
+    }
+    // The image recorder's disc: 2336-byte blocks from track 1's pregap on.
+    Bytes image;
+    {
+        imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
+        ASSERT_NE(recorder, nullptr);
+        const std::string out = (m_dir / "vcd.kdg").string();
+        {
+            WinPFile file(out.c_str(), kPFileWrite);
+            ASSERT_EQ(recorder->SetCapability(CDRCAP_IMAGEFILE, imagetest::ToCap(&file)), 0);
+            ASSERT_EQ(Write(recorder.get(), false), 0) << ErrorList();
+            recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+        }
+        image = kelotest::ReadFileBytes(out);
+    }
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    const kdgtest::DaoRecord dao = kdgtest::Dao(*parsed.Find("DAOI"));
+    ASSERT_EQ(dao.tracks.size(), 3u);
+
+    const Route& route = GetParam();
+    aspi::CMmcRecorder* recorder =
+        route.vendorLayout ? AddRecorder<aspi::CVendorCueRecorder>(1, route.vendor, route.product)
+                           : AddRecorder(1, route.vendor, route.product);
+    recorder->SetRealTime(false);
+    cdrtest::CStdRecLibrary::Driver driver = m_stdRec.ConnectOwned(0, 1);
+    ASSERT_TRUE(driver);
+    // The passes of a write with the sheet's defaults: the speed measured through the image
+    // recorder answering with this recorder's tables, a simulation on the recorder, which leaves
+    // the disc blank, then the write.
+    {
+        imagetest::DriverPtr measure = imagetest::ConnectRecorder();
+        ASSERT_NE(measure, nullptr);
+        ASSERT_EQ(
+            measure->SetCapability(CDRCAP_TABLEPROVIDER, reinterpret_cast<CAPVALUE>(driver.get())),
+            0);
+        ASSERT_EQ(measure->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+        EXPECT_EQ(Write(measure.get(), false), 0) << cdrtest::ErrorList();
+        measure->SetCapability(CDRCAP_TABLEPROVIDER, 0);
+    }
+    ASSERT_EQ(driver->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+    EXPECT_EQ(Write(driver.get(), true), 0) << cdrtest::ErrorList();
+    EXPECT_TRUE(recorder->Disc()->IsBlank());
+    ASSERT_EQ(driver->SetCapability(CDRCAP_TESTWRITE, 0), 0);
+    CKeloError::ClearErrors();
+    ASSERT_EQ(Write(driver.get(), true), 0) << cdrtest::ErrorList();
+    EXPECT_EQ(CKeloError::GetFirst(), nullptr) << cdrtest::ErrorList();
+
+    const aspi::CCdDisc& disc = *recorder->Disc();
+    EXPECT_TRUE(disc.Finalized());
+    ASSERT_EQ(disc.Tracks().size(), 3u);
+    std::array<unsigned char, 2352> sector{};
+    for (std::size_t t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t + 1);
+        const aspi::CCdTrack& track = disc.Tracks()[t];
+        const kdgtest::DaoTrack& written = dao.tracks[t];
+        EXPECT_EQ(track.dataMode, 2);
+        EXPECT_EQ(track.pregapStart, long(written.index0 / 2336) - 150);
+        EXPECT_EQ(track.start, long(written.index1 / 2336) - 150);
+        EXPECT_EQ(track.End(), long(written.end / 2336) - 150);
+        for (int lba = track.pregapStart; lba < track.End(); ++lba) {
+            ASSERT_TRUE(disc.RawSector(lba, sector)) << lba;
+            // Every sector's header: its address and Mode 2.
+            const long msf = lba + 150;
+            const unsigned char header[4] = {Bcd(msf / 4500), Bcd(msf / 75 % 60), Bcd(msf % 75), 2};
+            ASSERT_TRUE(std::equal(header, header + 4, sector.begin() + 12)) << lba;
+            const auto at = image.begin() + (lba + 150) * 2336L;
+            if (lba < track.start && route.vendorLayout) {
+                // A pregap the transfer made as raw sectors: empty Form 2 sectors.
+                EXPECT_EQ(sector[18] & 0x20, 0x20) << lba;
+                EXPECT_TRUE(std::all_of(sector.begin() + 24, sector.begin() + 2348,
+                                        [](unsigned char b) { return b == 0; }))
+                    << lba;
+                continue;
+            }
+            ASSERT_TRUE(std::equal(sector.begin() + 16, sector.end(), at)) << lba;
+        }
+    }
+
+    const std::string cue = vcdtest::DiscToBinCue(disc, m_dir, "disc");
+    ASSERT_FALSE(cue.empty());
+    const kelotest::ToolResult info = kelotest::RunTool(
+        "cd " + kelotest::Quote(m_dir.Str()) + " && vcd-info --no-banner -c disc.cue 2>&1");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("VCD 2.0"), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("ERROR"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("CD-ROM TRACKS (1 - 3)"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("entries: 2"), std::string::npos) << info.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, VcdRecorderTest,
+                         ::testing::Values(Route{"VendorLayout", "RICOH", "MP6200S", true},
+                                           Route{"CueSheet", "YAMAHA", "CDR400", false},
+                                           Route{"CueSheetPacket", "YAMAHA", "CDR401", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,9 +3,12 @@
 // makes.
 #pragma once
 
+#include "platform/aspi/virtual/CdDisc.h"
 #include "testing/TestSupport.h"
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -73,6 +76,41 @@ inline std::string MakeVcdStream(const kelotest::TempDir& dir, const std::string
                           ":duration=" + std::to_string(seconds) + " -target " + target + " " +
                           kelotest::Quote(path) + " 2>&1");
     return made.exitCode == 0 ? path : std::string();
+}
+
+// An emulated disc's tracks as a BIN/CUE pair in dir (name.bin, name.cue) of raw sectors from
+// track 1's index 1 on, for the Video-CD tools; the path of the cue, or empty when a sector of a
+// track cannot be read.
+inline std::string DiscToBinCue(const aspi::CCdDisc& disc, const kelotest::TempDir& dir,
+                                const std::string& name) {
+    std::ofstream bin((dir / (name + ".bin")).string(), std::ios::binary);
+    std::string cue = "FILE \"" + name + ".bin\" BINARY\n";
+    auto msf = [](long blocks) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", blocks / 4500, blocks / 75 % 60,
+                      blocks % 75);
+        return std::string(text);
+    };
+    std::array<unsigned char, 2352> sector{};
+    long written = 0;
+    for (const aspi::CCdTrack& track : disc.Tracks()) {
+        const int first = track.number == 1 ? track.start : track.pregapStart;
+        char line[64];
+        std::snprintf(line, sizeof line, "  TRACK %02d MODE2/2352\n", track.number);
+        cue += line;
+        if (track.start > first)
+            cue += "    INDEX 00 " + msf(written) + "\n";
+        cue += "    INDEX 01 " + msf(written + track.start - first) + "\n";
+        for (int lba = first; lba < track.End(); ++lba, ++written) {
+            if (!disc.RawSector(lba, sector))
+                return std::string();
+            bin.write(reinterpret_cast<const char*>(sector.data()),
+                      static_cast<std::streamsize>(sector.size()));
+        }
+    }
+    const std::string path = (dir / (name + ".cue")).string();
+    std::ofstream(path) << cue;
+    return path;
 }
 
 } // namespace vcdtest
