@@ -1,0 +1,22 @@
+// GTK lays a push button, check box or radio button out at least as wide as its whole label. A
+// dialog template gives the control its own rectangle, made for the system's font; where the
+// label is wider than that, GTK printed a critical at every layout of the dialog. The system clips
+// such a label; here it ends in an ellipsis, and a label that fits is drawn as before.
+#include "platform/afx/wnd/ButtonLabel.h"
+
+#include <wx/window.h>
+
+#include <gtk/gtk.h>
+
+namespace afxwnd {
+
+void LetButtonLabelShrink(wxWindow* button) {
+    auto* widget = button ? static_cast<GtkWidget*>(button->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_BUTTON(widget))
+        return;
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
+    if (label && GTK_IS_LABEL(label))
+        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
+} // namespace afxwnd
