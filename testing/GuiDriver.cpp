@@ -437,6 +437,47 @@ void User::Click(const CWnd* window) {
     Click(WxOf(window));
 }
 
+bool User::ClickToFocus(const CWnd* field) {
+    const HWND handle = field != nullptr ? field->GetSafeHwnd() : nullptr;
+    wxWindow* w = WxOf(field);
+    EXPECT_NE(w, nullptr);
+    if (w == nullptr)
+        return false;
+    // The presses that reach the field or a window of it (the entry of a combo box).
+    int pressed = 0;
+    auto note = [&pressed](wxMouseEvent& e) {
+        ++pressed;
+        e.Skip();
+    };
+    std::vector<wxWindow*> parts{w};
+    for (wxWindow* child : w->GetChildren())
+        parts.push_back(child);
+    for (wxWindow* part : parts)
+        part->Bind(wxEVT_LEFT_DOWN, note);
+    const Clock::time_point until = Clock::now() + GiveUpAfter();
+    int clicks = 0;
+    while (!HasFocus(w) && Clock::now() < until) {
+        if (!WaitUntil([&] { return ::IsWindow(handle) && IsShown(w); }))
+            break;
+        ++clicks;
+        Click(w);
+        // Deliver has let the program dispatch every event the click made: a press that has not
+        // come by now went to another window.
+        if (pressed > 0)
+            break;
+    }
+    const bool reached = pressed > 0;
+    for (wxWindow* part : parts)
+        part->Unbind(wxEVT_LEFT_DOWN, note);
+    if (!reached && !HasFocus(w)) {
+        ADD_FAILURE() << "gave up after " << clicks << " clicks that did not reach the field";
+        return false;
+    }
+    return WaitFor("the focus in the field clicked", [handle] {
+        return ::IsWindow(handle) && HasFocus(WxOf(CWnd::FromHandle(handle)));
+    });
+}
+
 bool User::ClickItem(const CWnd* dialog, int id) {
     CWnd* item = dialog != nullptr ? dialog->GetDlgItem(id) : nullptr;
     EXPECT_NE(item, nullptr) << "no control " << id;
