@@ -2,6 +2,9 @@
 // dialog template gives the control its own rectangle, made for the system's font; where the
 // label is wider than that, GTK printed a critical at every layout of the dialog. The system clips
 // such a label; here it ends in an ellipsis, and a label that fits is drawn as before.
+//
+// A window with scroll bars is a scrolled window of GTK, which cannot be laid out in less than
+// the room of its scroll bars (the split window keeps its panes at least that wide).
 #include "platform/afx/wnd/ButtonLabel.h"
 
 #include <wx/window.h>
@@ -17,6 +20,17 @@ void LetButtonLabelShrink(wxWindow* button) {
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
     if (label && GTK_IS_LABEL(label))
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
+wxSize ScrollBarRoom(wxWindow* window) {
+    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget))
+        return wxSize(0, 0);
+    int width = 0;
+    int height = 0;
+    gtk_widget_get_preferred_width(widget, &width, nullptr);
+    gtk_widget_get_preferred_height(widget, &height, nullptr);
+    return wxSize(width, height);
 }
 
 } // namespace afxwnd
