@@ -26,11 +26,22 @@ wxSize ScrollBarRoom(wxWindow* window) {
     auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
     if (!widget || !GTK_IS_SCROLLED_WINDOW(widget))
         return wxSize(0, 0);
-    int width = 0;
-    int height = 0;
-    gtk_widget_get_preferred_width(widget, &width, nullptr);
-    gtk_widget_get_preferred_height(widget, &height, nullptr);
-    return wxSize(width, height);
+    // Across: the horizontal bar's shortest length and the vertical bar's thickness; down, the
+    // other way round. A bar that is not shown takes no room.
+    wxSize room(0, 0);
+    auto add = [&room](GtkWidget* bar) {
+        if (!bar || !gtk_widget_get_visible(bar))
+            return;
+        int width = 0;
+        int height = 0;
+        gtk_widget_get_preferred_width(bar, &width, nullptr);
+        gtk_widget_get_preferred_height(bar, &height, nullptr);
+        room.x += width;
+        room.y += height;
+    };
+    add(gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(widget)));
+    add(gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(widget)));
+    return room;
 }
 
 } // namespace afxwnd
