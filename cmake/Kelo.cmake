@@ -103,8 +103,9 @@ function(kelo_program name)
 endfunction()
 
 # kelo_test(Name SOURCES ... [LINKS ...] [LABELS ...] [DEPENDS targets...])
-# A GoogleTest program in the program folder; GUI tests carry the label "gui" and run under
-# xvfb-run when no display is set. DEPENDS names plug-ins the test loads at run time.
+# A GoogleTest program in the program folder; GUI tests carry the label "gui", run under a
+# private display and fail on a warning or critical of the toolkit. DEPENDS names plug-ins the
+# test loads at run time.
 function(kelo_test name)
   if(NOT KELO_TESTS)
     return()
@@ -122,6 +123,8 @@ function(kelo_test name)
   set(cmd $<TARGET_FILE:${name}>)
   if("gui" IN_LIST K_LABELS)
     set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display --private $<TARGET_FILE:${name}>)
+    # A warning or critical of the toolkit fails the test (testing/ToolkitLogWatch.cpp).
+    target_link_libraries(${name} PRIVATE KeloToolkitLogWatch)
   endif()
   add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES

@@ -464,6 +464,80 @@ void User::Click(const CWnd* window) {
     Click(WxOf(window));
 }
 
+namespace {
+
+// True when GTK's focus widget of the window's top-level window is the window or one inside it:
+// the focus is the window's once its top-level window is active.
+bool ToolkitFocusIn(wxWindow* w) {
+    auto* widget = static_cast<GtkWidget*>(w->GetHandle());
+    GtkWidget* top = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
+    if (top == nullptr || !GTK_IS_WINDOW(top))
+        return false;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+    return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+std::string FocusName() {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus != nullptr
+               ? std::string(wxString(focus->GetClassInfo()->GetClassName()).utf8_str())
+               : "nothing";
+}
+
+} // namespace
+
+bool User::ClickToFocus(const CWnd* field) {
+    const HWND handle = field != nullptr ? field->GetSafeHwnd() : nullptr;
+    wxWindow* w = WxOf(field);
+    EXPECT_NE(w, nullptr);
+    if (w == nullptr)
+        return false;
+    // The presses that reach the field or a window of it (the entry of a combo box).
+    int pressed = 0;
+    auto note = [&pressed](wxMouseEvent& e) {
+        ++pressed;
+        e.Skip();
+    };
+    std::vector<wxWindow*> parts{w};
+    for (wxWindow* child : w->GetChildren())
+        parts.push_back(child);
+    for (wxWindow* part : parts)
+        part->Bind(wxEVT_LEFT_DOWN, note);
+    const Clock::time_point until = Clock::now() + GiveUpAfter();
+    int clicks = 0;
+    int reached = 0;
+    while (!HasFocus(w) && Clock::now() < until) {
+        if (!WaitUntil([&] { return ::IsWindow(handle) && IsShown(w); }))
+            break;
+        pressed = 0;
+        ++clicks;
+        Click(w);
+        // Deliver has let the program dispatch every event the click made: a press that has not
+        // come by now went to another window, and a press that came has had the toolkit move
+        // its focus to the field, unless the toolkit dropped it (the field not yet mapped where
+        // the toolkit looked). Either way the click is sent again.
+        if (pressed == 0)
+            continue;
+        ++reached;
+        if (ToolkitFocusIn(w))
+            break;
+    }
+    for (wxWindow* part : parts)
+        part->Unbind(wxEVT_LEFT_DOWN, note);
+    if (reached == 0 && !HasFocus(w)) {
+        ADD_FAILURE() << "gave up after " << clicks << " clicks that did not reach the field";
+        return false;
+    }
+    const bool focused = WaitUntil(
+        [handle] { return ::IsWindow(handle) && HasFocus(WxOf(CWnd::FromHandle(handle))); });
+    if (!focused)
+        ADD_FAILURE() << "gave up waiting for the focus in the field after " << clicks
+                      << " clicks, " << reached << " of them reaching it; the toolkit's focus is "
+                      << (ToolkitFocusIn(w) ? "in" : "not in") << " the field, the program's on "
+                      << FocusName();
+    return focused;
+}
+
 bool User::ClickItem(const CWnd* dialog, int id) {
     CWnd* item = dialog != nullptr ? dialog->GetDlgItem(id) : nullptr;
     EXPECT_NE(item, nullptr) << "no control " << id;

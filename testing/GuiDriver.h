@@ -101,6 +101,11 @@ public:
     void ClickAt(const wxPoint& screen);
     void Click(const CWnd* window);
     void Click(const wxWindow* window);
+    // Clicks a field to put the focus in it, and waits until it is there. The click is sent again
+    // only when it reached no window of the field (the server had not shown the field at the
+    // point yet when it came); a click that reached the field and brought no focus fails the
+    // test. False, with the test failed, when the focus does not come.
+    bool ClickToFocus(const CWnd* field);
     // Clicks the control of a dialog (or page) with that id; false when there is none.
     bool ClickItem(const CWnd* dialog, int id);
     // Clicks the tab of a tab strip (a property sheet's) that shows page `index`.

@@ -128,13 +128,19 @@ BOOL CDlgCDInfo::OnInitDialog() {
     }
     if (!m_flags.selectAfterFill)
         if (CWnd* save = GetDlgItem(IDC_CDINFO_SAVE_TRACK))
-            save->MoveWindow(-100, -100, 10, 10);
+            PutOutOfView(save);
     m_tree.SubclassDlgItem(IDC_CDINFO_TREE, this);
     m_tree.CreateImageList(kTreeIcons, int(std::size(kTreeIcons)));
     m_nTimer = 0;
     PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CDINFO_REFRESH, BN_CLICKED), 0);
     BeginWaitCursor();
     return TRUE;
+}
+
+void CDlgCDInfo::PutOutOfView(CWnd* control) {
+    CRect rect;
+    control->GetWindowRect(&rect);
+    control->MoveWindow(-100 - rect.Width(), -100 - rect.Height(), rect.Width(), rect.Height());
 }
 
 void CDlgCDInfo::SetDiscIcon(int index) {

@@ -59,6 +59,9 @@ public:
     CRecorder* GetDrive() const;
 
 protected:
+    // Puts a control of the dialog out of view at its own size (the toolkit lays a button out in
+    // no less than its frame and padding).
+    static void PutOutOfView(CWnd* control);
     void ShowTextLine(UINT stringId, int image, UINT icon);
     void SetDiscIcon(int index);
     // The wait for the disc is over: no more polls, Refresh enabled, the arrow cursor back.

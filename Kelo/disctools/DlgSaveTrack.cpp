@@ -56,7 +56,7 @@ BOOL CDlgSaveTrack::OnInitDialog() {
     CDlgCDInfo::OnInitDialog();
     for (UINT id : kInformationControls)
         if (CWnd* w = GetDlgItem(id))
-            w->MoveWindow(-100, -100, 10, 10);
+            PutOutOfView(w);
     // A saved speed above what this drive reads comes down to its maximum.
     if (CDRDriver* driver = GetDriver()) {
         CKeloError* mark = CKeloError::GetLast();

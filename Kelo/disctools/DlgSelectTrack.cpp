@@ -68,9 +68,9 @@ BOOL CDlgSelectTrack::OnInitDialog() {
     CDlgCDInfo::OnInitDialog();
     for (UINT id : kInformationControls)
         if (CWnd* w = GetDlgItem(id))
-            w->MoveWindow(-100, -100, 10, 10);
+            PutOutOfView(w);
     if (CWnd* save = GetDlgItem(IDC_CDINFO_SAVE_TRACK))
-        save->MoveWindow(-100, -100, 10, 10);
+        PutOutOfView(save);
     return TRUE;
 }
 

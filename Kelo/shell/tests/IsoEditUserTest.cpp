@@ -582,8 +582,8 @@ TEST_F(IsoEditUserTest, AnIdentifierEditKeepsToItsSet) {
     CIsoNameEdit name;
     ASSERT_TRUE(name.Setup(kId, Files(frame), 32, 0, TRUE, FALSE, FALSE));
     ASSERT_TRUE(WaitShown(&name));
-    ClickAt(OnScreen(&name, 20, 10));
-    ASSERT_TRUE(WaitUntil([&] { return CWnd::GetFocus() == &name; }));
+    ASSERT_TRUE(m_user.ClickToFocus(&name));
+    ASSERT_EQ(CWnd::GetFocus(), &name);
     m_user.Type("my-disc");
     EXPECT_TRUE(WaitText(&name, "MYDISC")) << TextOf(&name);
     EXPECT_EQ(TextOf(&name), "MYDISC");

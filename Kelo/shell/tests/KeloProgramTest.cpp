@@ -40,16 +40,17 @@ TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     EXPECT_NE(RegText("SourceDrive", "Driver"), "StdRec.so");
 }
 
-// The class library asks GTK only what applies to the widget it holds: a document window is a
-// child widget, not a GTK window, and asking window questions of it put criticals on the
-// terminal at every start.
-TEST(KeloProgram, AStartAsksGtkNoWindowQuestionsOfAChildWidget) {
+// A start puts no complaint of the toolkit on the terminal. The class library asks GTK only what
+// applies to the widget it holds (a document window is a child widget, not a GTK window: window
+// questions asked of it gave an invalid-cast warning and a resize-grip critical), and the main
+// window is laid out first at its real size (laid out at the toolkit's stand-in size of two
+// pixels, its tool bar gave a critical and a warning).
+TEST(KeloProgram, AStartPutsNoComplaintOfTheToolkitOnTheTerminal) {
     ScopedConfig config;
     config.KnowEmulatedReader();
     const kelotest::ToolResult run = RunKelo(config);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* complaint : {"invalid cast from", "gtk_window_get_has_resize_grip",
-                                  "GLib-GObject-WARNING", "GLib-GObject-CRITICAL"})
+    for (const char* complaint : {"-WARNING **", "-CRITICAL **", "invalid cast from"})
         EXPECT_EQ(run.output.find(complaint), std::string::npos) << complaint << "\n" << run.output;
 }
 

@@ -5,6 +5,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -169,7 +171,47 @@ static CString TitleOfResource(UINT nID) {
     return nl >= 0 ? s.Left(nl) : s;
 }
 
+namespace afxwnd {
+
+// The toolkit realizes a top-level window before its first show with a stand-in layout size of
+// 2x1 pixels (so that realizing lays nothing out), and shows it once the window manager has told
+// the size of its frame. GTK then lays the window out at the size it has at that moment: the
+// tool bar and the menu bar of a frame cannot be fitted into two pixels, and GTK said so with a
+// critical and a warning at every start of the program. A window not realized yet, and still
+// without a layout size, gets the size it will ask the window manager for; the first layout is
+// then the real one.
+void SizeBeforeFirstShow(wxTopLevelWindow* window) {
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (widget == nullptr || !GTK_IS_WINDOW(widget) || gtk_widget_get_realized(widget))
+        return;
+    GtkAllocation layout;
+    gtk_widget_get_allocation(widget, &layout);
+    // GTK's mark of a window never laid out.
+    if (layout.width != 1 || layout.height != 1)
+        return;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    if (width <= 1 || height <= 1)
+        return;
+    layout = {0, 0, width, height};
+    gtk_widget_set_allocation(widget, &layout);
+}
+
+} // namespace afxwnd
+
 namespace {
+
+// The main window of the program: the document windows are pages of its notebook.
+class KMainFrame : public wxAuiMDIParentFrame {
+public:
+    using wxAuiMDIParentFrame::wxAuiMDIParentFrame;
+    bool Show(bool show = true) override {
+        if (show)
+            SizeBeforeFirstShow(this);
+        return wxAuiMDIParentFrame::Show(show);
+    }
+};
 
 // A document window: a page of the main window's notebook. The toolkit makes it a frame class,
 // but its widget is a plain child widget, not a GTK window: when it is realized only what a
@@ -218,8 +260,8 @@ BOOL CFrameWnd::CreateFrameWindow(LPCTSTR lpszWindowName, DWORD dwStyle, const R
     if (nKind == 1) {
         // The document windows are pages of a notebook that can be split, so that two of
         // them are seen at once (Window > Vertical); the program has its own Window menu.
-        f = new wxAuiMDIParentFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title,
-                                    pos, size, wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
+        f = new KMainFrame(pParentWnd ? pParentWnd->GetWx() : nullptr, wxID_ANY, title, pos, size,
+                           wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
     } else if (nKind == 2) {
         auto* parent =
             pParentWnd ? dynamic_cast<wxAuiMDIParentFrame*>(pParentWnd->GetWx()) : nullptr;

@@ -1,5 +1,6 @@
 // The static splitter: a plain child window that places its panes itself.
 #include "platform/afx/wnd/CSplitterWnd.h"
+#include "platform/afx/wnd/ButtonLabel.h"
 
 #include "platform/afx/wnd/CView.h"
 #include <wx/cursor.h>
@@ -118,7 +119,7 @@ void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const {
     cyMin = m_rows[static_cast<size_t>(row)].min;
 }
 
-void CSplitterWnd::LayoutLines(std::vector<Line>& lines, int total) {
+void CSplitterWnd::LayoutLines(std::vector<Line>& lines, int total, int lastFloor) {
     int left = std::max(0, total);
     for (size_t i = 0; i < lines.size(); ++i) {
         Line& line = lines[i];
@@ -130,6 +131,15 @@ void CSplitterWnd::LayoutLines(std::vector<Line>& lines, int total) {
         line.cur = std::min(want, left);
         left -= line.cur;
         left = std::max(0, left - kBarSize);
+    }
+    if (lines.size() < 2)
+        return;
+    // The last pane squeezed below what it can be laid out in takes room from the ones before it.
+    Line& last = lines.back();
+    for (size_t i = lines.size() - 1; i-- > 0 && last.cur < lastFloor;) {
+        const int give = std::min(lastFloor - last.cur, std::max(0, lines[i].cur - lines[i].min));
+        lines[i].cur -= give;
+        last.cur += give;
     }
 }
 
@@ -149,8 +159,19 @@ void CSplitterWnd::RecalcLayout() {
         return;
     CRect client;
     GetClientRect(&client);
-    LayoutLines(m_cols, client.Width());
-    LayoutLines(m_rows, client.Height());
+    // A pane with scroll bars needs their room: the toolkit cannot lay it out in less.
+    wxSize floor(0, 0);
+    for (int r = 0; r < GetRowCount(); ++r)
+        for (int c = 0; c < GetColumnCount(); ++c)
+            if (CWnd* pane = GetPane(r, c); pane && pane->m_hWnd) {
+                const wxSize room = afxwnd::ScrollBarRoom(pane->GetWx());
+                if (c + 1 == GetColumnCount())
+                    floor.x = std::max(floor.x, room.x);
+                if (r + 1 == GetRowCount())
+                    floor.y = std::max(floor.y, room.y);
+            }
+    LayoutLines(m_cols, client.Width(), floor.x);
+    LayoutLines(m_rows, client.Height(), floor.y);
     int y = 0;
     for (int r = 0; r < GetRowCount(); ++r) {
         const Line& row = m_rows[static_cast<size_t>(r)];

@@ -45,8 +45,9 @@ protected:
         int cur = 0;
     };
     // Splits total into the lines' current sizes: every line but the last gets its ideal size
-    // (none when the ideal is below the minimum), the last what is left.
-    static void LayoutLines(std::vector<Line>& lines, int total);
+    // (none when the ideal is below the minimum), the last what is left, but at least lastFloor
+    // where the lines before it can give that up without going below their minimum.
+    static void LayoutLines(std::vector<Line>& lines, int total, int lastFloor = 0);
     // The bar whose area holds pos (the bar after line i), or -1.
     static int BarAt(const std::vector<Line>& lines, int pos);
 

@@ -1,6 +1,7 @@
 // The event bridge, the handle maps, the posted-message queue and the system's window classes on
 // wx windows.
 #include "platform/afx/wnd/WndImpl.h"
+#include "platform/afx/wnd/ButtonLabel.h"
 
 #include <wx/aui/tabmdi.h>
 #include <wx/evtloop.h>
@@ -1172,6 +1173,7 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
             if (style & BS_LEFTTEXT)
                 s |= wxALIGN_RIGHT;
             w = new wxCheckBox(parent, id, label, pos, size, s);
+            LetButtonLabelShrink(w);
         } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
             long s = 0;
             const wxWindowList& sib = parent->GetChildren();
@@ -1180,6 +1182,7 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
             if ((style & WS_GROUP) || !prevIsRadio)
                 s |= wxRB_GROUP;
             w = new wxRadioButton(parent, id, label, pos, size, s);
+            LetButtonLabelShrink(w);
         } else if (type == BS_GROUPBOX) {
             w = new wxStaticBox(parent, id, label, pos, size);
         } else if (type == BS_OWNERDRAW) {
@@ -1187,6 +1190,7 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
             static_cast<KOwnerButton*>(w)->m_text = label;
         } else {
             auto* b = new wxButton(parent, id, label, pos, size, BorderOf(style, exStyle, 0));
+            LetButtonLabelShrink(b);
             if (type == BS_DEFPUSHBUTTON)
                 b->SetDefault();
             w = b;

@@ -274,10 +274,20 @@ public:
     wxCoord OnMeasureItem(size_t item) const override;
 };
 
+// Before a frame's first show: the window gets the size it will ask the window manager for as
+// its layout size, so that the toolkit's first layout of its tool bar and menu bar is the real
+// one (see CFrameWnd.cpp).
+void SizeBeforeFirstShow(wxTopLevelWindow* window);
+
 // Top-level windows of the library.
 class KFrame : public wxFrame, public KWindowBase {
 public:
     using wxFrame::wxFrame;
+    bool Show(bool show = true) override {
+        if (show)
+            SizeBeforeFirstShow(this);
+        return wxFrame::Show(show);
+    }
 };
 class KDialog : public wxDialog, public KWindowBase {
 public:

@@ -1,0 +1,47 @@
+// GTK lays a push button, check box or radio button out at least as wide as its whole label. A
+// dialog template gives the control its own rectangle, made for the system's font; where the
+// label is wider than that, GTK printed a critical at every layout of the dialog. The system clips
+// such a label; here it ends in an ellipsis, and a label that fits is drawn as before.
+//
+// A window with scroll bars is a scrolled window of GTK, which cannot be laid out in less than
+// the room of its scroll bars (the split window keeps its panes at least that wide).
+#include "platform/afx/wnd/ButtonLabel.h"
+
+#include <wx/window.h>
+
+#include <gtk/gtk.h>
+
+namespace afxwnd {
+
+void LetButtonLabelShrink(wxWindow* button) {
+    auto* widget = button ? static_cast<GtkWidget*>(button->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_BUTTON(widget))
+        return;
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
+    if (label && GTK_IS_LABEL(label))
+        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
+wxSize ScrollBarRoom(wxWindow* window) {
+    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget))
+        return wxSize(0, 0);
+    // Across: the horizontal bar's shortest length and the vertical bar's thickness; down, the
+    // other way round. A bar that is not shown takes no room.
+    wxSize room(0, 0);
+    auto add = [&room](GtkWidget* bar) {
+        if (!bar || !gtk_widget_get_visible(bar))
+            return;
+        int width = 0;
+        int height = 0;
+        gtk_widget_get_preferred_width(bar, &width, nullptr);
+        gtk_widget_get_preferred_height(bar, &height, nullptr);
+        room.x += width;
+        room.y += height;
+    };
+    add(gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(widget)));
+    add(gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(widget)));
+    return room;
+}
+
+} // namespace afxwnd

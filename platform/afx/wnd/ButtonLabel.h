@@ -1,0 +1,19 @@
+// How the toolkit's widgets fit the rectangles the program gives them: the label of a push
+// button, check box or radio button, and a window with scroll bars.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+namespace afxwnd {
+
+// Lets the button's label end in an ellipsis where the button is narrower than the label, as the
+// system clips it, instead of the toolkit asking for the label's whole width.
+void LetButtonLabelShrink(wxWindow* button);
+
+// The smallest size the toolkit can lay out a window with scroll bars in (the room of its scroll
+// bars); 0x0 for any other window.
+wxSize ScrollBarRoom(wxWindow* window);
+
+} // namespace afxwnd
