@@ -46,15 +46,13 @@ bool IsTolerated(const std::string& domain, const std::string& message) {
 std::string Field(const GLogField* fields, gsize count, const char* key) {
     for (gsize i = 0; i < count; ++i)
         if (std::strcmp(fields[i].key, key) == 0 && fields[i].value != nullptr)
-            return fields[i].length < 0
-                       ? std::string(static_cast<const char*>(fields[i].value))
-                       : std::string(static_cast<const char*>(fields[i].value),
-                                     static_cast<size_t>(fields[i].length));
+            return fields[i].length < 0 ? std::string(static_cast<const char*>(fields[i].value))
+                                        : std::string(static_cast<const char*>(fields[i].value),
+                                                      static_cast<size_t>(fields[i].length));
     return {};
 }
 
-GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count,
-                       gpointer data) {
+GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
     const GLogWriterOutput out = g_log_writer_default(level, fields, count, data);
     if ((level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0 || !g_watching)
         return out;
