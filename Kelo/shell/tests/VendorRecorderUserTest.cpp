@@ -6,6 +6,7 @@
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilation/ui/tests/BurnPageSteps.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/devices/RecorderDlg.h"
@@ -108,15 +109,7 @@ TEST_F(VendorRecorderUserTest, EachRecorderIsListedAndTheSonyWritesTheCompilatio
         ASSERT_NE(page, nullptr);
         sheet->SetActivePage(page);
         ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-        for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
-            if (page->IsDlgButtonChecked(id)) {
-                m_user.ClickItem(page, id);
-                EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
-            }
-        if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
-            m_user.ClickItem(page, IDC_BURN_WRITE);
-            EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE); }));
-        }
+        ChooseWriteOnly(m_user, page);
         SaveScreenshot(sheet, "write-cd-to-sony.png");
         m_user.ClickItem(sheet, IDOK);
     });

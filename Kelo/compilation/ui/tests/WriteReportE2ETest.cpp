@@ -6,6 +6,7 @@
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilation/ui/tests/BurnPageSteps.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/ProfileStore.h"
 #include "platform/aspi/virtual/MmcDevice.h"
@@ -132,16 +133,7 @@ protected:
         m_script.Then([this](CWnd* sheet) {
             CBurnCDGeneral* page = static_cast<CNewDlog*>(sheet)->GetBurnPage();
             ASSERT_NE(page, nullptr);
-            for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
-                if (page->IsDlgButtonChecked(id)) {
-                    m_user.ClickItem(page, id);
-                    EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
-                }
-            if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
-                m_user.ClickItem(page, IDC_BURN_WRITE);
-                EXPECT_TRUE(
-                    WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE) != 0; }));
-            }
+            ChooseWriteOnly(m_user, page);
             m_user.ClickItem(sheet, IDOK);
         });
         // "Please insert the CD to write to...": it finds the disc on its own and goes.
