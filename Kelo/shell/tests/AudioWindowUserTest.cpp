@@ -12,6 +12,7 @@
 #include "Kelo/compilation/ui/CompilationTypeList.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilation/ui/tests/BurnPageSteps.h"
 #include "Kelo/compilations/audio/play/AudioPlayResource.h"
 #include "Kelo/compilations/audio/play/EditIndexPropertyPage.h"
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
@@ -28,7 +29,7 @@
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/ShellCompilationUi.h"
-#include "Kelo/shell/tests/ProgramUserSupport.h"
+#include "Kelo/shell/tests/TrackWindowUserSupport.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
@@ -52,14 +53,13 @@
 
 namespace fs = std::filesystem;
 using namespace kelotest::gui;
-using Bytes = std::vector<unsigned char>;
 
 namespace shelltest {
 namespace {
 
 constexpr char kIsrc[] = "DEA129912345";
 
-class AudioWindowUserTest : public ProgramUserFixture {
+class AudioWindowUserTest : public TrackWindowUserFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(kelotest::HaveTool("sox"));
@@ -81,14 +81,7 @@ protected:
         CProfileStore("Software\\Zarvel\\Kelo - Caldra")
             .WriteString("Settings", "BrowserDir", m_music.string().c_str());
         ASSERT_NO_FATAL_FAILURE(ProgramUserFixture::SetUp());
-        auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
-        ASSERT_NE(bus, nullptr);
-        m_mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
-        ASSERT_NE(m_mmc, nullptr);
-        m_mmc->SetRealTime(false);
-        m_mmc->RemoveDisc();
-        m_mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        ASSERT_NE(GetCurrentRecorder(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(InsertBlankCdR());
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
             EXPECT_TRUE(WaitActive(status));
             m_user.ClickItem(status, IDC_STATUS_DISCARD);
@@ -100,38 +93,6 @@ protected:
     }
 
     CAudioFrame* ActiveAudioFrame() { return dynamic_cast<CAudioFrame*>(Frame()->MDIGetActive()); }
-    static std::vector<std::string> Titles(CAudioDoc* doc) {
-        std::vector<std::string> titles;
-        for (int i = 0; doc && i < doc->GetTracks().GetSize(); ++i)
-            titles.push_back(doc->GetTracks().GetEntry(i)->m_strTitle.Str());
-        return titles;
-    }
-    static wxPoint Middle(const CRect& r) { return wxPoint(r.CenterPoint().x, r.CenterPoint().y); }
-    static wxPoint OnScreen(CWnd* view, int x, int y) {
-        CPoint p(x, y);
-        view->ClientToScreen(&p);
-        return wxPoint(p.x, p.y);
-    }
-    // A click with a key held.
-    void ClickHolding(const wxPoint& at, int key) {
-        m_user.MoveTo(at);
-        m_sim.KeyDown(key);
-        Deliver();
-        m_sim.MouseClick();
-        Deliver();
-        m_sim.KeyUp(key);
-        Deliver();
-    }
-    // Presses at from, moves in steps to to, lets go there.
-    void Drag(const wxPoint& from, const wxPoint& to) {
-        m_user.MoveTo(from);
-        m_sim.MouseDown();
-        Deliver();
-        for (int step = 1; step <= 4; ++step)
-            m_user.MoveTo(from + (to - from) * step / 4);
-        m_sim.MouseUp();
-        Deliver();
-    }
     // A field of a dialog emptied and typed into.
     void Retype(CWnd* dialog, int id, const std::string& text) {
         CWnd* field = dialog->GetDlgItem(id);
@@ -143,15 +104,8 @@ protected:
         ASSERT_TRUE(WaitText(field, ""));
         ASSERT_TRUE(m_user.TypeInto(field, text));
     }
-    Bytes SoxRaw(const fs::path& source) {
-        const std::string raw = source.string() + ".raw";
-        kelotest::RunTool("sox " + kelotest::Quote(source.string()) +
-                          " -t raw -e signed -b 16 -L " + kelotest::Quote(raw));
-        return kelotest::ReadFileBytes(raw);
-    }
 
     fs::path m_music;
-    aspi::CMmcRecorder* m_mmc = nullptr;
 };
 
 TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtOnce) {
@@ -173,23 +127,8 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
             WaitFor("the types listed", [&] { return types->FindType(6) >= 0; });
             const int row = types->FindType(6);
             ASSERT_GE(row, 0) << "no Audio-CD among the types";
-            // The arrow keys go down the list to Audio-CD; each type changes the sheet's pages,
-            // after which a click on the selected type gives the list the focus again.
-            for (int guard = 0; guard < 10 && types->GetSelectedRow() < row; ++guard) {
-                const int from = types->GetSelectedRow();
-                ASSERT_TRUE(WaitFor("the sheet at the selected type", [&] {
-                    const CCompilationTypeItem* item = types->GetTypeItem(from);
-                    return item && sheet->GetType() == item->m_nType;
-                }));
-                CRect selected;
-                ASSERT_TRUE(types->GetItemRect(from, &selected, 0));
-                types->ClientToScreen(&selected);
-                m_user.ClickAt(Middle(selected));
-                ASSERT_TRUE(WaitFocus(types));
-                m_user.Press(WXK_DOWN);
-                ASSERT_TRUE(
-                    WaitFor("the next type", [&] { return types->GetSelectedRow() != from; }));
-            }
+            // The arrow keys go down the list to Audio-CD.
+            ASSERT_NO_FATAL_FAILURE(WalkTypesDownTo(sheet, row));
             const bool chosen = WaitUntil([&] { return sheet->GetType() == 6; });
             SaveScreenshot(sheet, "audio-new-sheet.png");
             ASSERT_TRUE(chosen) << "row " << types->GetSelectedRow() << " of " << row;
@@ -360,16 +299,7 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
             ASSERT_NE(page, nullptr);
             sheet->SetActivePage(page);
             ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-            for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
-                if (page->IsDlgButtonChecked(id)) {
-                    m_user.ClickItem(page, id);
-                    EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
-                }
-            for (int id : {IDC_BURN_WRITE, IDC_BURN_DAO})
-                if (!page->IsDlgButtonChecked(id)) {
-                    m_user.ClickItem(page, id);
-                    EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(id) != 0; }));
-                }
+            ChooseWriteOnly(m_user, page, true);
             SaveScreenshot(sheet, "audio-write-sheet.png");
             m_user.ClickItem(sheet, IDOK);
         });
@@ -406,14 +336,7 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
         EXPECT_EQ(tracks[size_t(t)].length, int(lengths[t]));
         Bytes expected = SoxRaw(order[t]);
         ASSERT_EQ(expected.size(), lengths[t] * 2352);
-        Bytes block(2352);
-        for (std::size_t k = 0; k < lengths[t]; ++k) {
-            CBuffer* buffer = GetBuffer(block.data(), block.size());
-            ASSERT_EQ(driver->ReadCDDA(buffer, tracks[size_t(t)].start + int(k), 1, 0, 0), 0) << k;
-            delete buffer;
-            ASSERT_TRUE(std::equal(block.begin(), block.end(), expected.begin() + long(k * 2352)))
-                << "block " << k;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectAudioReadBack(driver, tracks[size_t(t)].start, expected));
     }
     EXPECT_EQ(tracks[1].start - (tracks[0].start + tracks[0].length), 75) << "the second pause";
     char isrc[13] = {};
@@ -486,16 +409,7 @@ TEST_F(AudioWindowUserTest, WriteCdStopsAtThePauseWarningAndNamesAChangedSource)
         CBurnCDGeneral* page = sheet->GetBurnPage();
         sheet->SetActivePage(page);
         ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-        for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
-            if (page->IsDlgButtonChecked(id)) {
-                m_user.ClickItem(page, id);
-                EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
-            }
-        for (int id : {IDC_BURN_WRITE, IDC_BURN_DAO})
-            if (!page->IsDlgButtonChecked(id)) {
-                m_user.ClickItem(page, id);
-                EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(id) != 0; }));
-            }
+        ChooseWriteOnly(m_user, page, true);
         m_user.ClickItem(sheet, IDOK);
     };
     {

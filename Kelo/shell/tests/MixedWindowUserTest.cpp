@@ -12,6 +12,7 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/MultiTrackBurnStatusDlg.h"
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilation/ui/tests/BurnPageSteps.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
@@ -35,7 +36,7 @@
 #include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/shell/ShellResource.h"
-#include "Kelo/shell/tests/ProgramUserSupport.h"
+#include "Kelo/shell/tests/TrackWindowUserSupport.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/WndImpl.h"
 #include "platform/aspi/AspiBackend.h"
@@ -59,7 +60,6 @@
 
 namespace fs = std::filesystem;
 using namespace kelotest::gui;
-using Bytes = std::vector<unsigned char>;
 
 namespace shelltest {
 namespace {
@@ -68,7 +68,7 @@ const int kBlocks[3] = {400, 300, 350};
 const char* const kDataFiles[] = {"README.TXT", "EMPTY.DAT", "DOCS/NOTES.TXT",
                                   "DOCS/DEEP/LEAF.BIN"};
 
-class MixedWindowUserTest : public ProgramUserFixture {
+class MixedWindowUserTest : public TrackWindowUserFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(kelotest::HaveTool("sox") && kelotest::HaveTool("isoinfo") &&
@@ -95,14 +95,7 @@ protected:
         CProfileStore("Software\\Zarvel\\Kelo - Caldra")
             .WriteString("Settings", "BrowserDir", m_source.string().c_str());
         ASSERT_NO_FATAL_FAILURE(ProgramUserFixture::SetUp());
-        auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
-        ASSERT_NE(bus, nullptr);
-        m_mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
-        ASSERT_NE(m_mmc, nullptr);
-        m_mmc->SetRealTime(false);
-        m_mmc->RemoveDisc();
-        m_mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
-        ASSERT_NE(GetCurrentRecorder(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(InsertBlankCdR());
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
             EXPECT_NE(dynamic_cast<CMultiTrackBurnStatusDlg*>(status), nullptr);
             EXPECT_TRUE(WaitActive(status));
@@ -117,22 +110,6 @@ protected:
 
     CMixModeFrame* ActiveMixFrame() {
         return dynamic_cast<CMixModeFrame*>(Frame()->MDIGetActive());
-    }
-    static wxPoint Middle(const CRect& r) { return wxPoint(r.CenterPoint().x, r.CenterPoint().y); }
-    static wxPoint OnScreen(CWnd* view, int x, int y) {
-        CPoint p(x, y);
-        view->ClientToScreen(&p);
-        return wxPoint(p.x, p.y);
-    }
-    // Presses at from, moves in steps to to, lets go there.
-    void Drag(const wxPoint& from, const wxPoint& to) {
-        m_user.MoveTo(from);
-        m_sim.MouseDown();
-        Deliver();
-        for (int step = 1; step <= 4; ++step)
-            m_user.MoveTo(from + (to - from) * step / 4);
-        m_sim.MouseUp();
-        Deliver();
     }
     static int ListRow(CFSLFileView* files, const std::string& name) {
         for (int i = 0; i < files->GetList().GetSize(); ++i)
@@ -149,12 +126,6 @@ protected:
         auto* bar = dynamic_cast<wxToolBar*>(Frame()->GetToolBar().GetWx());
         return bar && bar->GetToolEnabled(afxwnd::MenuIdToWx(ID_FILE_WRITE_CD));
     }
-    static std::vector<std::string> Titles(CAudioDoc* doc) {
-        std::vector<std::string> titles;
-        for (int i = 0; doc && i < doc->GetTracks().GetSize(); ++i)
-            titles.push_back(doc->GetTracks().GetEntry(i)->m_strTitle.Str());
-        return titles;
-    }
     static std::vector<std::string> RootNames(CIsoDoc* doc) {
         std::vector<std::string> names;
         CIsoList* root = doc ? doc->GetRootList() : nullptr;
@@ -162,15 +133,8 @@ protected:
             names.push_back(root->GetEntry(i)->GetName());
         return names;
     }
-    Bytes SoxRaw(const fs::path& source) {
-        const std::string raw = source.string() + ".raw";
-        kelotest::RunTool("sox " + kelotest::Quote(source.string()) +
-                          " -t raw -e signed -b 16 -L " + kelotest::Quote(raw));
-        return kelotest::ReadFileBytes(raw);
-    }
 
     fs::path m_source;
-    aspi::CMmcRecorder* m_mmc = nullptr;
 };
 
 TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAndWritten) {
@@ -199,23 +163,7 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
             ASSERT_TRUE(types->GetItemRect(0, &first, 0) && types->GetItemRect(1, &second, 0));
             EXPECT_EQ(first.left, second.left);
             EXPECT_GT(second.top, first.top);
-            // Each type changes the sheet's pages, after which a click on the selected type
-            // gives the list the focus again.
-            for (int guard = 0; guard < 10 && types->GetSelectedRow() < row; ++guard) {
-                const int from = types->GetSelectedRow();
-                ASSERT_TRUE(WaitFor("the sheet at the selected type", [&] {
-                    const CCompilationTypeItem* item = types->GetTypeItem(from);
-                    return item && sheet->GetType() == item->m_nType;
-                }));
-                CRect selected;
-                ASSERT_TRUE(types->GetItemRect(from, &selected, 0));
-                types->ClientToScreen(&selected);
-                m_user.ClickAt(Middle(selected));
-                ASSERT_TRUE(WaitFocus(types));
-                m_user.Press(WXK_DOWN);
-                ASSERT_TRUE(
-                    WaitFor("the next type", [&] { return types->GetSelectedRow() != from; }));
-            }
+            ASSERT_NO_FATAL_FAILURE(WalkTypesDownTo(sheet, row));
             const bool chosen = WaitUntil([&] { return sheet->GetType() == IDR_TEMPLATE_MIXMODE; });
             SaveScreenshot(sheet, "mixed-new-sheet.png");
             ASSERT_TRUE(chosen) << "row " << types->GetSelectedRow() << " of " << row;
@@ -277,13 +225,7 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     ASSERT_GE(firstAudio, 0);
     ASSERT_EQ(lastAudio, firstAudio + 2);
     m_user.ClickAt(ListName(files, firstAudio));
-    m_user.MoveTo(ListName(files, lastAudio));
-    m_sim.KeyDown(WXK_SHIFT);
-    Deliver();
-    m_sim.MouseClick();
-    Deliver();
-    m_sim.KeyUp(WXK_SHIFT);
-    Deliver();
+    ClickHolding(ListName(files, lastAudio), WXK_SHIFT);
     ASSERT_TRUE(WaitFor("three files selected", [&] { return files->GetSelectedCount() == 3; }));
     {
         CRect client;
@@ -419,15 +361,7 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
             ASSERT_NE(page, nullptr);
             sheet->SetActivePage(page);
             ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-            for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
-                if (page->IsDlgButtonChecked(id)) {
-                    m_user.ClickItem(page, id);
-                    EXPECT_TRUE(WaitUntil([&] { return !page->IsDlgButtonChecked(id); }));
-                }
-            if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
-                m_user.ClickItem(page, IDC_BURN_WRITE);
-                EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE); }));
-            }
+            ChooseWriteOnly(m_user, page);
             SaveScreenshot(sheet, "mixed-write-sheet.png");
             m_user.ClickItem(sheet, IDOK);
         });
@@ -483,14 +417,7 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
         EXPECT_EQ(track.length, kBlocks[t]);
         const Bytes expected = SoxRaw(m_source / sources[t]);
         ASSERT_EQ(expected.size(), std::size_t(kBlocks[t]) * 2352);
-        Bytes block(2352);
-        for (int k = 0; k < kBlocks[t]; ++k) {
-            CBuffer* buffer = GetBuffer(block.data(), block.size());
-            ASSERT_EQ(driver->ReadCDDA(buffer, track.start + k, 1, 0, 0), 0) << k;
-            delete buffer;
-            ASSERT_TRUE(std::equal(block.begin(), block.end(), expected.begin() + long(k) * 2352))
-                << "block " << k;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectAudioReadBack(driver, track.start, expected));
     }
 }
 
