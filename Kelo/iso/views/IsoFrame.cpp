@@ -87,34 +87,47 @@ CIsoDoc* CIsoFrame::GetIsoDoc() {
     return tree ? dynamic_cast<CIsoDoc*>(tree->GetDocument()) : nullptr;
 }
 
+void ShowOriginalNames(CIsoDoc& iso) {
+    iso.m_nNameView = kViewLongNames;
+}
+
+void ShowIso9660Names(CIsoDoc& iso) {
+    if (iso.m_nIsoLevel == kIsoLevel1)
+        iso.m_nNameView = kViewLevel1;
+    else if (iso.m_nIsoLevel == kIsoLevel2)
+        iso.m_nNameView = kViewLevel2;
+}
+
+void UpdateOriginalNamesUI(CCmdUI* pCmdUI, const CIsoDoc* iso) {
+    pCmdUI->Enable(iso != nullptr);
+    pCmdUI->SetRadio(iso && iso->m_nNameView == kViewLongNames);
+}
+
+void UpdateIso9660NamesUI(CCmdUI* pCmdUI, const CIsoDoc* iso) {
+    pCmdUI->Enable(iso != nullptr);
+    pCmdUI->SetRadio(iso && iso->m_nNameView != kViewLongNames);
+}
+
 void CIsoFrame::OnViewOriginal() {
     if (CIsoDoc* doc = GetIsoDoc()) {
-        doc->m_nNameView = kViewLongNames;
+        ShowOriginalNames(*doc);
         doc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
     }
 }
 
 void CIsoFrame::OnUpdateViewOriginal(CCmdUI* pCmdUI) {
-    CIsoDoc* doc = GetIsoDoc();
-    pCmdUI->Enable(doc != nullptr);
-    pCmdUI->SetRadio(doc && doc->m_nNameView == kViewLongNames);
+    UpdateOriginalNamesUI(pCmdUI, GetIsoDoc());
 }
 
 void CIsoFrame::OnViewIso9660() {
-    CIsoDoc* doc = GetIsoDoc();
-    if (!doc)
-        return;
-    if (doc->m_nIsoLevel == kIsoLevel1)
-        doc->m_nNameView = kViewLevel1;
-    else if (doc->m_nIsoLevel == kIsoLevel2)
-        doc->m_nNameView = kViewLevel2;
-    doc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+    if (CIsoDoc* doc = GetIsoDoc()) {
+        ShowIso9660Names(*doc);
+        doc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+    }
 }
 
 void CIsoFrame::OnUpdateViewIso9660(CCmdUI* pCmdUI) {
-    CIsoDoc* doc = GetIsoDoc();
-    pCmdUI->Enable(doc != nullptr);
-    pCmdUI->SetRadio(doc && doc->m_nNameView != kViewLongNames);
+    UpdateIso9660NamesUI(pCmdUI, GetIsoDoc());
 }
 
 // The sort commands order the file list of the right pane.

@@ -10,6 +10,7 @@
 
 class CIsoDoc;
 class CIsoFileView;
+class CIsoTreeView;
 
 class CIsoFrame : public CHelpMDIChildWnd {
     DECLARE_DYNCREATE(CIsoFrame)
@@ -60,3 +61,18 @@ protected:
 protected:
     CSplitterWnd m_wndSplitter;
 };
+
+// The commands of a compilation's ISO panes, for every window that shows them. The caller repaints
+// the views of the document the window shows afterwards (ISOHINT_REPAINT).
+//
+// View > Original: the names as they were.
+void ShowOriginalNames(CIsoDoc& iso);
+// View > ISO 9660: the ISO names of the compilation's level; the levels without ISO names of their
+// own keep the names they show.
+void ShowIso9660Names(CIsoDoc& iso);
+// The radio marks of the two, off and disabled without a document.
+void UpdateOriginalNamesUI(CCmdUI* pCmdUI, const CIsoDoc* iso);
+void UpdateIso9660NamesUI(CCmdUI* pCmdUI, const CIsoDoc* iso);
+// Edit > Find: the find dialog over iso; a hit is shown in the tree and the file list as the one
+// selected row.
+void FindInIsoPanes(CIsoDoc* iso, CIsoTreeView* tree, CIsoFileView* files, CWnd* parent);

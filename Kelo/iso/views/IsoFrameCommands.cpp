@@ -51,14 +51,11 @@ std::vector<CIsoListEntry*> FileSelection(CIsoFileView* files) {
 
 } // namespace
 
-void CIsoFrame::OnFind() {
-    CIsoDoc* doc = GetIsoDoc();
-    auto* tree = dynamic_cast<CIsoTreeView*>(m_wndSplitter.GetPane(0, 0));
-    auto* files = dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1));
-    if (!doc || !tree || !files)
+void FindInIsoPanes(CIsoDoc* iso, CIsoTreeView* tree, CIsoFileView* files, CWnd* parent) {
+    if (!iso || !tree || !files)
         return;
     CDlgFind dialog(
-        doc,
+        iso,
         [tree, files](const CString& folder, CIsoListEntry* entry) {
             tree->SelectFolderPath(folder);
             files->ShowFolder(folder, entry);
@@ -66,8 +63,13 @@ void CIsoFrame::OnFind() {
             entry->SetCopyMark(1);
             files->Invalidate(TRUE);
         },
-        this);
+        parent);
     dialog.DoModal();
+}
+
+void CIsoFrame::OnFind() {
+    FindInIsoPanes(GetIsoDoc(), dynamic_cast<CIsoTreeView*>(m_wndSplitter.GetPane(0, 0)),
+                   dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1)), this);
 }
 
 void CIsoFrame::OnUpdateFind(CCmdUI* pCmdUI) {

@@ -8,10 +8,10 @@
 #include "Kelo/compilations/audio/ui/AudioView.h"
 #include "Kelo/compilations/mixed/MixModeDoc.h"
 #include "Kelo/iso/IsoDoc.h"
-#include "Kelo/iso/ui/DlgFind.h"
 #include "Kelo/iso/ui/IsoDocDialogs.h"
 #include "Kelo/iso/ui/IsoQuestions.h"
 #include "Kelo/iso/views/IsoFileView.h"
+#include "Kelo/iso/views/IsoFrame.h"
 #include "Kelo/iso/views/IsoTreeList.h"
 #include "Kelo/iso/views/IsoTreeView.h"
 #include "Kelo/iso/views/IsoViewsResource.h"
@@ -181,20 +181,7 @@ void CMixModeFrame::OnRefreshCompilation() {
 void CMixModeFrame::OnFind() {
     CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
     auto* tree = m_wndIso.m_hWnd ? dynamic_cast<CIsoTreeView*>(m_wndIso.GetPane(0, 0)) : nullptr;
-    CIsoFileView* files = GetIsoFileView();
-    if (!iso || !tree || !files)
-        return;
-    CDlgFind dialog(
-        iso,
-        [tree, files](const CString& folder, CIsoListEntry* entry) {
-            tree->SelectFolderPath(folder);
-            files->ShowFolder(folder, entry);
-            // The list keeps a row's selection in its entry: the hit is the one selected row.
-            entry->SetCopyMark(1);
-            files->Invalidate(TRUE);
-        },
-        this);
-    dialog.DoModal();
+    FindInIsoPanes(iso, tree, GetIsoFileView(), this);
 }
 
 void CMixModeFrame::OnUpdateFind(CCmdUI* pCmdUI) {
@@ -203,33 +190,24 @@ void CMixModeFrame::OnUpdateFind(CCmdUI* pCmdUI) {
 
 void CMixModeFrame::OnViewOriginal() {
     if (CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr) {
-        iso->m_nNameView = kViewLongNames;
+        ShowOriginalNames(*iso);
         m_pDoc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
     }
 }
 
 void CMixModeFrame::OnUpdateViewOriginal(CCmdUI* pCmdUI) {
-    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
-    pCmdUI->Enable(iso != nullptr);
-    pCmdUI->SetRadio(iso && iso->m_nNameView == kViewLongNames);
+    UpdateOriginalNamesUI(pCmdUI, m_pDoc ? m_pDoc->GetIsoDoc() : nullptr);
 }
 
 void CMixModeFrame::OnViewIso9660() {
-    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
-    if (!iso)
-        return;
-    // Only the name levels that have ISO names of their own show them.
-    if (iso->m_nIsoLevel == kIsoLevel1)
-        iso->m_nNameView = kViewLevel1;
-    else if (iso->m_nIsoLevel == kIsoLevel2)
-        iso->m_nNameView = kViewLevel2;
-    m_pDoc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+    if (CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr) {
+        ShowIso9660Names(*iso);
+        m_pDoc->UpdateAllViews(nullptr, ISOHINT_REPAINT, nullptr);
+    }
 }
 
 void CMixModeFrame::OnUpdateViewIso9660(CCmdUI* pCmdUI) {
-    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
-    pCmdUI->Enable(iso != nullptr);
-    pCmdUI->SetRadio(iso && iso->m_nNameView != kViewLongNames);
+    UpdateIso9660NamesUI(pCmdUI, m_pDoc ? m_pDoc->GetIsoDoc() : nullptr);
 }
 
 // The window keeps its files in name order: the other orders are not offered.
