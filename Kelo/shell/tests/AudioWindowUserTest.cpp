@@ -292,17 +292,8 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
     // ---- File > Write CD, disc-at-once, to the emulated recorder
     {
         ModalScript script;
-        script.Then([&](CWnd* modal) {
-            auto* sheet = dynamic_cast<CNewDlog*>(modal);
-            ASSERT_NE(sheet, nullptr) << TextOf(modal);
-            CBurnCDGeneral* page = sheet->GetBurnPage();
-            ASSERT_NE(page, nullptr);
-            sheet->SetActivePage(page);
-            ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-            ChooseWriteOnly(m_user, page, true);
-            SaveScreenshot(sheet, "audio-write-sheet.png");
-            m_user.ClickItem(sheet, IDOK);
-        });
+        script.Then(
+            [&](CWnd* modal) { ConfirmWriteOnly(m_user, modal, true, "audio-write-sheet.png"); });
         script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
         Menu('F', 'W');
         EXPECT_TRUE(script.WaitDone());
@@ -403,15 +394,7 @@ TEST_F(AudioWindowUserTest, WriteCdStopsAtThePauseWarningAndNamesAChangedSource)
     }
 
     // The sheet with Write and Disc-At-Once on, confirmed.
-    auto confirmWrite = [this](CWnd* modal) {
-        auto* sheet = dynamic_cast<CNewDlog*>(modal);
-        ASSERT_NE(sheet, nullptr) << TextOf(modal);
-        CBurnCDGeneral* page = sheet->GetBurnPage();
-        sheet->SetActivePage(page);
-        ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-        ChooseWriteOnly(m_user, page, true);
-        m_user.ClickItem(sheet, IDOK);
-    };
+    auto confirmWrite = [this](CWnd* modal) { ConfirmWriteOnly(m_user, modal, true); };
     {
         std::vector<CString> lines;
         ModalScript script;

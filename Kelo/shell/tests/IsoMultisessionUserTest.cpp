@@ -91,16 +91,7 @@ protected:
     // sheet first.
     void WriteWithTheMenu(ModalScript& script, std::function<void(CNewDlog*)> sheetStep = {}) {
         script.Then([this, sheetStep](CWnd* modal) {
-            auto* sheet = dynamic_cast<CNewDlog*>(modal);
-            ASSERT_NE(sheet, nullptr) << TextOf(modal);
-            if (sheetStep)
-                sheetStep(sheet);
-            CBurnCDGeneral* page = sheet->GetBurnPage();
-            ASSERT_NE(page, nullptr);
-            sheet->SetActivePage(page);
-            ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-            ChooseWriteOnly(m_user, page);
-            m_user.ClickItem(sheet, IDOK);
+            ConfirmWriteOnly(m_user, modal, false, {}, sheetStep);
         });
         // The wait for the disc finds it in the drive by itself.
         script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });

@@ -354,16 +354,9 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     {
         ModalScript script;
         script.Then([&](CWnd* modal) {
-            auto* sheet = dynamic_cast<CNewDlog*>(modal);
-            ASSERT_NE(sheet, nullptr) << TextOf(modal);
-            EXPECT_EQ(sheet->GetType(), IDR_TEMPLATE_MIXMODE);
-            CBurnCDGeneral* page = sheet->GetBurnPage();
-            ASSERT_NE(page, nullptr);
-            sheet->SetActivePage(page);
-            ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-            ChooseWriteOnly(m_user, page);
-            SaveScreenshot(sheet, "mixed-write-sheet.png");
-            m_user.ClickItem(sheet, IDOK);
+            ConfirmWriteOnly(m_user, modal, false, "mixed-write-sheet.png", [](CNewDlog* sheet) {
+                EXPECT_EQ(sheet->GetType(), IDR_TEMPLATE_MIXMODE);
+            });
         });
         script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
         m_user.ChooseMenuItem('F', 'W');

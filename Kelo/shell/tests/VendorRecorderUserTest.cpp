@@ -102,17 +102,8 @@ TEST_F(VendorRecorderUserTest, EachRecorderIsListedAndTheSonyWritesTheCompilatio
     CIsoFrame* frame = OpenFixture();
     ASSERT_NE(frame, nullptr);
     ModalScript script;
-    script.Then([this](CWnd* modal) {
-        auto* sheet = dynamic_cast<CNewDlog*>(modal);
-        ASSERT_NE(sheet, nullptr) << TextOf(modal);
-        CBurnCDGeneral* page = sheet->GetBurnPage();
-        ASSERT_NE(page, nullptr);
-        sheet->SetActivePage(page);
-        ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
-        ChooseWriteOnly(m_user, page);
-        SaveScreenshot(sheet, "write-cd-to-sony.png");
-        m_user.ClickItem(sheet, IDOK);
-    });
+    script.Then(
+        [this](CWnd* modal) { ConfirmWriteOnly(m_user, modal, false, "write-cd-to-sony.png"); });
     script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
     m_user.ChooseMenuItem('F', 'W');
     ASSERT_TRUE(script.WaitDone());

@@ -4,9 +4,13 @@
 
 #include "Kelo/compilation/ui/BurnCDGeneral.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
+#include "Kelo/compilation/ui/NewDlog.h"
 #include "testing/GuiDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace kelotest::gui {
 
@@ -26,6 +30,26 @@ inline void ChooseWriteOnly(User& user, CBurnCDGeneral* page, bool discAtOnce = 
             EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(id) != 0; }));
         }
     }
+}
+
+// The write sheet (modal) confirmed for writing alone: first looks at the sheet when given, then
+// its burn page is brought up and set as ChooseWriteOnly sets it, pictured as picture when one is
+// named, and OK clicked.
+inline void ConfirmWriteOnly(User& user, CWnd* modal, bool discAtOnce = false,
+                             const std::string& picture = {},
+                             const std::function<void(CNewDlog*)>& looks = {}) {
+    auto* sheet = dynamic_cast<CNewDlog*>(modal);
+    ASSERT_NE(sheet, nullptr) << TextOf(modal);
+    if (looks)
+        looks(sheet);
+    CBurnCDGeneral* page = sheet->GetBurnPage();
+    ASSERT_NE(page, nullptr);
+    sheet->SetActivePage(page);
+    ASSERT_TRUE(WaitUntil([&] { return page->IsWindowVisible(); }));
+    ChooseWriteOnly(user, page, discAtOnce);
+    if (!picture.empty())
+        SaveScreenshot(sheet, picture);
+    user.ClickItem(sheet, IDOK);
 }
 
 } // namespace kelotest::gui
