@@ -149,6 +149,15 @@ int CBaseTransfer::GetOption(int option, unsigned long* value) {
         *value = static_cast<unsigned long>(format);
         return 0;
     }
+    case TRFOPT_MIXEDBLOCKSIZES: {
+        if (!m_pDriver)
+            return TRF_NO_DRIVER;
+        CAPVALUE mixable = 1;
+        if (m_pDriver->GetCapability(CDRCAP_MIXEDBLOCKSIZES, &mixable) != 0)
+            mixable = 1;
+        *value = mixable ? 1 : 0;
+        return 0;
+    }
     default:
         return kTransferUnknownOption;
     }
@@ -161,6 +170,7 @@ int CBaseTransfer::SetOption(int option, unsigned long value) {
     case TRFOPT_MINAUDIOTRACK:
     case TRFOPT_MINISOTRACK:
     case TRFOPT_WRITEFORMAT:
+    case TRFOPT_MIXEDBLOCKSIZES:
         return kTransferReadOnlyOption;
     case TRFOPT_CACHELIMIT:
         m_nCacheLimit = value;

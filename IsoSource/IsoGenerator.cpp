@@ -78,6 +78,7 @@ int CIsoGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* compi
     layout.m_appendedBytes = GetAppendedSize();
     layout.m_minimumBlocks = m_minimumBlocks;
     layout.m_progress = progress;
+    layout.m_streamFiles = m_streamFiles.empty() ? nullptr : &m_streamFiles;
     run.progress = progress;
     int result = -1;
     if (compilation && compilation->IsKind(kCompilationIso)) {

@@ -4,6 +4,7 @@
 // generator replaces.
 #pragma once
 
+#include "IsoSource/IsoTree.h"
 #include "interfaces/TrackGenerator.h"
 
 #include <memory>
@@ -37,6 +38,9 @@ public:
     virtual unsigned long GetAppendedSize();
 
     unsigned long GetImageBlocks() const { return m_imageBlocks; }
+    // The files of the compilation's tree whose data lies in Form 2 sectors of other tracks,
+    // for the layouts from now on.
+    void SetStreamFiles(IsoStreamFiles files) { m_streamFiles = std::move(files); }
     // The layout of the run that Prepare made, until Cleanup ends it; null outside a run.
     const CIsoLayout* GetLayout() const;
 
@@ -52,4 +56,5 @@ private:
     unsigned long m_minimumBlocks = 0;
     // Everything of one generation, from Prepare to Cleanup.
     std::unique_ptr<CIsoGeneration> m_run;
+    IsoStreamFiles m_streamFiles;
 };

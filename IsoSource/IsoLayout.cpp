@@ -160,6 +160,7 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
         context.defaultVersion = m_version;
         context.directoriesDone = &m_directoriesDone;
         context.directoriesTotal = &m_directoriesTotal;
+        context.streamFiles = m_streamFiles;
         if (!IsUnsetDate(m_info.creation))
             context.volumeDate = m_info.creation;
         CIsoItem* root = m_compilation ? m_compilation->GetRootItem() : nullptr;

@@ -63,6 +63,8 @@ public:
     unsigned long m_minimumBlocks = 0;
     unsigned long m_appendedBytes = 0;
     const unsigned char* m_zeroSector = nullptr;
+    // Files of the tree whose data lies in Form 2 sectors of other tracks, or null.
+    const IsoStreamFiles* m_streamFiles = nullptr;
 
     // Builds the layout from the items of proc (or, with none, of the compilation); 0, or 1 or
     // a negative code (everything is released then).

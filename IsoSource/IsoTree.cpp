@@ -265,11 +265,17 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
     int pos = kDrFixedBytes + static_cast<int>(idLength);
     pos += pos & 1;
     if (m_context.xa) {
+        const IsoStreamFile* stream = directory ? nullptr : StreamOf(item);
+        const int attributes = directory ? kXaDirAttributes
+                               : stream  ? kXaForm2FileAttributes
+                                         : kXaFileAttributes;
         if (!PutBE16(record, static_cast<size_t>(pos + kXaAttributes),
-                     directory ? kXaDirAttributes : kXaFileAttributes))
+                     static_cast<std::uint32_t>(attributes)))
             return 0;
         rec[pos + kXaSignature] = 'X';
         rec[pos + kXaSignature + 1] = 'A';
+        if (stream)
+            rec[pos + kXaFileNumber] = static_cast<unsigned char>(stream->fileNumber);
         pos += kXaFieldBytes;
     }
     if (fileType) {
@@ -284,6 +290,13 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
             return 0;
     }
     return len;
+}
+
+const IsoStreamFile* CIsoTree::StreamOf(const CIsoItem* item) const {
+    if (!m_context.xa || !m_context.streamFiles || !item)
+        return nullptr;
+    auto found = m_context.streamFiles->find(item);
+    return found == m_context.streamFiles->end() ? nullptr : &found->second;
 }
 
 int CIsoTree::WriteRecords(CSectorList& list) {
@@ -348,10 +361,12 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, const ISOTM& pare
         }
         int size = slot.file->GetSize();
         if (size >= 0) {
-            len = FormatRecord(rec, static_cast<std::uint32_t>(slot.item->GetDiscBlock()),
-                               static_cast<std::uint32_t>(size), slot.item, name.Text(), 0,
-                               slot.file->GetInterleaveUnit(), slot.file->GetInterleaveGap(), false,
-                               version);
+            const IsoStreamFile* stream = StreamOf(slot.item);
+            const std::uint32_t length =
+                stream ? stream->sectors * kSectorBytes : static_cast<std::uint32_t>(size);
+            len = FormatRecord(rec, static_cast<std::uint32_t>(slot.item->GetDiscBlock()), length,
+                               slot.item, name.Text(), 0, slot.file->GetInterleaveUnit(),
+                               slot.file->GetInterleaveGap(), false, version);
             if (len == 0) {
                 new CIsoGenPlaceError(kIsoSourceName, __LINE__, slot.item);
                 return kIsoGenBadPlace;

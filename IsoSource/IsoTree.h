@@ -8,11 +8,21 @@
 #include "interfaces/IsoItems.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 class CBurnProgress;
+
+// A file whose data lies in Mode 2 Form 2 sectors of another track (a Video-CD's MPEG streams):
+// in a CD-ROM XA image its record says Form 2 with the stream's file number, and its data length
+// counts the sectors at 2048 bytes each, as ISO 9660 counts a file's sectors.
+struct IsoStreamFile {
+    int fileNumber = 0;
+    std::uint32_t sectors = 0;
+};
+using IsoStreamFiles = std::map<const CIsoItem*, IsoStreamFile>;
 
 // What a tree needs of the generation around it.
 struct IsoTreeContext {
@@ -23,6 +33,7 @@ struct IsoTreeContext {
     int* directoriesTotal = nullptr;
     // The date of a directory that has none of its own (the volume's creation date).
     ISOTM volumeDate{0, 0, 0, 0, -1, 0, 0, 0, 0};
+    const IsoStreamFiles* streamFiles = nullptr; // or null: none
 };
 
 // Where the sectors of a tree lie, for relocation.
@@ -93,6 +104,8 @@ private:
     // go without a date).
     ISOTM DateOf(CIsoItem* item) const;
     int RelocateNode(DirNode& node, CSectorList& list, const IsoTreePlan& plan, bool relocateItems);
+    // The stream file an item stands for in an XA image, or null.
+    const IsoStreamFile* StreamOf(const CIsoItem* item) const;
     // Formats a record into rec; its length, or 0 when it does not fit 255 bytes. The date is
     // the item's, or *date when given.
     int FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32_t length, CIsoItem* item,

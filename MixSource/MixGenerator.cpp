@@ -72,6 +72,7 @@ int CMixGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, int st
     m_isoTrack.SetNext(m_audioPart->GetFirstTrack());
     if (m_audioPart->IsDiscAtOnce())
         return GenerateDiscAtOnce(progress, transfer, xa);
+    m_isoTrack.SetWriteMode(-1);
 
     // Track-at-once: the data track opens the session, the audio generator writes the audio
     // tracks and ends it.
@@ -99,7 +100,38 @@ int CMixGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, int st
     return m_audio.Generate(progress, transfer, 0, 1);
 }
 
+// A transfer or driver that does not say keeps the image's blocks. A recorder that cannot mix
+// block sizes in one disc-at-once write gets the data track as raw sectors, as big as the audio
+// tracks' blocks.
+int CMixGenerator::ChooseDataWriteMode(CTransfer* transfer, bool xa) {
+    const unsigned long own = xa ? TRM_DATA_MODE2_2336 : TRM_DATA_MODE1;
+    const unsigned long raw = xa ? TRM_DATA_RAW_MODE2 : TRM_DATA_RAW_MODE1;
+    auto takes = [transfer](unsigned long mode, unsigned long* format) {
+        *format = (1ul << 16) | mode;
+        return transfer->GetOption(TRFOPT_WRITEFORMAT, format) == 0;
+    };
+    unsigned long format = own;
+    int mode = -1;
+    if (takes(own, &format)) {
+        unsigned long mixable = 1;
+        if (transfer->GetOption(TRFOPT_MIXEDBLOCKSIZES, &mixable) != 0)
+            mixable = 1;
+        if (format == own && !mixable && !(takes(raw, &format) && format == raw))
+            format = TRM_ILLEGAL_MODE;
+        if (format != own && format != raw) {
+            new CMixSourceError(kMixSourceName, __LINE__, kMixNoWriteFormat);
+            return kMixNoWriteFormat;
+        }
+        if (format == raw)
+            mode = static_cast<int>(raw);
+    }
+    m_isoTrack.SetWriteMode(mode);
+    return 0;
+}
+
 int CMixGenerator::GenerateDiscAtOnce(CBurnProgress* progress, CTransfer* transfer, bool xa) {
+    if (const int chosen = ChooseDataWriteMode(transfer, xa); chosen != 0)
+        return chosen;
     DAOINFO* info = nullptr;
     CUESHEET* cue = nullptr;
     unsigned long cueBytes = 0;

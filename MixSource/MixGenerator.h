@@ -8,7 +8,8 @@
 //
 // Track-at-once: the ISO track, then the audio generator's own pass over the audio tracks, which
 // ends the session. Disc-at-once (when the audio part is set to it): one cue sheet for all
-// tracks, built by the transfer from the chain of tracks.
+// tracks, built by the transfer from the chain of tracks; the data track goes in the form the
+// recorder takes it (raw sectors where its driver takes data only so).
 #pragma once
 
 #include "AudioSource/AudioTrackGenerator.h"
@@ -45,6 +46,10 @@ private:
     bool Parts(CCompilationInterface* compilation, CIsoCompilationInterface** iso,
                CAudioCompilationBase** audio);
     int GenerateDiscAtOnce(CBurnProgress* progress, CTransfer* transfer, bool xa);
+    // Asks the transfer in which form the recorder takes the data track disc-at-once and sets
+    // the ISO track to it: the image's own blocks, or raw sectors the transfer makes from them.
+    // 0, or kMixNoWriteFormat (recorded) when the recorder takes neither.
+    int ChooseDataWriteMode(CTransfer* transfer, bool xa);
 
     CIsoGenerator m_iso;
     CAudioTrackGenerator m_audio;

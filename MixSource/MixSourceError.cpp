@@ -15,6 +15,7 @@ const ERRMSGENTRY kMixRows[] = {
     { -5, 1, kIconError, "Error while writing a track"},
     { -6, 1, kIconError, "Error in EndDisk"},
     { -7, 1, kIconError, "Error while generating disc at once data"},
+    { -8, 1, kIconError, "The recorder cannot write the data track of a mixed-mode disc disc-at-once"},
 };
 // clang-format on
 

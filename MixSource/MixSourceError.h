@@ -13,6 +13,7 @@ constexpr int kMixStartDisk = -4;
 constexpr int kMixWrite = -5;
 constexpr int kMixEndDisk = -6;
 constexpr int kMixDaoLayout = -7;
+constexpr int kMixNoWriteFormat = -8; // the recorder takes the data track in no form we make
 
 class CMixSourceError : public CKeloError {
 public:

@@ -26,10 +26,16 @@ constexpr long kLastSector = 100L * 60 * 75 - 1 - kLeadBlocks;
 constexpr int kSessionFormatXa = 0x20;
 constexpr int kVcdMaxMpegTracks = 98;
 
-// The sub-header values of the MPEG tracks.
-constexpr unsigned char kVideo[4] = {1, 1, 0x62, 0x0F};
-constexpr unsigned char kAudio[4] = {1, 1, 0x64, 0x7F};
-constexpr unsigned char kEmpty[4] = {1, 0, 0x60, 0x00};
+// The sub-headers of the MPEG tracks: file number (the track's, from 1), channel, sub-mode,
+// coding. A pack of video (or the system header of the video stream), a pack of audio (or the
+// audio stream's system header), an empty sector of the margins; the last pack ends the record,
+// the last sector of the rear margin the file.
+constexpr unsigned char kVideoChannel = 1, kVideoMode = 0x62, kVideoCoding = 0x0F;
+constexpr unsigned char kAudioChannel = 1, kAudioMode = 0x64, kAudioCoding = 0x7F;
+constexpr unsigned char kEmptyMode = 0x60;
+constexpr unsigned char kForm2 = 0x20;
+constexpr unsigned char kEndOfRecord = 0x01;
+constexpr unsigned char kEndOfFile = 0x80;
 
 CMPEGTrack* AsMpeg(CTrack* track) {
     return track && track->IsKind(kTrackMpeg) ? static_cast<CMPEGTrack*>(track) : nullptr;
@@ -71,9 +77,17 @@ void FilesPlaced(CIsoItem* folder, int placement, std::vector<CIsoItem*>& out) {
 // EDC) of the front margin, the packs and the rear margin.
 class CVcdSequenceTrack final : public CTrack {
 public:
-    CVcdSequenceTrack(CMPEGTrack* source, long packs) : m_source(source), m_packs(packs) {}
+    // fileNumber: the track's among the MPEG tracks, from 1.
+    CVcdSequenceTrack(CMPEGTrack* source, long packs, int fileNumber)
+        : m_source(source), m_packs(packs), m_fileNumber(fileNumber) {}
+    int FileNumber() const { return m_fileNumber; }
 
+    // The sectors of the track's AVSEQ file: the margins and the packs.
     long Sectors() const { return kVcdFrontMargin + m_packs + kVcdRearMargin; }
+    // The track's sectors from index 1 on: the file's, and behind the last track of the disc the
+    // postgap that a data track before the lead-out has.
+    long TrackSectors() const { return Sectors() + (m_last ? kVcdPostgap : 0); }
+    void SetLast(bool last) { m_last = last; }
     void SetNext(CTrack* next) { m_next = next; }
     void SetWriteMode(int mode) { m_writeMode = mode; }
 
@@ -87,7 +101,7 @@ public:
         m_reader = std::make_unique<CMpegPackReader>(
             [file](void* buf, unsigned len, unsigned* got) { return file->Read(buf, len, got); },
             kVcdPackBytes);
-        m_index = 0;
+        m_index = -kVcdPregap;
         m_used = kBlockBytes;
         return 0;
     }
@@ -96,7 +110,7 @@ public:
         auto* out = static_cast<unsigned char*>(buffer);
         while (*got < bytes) {
             if (m_used == kBlockBytes) {
-                if (m_index == Sectors())
+                if (m_index == TrackSectors())
                     break;
                 if (!NextBlock())
                     return -1;
@@ -121,7 +135,9 @@ public:
         info->blockSize = kBlockBytes;
         info->indexCount = 1;
         info->indexLength[0] = kVcdPregap;
-        info->indexLength[1] = static_cast<LONG>(Sectors());
+        info->indexLength[1] = static_cast<LONG>(TrackSectors());
+        // The track gives its pregap itself: empty Form 2 sectors, as the track is.
+        info->sourceHasPregap = 1;
         return 0;
     }
     int NeedsCaching() override { return 0; }
@@ -132,9 +148,13 @@ public:
 private:
     bool NextBlock() {
         std::memset(m_block, 0, sizeof m_block);
-        const unsigned char* kind = kEmpty;
+        unsigned char kind[4] = {static_cast<unsigned char>(m_fileNumber), 0, kEmptyMode, 0};
         const long pack = m_index - kVcdFrontMargin;
-        if (pack >= 0 && pack < m_packs) {
+        if (m_index < 0 || m_index >= Sectors()) {
+            // The pregap and the postgap belong to no file and to no real-time stream.
+            kind[0] = 0;
+            kind[2] = kForm2;
+        } else if (pack >= 0 && pack < m_packs) {
             MpegPack read;
             // The file was read through in Prepare; one that changed since is not written.
             if (!m_reader || m_reader->Next(read) != 1 || read.bytes.size() > kVcdPackBytes) {
@@ -143,7 +163,24 @@ private:
                 return false;
             }
             std::memcpy(m_block + kSubHeaderBytes, read.bytes.data(), read.bytes.size());
-            kind = read.videoPackets ? kVideo : read.audioPackets ? kAudio : kEmpty;
+            // A pack that carries a stream's system header belongs to that stream: a reader of
+            // the disc takes it as part of the stream, and the stream comes back whole.
+            const bool video =
+                read.videoPackets > 0 || (read.audioPackets == 0 && read.systemHeaderVideo);
+            const bool audio = !video && (read.audioPackets > 0 || read.systemHeaderAudio);
+            if (video) {
+                kind[1] = kVideoChannel;
+                kind[2] = kVideoMode;
+                kind[3] = kVideoCoding;
+            } else if (audio) {
+                kind[1] = kAudioChannel;
+                kind[2] = kAudioMode;
+                kind[3] = kAudioCoding;
+            }
+            if (pack == m_packs - 1)
+                kind[2] |= kEndOfRecord;
+        } else if (m_index == Sectors() - 1) {
+            kind[2] |= kEndOfFile;
         }
         std::memcpy(m_block, kind, 4);
         std::memcpy(m_block + 4, kind, 4);
@@ -158,11 +195,13 @@ private:
 
     CMPEGTrack* m_source;
     long m_packs;
+    int m_fileNumber;
+    bool m_last = false;
     int m_writeMode = TRM_DATA_MODE2_2336;
     CTrack* m_next = nullptr;
     std::unique_ptr<PFile> m_file;
     std::unique_ptr<CMpegPackReader> m_reader;
-    long m_index = 0;
+    long m_index = 0; // from -kVcdPregap: the pregap, then the margins and packs
     int m_used = kBlockBytes;
     unsigned char m_block[kBlockBytes] = {};
 };
@@ -177,6 +216,7 @@ CVideoCdGenerator::~CVideoCdGenerator() {
 
 void CVideoCdGenerator::Release() {
     m_iso.Cleanup(nullptr);
+    m_iso.SetStreamFiles({});
     for (const FixedItem& f : m_fixed)
         *f.item->GetDiscBlockWord() = f.discBlock;
     m_fixed.clear();
@@ -240,9 +280,13 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
             new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
             return kVcdBadMpeg;
         }
-        auto sequence = std::make_unique<CVcdSequenceTrack>(mpeg, reader.PackCount());
-        if (!m_tracks.empty())
+        auto sequence = std::make_unique<CVcdSequenceTrack>(mpeg, reader.PackCount(),
+                                                            static_cast<int>(m_tracks.size()) + 1);
+        if (!m_tracks.empty()) {
             m_tracks.back()->SetNext(sequence.get());
+            m_tracks.back()->SetLast(false);
+        }
+        sequence->SetLast(true);
         m_tracks.push_back(std::move(sequence));
     }
     const int result = Layout(progress, transfer, capacity);
@@ -278,6 +322,14 @@ int CVideoCdGenerator::Layout(CBurnProgress* progress, CTransfer* transfer,
             *avseq[i]->GetDiscBlockWord() = static_cast<int>(avseqWords[i]);
     };
 
+    // The AVSEQ files are Form 2 files of the MPEG tracks' sectors, from the front margin to the
+    // rear margin, each with its track's file number.
+    IsoStreamFiles streams;
+    for (std::size_t i = 0; i < avseq.size(); ++i)
+        streams[avseq[i]] = {m_tracks[i]->FileNumber(),
+                             static_cast<std::uint32_t>(m_tracks[i]->Sectors())};
+    m_iso.SetStreamFiles(std::move(streams));
+
     // A dry run gives the ISO track's length and the sector right behind its files, from which
     // the layout counts the AVSEQ extents.
     reset(std::vector<long>(avseq.size(), 0));
@@ -293,7 +345,7 @@ int CVideoCdGenerator::Layout(CBurnProgress* progress, CTransfer* transfer,
     for (const auto& track : m_tracks) {
         sector += kVcdPregap;
         m_starts.push_back(sector);
-        sector += track->Sectors();
+        sector += track->TrackSectors();
     }
     if (sector - 1 > kLastSector) {
         new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdTooLong);
@@ -317,10 +369,9 @@ int CVideoCdGenerator::Layout(CBurnProgress* progress, CTransfer* transfer,
             return kVcdLayout;
         }
 
-    // The entries name each track's first pack as an absolute sector.
+    // The entries name each track's start, where its AVSEQ file begins, as an absolute sector.
     for (std::size_t i = 0; i < avseq.size(); ++i)
-        *avseq[i]->GetDiscBlockWord() =
-            static_cast<int>(m_starts[i] + kVcdFrontMargin + kLeadBlocks);
+        *avseq[i]->GetDiscBlockWord() = static_cast<int>(m_starts[i] + kLeadBlocks);
     const int entries = m_vcd->BuildEntriesTable(1);
     for (std::size_t i = 0; i < avseq.size(); ++i)
         *avseq[i]->GetDiscBlockWord() = static_cast<int>(m_starts[i]);
@@ -339,7 +390,7 @@ int CVideoCdGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, in
     // The volume covers the whole disc: the AVSEQ files lie in the MPEG tracks.
     long discBlocks = m_isoBlocks;
     for (const auto& track : m_tracks)
-        discBlocks += kVcdPregap + track->Sectors();
+        discBlocks += kVcdPregap + track->TrackSectors();
     m_isoTrack.SetVolumeBlocks(discBlocks);
     int result = m_isoTrack.Render(m_iso, progress, true, std::string());
     if (result != 0)
@@ -434,7 +485,7 @@ int CVideoCdGenerator::GetSizeInBlocks(CTransfer* transfer, CCompilationInterfac
         return kVcdUnknown;
     long total = kLeadBlocks + m_isoBlocks;
     for (const auto& track : m_tracks)
-        total += kVcdPregap + track->Sectors();
+        total += kVcdPregap + track->TrackSectors();
     if (blocks)
         *blocks = static_cast<unsigned long>(total);
     if (compilation)

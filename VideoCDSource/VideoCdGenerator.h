@@ -30,6 +30,7 @@ class CVcdSequenceTrack;
 constexpr int kVcdPregap = 150;
 constexpr int kVcdFrontMargin = 30;
 constexpr int kVcdRearMargin = 45;
+constexpr int kVcdPostgap = 150;
 
 class CVideoCdGenerator final : public CTrackGenerator {
 public:

@@ -71,6 +71,9 @@ constexpr int kXaAttributes      = 4;    // big-endian 16
 constexpr int kXaSignature       = 6;    // "XA"
 constexpr int kXaDirAttributes   = 0x8D55;
 constexpr int kXaFileAttributes  = 0x0911;
+// A file of Mode 2 Form 2 sectors (bit 12), readable as the others.
+constexpr int kXaForm2FileAttributes = 0x1111;
+constexpr int kXaFileNumber      = 8;
 constexpr int kAppleFieldBytes   = 14;
 
 // Path table record.

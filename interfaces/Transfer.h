@@ -48,6 +48,9 @@ enum TransferOption : int {
     // takes data of that mode (its capability 65 for disc-at-once, 64 for track-at-once); the
     // driver's code when it does not say
     TRFOPT_WRITEFORMAT = 22,
+    // get: 1 when a disc-at-once write may mix tracks of different block sizes, 0 when all its
+    // tracks must share one (the driver's capability 78; 1 when the driver does not say)
+    TRFOPT_MIXEDBLOCKSIZES = 23,
 };
 
 // Codes of GetOption and SetOption that are not recorded in the error list.

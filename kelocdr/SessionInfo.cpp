@@ -6,6 +6,7 @@
 #include "kelocdr/CdrTimeouts.h"
 #include "kelocdr/TocReader.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -19,47 +20,8 @@ int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
     return ReadBE32(answer, offset, value) ? int(value) : 0;
 }
 
-// The vendor session format answers READ TOC with this control byte: one 16-byte entry per
-// session after the header, its first track in byte 2 and its start in bytes 4-7; the next
-// entry's first four bytes are where the session ends.
+// The vendor session format answers READ TOC with this control byte.
 constexpr int kVendorSessionControl = 128;
-constexpr std::size_t kVendorSessionBytes = 16;
-
-// Kind 3: the vendor session format of READ TOC with control byte 128.
-class CVendorSessionInfo : public CSessionInfo {
-public:
-    explicit CVendorSessionInfo(CCdrDriver* driver) {
-        CTocAnswer toc;
-        if (ReadTocAnswer(driver, 1, kVendorSessionControl, &toc, kTimeoutCommandMs,
-                          kTimeoutCommandMs) != 0)
-            return;
-        m_data = std::move(toc.data);
-        m_nAnswered = toc.answered;
-    }
-    int SessionCount() override { return Byte(toc::kFirst); }
-    int UnfinishedSession() override { return Byte(toc::kLast); }
-    int FirstTrack(int session) override {
-        return EntryFits(session) ? m_data[Entry(session) + 2] : 0;
-    }
-    int Start(int session) override {
-        return EntryFits(session) ? AddressAt(m_data, Entry(session) + 4) : 0;
-    }
-    int End(int session) override {
-        return EntryFits(session + 1) && session >= 0 ? AddressAt(m_data, Entry(session + 1)) : 0;
-    }
-
-private:
-    int Byte(std::size_t i) const { return int(i) < m_nAnswered ? m_data[i] : 0; }
-    static size_t Entry(int session) {
-        return toc::kHeaderBytes + kVendorSessionBytes * size_t(session);
-    }
-    bool EntryFits(int session) const {
-        return session >= 0 && Entry(session) + 16 <= size_t(m_nAnswered);
-    }
-
-    std::vector<BYTE> m_data;
-    int m_nAnswered = 0;
-};
 
 // Kind 4: sessions from READ TRACK INFORMATION of every track.
 class CTrackSessionInfo : public CSessionInfo {
@@ -137,6 +99,30 @@ CFullTocSessionInfo::CFullTocSessionInfo(CCdrDriver* driver) {
             session.startSeen = true;
         }
     }
+}
+
+CVendorSessionInfo::CVendorSessionInfo(CCdrDriver* driver) {
+    CTocAnswer toc;
+    if (ReadTocAnswer(driver, 1, kVendorSessionControl, &toc, kTimeoutCommandMs,
+                      kTimeoutCommandMs) != 0)
+        return;
+    m_data = std::move(toc.data);
+    m_nAnswered = toc.answered;
+}
+
+CVendorSessionInfo::CVendorSessionInfo(std::vector<BYTE> data, int answered)
+    : m_data(std::move(data)), m_nAnswered(std::clamp(answered, 0, int(m_data.size()))) {}
+
+int CVendorSessionInfo::FirstTrack(int session) {
+    return EntryFits(session) ? m_data[Entry(session) + 2] : 0;
+}
+
+int CVendorSessionInfo::Start(int session) {
+    return EntryFits(session) ? AddressAt(m_data, Entry(session) + 4) : 0;
+}
+
+int CVendorSessionInfo::End(int session) {
+    return EntryFits(session + 1) && session >= 0 ? AddressAt(m_data, Entry(session + 1)) : 0;
 }
 
 CSessionInfo* CreateSessionInfoOfKind(CCdrDriver* driver, int kind) {

@@ -15,6 +15,22 @@ bool IsStartCode(std::span<const std::uint8_t> b, std::size_t at) {
     return ReadBE24(b, at, prefix) && prefix == 1;
 }
 
+// The streams a system header lists, from its packet (start code to its last byte).
+void ReadSystemHeaderStreams(std::span<const std::uint8_t> packet, MpegPack& pack) {
+    constexpr std::size_t kFirstStream = kPacketHeaderBytes + 6;
+    constexpr std::uint8_t kAllAudio = 0xB8;
+    constexpr std::uint8_t kAllVideo = 0xB9;
+    for (std::size_t at = kFirstStream; at + 3 <= packet.size(); at += 3) {
+        const std::uint8_t id = packet[at];
+        if ((id & 0x80) == 0)
+            break;
+        if (id == kAllVideo || (id >= 0xE0 && id <= 0xEF))
+            pack.systemHeaderVideo = true;
+        else if (id == kAllAudio || (id >= 0xC0 && id <= 0xDF))
+            pack.systemHeaderAudio = true;
+    }
+}
+
 } // namespace
 
 CMpegPackReader::CMpegPackReader(ReadFn read, std::size_t maxPackBytes)
@@ -98,6 +114,10 @@ int CMpegPackReader::Next(MpegPack& pack) {
         return -1;
     if (m_done)
         return 0;
+    if (m_endTaken) {
+        Compact();
+        return AtEnd();
+    }
     if (m_packs > 0) {
         const int found = SkipStuffing();
         if (found != 1)
@@ -170,6 +190,13 @@ int CMpegPackReader::Next(MpegPack& pack) {
             return Fail(MpegFault::kBadPacket, start + static_cast<long long>(at));
         }
         const std::uint8_t id = b[at + 3];
+        if (id == kMpegEndCode && at + 4 <= m_maxPack) {
+            // The end code behind the last pack goes into its sector.
+            at += 4;
+            result.endCode = true;
+            m_endTaken = true;
+            break;
+        }
         if (id == kMpegPackStart || id == kMpegEndCode)
             break;
         if (id < kMpegSystemHeader)
@@ -195,8 +222,11 @@ int CMpegPackReader::Next(MpegPack& pack) {
             ++result.videoPackets;
         else if (id >= 0xC0 && id <= 0xDF)
             ++result.audioPackets;
-        else if (id == kMpegSystemHeader)
+        else if (id == kMpegSystemHeader) {
             result.systemHeader = true;
+            ReadSystemHeaderStreams(std::span<const std::uint8_t>(m_buffer).subspan(at, end - at),
+                                    result);
+        }
         at = end;
     }
     result.bytes.assign(m_buffer.begin(), m_buffer.begin() + static_cast<long>(at));

@@ -13,7 +13,11 @@
 //   pack      00 00 01 BA, 8 bytes: '0010' SCR[32..30] 1, SCR[29..15] 1, SCR[14..0] 1,
 //             1 mux_rate[21..0] 1; then packets up to the next pack or the end code
 //   packet    00 00 01 id (id >= 0xBB), BE16 length, length bytes
-//   end code  00 00 01 B9; zero bytes may follow it, and may end a stream without one
+//   system header 00 00 01 BB, BE16 length, 6 bytes of bounds, then 3 bytes a stream while the
+//             first bit is set: the stream id (B9 all video, B8 all audio), two bytes of buffer
+//   end code  00 00 01 B9; zero bytes may follow it, and may end a stream without one. It goes
+//             with the pack before it when it fits the caller's limit (a Video-CD sector holds
+//             the last pack with the end code behind it)
 //   stuffing  zero bytes between packs (a Video-CD stream fills each pack's sector with them)
 #pragma once
 
@@ -52,6 +56,11 @@ struct MpegPack {
     int videoPackets = 0;            // packets of streams 0xE0-0xEF
     int audioPackets = 0;            // packets of streams 0xC0-0xDF
     bool systemHeader = false;       // it carries the system header
+    // The kinds of stream its system header lists (a Video-CD stream begins with one system
+    // header for the video stream and one for the audio stream).
+    bool systemHeaderVideo = false;
+    bool systemHeaderAudio = false;
+    bool endCode = false; // the stream's end code follows the pack in its bytes
 };
 
 class CMpegPackReader {
@@ -95,6 +104,7 @@ private:
     bool m_eof = false;
     bool m_done = false;
     int m_packs = 0;
+    bool m_endTaken = false; // the end code went with the last pack
     MpegFault m_fault = MpegFault::kNone;
     long long m_faultOffset = 0;
 };

@@ -82,7 +82,7 @@ TEST_F(BaseTransferTest, OptionTable) {
     }
     for (int writeOnly : {8, 9, 11, 12, 15, 16, 17})
         EXPECT_EQ(transfer->GetOption(writeOnly, &value), kTransferUnknownOption) << writeOnly;
-    for (int unused : {2, 7, 10, 23, -1, 1000}) {
+    for (int unused : {2, 7, 10, 24, -1, 1000}) {
         EXPECT_EQ(transfer->GetOption(unused, &value), kTransferUnknownOption) << unused;
         EXPECT_EQ(transfer->SetOption(unused, 1), kTransferUnknownOption) << unused;
     }
@@ -98,6 +98,13 @@ TEST_F(BaseTransferTest, OptionTable) {
     value = 2;
     EXPECT_NE(transfer->GetOption(TRFOPT_WRITEFORMAT, &value), 0);
     EXPECT_EQ(transfer->SetOption(TRFOPT_WRITEFORMAT, 1), kTransferReadOnlyOption);
+    // Whether the driver mixes block sizes disc-at-once: its answer, yes when it does not say.
+    EXPECT_EQ(transfer->GetOption(TRFOPT_MIXEDBLOCKSIZES, &value), 0);
+    EXPECT_EQ(value, 1ul);
+    driver.SetCap(CDRCAP_MIXEDBLOCKSIZES, 0);
+    EXPECT_EQ(transfer->GetOption(TRFOPT_MIXEDBLOCKSIZES, &value), 0);
+    EXPECT_EQ(value, 0ul);
+    EXPECT_EQ(transfer->SetOption(TRFOPT_MIXEDBLOCKSIZES, 1), kTransferReadOnlyOption);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{});
 
     // The two cache passes exclude each other.

@@ -124,6 +124,15 @@ public:
     virtual BOOL PrintPartsPage(CDC* /*pDC*/, CPrintInfo* /*pInfo*/, int /*linesPerPage*/) {
         return FALSE;
     }
+    // The tracks the disc holds before the tracks of a part (the mixed-mode compilation's data
+    // track): a part's view numbers its tracks after them and shows their positions as offsets
+    // into the part.
+    virtual int TracksBeforeParts() const { return 0; }
+    // The help topic of the window that shows the parts; 0: each part's own.
+    virtual DWORD GetPartsHelpContext() const { return 0; }
+    // Whether doc is one of this document's parts. Compares the pointer only: doc may be a
+    // document that was closed.
+    virtual bool HasPart(const CDocument* /*doc*/) const { return false; }
     CBurnSettings& GetBurnSettings() { return m_burnSettings; }
     const CBurnSettings& GetBurnSettings() const { return m_burnSettings; }
     CBurnStatus* GetStatusDialog() const { return m_pStatusDlg; }

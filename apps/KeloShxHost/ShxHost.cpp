@@ -2,6 +2,9 @@
 
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CPropertySheet.h"
+#include "platform/win32/Volume.h"
+
+#include <cstdio>
 
 // {6F3B0C52-8E1A-4D7B-9C3E-2A5D41B7E0F4}
 const CLSID kKeloShxClassId = {
@@ -77,4 +80,60 @@ void CShxHost::DestroyPages() {
 
 HRESULT CShxHost::CanUnloadNow() const {
     return m_canUnloadNow ? m_canUnloadNow() : S_OK;
+}
+
+std::string DriveRootOf(const std::string& arg) {
+    if (arg.size() >= 2 && arg[1] == ':')
+        return std::string(1, char(arg[0] & ~0x20)) + ":\\";
+    for (const VolumeEntry& volume : GetVolumeTable())
+        if (!volume.mountPoint.empty() && arg.rfind(volume.mountPoint, 0) == 0)
+            return std::string(1, volume.letter) + ":\\";
+    return arg;
+}
+
+namespace {
+
+// Why a path is not taken: it names no CD drive. The CD drives there are, or that there are none.
+std::string NoCdDriveText(const std::string& root) {
+    std::string drives;
+    for (const VolumeEntry& volume : GetVolumeTable())
+        if (volume.driveType == DRIVE_CDROM)
+            drives += (drives.empty() ? "" : ", ") + std::string(1, volume.letter) + ":\\";
+    return "There is no CD drive at " + root + ". " +
+           (drives.empty() ? std::string("This computer has no CD drive.")
+                           : "The CD drives are " + drives + ".");
+}
+
+} // namespace
+
+int ShowDriveProperties(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: KeloShxHost DRIVE...\n");
+        return 2;
+    }
+    CShxHost host;
+    if (!host.Load()) {
+        std::fprintf(stderr, "KeloShxHost: %s\n", host.Error().c_str());
+        return 1;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& arg : args)
+        paths.push_back(DriveRootOf(arg));
+    if (GetDriveType(paths[0].c_str()) != DRIVE_CDROM) {
+        const std::string why = NoCdDriveText(paths[0]);
+        std::fprintf(stderr, "KeloShxHost: %s\n", why.c_str());
+        AfxMessageBox(why.c_str(), MB_OK | MB_ICONSTOP);
+        return 1;
+    }
+    // The extension says why where there is something to say (a drive its mount driver does not
+    // serve).
+    if (FAILED(host.Initialize(paths)))
+        return 1;
+    CPropertySheet sheet((paths[0] + " Properties").c_str());
+    host.AddPages(sheet);
+    host.ReleaseExtension();
+    if (sheet.GetPageCount() > 0)
+        sheet.DoModal();
+    host.DestroyPages();
+    return 0;
 }

@@ -45,3 +45,13 @@ private:
 
 // The extension's class identifier (shared with the installer).
 extern const CLSID kKeloShxClassId;
+
+// The drive root ("E:\") of a drive letter or of a path on a volume; the path itself otherwise.
+std::string DriveRootOf(const std::string& arg);
+
+// What the host does with the paths of its command line: the properties of the drive of the
+// first, with the extension's pages. A path that names no CD drive is refused with a message
+// that says so and names the CD drives there are. The extension is loaded first: on a bus that
+// stands in for the machine's drives, loading it gives the bus's drives their letters. 0 when
+// the properties were shown, 1 when not, 2 without a path.
+int ShowDriveProperties(const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 #include "drivers/MitsumiRec/MitsumiDriver.h"
 
 #include "drivers/MitsumiRec/MitsumiCue.h"
+#include "drivers/MitsumiRec/MitsumiInfo.h"
 #include "drivers/MitsumiRec/MitsumiModels.h"
 #include "errlist/KeloError.h"
 #include "formats/mmc/ModePages.h"
@@ -94,24 +95,54 @@ bool CMitsumiDriver::TrackForm(int writeMode, int* form, int* blockSize) {
     return true;
 }
 
-int CMitsumiDriver::GetCapacity(int* blocks) {
+// The drive's own capacity command: the start of the disc's lead-out, less the 150 blocks before
+// address 0 (0 stays 0).
+int CMitsumiDriver::LeadOutCapacity(int* capacity) {
     BYTE answer[kCapacityBytes] = {};
-    CKeloError* mark = CKeloError::GetLast();
-    int capacity = 0;
-    if (RunMappedOn(answer, sizeof(answer), CdbCapacity(), kTimeoutCapacityMs, kDirIn) == 0) {
+    const int result =
+        RunMappedOn(answer, sizeof(answer), CdbCapacity(), kTimeoutCapacityMs, kDirIn);
+    if (result == 0) {
         const BYTE* leadOut = answer + kCapacityLeadOut;
-        capacity = (Bcd(leadOut[0]) * 60 + Bcd(leadOut[1])) * 75 + Bcd(leadOut[2]);
-        if (capacity != 0)
-            capacity -= 150;
-    } else {
-        // A disc without a session has no lead-out to report: READ CAPACITY tells.
-        CKeloError::RollbackTo(mark);
+        *capacity = (Bcd(leadOut[0]) * 60 + Bcd(leadOut[1])) * 75 + Bcd(leadOut[2]);
+        if (*capacity != 0)
+            *capacity -= 150;
     }
-    if (capacity == 0)
-        return vendortrack::Capacity(*this, blocks, kTimeoutCapacityMs);
+    return result;
+}
+
+int CMitsumiDriver::GetCapacity(int* blocks) {
+    int capacity = 0;
+    int result = 0;
+    CMitsumiSessionInfo sessions(this);
+    if (sessions.SessionCount() >= 1 && sessions.UnfinishedSession() == 0)
+        result = LeadOutCapacity(&capacity);
+    // Without a closed session there is no lead-out to report: READ CAPACITY tells. A drive
+    // that counts only the blocks written answers 0 for a blank disc, which would leave no room
+    // on any: then the capacity command gives the disc's lead-out.
+    if (result == 0 && capacity == 0) {
+        result = vendortrack::Capacity(*this, &capacity, kTimeoutCapacityMs);
+        if (result == 0 && capacity == 0)
+            result = LeadOutCapacity(&capacity);
+    }
     if (blocks)
         *blocks = std::max(capacity, 0);
-    return 0;
+    return result;
+}
+
+CDiscInfo* CMitsumiDriver::CreateDiscInfo() {
+    auto* info = new CMitsumiDiscInfo(this);
+    DumpDiscInfo(info);
+    return info;
+}
+
+CSessionInfo* CMitsumiDriver::CreateSessionInfo() {
+    auto* info = new CMitsumiSessionInfo(this);
+    DumpMitsumiSessionInfo(info);
+    return info;
+}
+
+CTrackInfo* CMitsumiDriver::CreateTrackInfo(int identifyModes) {
+    return new CMitsumiTrackInfo(this, identifyModes);
 }
 
 int CMitsumiDriver::FirstWriteableAddress(int trackMode, int* lba) {

@@ -12,7 +12,14 @@ public:
     ~CMitsumiDriver() override;
 
     // CDRDriver
+    // The lead-out of 0xEC when the disc holds sessions and none is unfinished, else READ
+    // CAPACITY.
     int GetCapacity(int* blocks) override;
+    // The drive's own disc, session and track information (MitsumiInfo.h); the disc's and the
+    // sessions' answers go to the trace.
+    CDiscInfo* CreateDiscInfo() override;
+    CSessionInfo* CreateSessionInfo() override;
+    CTrackInfo* CreateTrackInfo(int identifyModes) override;
     int FirstWriteableAddress(int trackMode, int* lba) override;
     int StartTrack(int size, TRACKINFO* info) override;
     int EndTrack() override;
@@ -41,6 +48,8 @@ public:
     static bool TrackForm(int writeMode, int* form, int* blockSize);
 
 private:
+    // The lead-out the drive's capacity command reports, as blocks from address 0.
+    int LeadOutCapacity(int* capacity);
     // A page (bytes long, its page part pageLength) read, changed by the caller, written back.
     template <class Change> int ChangePage(BYTE page, int bytes, int pageLength, Change change);
 };

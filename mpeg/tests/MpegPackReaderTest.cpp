@@ -2,6 +2,7 @@
 // splits reads at awkward seams, broken ones each with the fault they must give), and files that
 // ffmpeg makes for Video-CDs.
 #include "mpeg/MpegPackReader.h"
+#include "mpeg/MpegVideoFormat.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -286,13 +287,88 @@ TEST(MpegPackReader, ReadsTheVideoCdStreamsOfFfmpeg) {
         EXPECT_EQ(walk.packs.size(), file.size() / kVcdPackBytes);
         int video = 0;
         int audio = 0;
+        Bytes sectors;
         for (const MpegPack& pack : walk.packs) {
             video += pack.videoPackets;
             audio += pack.audioPackets;
+            sectors.insert(sectors.end(), pack.bytes.begin(), pack.bytes.end());
+            sectors.resize(sectors.size() + kVcdPackBytes - pack.bytes.size(), 0);
         }
         EXPECT_GT(video, 0);
         EXPECT_GT(audio, 0);
+        // The packs laid into sectors are the file again.
+        EXPECT_TRUE(sectors == file);
+        // The stream carries a system header for its video stream, then one for its audio
+        // stream, each in a pack of its own.
+        std::vector<const MpegPack*> headers;
+        for (const MpegPack& pack : walk.packs)
+            if (pack.systemHeader)
+                headers.push_back(&pack);
+        ASSERT_EQ(headers.size(), 2u);
+        EXPECT_TRUE(headers[0]->systemHeaderVideo && !headers[0]->systemHeaderAudio);
+        EXPECT_TRUE(headers[1]->systemHeaderAudio && !headers[1]->systemHeaderVideo);
+
+        MpegVideoFormat format;
+        std::size_t position = 0;
+        ASSERT_TRUE(ReadMpegVideoFormat(
+            [&](void* buf, unsigned len, unsigned* got) {
+                const std::size_t n = std::min<std::size_t>(len, file.size() - position);
+                std::memcpy(buf, file.data() + position, n);
+                position += n;
+                *got = static_cast<unsigned>(n);
+                return 0;
+            },
+            format));
+        const bool pal = std::string(target) == "pal-vcd";
+        EXPECT_EQ(format.width, 352);
+        EXPECT_EQ(format.height, pal ? 288 : 240);
+        EXPECT_EQ(format.frameRateCode, pal ? 3 : 4);
+        EXPECT_EQ(IsPalVideoCdPicture(format), pal);
     }
+}
+
+// The end code goes with the pack before it when both fit the limit; after it only zeros may
+// follow, and a stream without a sequence header has no picture.
+TEST(MpegPackReader, TheEndCodeGoesWithTheLastPackThatHasRoomForIt) {
+    Bytes stream = PackHeader(0);
+    stream += Packet(0xE0, 100);
+    const std::size_t packBytes = stream.size();
+    stream += kEndCode;
+    stream.resize(stream.size() + 50, 0);
+    Walk walk = WalkStream(stream, 7);
+    ASSERT_EQ(walk.result, 0) << MpegFaultText(walk.fault);
+    ASSERT_EQ(walk.packs.size(), 1u);
+    EXPECT_TRUE(walk.packs[0].endCode);
+    EXPECT_EQ(walk.packs[0].bytes.size(), packBytes + 4);
+
+    Bytes more = stream;
+    more.resize(packBytes + 4);
+    more += PackHeader(3600);
+    more += Packet(0xE0, 10);
+    walk = WalkStream(more, 64);
+    EXPECT_EQ(walk.result, -1);
+    EXPECT_EQ(walk.fault, MpegFault::kBadPacket);
+    // The first byte behind the end code that is not zero: the 01 of the next pack's start.
+    EXPECT_EQ(walk.faultOffset, static_cast<long long>(packBytes + 4 + 2));
+
+    // A pack as long as the limit leaves the end code to itself.
+    walk = WalkStream(VcdLikeStream(), 64);
+    ASSERT_EQ(walk.result, 0);
+    ASSERT_EQ(walk.packs.size(), 3u);
+    EXPECT_FALSE(walk.packs.back().endCode);
+    EXPECT_EQ(walk.packs.back().bytes.size(), kVcdPackBytes);
+
+    MpegVideoFormat format;
+    std::size_t position = 0;
+    EXPECT_FALSE(ReadMpegVideoFormat(
+        [&](void* buf, unsigned len, unsigned* got) {
+            const std::size_t n = std::min<std::size_t>(len, stream.size() - position);
+            std::memcpy(buf, stream.data() + position, n);
+            position += n;
+            *got = static_cast<unsigned>(n);
+            return 0;
+        },
+        format));
 }
 
 } // namespace

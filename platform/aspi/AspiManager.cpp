@@ -1,5 +1,6 @@
 // The two entry points of the manager and the choice of back end.
 #include "platform/aspi/AspiBackend.h"
+#include "platform/aspi/BusDrives.h"
 #include "platform/aspi/SgBackend.h"
 #include "platform/aspi/VirtualBus.h"
 
@@ -42,6 +43,9 @@ std::shared_ptr<CAspiBackend> MakeDefaultBackend() {
         std::shared_ptr<CVirtualBus> bus = CVirtualBus::FromFile(busFile, &error);
         if (!bus)
             return std::make_shared<CFailedBackend>("KELO_VIRTUAL_BUS: " + error);
+        // The bus stands in for the machine's drives for the whole run: its drives take their
+        // letters and have a mount driver, as the machine's would.
+        PresentBusDrives(*bus);
         return bus;
     }
     return std::make_shared<CSgBackend>();

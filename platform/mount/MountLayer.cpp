@@ -404,4 +404,12 @@ std::shared_ptr<CMountLayer> InstallMountLayer(std::shared_ptr<CMountLayer> laye
     return previous;
 }
 
+bool InstallMountLayerIfNone(std::shared_ptr<CMountLayer> layer) {
+    std::lock_guard guard(g_activeLock);
+    if (g_installed)
+        return false;
+    g_installed = std::move(layer);
+    return true;
+}
+
 } // namespace mountlayer

@@ -135,6 +135,8 @@ KELOMOUNT_API std::shared_ptr<CMountLayer> ActiveMountLayer();
 // Installs a layer for the rest of the run (a test's emulated driver); null goes back to the
 // Linux layer. Returns the layer that was installed before (null for the Linux layer).
 KELOMOUNT_API std::shared_ptr<CMountLayer> InstallMountLayer(std::shared_ptr<CMountLayer> layer);
+// Installs a layer unless one is installed already (a test's stays); whether it did.
+KELOMOUNT_API bool InstallMountLayerIfNone(std::shared_ptr<CMountLayer> layer);
 
 // The drive index 0-25 of a volume name "E:" (either case), or -1.
 KELOMOUNT_API int DriveOfVolumeName(const std::string& device);

@@ -24,6 +24,9 @@ struct VolumeState {
     bool built = false;
     bool testing = false;
     std::vector<VolumeEntry> table;
+    // The optical drives of a bus that stands in for the machine's, or none.
+    bool busDrives = false;
+    std::vector<std::string> bus;
 };
 
 VolumeState& State() {
@@ -157,7 +160,7 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<VolumeEntry> BuildSystemTable() {
+std::vector<VolumeEntry> BuildSystemTable(bool busDrives, const std::vector<std::string>& bus) {
     std::vector<VolumeEntry> table;
     VolumeEntry root;
     root.letter = 'C';
@@ -202,9 +205,20 @@ std::vector<VolumeEntry> BuildSystemTable() {
         table.push_back(e);
     }
 
+    // The drives of a bus that stands in for the machine's take their places.
+    for (const std::string& device : bus) {
+        if (table.back().letter == 'Z')
+            break;
+        VolumeEntry e;
+        e.letter = static_cast<char>(table.back().letter + 1);
+        e.device = device;
+        e.driveType = DRIVE_CDROM;
+        table.push_back(e);
+    }
+
     // Optical drives without a mounted disc still get their letter.
     glob_t found{};
-    if (glob("/dev/sr[0-9]*", 0, nullptr, &found) == 0) {
+    if (!busDrives && glob("/dev/sr[0-9]*", 0, nullptr, &found) == 0) {
         for (size_t i = 0; i < found.gl_pathc; ++i) {
             std::string device = found.gl_pathv[i];
             std::string real = RealPath(device);
@@ -232,7 +246,7 @@ std::vector<VolumeEntry> Table() {
     auto& s = State();
     std::lock_guard guard(s.lock);
     if (!s.built) {
-        s.table = BuildSystemTable();
+        s.table = BuildSystemTable(s.busDrives, s.bus);
         s.built = true;
     }
     return s.table;
@@ -318,6 +332,15 @@ bool CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
 
 std::vector<VolumeEntry> GetVolumeTable() {
     return Table();
+}
+
+void SetBusOpticalDrives(const std::vector<std::string>& devices) {
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    s.busDrives = true;
+    s.bus = devices;
+    if (!s.testing)
+        s.built = false;
 }
 
 void SetVolumeTableForTesting(const std::vector<VolumeEntry>& table) {

@@ -1,6 +1,7 @@
 // The volume table: drive letters for the machine's volumes and optical drives. C: is "/",
 // further letters go to the real file systems of /proc/mounts and then to the optical drives
-// (/dev/sr*) that are not mounted. Drive roots are written "C:\" as Kelo writes them.
+// (/dev/sr*) that are not mounted, or to the optical drives of a bus that stands in for the
+// machine's. Drive roots are written "C:\" as Kelo writes them.
 #pragma once
 
 #include "platform/win32/Clock.h"
@@ -37,6 +38,10 @@ struct VolumeEntry {
 std::vector<VolumeEntry> GetVolumeTable();
 // Installs a table for a test; an empty table goes back to the system's.
 void SetVolumeTableForTesting(const std::vector<VolumeEntry>& table);
+// The optical drives of a bus that stands in for the machine's (the virtual bus of a run): they
+// take the letters of the machine's optical drives, after its volumes, in the order given; each
+// is named by the text it answers as its device. A table a test installed stays as it is.
+void SetBusOpticalDrives(const std::vector<std::string>& devices);
 
 // The POSIX path for a Win32-style path: backslashes become '/', and a drive letter ("C:\x",
 // "c:x", "C:") is replaced by the letter's mount point. A path without a drive letter is only

@@ -79,6 +79,10 @@ CMixModeDoc::~CMixModeDoc() {
     delete m_pAudio;
 }
 
+bool CMixModeDoc::HasPart(const CDocument* doc) const {
+    return doc && (doc == m_pIso || doc == m_pAudio);
+}
+
 const char* CMixModeDoc::GetGeneratorName() {
     if (!m_pIso || !m_pAudio)
         return nullptr;

@@ -104,6 +104,14 @@ public:
     // page they start on).
     int GetPrintLineCount(int linesPerPage);
 
+    // The data track comes before the audio part's tracks: the track list numbers them from 2
+    // and shows their places as offsets into the audio part.
+    int TracksBeforeParts() const override { return 1; }
+    // F1 in a pane: the mixed-mode window's topic.
+    DWORD GetPartsHelpContext() const override { return kMixModeWindowHelp; }
+    bool HasPart(const CDocument* doc) const override;
+    static constexpr DWORD kMixModeWindowHelp = 0x20009;
+
     // What the info page shows: the bytes of both parts, the ISO part's files and folders, the
     // audio part's tracks (-1 without an audio part).
     void GetInfoValues(std::uint64_t* bytes, long* isoFiles, long* isoFolders, long* audioTracks);

@@ -22,6 +22,10 @@ CVCDDoc::~CVCDDoc() {
     delete m_pMpegPart;
 }
 
+bool CVCDDoc::HasPart(const CDocument* doc) const {
+    return doc && (doc == m_pIsoPart || doc == m_pMpegPart);
+}
+
 const char* CVCDDoc::GetGeneratorName() {
     if (!m_pIsoPart)
         return nullptr;

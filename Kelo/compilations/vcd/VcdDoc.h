@@ -67,6 +67,7 @@ public:
     // drop with the right button) is no file; the first refused file ends the drop. Position 0
     // (the ISO row) adds at the front. Marks the document modified and updates its views.
     void DropFiles(const std::vector<CString>& names, int position);
+    bool HasPart(const CDocument* doc) const override;
 
     CVCDIsoDoc* GetIsoPart() { return m_pIsoPart; }
     CMPEGDoc* GetMPEGPart() { return m_pMpegPart; }

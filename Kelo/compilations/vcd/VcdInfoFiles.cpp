@@ -19,13 +19,23 @@ std::uint8_t Bcd(long value) {
 
 } // namespace
 
-CVCDInfoFile::CVCDInfoFile() {
+bool SetPalFlag(VcdPalFlags& flags, int track) {
+    // 98 MPEG tracks at most behind the ISO track: the last bits of the field stay free.
+    constexpr int kMostTracks = 98;
+    if (track < 0 || track >= kMostTracks)
+        return false;
+    flags[static_cast<std::size_t>(track / 8)] |= static_cast<std::uint8_t>(1 << (track % 8));
+    return true;
+}
+
+CVCDInfoFile::CVCDInfoFile(const VcdPalFlags& palFlags) {
     std::array<std::uint8_t, kVcdSectorBytes> image{};
     PutText(image, 0, "VIDEO_CD");
     image[kInfoVersion] = 2;
     PutText(image, kInfoAlbum, "KELO_VIDEOCD    ");
     (void)PutBE16(image, kInfoVolumeCount, 1);
     (void)PutBE16(image, kInfoVolumeNumber, 1);
+    std::memcpy(image.data() + kInfoPalFlags, palFlags.data(), palFlags.size());
     image[kInfoOffsetMultiplier] = 8;
     SetData(image.data(), kVcdSectorBytes);
 }

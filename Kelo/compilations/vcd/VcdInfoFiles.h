@@ -9,7 +9,8 @@
 //  10 16  album "KELO_VIDEOCD    "           10  2  BE number of entries
 //  26  2  BE volumes in the album: 1         12  4  per entry: track byte, MSF (BCD) of its start;
 //  28  2  BE this volume: 1                          500 entries, unused ones zero
-//  30 13  PAL flags of the tracks: 0       2012 36  0
+//  30 13  PAL flags of the MPEG tracks     2012 36  0
+//         (bit 0 of byte 30 the first)
 //  43  1  status flags: 0
 //  44  4  BE size of the play sequence descriptor: 0
 //  48  3  MSF (BCD) of the first segment play item: 00 00 00
@@ -34,6 +35,7 @@ constexpr int kInfoAlbum = 10;
 constexpr int kInfoVolumeCount = 26;
 constexpr int kInfoVolumeNumber = 28;
 constexpr int kInfoPalFlags = 30;
+constexpr int kInfoPalFlagBytes = 13;
 constexpr int kInfoFirstSegment = 48;
 constexpr int kInfoOffsetMultiplier = 51;
 // Offsets of ENTRIES.VCD.
@@ -41,10 +43,17 @@ constexpr int kEntriesVersion = 8;
 constexpr int kEntriesCount = 10;
 constexpr int kEntriesTable = 12;
 
+// One bit an MPEG track, the first track's the low bit of the first byte: its picture is PAL.
+using VcdPalFlags = std::array<std::uint8_t, kInfoPalFlagBytes>;
+
+// Sets the PAL bit of the MPEG track of that index (from 0); false beyond the 98 tracks a disc
+// can hold.
+[[nodiscard]] bool SetPalFlag(VcdPalFlags& flags, int track);
+
 class CVCDInfoFile : public MemPFile {
 public:
-    // Builds the sector and copies it into the file.
-    CVCDInfoFile();
+    // Builds the sector with the tracks' PAL flags and copies it into the file.
+    explicit CVCDInfoFile(const VcdPalFlags& palFlags = {});
     CVCDInfoFile* Self() { return this; }
 };
 

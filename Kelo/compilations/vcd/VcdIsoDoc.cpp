@@ -187,6 +187,9 @@ CCompDirItem* CVCDIsoDoc::BuildTree(CMPEGCompilation* mpeg) {
     if (!vcd->Fill() || !cdi->Fill(m_cdiFolder.empty() ? GetProgramFolder() : m_cdiFolder) ||
         !mpegav->Fill(mpeg))
         return nullptr;
+    // A PAL disc says so: a player shows each track at its own frame rate.
+    if (CVCDFileEntry* info = vcd->GetInfoFile())
+        info->SetPalFlags(PalFlagsOf(mpeg));
 
     std::vector<CIsoFileItem*> ordinary;
     std::vector<CIsoFileItem*> fixed;

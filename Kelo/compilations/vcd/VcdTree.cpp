@@ -1,10 +1,13 @@
 #include "Kelo/compilations/vcd/VcdTree.h"
 
 #include "Kelo/compilations/vcd/MpegDoc.h"
+#include "base/PFile.h"
 #include "items/CompItem.h"
+#include "mpeg/MpegVideoFormat.h"
 #include "platform/win32/FileApi.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 CVcdTreeItem::CVcdTreeItem(const char* name) : m_holder(name) {
@@ -22,6 +25,27 @@ CVCDFolder* CVCDFolder::Fill() {
         }
     }
     return this;
+}
+
+CVCDFileEntry* CVCDFolder::GetInfoFile() {
+    return GetChildCount() > 0 ? dynamic_cast<CVCDFileEntry*>(GetFirstChild()) : nullptr;
+}
+
+VcdPalFlags PalFlagsOf(CMPEGCompilation* mpeg) {
+    VcdPalFlags flags{};
+    for (int i = 0; mpeg && i < mpeg->GetSize(); ++i) {
+        std::unique_ptr<PFile> file(mpeg->GetAt(i)->OpenFile());
+        if (!file)
+            continue;
+        PFile* f = file.get();
+        MpegVideoFormat format;
+        if (ReadMpegVideoFormat(
+                [f](void* buf, unsigned len, unsigned* got) { return f->Read(buf, len, got); },
+                format) &&
+            IsPalVideoCdPicture(format) && !SetPalFlag(flags, i))
+            break;
+    }
+    return flags;
 }
 
 CCDIFolder* CCDIFolder::Fill(const std::string& programFolder) {
@@ -75,5 +99,5 @@ CVCDFileEntry::CVCDFileEntry(Variant variant)
 PFile* CVCDFileEntry::OpenData() {
     if (m_variant == kEntries)
         return m_entries ? m_entries->Clone() : nullptr;
-    return new (std::nothrow) CVCDInfoFile;
+    return new (std::nothrow) CVCDInfoFile(m_palFlags);
 }

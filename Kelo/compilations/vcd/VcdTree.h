@@ -47,12 +47,20 @@ private:
     CVcdName m_holder;
 };
 
+class CVCDFileEntry;
+
 class CVCDFolder : public CVcdTreeItem {
 public:
     CVCDFolder() : CVcdTreeItem("VCD") {}
     // Adds INFO.VCD, then ENTRIES.VCD; the folder, or null.
     CVCDFolder* Fill();
+    // INFO.VCD once the folder is filled, or null.
+    CVCDFileEntry* GetInfoFile();
 };
+
+// The PAL flags of the MPEG tracks: a track whose stream's picture is PAL (352 x 288 at 25
+// frames a second) has its bit. A file that cannot be read leaves its bit clear.
+VcdPalFlags PalFlagsOf(CMPEGCompilation* mpeg);
 
 class CCDIFolder : public CVcdTreeItem {
 public:
@@ -85,10 +93,13 @@ public:
     // The entries file the item owns (ENTRIES.VCD), which the ISO part fills in place; null for
     // INFO.VCD.
     CVCDEntriesFile* GetEntriesFile() { return m_entries.get(); }
+    // The PAL flags INFO.VCD is made with.
+    void SetPalFlags(const VcdPalFlags& flags) { m_palFlags = flags; }
 
 private:
     Variant m_variant;
     std::unique_ptr<CVCDEntriesFile> m_entries;
+    VcdPalFlags m_palFlags{};
 };
 
 // AVSEQnn.DAT: its data lies in an MPEG track, behind the ISO track's own data.

@@ -34,6 +34,7 @@
 #include "emulated/CdDisc.h"
 #include "emulated/MmcRecorder.h"
 #include "interfaces/CdrDriver.h"
+#include "platform/afx/wnd/WinHelp.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
 #include "platform/win32/ShellOpenChannel.h"
@@ -202,6 +203,13 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
     // A move cannot be undone: it ended the undo of the drop.
     EXPECT_EQ(doc->GetUndoState(), kUndoNothing);
     SaveScreen("audio-moved.png");
+    // The tracks are numbered from 1 and placed on the disc; F1 asks for the audio window's topic.
+    EXPECT_EQ(view->CellText(0, 0), "1");
+    EXPECT_EQ(view->CellText(0, 3), "00:02.00");
+    AfxClearHelpLog();
+    m_user.Press(WXK_F1);
+    ASSERT_TRUE(WaitUntil([] { return !AfxGetHelpLog().empty(); })) << "no help was asked for";
+    EXPECT_EQ(AfxGetHelpLog().back().data, DWORD_PTR{0x20006});
 
     // ---- the last track deleted with the key, then Edit > Undo puts it back. A click on a
     // selected title keeps the selection (it may start a drag): the first track is clicked first,

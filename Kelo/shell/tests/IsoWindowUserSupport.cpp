@@ -97,14 +97,24 @@ CIsoFileView* IsoWindowUserFixture::Files(CIsoFrame* frame) {
     return dynamic_cast<CIsoFileView*>(frame->GetSplitter().GetPane(0, 1));
 }
 
-int IsoWindowUserFixture::TreeRow(CIsoTreeView* tree, const char* path) {
+namespace {
+
+wxPoint PaneOnScreen(CWnd* view, int x, int y) {
+    CPoint p(x, y);
+    view->ClientToScreen(&p);
+    return wxPoint(p.x, p.y);
+}
+
+} // namespace
+
+int TreeRow(CIsoTreeView* tree, const char* path) {
     for (int i = 0; i < tree->Rows().GetCount(); ++i)
         if (tree->Rows().GetRowPath(i) == path)
             return i;
     return -1;
 }
 
-int IsoWindowUserFixture::FileRow(CIsoFileView* files, const char* name) {
+int FileRow(CIsoFileView* files, const char* name) {
     for (int i = 0; i <= files->GetLastRow(); ++i)
         if (files->CellText(i, 1) == name)
             return i;
@@ -112,24 +122,22 @@ int IsoWindowUserFixture::FileRow(CIsoFileView* files, const char* name) {
 }
 
 wxPoint IsoWindowUserFixture::OnScreen(CWnd* view, int x, int y) {
-    CPoint p(x, y);
-    view->ClientToScreen(&p);
-    return wxPoint(p.x, p.y);
+    return PaneOnScreen(view, x, y);
 }
 
-wxPoint IsoWindowUserFixture::TreeName(CIsoTreeView* tree, int row, int dx) {
+wxPoint TreeName(CIsoTreeView* tree, int row, int dx) {
     const int depth = tree->Rows().GetRow(row)->m_nDepth;
-    return OnScreen(tree, (depth + 1) * 16 + 24 + dx,
-                    tree->RowToYPos(row) + tree->GetRowHeight() / 2);
+    return PaneOnScreen(tree, (depth + 1) * 16 + 24 + dx,
+                        tree->RowToYPos(row) + tree->GetRowHeight() / 2);
 }
 
-wxPoint IsoWindowUserFixture::TreeExpander(CIsoTreeView* tree, int row) {
+wxPoint TreeExpander(CIsoTreeView* tree, int row) {
     const int depth = tree->Rows().GetRow(row)->m_nDepth;
-    return OnScreen(tree, depth * 16 + 7, tree->RowToYPos(row) + 8);
+    return PaneOnScreen(tree, depth * 16 + 7, tree->RowToYPos(row) + 8);
 }
 
-wxPoint IsoWindowUserFixture::FileName(CIsoFileView* files, int row, int dx) {
-    return OnScreen(files, 30 + dx, files->RowToYPos(row) + files->GetRowHeight() / 2);
+wxPoint FileName(CIsoFileView* files, int row, int dx) {
+    return PaneOnScreen(files, 30 + dx, files->RowToYPos(row) + files->GetRowHeight() / 2);
 }
 
 void IsoWindowUserFixture::ClickAt(const wxPoint& at, int keyHeld) {

@@ -30,6 +30,16 @@ std::vector<std::string> Names(CIsoList* list);
 bool Has(CIsoList* list, const char* name);
 CIsoList* Child(CIsoList* list, const char* name);
 
+// The tree row of a folder path ("\\Docs"), the file row of a name; -1 when not shown.
+int TreeRow(CIsoTreeView* tree, const char* path);
+int FileRow(CIsoFileView* files, const char* name);
+// The middle of a tree row's name (dx moves along it) and of its expander box; the middle of a
+// file row's name, on the screen. Two clicks in a row that are to be no double click land more
+// than the toolkit's double-click distance apart. Every window that shows ISO panes has them.
+wxPoint TreeName(CIsoTreeView* tree, int row, int dx = 0);
+wxPoint TreeExpander(CIsoTreeView* tree, int row);
+wxPoint FileName(CIsoFileView* files, int row, int dx = 0);
+
 class IsoWindowUserFixture : public ProgramUserFixture {
 protected:
     // The small tree of isotest::MakeFixtureTree is made as m_dir/tree; the program starts with
@@ -45,17 +55,24 @@ protected:
 
     static CIsoTreeView* Tree(CIsoFrame* frame);
     static CIsoFileView* Files(CIsoFrame* frame);
-    // The tree row of a folder path ("\\Docs"), the file row of a name; -1 when not shown.
-    static int TreeRow(CIsoTreeView* tree, const char* path);
-    static int FileRow(CIsoFileView* files, const char* name);
     // A point of a view's client area on the screen.
     static wxPoint OnScreen(CWnd* view, int x, int y);
-    // The middle of a tree row's name (dx moves along it) and of its expander box; the middle of
-    // a file row's name. Two clicks in a row that are to be no double click land more than the
-    // toolkit's double-click distance apart.
-    static wxPoint TreeName(CIsoTreeView* tree, int row, int dx = 0);
-    static wxPoint TreeExpander(CIsoTreeView* tree, int row);
-    static wxPoint FileName(CIsoFileView* files, int row, int dx = 0);
+    // The rows and points above, for the tests of the fixture outside this namespace.
+    static int TreeRow(CIsoTreeView* tree, const char* path) {
+        return shelltest::TreeRow(tree, path);
+    }
+    static int FileRow(CIsoFileView* files, const char* name) {
+        return shelltest::FileRow(files, name);
+    }
+    static wxPoint TreeName(CIsoTreeView* tree, int row, int dx = 0) {
+        return shelltest::TreeName(tree, row, dx);
+    }
+    static wxPoint TreeExpander(CIsoTreeView* tree, int row) {
+        return shelltest::TreeExpander(tree, row);
+    }
+    static wxPoint FileName(CIsoFileView* files, int row, int dx = 0) {
+        return shelltest::FileName(files, row, dx);
+    }
     // Moves the pointer there and clicks, letting the toolkit take each in; a key held (as
     // WXK_CONTROL) is pressed before the click and let go after it.
     void ClickAt(const wxPoint& at, int keyHeld = 0);

@@ -17,15 +17,19 @@
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
 #include "Kelo/compilations/audio/pages/AudioInfoPages.h"
+#include "Kelo/compilations/audio/pages/AudioTrackProperties.h"
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
 #include "Kelo/compilations/audio/ui/AudioView.h"
 #include "Kelo/compilations/iso/IsoDoc.h"
 #include "Kelo/compilations/iso/IsoList.h"
 #include "Kelo/compilations/iso/IsoListEntry.h"
+#include "Kelo/compilations/iso/ui/DlgEntryInfo.h"
 #include "Kelo/compilations/iso/ui/DlgFind.h"
 #include "Kelo/compilations/iso/ui/IsoFileView.h"
+#include "Kelo/compilations/iso/ui/IsoTreeView.h"
 #include "Kelo/compilations/mixed/MixModeDoc.h"
 #include "Kelo/compilations/mixed/pages/MixInfoPage.h"
+#include "Kelo/compilations/mixed/tests/MixModeDocFile.h"
 #include "Kelo/compilations/mixed/ui/MixModeFrame.h"
 #include "Kelo/compilations/mixed/ui/MixedResource.h"
 #include "Kelo/devices/DeviceApp.h"
@@ -36,10 +40,12 @@
 #include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/shell/ShellResource.h"
+#include "Kelo/shell/tests/IsoWindowUserSupport.h"
 #include "Kelo/shell/tests/TrackWindowUserSupport.h"
 #include "emulated/CdDisc.h"
 #include "emulated/MmcRecorder.h"
 #include "interfaces/CdrDriver.h"
+#include "platform/afx/wnd/WinHelp.h"
 #include "platform/afx/wnd/WndImpl.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
@@ -482,6 +488,138 @@ TEST_F(MixedWindowUserTest, MadeFromTheMenusFilledFromTheBrowserSavedReopenedAnd
     EXPECT_FALSE(m_mmc->LastCueSheet().empty());
     SaveScreen("mixed-written-disc-at-once.png");
     ASSERT_NO_FATAL_FAILURE(ExpectDiscReadsBack());
+}
+
+// The compilation of the DATA folder's contents and the three audio files, opened with File >
+// Open beside the file browser. The track list numbers its rows after the data track and shows
+// their places within the audio part; F1 there asks for the mixed-mode window's topic. Edit >
+// Properties shows the entry selected in the ISO part's file list while that pane has the focus,
+// and the track's page while the track list has it. A drag released on the bars of the window goes
+// to the upper row: an entry dragged from the ISO part's file list onto the bar beside it lands
+// in the folder of the row it is level with, a file from the browser released on the bar above
+// the track list lands in the ISO part.
+TEST_F(MixedWindowUserTest, TheRowsNumbersHelpPropertiesAndDropsOnTheBars) {
+    CFSLFrame* browser = nullptr;
+    ASSERT_TRUE(WaitFor("the file browser at the sources", [&] {
+        browser = dynamic_cast<CFSLFrame*>(Frame()->MDIGetActive());
+        return browser && browser->GetFileView() &&
+               browser->GetFileView()->GetList().GetSize() == 4;
+    }));
+    const fs::path kdm = m_dir.Path() / "made.kdm";
+    {
+        CMixModeDoc made;
+        ASSERT_EQ(made.GetIsoDoc()->AddFolderContentsOf((m_source / "DATA").c_str()), 1);
+        for (const char* name : {"a.wav", "b.flac", "c.wav"})
+            ASSERT_TRUE(made.GetAudioDoc()->AddFile(-1, (m_source / name).c_str())) << name;
+        const mixdoc::Bytes bytes = mixdoc::SaveDoc(made);
+        std::ofstream(kdm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    m_nextFile = kdm.string();
+    m_user.ChooseMenuItem('F', 'O');
+    ASSERT_TRUE(WaitFor("the mixed-mode window", [&] {
+        CMixModeFrame* frame = ActiveMixFrame();
+        return frame && frame->GetIsoFileView() && frame->GetAudioView() &&
+               frame->GetIsoFileView()->GetWx()->IsShownOnScreen() &&
+               frame->GetAudioView()->GetWx()->IsShownOnScreen();
+    }));
+    CMixModeFrame* frame = ActiveMixFrame();
+    CMixModeDoc* doc = frame->GetMixDoc();
+    CIsoTreeView* isoTree = frame->GetIsoTreeView();
+    CIsoFileView* isoFiles = frame->GetIsoFileView();
+    CAudioView* tracks = frame->GetAudioView();
+    ASSERT_NE(isoTree, nullptr);
+
+    // ---- the track list: tracks 2 to 4, their places within the audio part
+    ASSERT_TRUE(WaitFor("the tracks listed", [&] { return tracks->CellText(2, 1) == "c.wav"; }));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(tracks->CellText(row, 0), std::to_string(row + 2));
+        EXPECT_EQ(tracks->CellText(row, 3).Left(1), "+") << tracks->CellText(row, 3);
+        EXPECT_EQ(tracks->CellText(row, 4).Left(1), "+") << tracks->CellText(row, 4);
+    }
+    EXPECT_EQ(tracks->CellText(0, 3), "+00:02.00"); // behind the first track's pause
+    SaveScreenshot(frame, "mixed-track-numbers.png");
+
+    // ---- F1 in the track list: the mixed-mode window's topic
+    m_user.Click(tracks);
+    ASSERT_TRUE(WaitFocus(tracks));
+    AfxClearHelpLog();
+    m_user.Press(WXK_F1);
+    ASSERT_TRUE(WaitUntil([] { return !AfxGetHelpLog().empty(); })) << "no help was asked for";
+    EXPECT_EQ(AfxGetHelpLog().back().data, DWORD_PTR{0x20009});
+    EXPECT_EQ(tracks->SendMessage(WM_HELPHITTEST), LRESULT{0x20009});
+
+    // ---- Edit > Properties from the track list: the track's pages
+    m_user.ClickAt(OnScreen(tracks, tracks->GetColumnEdges()[1] + 10,
+                            tracks->RowToYPos(1) + tracks->GetRowHeight() / 2));
+    ASSERT_TRUE(WaitFor("the second track selected", [&] {
+        return tracks->SelectedEntries().size() == 1 && tracks->IsRowSelected(1);
+    }));
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            EXPECT_NE(dynamic_cast<CAudioInfoPropertySheet*>(modal), nullptr) << TextOf(modal);
+            m_user.ClickItem(modal, IDCANCEL);
+        });
+        Menu('E', 'O');
+        ASSERT_TRUE(script.WaitDone());
+    }
+
+    // ---- Edit > Properties from the ISO part's file list: the entry's information
+    const int readme = FileRow(isoFiles, "README.TXT");
+    ASSERT_GE(readme, 0);
+    m_user.ClickAt(FileName(isoFiles, readme));
+    ASSERT_TRUE(WaitFocus(isoFiles));
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            auto* info = dynamic_cast<CDlgEntryInfo*>(modal);
+            ASSERT_NE(info, nullptr) << TextOf(modal);
+            EXPECT_EQ(info->m_strName, "README.TXT");
+            EXPECT_EQ(info->GetKind(), CDlgEntryInfo::kFiles);
+            SaveScreenshot(modal, "mixed-entry-properties.png");
+            m_user.ClickItem(modal, IDCANCEL);
+        });
+        Menu('E', 'O');
+        ASSERT_TRUE(script.WaitDone());
+    }
+
+    // ---- an entry of the file list dragged onto the bar beside it, level with the DOCS row:
+    // it moves into DOCS
+    CIsoDoc* iso = doc->GetIsoDoc();
+    const int docs = FileRow(isoFiles, "DOCS");
+    ASSERT_GE(docs, 0);
+    const wxRect treeRect = ScreenRect(isoTree);
+    const wxRect filesRect = ScreenRect(isoFiles);
+    ASSERT_LT(treeRect.GetRight(), filesRect.GetLeft());
+    const wxPoint onColumnBar((treeRect.GetRight() + filesRect.GetLeft()) / 2,
+                              FileName(isoFiles, docs).y);
+    Drag(FileName(isoFiles, readme), onColumnBar);
+    ASSERT_TRUE(WaitFor("README.TXT moved into DOCS", [&] {
+        return Has(Child(iso->GetRootList(), "DOCS"), "README.TXT") &&
+               !Has(iso->GetRootList(), "README.TXT");
+    })) << testing::PrintToString(Names(iso->GetRootList()));
+    SaveScreenshot(frame, "mixed-dropped-on-column-bar.png");
+
+    // ---- a file of the browser released on the bar between the ISO part and the track list
+    Menu('W', 'V');
+    ASSERT_TRUE(WaitFor("the browser beside the window", [&] {
+        return browser->GetFileView()->GetWx()->IsShownOnScreen() &&
+               !ScreenRect(frame).Intersects(ScreenRect(browser));
+    }));
+    ASSERT_TRUE(WaitActive(Frame()));
+    CFSLFileView* files = browser->GetFileView();
+    const int wav = ListRow(files, "a.wav");
+    ASSERT_GE(wav, 0);
+    const wxRect upper = ScreenRect(isoFiles);
+    const wxRect lower = ScreenRect(tracks);
+    ASSERT_LT(upper.GetBottom(), lower.GetTop());
+    Drag(ListName(files, wav),
+         wxPoint(upper.GetLeft() + upper.GetWidth() / 2, (upper.GetBottom() + lower.GetTop()) / 2));
+    ASSERT_TRUE(WaitFor("a.wav in the ISO part", [&] { return Has(iso->GetRootList(), "a.wav"); }))
+        << testing::PrintToString(Names(iso->GetRootList()));
+    EXPECT_EQ(doc->GetAudioDoc()->GetTracks().GetSize(), 3);
+    SaveScreen("mixed-dropped-on-row-bar.png");
 }
 
 } // namespace

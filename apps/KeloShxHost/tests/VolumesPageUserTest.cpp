@@ -4,6 +4,7 @@
 // session's volume descriptor; choosing one and pressing Apply mounts that session through the
 // (emulated) mount driver. The extension stays loaded while its page is open.
 #include "apps/KeloShxHost/ShxHost.h"
+#include "apps/KeloShxHost/tests/ThreeSessionDisc.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CPropertySheet.h"
 #include "platform/mount/EmulatedMountLayer.h"
@@ -49,62 +50,12 @@ public:
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-struct Session {
-    std::uint32_t start = 0;
-    std::string volumeId;
-    std::string year, month, day; // of the creation date
-    std::uint32_t blocks = 0;
-};
-
-// What isoinfo reads from the volume descriptor of the session that starts at `start`.
-Session ReadSession(const fs::path& image, std::uint32_t start) {
-    Session s;
-    s.start = start;
-    const std::string out =
-        kelotest::RunTool("isoinfo -d -debug -N " + std::to_string(start) + " -T " +
-                          std::to_string(start) + " -i " + kelotest::Quote(image.string()))
-            .output;
-    std::smatch m;
-    if (std::regex_search(out, m, std::regex("Volume id: ([^\\n]*)")))
-        s.volumeId = m[1];
-    if (std::regex_search(out, m, std::regex("Volume size is: ([0-9]+)")))
-        s.blocks = std::uint32_t(std::stoul(m[1]));
-    if (std::regex_search(out, m, std::regex("Creation Date: *([0-9]{4}) ([0-9]{2}) ([0-9]{2})")))
-        s.year = m[1], s.month = m[2], s.day = m[3];
-    return s;
-}
+using shxtest::Session;
 
 class VolumesPageUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Three sessions, each one's tree beside the last: the classic multisession layout, a
-        // new session addressed from where the last one ended.
-        for (int i = 1; i <= 3; ++i) {
-            fs::create_directories(m_dir / ("d" + std::to_string(i)));
-            std::ofstream(m_dir / ("d" + std::to_string(i)) / "file.txt") << "session " << i;
-        }
-        const fs::path image = m_dir / "three.iso";
-        const std::string dir = m_dir.string();
-        const auto session = [&](int n, const std::string& previous) {
-            return "xorriso -as mkisofs -quiet -V SESSION_" + std::to_string(n) + " -J " +
-                   previous + " -o " + dir + "/s" + std::to_string(n) + ".iso " + dir + "/d" +
-                   std::to_string(n);
-        };
-        ASSERT_TRUE(Run(session(1, "")));
-        const std::uint32_t second = std::uint32_t(fs::file_size(m_dir / "s1.iso") / 2048);
-        ASSERT_TRUE(Run(session(2, "-C 0," + std::to_string(second) + " -M " + dir + "/s1.iso")));
-        ASSERT_TRUE(Run("cat " + dir + "/s1.iso " + dir + "/s2.iso > " + image.string()));
-        const std::uint32_t third = std::uint32_t(fs::file_size(image) / 2048);
-        ASSERT_TRUE(Run(session(3, "-C " + std::to_string(second) + "," + std::to_string(third) +
-                                       " -M " + image.string())));
-        ASSERT_TRUE(Run("cat " + dir + "/s3.iso >> " + image.string()));
-        for (std::uint32_t start : {0u, second, third})
-            m_sessions.push_back(ReadSession(image, start));
-        ASSERT_EQ(m_sessions[1].volumeId, "SESSION_2");
-
-        std::ofstream(m_dir / "bus")
-            << "adapter\ndevice 1 0 recorder image=three.iso sessions=0," << second << "," << third
-            << " vendor=\"KELO\" product=\"CD WRITER\"\n";
+        ASSERT_NO_FATAL_FAILURE(shxtest::MakeThreeSessionDisc(m_dir, &m_sessions));
         ASSERT_EQ(setenv("KELO_VIRTUAL_BUS", (m_dir / "bus").c_str(), 1), 0);
 
         SetPlatformIdentityForTesting(PlatformIdentity::WindowsNT4);
@@ -121,14 +72,6 @@ protected:
         AfxPumpPending(); // the temporary window wrappers of the sheet
         mountlayer::InstallMountLayer(nullptr);
         SetVolumeTableForTesting({});
-    }
-
-    // Runs a shell line of outside tools; false, with what they said, when it fails.
-    static ::testing::AssertionResult Run(const std::string& line) {
-        const kelotest::ToolResult r = kelotest::RunTool(line);
-        if (r.exitCode == 0)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << line << ": " << r.output;
     }
 
     kelotest::TempDir m_temp;
@@ -187,24 +130,7 @@ TEST_F(VolumesPageUserTest, ListsTheSessionsAndMountsTheOneChosen) {
     EXPECT_EQ(script.Unexpected(), 0);
 
     EXPECT_EQ(unloadWhileOpen, S_FALSE);
-    ASSERT_EQ(rows.size(), 3u);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Session& s = m_sessions[i];
-        SCOPED_TRACE("session " + std::to_string(i + 1));
-        // Columns: name, type, created, size, start (the address on the disc as time).
-        EXPECT_EQ(rows[i][0], s.volumeId);
-        EXPECT_NE(rows[i][1].find("Joliet"), std::string::npos) << rows[i][1];
-        // The date in the locale's short form: month, day and year (two digits) are there.
-        ASSERT_EQ(s.year.size(), 4u) << "isoinfo gave no creation date";
-        for (const std::string& part : {s.month, s.day, s.year.substr(2)})
-            EXPECT_NE(rows[i][2].find(part), std::string::npos) << rows[i][2] << " " << part;
-        const std::uint32_t megabytes = (s.blocks * 2 + 1023) / 1024;
-        EXPECT_EQ(rows[i][3], std::to_string(megabytes) + " MB");
-        char start[16];
-        std::snprintf(start, sizeof start, "%02u:%02u.%02u", (s.start / 75 + 2) / 60,
-                      (s.start / 75 + 2) % 60, s.start % 75);
-        EXPECT_EQ(rows[i][4], start);
-    }
+    shxtest::ExpectSessionLines(rows, m_sessions);
     const auto mounts = m_mount->Mounts();
     ASSERT_EQ(mounts.size(), 1u);
     EXPECT_EQ(mounts[0].drive, kDrive);

@@ -1,14 +1,20 @@
 // The Mitsumi CR-2201CS library: its mode codes and data forms, its capability answers and
 // sense cases, and writing to the emulated drive: a data track track-at-once reads back, a
-// simulation sends no fixation, and the commands of a run match a golden log byte for byte.
+// simulation sends no fixation, and the commands of a run match a golden log byte for byte. Its
+// own disc, session and track information read a multisession disc the driver wrote, with the
+// commands of the reads in a golden log.
 #include "drivers/MitsumiRec/MitsumiCue.h"
 #include "drivers/MitsumiRec/MitsumiDriver.h"
+#include "drivers/MitsumiRec/MitsumiInfo.h"
 #include "emulated/VendorRecorder.h"
 #include "kelocdr/CdrError.h"
 #include "testing/TestSupport.h"
 #include "testing/VendorRunSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 using namespace cdrtest;
 using namespace vendorrun;
@@ -180,6 +186,145 @@ TEST_F(MitsumiTest, AudioWrittenDiscAtOnceReadsBack) {
     EXPECT_EQ(
         kelotest::CompareGolden(KELO_TEST_DATA "/mitsumi-dao.log", m_recorder->CommandLogText()),
         "");
+}
+
+// The sizes of the second read of the session summary, from its header: 16 bytes a session up to
+// the larger of the closed sessions and the unfinished one, and one entry more while the
+// unfinished session follows the closed ones.
+TEST(MitsumiInfo, TheSessionSummaryIsReadAsLongAsItsHeaderSays) {
+    struct Case {
+        BYTE closed, unfinished;
+        int bytes;
+    };
+    const Case cases[] = {{0, 0, 4}, {0, 1, 36}, {1, 0, 20}, {2, 3, 68}, {3, 0, 52}, {1, 3, 52}};
+    for (const Case& c : cases) {
+        const BYTE header[4] = {0, 0, c.closed, c.unfinished};
+        EXPECT_EQ(CMitsumiSessionInfo::AnswerBytes(header), c.bytes)
+            << int(c.closed) << "/" << int(c.unfinished);
+    }
+}
+
+std::string g_trace;
+void CollectTrace(const char* format, ...) {
+    char line[256] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_trace += line;
+}
+
+// One Mode 1 track of data written track-at-once into the open session, left unfixated.
+int WriteUnfixatedTrack(CDRDriver* driver, const Bytes& data) {
+    int result = driver->StartDisc(0x00, 0);
+    TRACKINFO info;
+    InitTrackInfo(&info);
+    info.control = 4;
+    info.sourceMode = info.writeMode = TRM_DATA_MODE1;
+    info.blockSize = 2048;
+    info.indexCount = 1;
+    info.indexLength[0] = 150;
+    info.indexLength[1] = int(data.size() / 2048);
+    if (result == 0)
+        result = driver->StartTrack(sizeof(info), &info);
+    if (result == 0 && info.pregapToSend > 0)
+        result = Send(driver, Bytes(std::size_t(info.pregapToSend) * 2048, 0), 2048, 61440, false);
+    if (result == 0)
+        result = Send(driver, data, 2048, 20480, false);
+    const int ended = driver->EndTrack();
+    driver->EndDisc();
+    return result == 0 ? ended : result;
+}
+
+// A disc of two closed sessions and a third whose track is written but not fixated, then closed
+// for good: the driver's information reads the sessions as the drive sums them up, the tracks
+// with their data bit, the disc's size and flags; the capacity comes from READ CAPACITY while a
+// session is unfinished and from the drive's lead-out once the disc is closed. The tracks read
+// back as written, and the commands of the reads match a golden log.
+TEST_F(MitsumiTest, TheInformationOfAMultisessionDiscItWrote) {
+    const Bytes tracks[3] = {Pattern(300 * 2048, 1), Pattern(320 * 2048, 2),
+                             Pattern(310 * 2048, 3)};
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), tracks[0], false), 0) << ErrorList();
+    ASSERT_EQ(WriteDataTrack(m_driver.get(), tracks[1], false), 0) << ErrorList();
+    ASSERT_EQ(WriteUnfixatedTrack(m_driver.get(), tracks[2]), 0) << ErrorList();
+    const aspi::CCdDisc& disc = *m_recorder->Disc();
+    ASSERT_EQ(disc.Tracks().size(), 3u);
+    m_recorder->ClearCommandLog();
+    CKeloError::ClearErrors();
+
+    std::unique_ptr<CSessionInfo> sessions(m_driver->CreateSessionInfo());
+    ASSERT_NE(sessions, nullptr);
+    EXPECT_EQ(sessions->SessionCount(), 2);
+    EXPECT_EQ(sessions->UnfinishedSession(), 3);
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(sessions->FirstTrack(s), s + 1);
+        EXPECT_EQ(sessions->Start(s), disc.Tracks()[std::size_t(s)].start);
+    }
+    g_trace.clear();
+    DumpMitsumiSessionInfo(sessions.get(), CollectTrace);
+    EXPECT_EQ(g_trace.substr(0, g_trace.find("        End")), "SessionCount      = 2\n"
+                                                              "UnfinishedSession = 3\n"
+                                                              "    Session 0:\n"
+                                                              "        FirstTrack 1\n"
+                                                              "        Start      0\n");
+
+    std::unique_ptr<CTrackInfo> info(m_driver->CreateTrackInfo(1));
+    ASSERT_NE(info, nullptr);
+    std::unique_ptr<CDiscInfo> about(m_driver->CreateDiscInfo());
+    ASSERT_NE(about, nullptr);
+    std::string log = m_recorder->CommandLogText();
+
+    ASSERT_EQ(info->TrackCount(), 3);
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const aspi::CCdTrack& track = disc.Tracks()[std::size_t(t)];
+        EXPECT_EQ(info->TrackNumber(t), t + 1);
+        EXPECT_EQ(info->Start(t), track.start);
+        EXPECT_EQ(info->TrackMode(t), TRM_DATA_MODE1);
+        EXPECT_TRUE(info->IsData(t));
+        EXPECT_EQ(info->TrackKind(t), kTrackKindData);
+        const int count = int(tracks[t].size() / 2048);
+        Bytes back(tracks[t].size());
+        for (int at = 0; at < count; at += 20)
+            ASSERT_EQ(m_driver->ReadSectors(back.data() + at * 2048, track.start + at,
+                                            std::min(20, count - at), 2048, 0, 0),
+                      0)
+                << ErrorList();
+        EXPECT_TRUE(back == tracks[t]);
+    }
+    EXPECT_EQ(about->DiscSize(), 32);
+    std::unique_ptr<CDiscInfo> header(
+        CreateDiscInfoOfKind(dynamic_cast<CCdrDriver*>(m_driver.get()), 3));
+    EXPECT_EQ(about->AudioTracks(), !header->AudioTracks());
+    EXPECT_EQ(about->DataTracks(), header->DataTracks());
+
+    m_recorder->ClearCommandLog();
+    int blocks = -1;
+    ASSERT_EQ(m_driver->GetCapacity(&blocks), 0) << ErrorList();
+    log += "--- the capacity\n" + m_recorder->CommandLogText();
+
+    FIXINFO fix = {sizeof(FIXINFO), 2, 0};
+    ASSERT_EQ(m_driver->Fixation(sizeof(fix), &fix), 0) << ErrorList();
+    m_recorder->ClearCommandLog();
+    sessions.reset(m_driver->CreateSessionInfo());
+    EXPECT_EQ(sessions->SessionCount(), 3);
+    EXPECT_EQ(sessions->UnfinishedSession(), 0);
+    blocks = -1;
+    ASSERT_EQ(m_driver->GetCapacity(&blocks), 0) << ErrorList();
+    EXPECT_EQ(blocks, disc.Capacity());
+    log += "--- the disc closed\n" + m_recorder->CommandLogText();
+    EXPECT_EQ(kelotest::CompareGolden(KELO_TEST_DATA "/mitsumi-info.log", log), "");
+    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
+}
+
+// A blank disc has no closed session, and the drive counts no blocks written on it: the
+// capacity comes from the drive's capacity command, so the whole disc is free.
+TEST_F(MitsumiTest, ABlankDiscHasTheWholeDiscFree) {
+    int blocks = -1;
+    ASSERT_EQ(m_driver->GetCapacity(&blocks), 0) << ErrorList();
+    EXPECT_EQ(blocks, m_recorder->Disc()->Capacity());
+    EXPECT_EQ(CKeloError::GetErrorCount(), 0u) << ErrorList();
 }
 
 } // namespace

@@ -708,7 +708,12 @@ LRESULT CFrameWnd::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFrameWnd::OnHelp() {
-    // F1: the active window's help first (WM_COMMANDHELP), else the frame's own topic.
+    // F1: the window with the focus and the windows around it inside this frame first (a view
+    // that knows its topic answers WM_COMMANDHELP), then the active window's help, else the
+    // frame's own topic.
+    for (CWnd* w = CWnd::GetFocus(); w && w->m_hWnd && w != this; w = w->GetParent())
+        if (IsChild(w) && w->SendMessage(WM_COMMANDHELP, 0, 0))
+            return;
     CWnd* target = CWnd::GetActiveWindow();
     if (target && target != this && target->SendMessage(WM_COMMANDHELP, 0, 0))
         return;

@@ -79,6 +79,8 @@ ON_COMMAND(ID_AUDIO_STOP, OnStop)
 ON_UPDATE_COMMAND_UI(ID_AUDIO_STOP, OnUpdateStop)
 ON_WM_TIMER()
 ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
 END_MESSAGE_MAP()
 
 CAudioView::CAudioView() : CFontRowView(kListLayout) {
@@ -207,16 +209,16 @@ CString CAudioView::CellText(int row, int column) {
     CString text;
     switch (column) {
     case 0:
-        text.Format("%d", row + 1);
+        text.Format("%d", row + 1 + TracksBefore());
         return text;
     case 1:
         return e->m_strTitle;
     case 2:
         return FormatBlocksMSF(static_cast<long>(e->m_dwLength), FALSE);
     case 3:
-        return FormatBlocksMSF(static_cast<long>(e->m_dwStart), FALSE);
+        return PartOffset(FormatBlocksMSF(static_cast<long>(e->m_dwStart), FALSE));
     case 4:
-        return FormatBlocksMSF(static_cast<long>(e->m_dwEnd), FALSE);
+        return PartOffset(FormatBlocksMSF(static_cast<long>(e->m_dwEnd), FALSE));
     case 5:
         text.Format("%02d:%02d.%02d", e->m_wPause / 4500, e->m_wPause / 75 % 60, e->m_wPause % 75);
         return text;
@@ -675,6 +677,36 @@ void CAudioView::ShowProperties() {
 void CAudioView::OnViewHelp() {
     if (CWinApp* app = AfxGetApp())
         app->WinHelp(kAudioWindowHelp, kHelpContents);
+}
+
+// F1: the topic of the window the track list is in (the audio window's, or that of the window
+// whose part it shows).
+DWORD_PTR CAudioView::WindowHelpContext() {
+    CCompilationDoc* whole = GetAudioDoc() ? GetAudioDoc()->GetParentDocument() : nullptr;
+    const DWORD context = whole ? whole->GetPartsHelpContext() : 0;
+    return context ? context : kAudioWindowHelp;
+}
+
+LRESULT CAudioView::OnCommandHelp(WPARAM, LPARAM lParam) {
+    if (lParam == 0)
+        lParam = static_cast<LPARAM>(WindowHelpContext());
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(static_cast<DWORD_PTR>(lParam), kHelpContents);
+    return TRUE;
+}
+
+LRESULT CAudioView::OnHelpHitTest(WPARAM, LPARAM) {
+    return static_cast<LRESULT>(WindowHelpContext());
+}
+
+int CAudioView::TracksBefore() {
+    CCompilationDoc* whole = GetAudioDoc() ? GetAudioDoc()->GetParentDocument() : nullptr;
+    return whole ? whole->TracksBeforeParts() : 0;
+}
+
+// A position within a part whose disc has tracks before it is an offset into the part.
+CString CAudioView::PartOffset(const CString& position) {
+    return TracksBefore() > 0 ? CString("+") + position : position;
 }
 
 // ---- printing

@@ -95,6 +95,8 @@ protected:
     afx_msg void OnUpdateStop(CCmdUI* pCmdUI);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg LRESULT OnMciNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -103,6 +105,10 @@ private:
     // Row range again after the list changed, with redraw.
     void ResetRows();
     CRect TitleTextRect(CDC* pDC, int row, int x0, int y);
+    DWORD_PTR WindowHelpContext();
+    // The tracks the disc holds before this list's (a mixed-mode disc's data track).
+    int TracksBefore();
+    CString PartOffset(const CString& position);
 
     int m_nDragState = 0;
     int m_nAnchorRow = 0;

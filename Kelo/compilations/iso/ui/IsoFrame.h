@@ -68,3 +68,9 @@ void UpdateIso9660NamesUI(CCmdUI* pCmdUI, const CIsoDoc* iso);
 // Edit > Find: the find dialog over iso; a hit is shown in the tree and the file list as the one
 // selected row.
 void FindInIsoPanes(CIsoDoc* iso, CIsoTreeView* tree, CIsoFileView* files, CWnd* parent);
+// Edit > Properties: the information of the entries selected in the pane that has the focus
+// (the tree's when fromTree, else the file list's; the active row's entry when none is
+// selected); whether there is any.
+void ShowIsoPaneProperties(CIsoDoc* iso, CIsoTreeView* tree, CIsoFileView* files, bool fromTree,
+                           CWnd* parent);
+bool CanShowIsoPaneProperties(CIsoDoc* iso, CIsoTreeView* tree, CIsoFileView* files, bool fromTree);

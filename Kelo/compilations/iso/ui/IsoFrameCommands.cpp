@@ -76,24 +76,33 @@ void CIsoFrame::OnUpdateFind(CCmdUI* pCmdUI) {
     pCmdUI->Enable(GetIsoDoc() != nullptr);
 }
 
-void CIsoFrame::OnEntryProperties() {
-    CIsoDoc* doc = GetIsoDoc();
-    auto* tree = dynamic_cast<CIsoTreeView*>(m_wndSplitter.GetPane(0, 0));
-    auto* files = dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1));
-    if (!doc || !tree || !files)
+void ShowIsoPaneProperties(CIsoDoc* iso, CIsoTreeView* tree, CIsoFileView* files, bool fromTree,
+                           CWnd* parent) {
+    if (!iso || !tree || !files)
         return;
-    const bool fromTree = GetActiveView() == tree;
     const std::vector<CIsoListEntry*> entries =
         fromTree ? TreeSelection(tree) : FileSelection(files);
     const CString path = fromTree ? tree->GetCurrentPath() : files->GetCurrentPath();
-    ShowEntryProperties(*doc, entries, path, this);
+    ShowEntryProperties(*iso, entries, path, parent);
+}
+
+bool CanShowIsoPaneProperties(CIsoDoc* iso, CIsoTreeView* tree, CIsoFileView* files,
+                              bool fromTree) {
+    if (!iso || !tree || !files)
+        return false;
+    return !(fromTree ? TreeSelection(tree) : FileSelection(files)).empty();
+}
+
+void CIsoFrame::OnEntryProperties() {
+    auto* tree = dynamic_cast<CIsoTreeView*>(m_wndSplitter.GetPane(0, 0));
+    ShowIsoPaneProperties(GetIsoDoc(), tree,
+                          dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1)),
+                          tree && GetActiveView() == tree, this);
 }
 
 void CIsoFrame::OnUpdateEntryProperties(CCmdUI* pCmdUI) {
     auto* tree = dynamic_cast<CIsoTreeView*>(m_wndSplitter.GetPane(0, 0));
-    auto* files = dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1));
-    bool any = false;
-    if (tree && files)
-        any = !(GetActiveView() == tree ? TreeSelection(tree) : FileSelection(files)).empty();
-    pCmdUI->Enable(GetIsoDoc() != nullptr && any);
+    pCmdUI->Enable(CanShowIsoPaneProperties(
+        GetIsoDoc(), tree, dynamic_cast<CIsoFileView*>(m_wndSplitter.GetPane(0, 1)),
+        tree && GetActiveView() == tree));
 }

@@ -75,13 +75,20 @@ bool IsOpenDocument(CDocument* doc) {
     CWinApp* app = AfxGetApp();
     if (!doc || !app)
         return false;
+    // doc may have been closed: it is compared, never followed. The ISO part of a larger
+    // compilation (a mixed-mode one) is open while its whole is.
     POSITION tp = app->GetFirstDocTemplatePosition();
     while (tp) {
         CDocTemplate* t = app->GetNextDocTemplate(tp);
         POSITION dp = t ? t->GetFirstDocPosition() : nullptr;
-        while (dp)
-            if (t->GetNextDoc(dp) == doc)
+        while (dp) {
+            CDocument* open = t->GetNextDoc(dp);
+            if (open == doc)
                 return true;
+            auto* whole = dynamic_cast<CCompilationDoc*>(open);
+            if (whole && whole->HasPart(doc))
+                return true;
+        }
     }
     return false;
 }

@@ -53,7 +53,7 @@ std::unique_ptr<CIsoDropMessage> TakeIsoDrop(LPARAM ticket);
 // Checks a record as it arrives: the source document is still open and every dragged entry is
 // still in its tree. A record that fails is stale and must not be dropped.
 bool IsLiveDrop(const CIsoDropMessage& record);
-// Whether doc is an open document of the program.
+// Whether doc is an open document of the program, or a part of one.
 bool IsOpenDocument(CDocument* doc);
 
 // The drop-allowed test of the dragging pane: asks the window under the screen point whether

@@ -3,11 +3,16 @@
 // fixture tree and an audio part of three files that sox makes. The data track is judged by
 // isoinfo (its listing) and bsdtar (its files, compared with the tree's), the audio tracks are
 // the sources' PCM as sox decodes them. The same compilation also goes track-at-once onto the
-// emulated recorder of the virtual bus through StdRec, whose disc holds the same tracks.
+// emulated recorder of the virtual bus through StdRec, whose disc holds the same tracks, and goes
+// disc-at-once to emulated recorders of the disc-at-once families of the bus: the multimedia
+// recorders' cue sheet (classic and packet style), the RICOH MP6200S vendor layout that takes
+// every block raw, and the vendor libraries of Sony, Mitsumi and Yamaha.
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
 #include "Kelo/compilations/iso/IsoDoc.h"
 #include "Kelo/compilations/iso/tests/IsoSettingsEdit.h"
 #include "base/WinPFile.h"
+#include "emulated/VendorCueRecorder.h"
+#include "emulated/VendorRecorder.h"
 #include "errlist/KeloError.h"
 #include "interfaces/IsoCompilation.h"
 #include "interfaces/TrackGenerator.h"
@@ -21,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,8 +123,10 @@ protected:
     }
 
     // Both parts prepared as the mixed document prepares them, and one pass of the generator
-    // over a transfer to driver; the pass's result.
-    int Burn(CDRDriver* driver, bool discAtOnce) {
+    // over a transfer to driver; the pass's result. burnOptions: the options the burn routine
+    // sets from the recorder for a disc-at-once write (the start address, and the blocks before
+    // track 1 and of the lead-out that the driver asks the host for).
+    int Burn(CDRDriver* driver, bool discAtOnce, bool burnOptions = false) {
         ScopedRecorder link(driver);
         m_audio.GetBurnSettings().m_bDiscAtOnce = discAtOnce;
         m_audio.NumberTracks();
@@ -128,6 +136,19 @@ protected:
         if (!transfer)
             return -1000;
         transfer->SetOption(TRFOPT_FINALIZE, 1);
+        if (burnOptions) {
+            int start = 0;
+            EXPECT_EQ(driver->FirstWriteableAddress(TRM_DATA_MODE1, &start), 0) << ErrorList();
+            transfer->SetOption(TRFOPT_STARTADDRESS, static_cast<unsigned long>(start));
+            for (auto [id, option] : {std::pair{CDRCAP_DAOVALUE1, TRFOPT_LEADINBLOCKS},
+                                      std::pair{CDRCAP_DAOVALUE2, TRFOPT_LEADOUTBLOCKS}}) {
+                CAPVALUE value = 0;
+                if (driver->GetCapability(id, &value) != 0)
+                    value = 0;
+                transfer->SetOption(option, static_cast<unsigned long>(value));
+            }
+            CKeloError::ClearErrors(); // the vendor query the other models refuse
+        }
         MixedCompilation mixed(m_iso, m_audio);
         CTrackGenerator* generator = GeneratorLibrary::Get().open();
         kelotest::NullProgress progress;
@@ -195,6 +216,38 @@ protected:
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
                                    image.begin() + long(starts[std::size_t(t) + 1])));
         }
+    }
+
+    // The disc of an emulated recorder: one closed session, finalized, the data track and the
+    // three audio tracks, judged as an image is (their data laid end to end).
+    void ExpectTheDisc(const aspi::CCdDisc& written) {
+        ASSERT_EQ(written.Sessions().size(), 1u);
+        EXPECT_TRUE(written.Sessions()[0].closed);
+        EXPECT_TRUE(written.Finalized());
+        const auto& tracks = written.Tracks();
+        ASSERT_EQ(tracks.size(), 4u);
+        EXPECT_EQ(tracks[0].control & 4, 4);
+        EXPECT_EQ(tracks[0].dataMode, 1);
+        for (int t = 1; t < 4; ++t)
+            EXPECT_EQ(tracks[std::size_t(t)].control & 4, 0);
+        // Every block as the disc holds it: the user data of a data block behind its sync and
+        // header, an audio block whole.
+        Bytes disc;
+        std::vector<std::size_t> starts;
+        std::array<BYTE, 2352> sector{};
+        for (const auto& track : tracks) {
+            starts.push_back(disc.size());
+            for (int lba = track.start; lba < track.End(); ++lba) {
+                ASSERT_TRUE(written.RawSector(lba, sector)) << lba;
+                if (track.control & 4) {
+                    ASSERT_EQ(sector[15], 1) << "a Mode 1 block at " << lba;
+                    disc.insert(disc.end(), sector.begin() + 16, sector.begin() + 16 + 2048);
+                } else {
+                    disc.insert(disc.end(), sector.begin(), sector.end());
+                }
+            }
+        }
+        Judge(disc, starts, starts[1]);
     }
 
     // Records of the driver library outlive a test until the fixture's TearDown clears them.
@@ -275,28 +328,102 @@ TEST_F(MixBurnTest, TheEmulatedRecorderHoldsTheDataTrackAndTheAudioTracks) {
     cdrtest::CStdRecLibrary::Driver driver = m_stdRec.ConnectOwned(0, 1);
     ASSERT_TRUE(driver);
     ASSERT_EQ(Burn(driver.get(), false), 0) << ErrorList();
+    ExpectTheDisc(*recorder->Disc());
+}
 
-    // One session, closed, the disc finalized.
-    ASSERT_EQ(recorder->Disc()->Sessions().size(), 1u);
-    EXPECT_TRUE(recorder->Disc()->Sessions()[0].closed);
-    EXPECT_TRUE(recorder->Disc()->Finalized());
-    // The disc's tracks laid end to end in one buffer, as Judge reads an image.
-    const auto& tracks = recorder->Disc()->Tracks();
-    ASSERT_EQ(tracks.size(), 4u);
-    EXPECT_EQ(tracks[0].control & 4, 4);
-    EXPECT_EQ(tracks[0].dataMode, 1);
-    Bytes disc;
-    std::vector<std::size_t> starts;
-    for (const auto& track : tracks) {
-        const std::size_t blockBytes = track.dataMode ? 2048 : 2352;
-        const std::size_t skip = std::size_t(track.start - track.dataStart) * blockBytes;
-        ASSERT_LE(skip, track.data.size());
-        starts.push_back(disc.size());
-        disc.insert(disc.end(), track.data.begin() + long(skip), track.data.end());
+// The disc-at-once families of the virtual bus: the library that drives each and the recorder.
+struct DaoFamily {
+    const char* name;
+    const char* library;
+    const char* model;  // a vendor model of the bus; null: a multimedia recorder of this identity
+    const char* vendor; // for the multimedia recorders
+    const char* product;
+    bool vendorLayout; // the RICOH MP6200S kind: the cue layout 0xED, every block raw
+};
+
+class MixDiscAtOnceTest : public MixBurnTest, public ::testing::WithParamInterface<DaoFamily> {
+protected:
+    // The records of the library's driver outlive the test body.
+    std::unique_ptr<cdrtest::CStdRecLibrary> m_library;
+};
+
+// The compilation goes disc-at-once in the form the recorder takes its tracks (raw sectors where
+// it takes only those), after the passes of the write sheet's defaults: the speed measured
+// through the image recorder answering with the recorder's tables, and a simulation that leaves
+// the disc blank.
+TEST_P(MixDiscAtOnceTest, TheDiscReadsBackAsTheCompilation) {
+    const DaoFamily& family = GetParam();
+    m_library = std::make_unique<cdrtest::CStdRecLibrary>(family.library);
+    cdrtest::CStdRecLibrary& library = *m_library;
+    ASSERT_TRUE(library.Loaded()) << family.library;
+    aspi::CMmcRecorder* recorder = nullptr;
+    if (family.model) {
+        std::unique_ptr<aspi::CVendorRecorder> vendor = aspi::MakeVendorRecorder(family.model);
+        ASSERT_TRUE(vendor);
+        vendor->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        recorder = m_bus->Attach(0, 1, 0, std::move(vendor));
+    } else if (family.vendorLayout) {
+        recorder = AddRecorder<aspi::CVendorCueRecorder>(1, family.vendor, family.product);
+    } else {
+        recorder = AddRecorder(1, family.vendor, family.product);
     }
-    for (int t = 1; t < 4; ++t)
-        EXPECT_EQ(tracks[std::size_t(t)].control & 4, 0);
-    Judge(disc, starts, starts[1]);
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetRealTime(false);
+    ASSERT_GT(library.Level(0, 1), 0) << "the library does not take the recorder";
+    cdrtest::CStdRecLibrary::Driver driver = library.ConnectOwned(0, 1);
+    ASSERT_TRUE(driver);
+    {
+        imagetest::DriverPtr measure = imagetest::ConnectRecorder();
+        ASSERT_NE(measure, nullptr);
+        ASSERT_EQ(
+            measure->SetCapability(CDRCAP_TABLEPROVIDER, reinterpret_cast<CAPVALUE>(driver.get())),
+            0);
+        ASSERT_EQ(measure->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+        EXPECT_EQ(Burn(measure.get(), true, false), 0) << ErrorList();
+        measure->SetCapability(CDRCAP_TABLEPROVIDER, 0);
+    }
+    ASSERT_EQ(driver->SetCapability(CDRCAP_TESTWRITE, 1), 0);
+    EXPECT_EQ(Burn(driver.get(), true, true), 0) << ErrorList();
+    EXPECT_TRUE(recorder->Disc()->IsBlank());
+    ASSERT_EQ(driver->SetCapability(CDRCAP_TESTWRITE, 0), 0);
+    CKeloError::ClearErrors();
+    ASSERT_EQ(Burn(driver.get(), true, true), 0) << ErrorList();
+    EXPECT_EQ(CKeloError::GetFirst(), nullptr) << ErrorList();
+    ExpectTheDisc(*recorder->Disc());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, MixDiscAtOnceTest,
+    ::testing::Values(DaoFamily{"CueSheet", "STDREC.DLL", nullptr, "YAMAHA", "CDR400", false},
+                      DaoFamily{"CueSheetPacket", "STDREC.DLL", nullptr, "YAMAHA", "CDR401", false},
+                      DaoFamily{"VendorLayout", "STDREC.DLL", nullptr, "RICOH", "MP6200S", true},
+                      DaoFamily{"Sony", "SONYREC.DLL", "cdu924s", nullptr, nullptr, false},
+                      DaoFamily{"Mitsumi", "MITSUMIREC.DLL", "cr-2201cs", nullptr, nullptr, false},
+                      DaoFamily{"Yamaha", "YAMAHAREC.DLL", "cdr102", nullptr, nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A JVC XR-W2010 takes a disc-at-once write in one block size only, and its data tracks in no
+// raw form: the mixed-mode disc stops before anything is sent, says why, and the disc stays blank.
+TEST_F(MixDiscAtOnceTest, ARecorderThatTakesTheDataTrackInNoFormStopsBeforeWriting) {
+    m_library = std::make_unique<cdrtest::CStdRecLibrary>("TEACREC.DLL");
+    ASSERT_TRUE(m_library->Loaded());
+    std::unique_ptr<aspi::CVendorRecorder> jvc = aspi::MakeVendorRecorder("xr-w2010");
+    ASSERT_TRUE(jvc);
+    jvc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    aspi::CVendorRecorder* recorder = m_bus->Attach(0, 1, 0, std::move(jvc));
+    ASSERT_NE(recorder, nullptr);
+    cdrtest::CStdRecLibrary::Driver driver = m_library->ConnectOwned(0, 1);
+    ASSERT_TRUE(driver);
+    recorder->ClearCommandLog();
+    EXPECT_EQ(Burn(driver.get(), true, true), -8);
+    EXPECT_NE(
+        ErrorList().find("MIXSOURCE -8 The recorder cannot write the data track of a mixed-mode "
+                         "disc disc-at-once"),
+        std::string::npos)
+        << ErrorList();
+    EXPECT_TRUE(recorder->Disc()->IsBlank());
+    EXPECT_EQ(recorder->CommandLogText().find("2A "), std::string::npos)
+        << recorder->CommandLogText();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Kelo/compilations/iso/ui/IsoDocDialogs.h"
 #include "Kelo/compilations/iso/ui/IsoFileView.h"
 #include "Kelo/compilations/iso/ui/IsoFrame.h"
+#include "Kelo/compilations/iso/ui/IsoPaneEdit.h"
 #include "Kelo/compilations/iso/ui/IsoQuestions.h"
 #include "Kelo/compilations/iso/ui/IsoTreeList.h"
 #include "Kelo/compilations/iso/ui/IsoTreeView.h"
@@ -39,7 +40,50 @@ ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_NAME, OnUpdateSortByName)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_TYPE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_SIZE, OnUpdateSortOther)
 ON_UPDATE_COMMAND_UI(ID_ISO_SORT_BY_DATE, OnUpdateSortOther)
+ON_COMMAND(ID_ISO_PROPERTIES, OnEntryProperties)
+ON_UPDATE_COMMAND_UI(ID_ISO_PROPERTIES, OnUpdateEntryProperties)
+ON_MESSAGE(WM_ISODRAGQUERY, OnDragQuery)
+ON_MESSAGE(WM_ISODROP, OnIsoDrop)
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CMixModeSplitter, CSplitterWnd)
+ON_MESSAGE(WM_ISODRAGQUERY, OnDragQuery)
+ON_MESSAGE(WM_ISODROP, OnIsoDrop)
+ON_WM_DROPFILES()
+END_MESSAGE_MAP()
+
+BOOL CMixModeSplitter::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dwStyle,
+                                    UINT nID) {
+    if (!CSplitterWnd::CreateStatic(pParentWnd, nRows, nCols, dwStyle, nID))
+        return FALSE;
+    DragAcceptFiles(TRUE);
+    return TRUE;
+}
+
+LRESULT CMixModeSplitter::OnDragQuery(WPARAM wParam, LPARAM lParam) {
+    CFrameWnd* frame = GetParentFrame();
+    return frame ? frame->SendMessage(WM_ISODRAGQUERY, wParam, lParam) : 0;
+}
+
+LRESULT CMixModeSplitter::OnIsoDrop(WPARAM wParam, LPARAM lParam) {
+    // The drop record's point is in this window's coordinates; the frame's are what it expects.
+    if (std::unique_ptr<CIsoDropMessage> record = TakeIsoDrop(lParam)) {
+        CFrameWnd* frame = GetParentFrame();
+        if (!frame)
+            return 0;
+        ClientToScreen(&record->point);
+        frame->ScreenToClient(&record->point);
+        PostIsoDrop(frame, std::move(record));
+    }
+    (void)wParam;
+    return 0;
+}
+
+void CMixModeSplitter::OnDropFiles(HDROP hDrop) {
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
+}
 
 CMixModeFrame::CMixModeFrame() = default;
 
@@ -98,6 +142,10 @@ int CMixModeFrame::OnCreate(LPCREATESTRUCT lpcs) {
     return m_wndPanel.Create(this, IDD_AUDIO_PANEL, CBRS_BOTTOM) ? 0 : -1;
 }
 
+CIsoTreeView* CMixModeFrame::GetIsoTreeView() {
+    return m_wndIso.m_hWnd ? dynamic_cast<CIsoTreeView*>(m_wndIso.GetPane(0, 0)) : nullptr;
+}
+
 CIsoFileView* CMixModeFrame::GetIsoFileView() {
     return m_wndIso.m_hWnd ? dynamic_cast<CIsoFileView*>(m_wndIso.GetPane(0, 1)) : nullptr;
 }
@@ -118,9 +166,8 @@ void CMixModeFrame::OnRefreshCompilation() {
 // ---- the ISO part's commands
 
 void CMixModeFrame::OnFind() {
-    CIsoDoc* iso = m_pDoc ? m_pDoc->GetIsoDoc() : nullptr;
-    auto* tree = m_wndIso.m_hWnd ? dynamic_cast<CIsoTreeView*>(m_wndIso.GetPane(0, 0)) : nullptr;
-    FindInIsoPanes(iso, tree, GetIsoFileView(), this);
+    FindInIsoPanes(m_pDoc ? m_pDoc->GetIsoDoc() : nullptr, GetIsoTreeView(), GetIsoFileView(),
+                   this);
 }
 
 void CMixModeFrame::OnUpdateFind(CCmdUI* pCmdUI) {
@@ -157,4 +204,50 @@ void CMixModeFrame::OnUpdateSortByName(CCmdUI* pCmdUI) {
 
 void CMixModeFrame::OnUpdateSortOther(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
+}
+
+// ---- the ISO part's entries
+
+void CMixModeFrame::OnEntryProperties() {
+    CIsoTreeView* tree = GetIsoTreeView();
+    CIsoFileView* files = GetIsoFileView();
+    CView* active = GetActiveView();
+    if (active && (active == tree || active == files))
+        ShowIsoPaneProperties(m_pDoc ? m_pDoc->GetIsoDoc() : nullptr, tree, files, active == tree,
+                              this);
+}
+
+void CMixModeFrame::OnUpdateEntryProperties(CCmdUI* pCmdUI) {
+    CIsoTreeView* tree = GetIsoTreeView();
+    CIsoFileView* files = GetIsoFileView();
+    CView* active = GetActiveView();
+    pCmdUI->Enable(active && (active == tree || active == files) &&
+                   CanShowIsoPaneProperties(m_pDoc ? m_pDoc->GetIsoDoc() : nullptr, tree, files,
+                                            active == tree));
+}
+
+// ---- drags passed on to the upper row
+
+LRESULT CMixModeFrame::OnDragQuery(WPARAM wParam, LPARAM lParam) {
+    CIsoFileView* files = GetIsoFileView();
+    return files ? files->SendMessage(WM_ISODRAGQUERY, wParam, lParam) : 0;
+}
+
+LRESULT CMixModeFrame::OnIsoDrop(WPARAM, LPARAM lParam) {
+    std::unique_ptr<CIsoDropMessage> record = TakeIsoDrop(lParam);
+    CIsoFileView* files = GetIsoFileView();
+    if (!record || !files)
+        return 0;
+    ClientToScreen(&record->point);
+    files->ScreenToClient(&record->point);
+    PostIsoDrop(files, std::move(record));
+    return 0;
+}
+
+void CMixModeFrame::OnDropFiles(HDROP hDrop) {
+    // The file list takes dropped files into the folder it shows.
+    if (CIsoFileView* files = GetIsoFileView())
+        files->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
+    else
+        DragFinish(hDrop);
 }

@@ -11,7 +11,21 @@
 
 class CAudioView;
 class CIsoFileView;
+class CIsoTreeView;
 class CMixModeDoc;
+
+// The splitters of the mixed-mode window: a drag released on one of their bars is the frame's to
+// place, so they take drops and hand the drag's messages to it.
+class CMixModeSplitter : public CSplitterWnd {
+public:
+    BOOL CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dwStyle, UINT nID);
+
+protected:
+    afx_msg LRESULT OnDragQuery(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnIsoDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDropFiles(HDROP hDrop);
+    DECLARE_MESSAGE_MAP()
+};
 
 class CMixModeFrame : public CCompilationFrame {
     DECLARE_DYNCREATE(CMixModeFrame)
@@ -21,6 +35,7 @@ public:
     CMixModeDoc* GetMixDoc() { return m_pDoc; }
     CSplitterWnd& GetRows() { return m_wndRows; }
     CSplitterWnd& GetIsoSplitter() { return m_wndIso; }
+    CIsoTreeView* GetIsoTreeView();
     CIsoFileView* GetIsoFileView();
     CAudioView* GetAudioView();
     CAudioViewPanel* GetPanel() { return m_wndPanel.m_hWnd ? &m_wndPanel : nullptr; }
@@ -47,11 +62,21 @@ protected:
     afx_msg void OnUpdateViewIso9660(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortByName(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSortOther(CCmdUI* pCmdUI);
+    // Edit > Properties while an ISO pane has the focus: the information of its selected
+    // entries (the track list answers the command itself while it has the focus).
+    afx_msg void OnEntryProperties();
+    afx_msg void OnUpdateEntryProperties(CCmdUI* pCmdUI);
+    // A drag that reaches the frame (released on a bar of the window) is passed on to the upper
+    // row, the ISO part: to its file list, which takes it at the row nearest the pointer as if
+    // it had been released there.
+    afx_msg LRESULT OnDragQuery(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnIsoDrop(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDropFiles(HDROP hDrop);
     DECLARE_MESSAGE_MAP()
 
 private:
     CMixModeDoc* m_pDoc = nullptr;
-    CSplitterWnd m_wndRows;
-    CSplitterWnd m_wndIso;
+    CMixModeSplitter m_wndRows;
+    CMixModeSplitter m_wndIso;
     CAudioViewPanel m_wndPanel;
 };

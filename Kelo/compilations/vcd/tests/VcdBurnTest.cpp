@@ -266,6 +266,139 @@ TEST_F(VcdBurnTest, TheVideoCdToolsReadTheDiscAndItsStreams) {
     EXPECT_EQ(kelotest::ReadFileBytes(copy), rtf);
 }
 
+// What vcd-info tells of a Video-CD that matters to a player: its tracks, each entry's track
+// and place in it, the PAL flags, and the MPEG files of its ISO track (their XA attributes, where
+// they start and their sizes).
+struct VcdFacts {
+    std::vector<long> tracks;         // the first sector of each track
+    std::vector<std::string> entries; // "track#: sectors after the track's start"
+    std::string palFlags;
+    std::vector<std::string> files; // "form, sectors after the track's start, sizes, name"
+    std::string output;
+};
+
+VcdFacts ReadVcd(const fs::path& folder, const std::string& cue) {
+    VcdFacts facts;
+    facts.output = kelotest::RunTool("cd " + kelotest::Quote(folder.string()) +
+                                     " && vcd-info --no-banner -c " + cue + " 2>&1")
+                       .output;
+    std::istringstream lines(facts.output);
+    std::string line;
+    bool inTracks = false;
+    std::vector<std::pair<int, long>> entries;
+    std::vector<std::pair<std::string, long>> files;
+    while (std::getline(lines, line)) {
+        int number = 0, m = 0, sec = 0, f = 0;
+        long lsn = 0;
+        char type[8] = {};
+        if (line.rfind("CD-ROM TRACKS", 0) == 0) {
+            inTracks = true;
+        } else if (inTracks &&
+                   std::sscanf(line.c_str(), " %d: %d:%d:%d %ld %7s", &number, &m, &sec, &f, &lsn,
+                               type) == 6 &&
+                   std::string(type) != "leadout") {
+            facts.tracks.push_back(lsn);
+        } else if (std::sscanf(line.c_str(), " ENTRY[%*d]: track# %d (SEQUENCE[%*d]), LSN %ld",
+                               &number, &lsn) == 2) {
+            entries.emplace_back(number, lsn);
+        } else if (line.find("pal flags:") != std::string::npos) {
+            facts.palFlags = line.substr(line.find(':') + 1);
+            if (std::getline(lines, line))
+                facts.palFlags += line;
+        } else if (line.find("AVSEQ") != std::string::npos &&
+                   line.find("[LSN") != std::string::npos) {
+            files.emplace_back(line, 0);
+        }
+    }
+    // Places relative to the tracks: the ISO track may differ in length.
+    for (auto [track, lsn] : entries)
+        facts.entries.push_back(std::to_string(track) + ": " +
+                                std::to_string(lsn - facts.tracks.at(std::size_t(track))));
+    for (auto& [text, unused] : files) {
+        char attributes[16] = {};
+        long lsn = 0, xaSize = 0, size = 0;
+        char name[32] = {};
+        if (std::sscanf(text.c_str(), " - %15s %*d %*d [fn %*d] [LSN %ld] %ld ( %ld) %31s",
+                        attributes, &lsn, &xaSize, &size, name) == 5) {
+            const int track = std::atoi(name + 5) + 1;
+            // The form of the file's sectors; the permissions are each writer's own.
+            facts.files.push_back(std::string(1, attributes[3]) + " " +
+                                  std::to_string(lsn - facts.tracks.at(std::size_t(track - 1))) +
+                                  " " + std::to_string(xaSize) + " " + std::to_string(size) + " " +
+                                  name);
+        } else {
+            facts.files.push_back("unread: " + text);
+        }
+    }
+    return facts;
+}
+
+// The sub-headers of a BIN's sectors from a sector on.
+std::vector<std::string> SubHeaders(const fs::path& bin, long from) {
+    const Bytes bytes = kelotest::ReadFileBytes(bin);
+    std::vector<std::string> found;
+    for (std::size_t at = std::size_t(from) * 2352; at + 2352 <= bytes.size(); at += 2352) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[at + 16], bytes[at + 17],
+                      bytes[at + 18], bytes[at + 19]);
+        found.push_back(text);
+    }
+    return found;
+}
+
+// The same MPEG files, a PAL and an NTSC stream, as Kelo's disc and as vcdimager's: vcd-info
+// finds the same tracks, entries, PAL flags and AVSEQ files on both, and vcdxrip gives back
+// each stream byte for byte from either disc. From the first MPEG track's pregap to the end of
+// the disc every sector carries the sub-header vcdimager gives it: the pregaps, margins and
+// postgap, each stream's system headers, video and audio packs, the end of its record and file.
+TEST_F(VcdBurnTest, TheDiscReadsAsVcdimagersDiscOfTheSameStreams) {
+    ASSERT_TRUE(kelotest::HaveTool("vcdimager") && kelotest::HaveTool("vcdxrip"));
+    Add(vcdtest::MakeVcdStream(m_dir, "pal.mpg", "pal-vcd", 3, 440));
+    Add(vcdtest::MakeVcdStream(m_dir, "ntsc.mpg", "ntsc-vcd", 2, 660));
+    const Bytes image = WriteImage();
+    ASSERT_FALSE(image.empty());
+    ASSERT_FALSE(ToBinCue(image).empty());
+    const kelotest::ToolResult made = kelotest::RunTool(
+        "cd " + kelotest::Quote(m_dir.Str()) +
+        " && vcdimager -t vcd2 -c reference.cue -b reference.bin pal.mpg ntsc.mpg 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    const VcdFacts kelo = ReadVcd(m_dir.Path(), "vcd.cue");
+    const VcdFacts reference = ReadVcd(m_dir.Path(), "reference.cue");
+    EXPECT_EQ(kelo.tracks.size(), 3u) << kelo.output;
+    EXPECT_EQ(kelo.tracks.size(), reference.tracks.size()) << reference.output;
+    EXPECT_EQ(kelo.entries, reference.entries) << kelo.output << reference.output;
+    EXPECT_EQ(kelo.palFlags, reference.palFlags);
+    EXPECT_EQ(kelo.palFlags.find('1'), kelo.palFlags.rfind('1')) << "the PAL stream's flag alone";
+    EXPECT_EQ(kelo.files, reference.files);
+    ASSERT_GE(kelo.tracks.size(), 2u);
+    ASSERT_GE(reference.tracks.size(), 2u);
+    const std::vector<std::string> ours = SubHeaders(m_dir / "vcd.bin", kelo.tracks[1] - 150);
+    const std::vector<std::string> theirs =
+        SubHeaders(m_dir / "reference.bin", reference.tracks[1] - 150);
+    EXPECT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
+        ASSERT_EQ(ours[i], theirs[i]) << "sector " << i << " from the first MPEG track's pregap";
+
+    for (const auto& [cue, folder] :
+         {std::pair{"vcd.cue", "kelo-rip"}, std::pair{"reference.cue", "reference-rip"}}) {
+        SCOPED_TRACE(cue);
+        const fs::path out = m_dir / folder;
+        fs::create_directories(out);
+        const kelotest::ToolResult rip =
+            kelotest::RunTool("cd " + kelotest::Quote(out.string()) + " && vcdxrip --cue-file=" +
+                              kelotest::Quote((m_dir / cue).string()) + " -p 2>&1");
+        EXPECT_EQ(rip.exitCode, 0) << rip.output;
+        for (std::size_t i = 0; i < m_sources.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "avseq%02zu.mpg", i + 1);
+            EXPECT_TRUE(kelotest::ReadFileBytes(out / name) ==
+                        kelotest::ReadFileBytes(m_sources[i]))
+                << name << " differs from " << m_sources[i];
+        }
+    }
+}
+
 // The MPEG list takes 99 files, but a disc has 99 tracks and the first is the ISO track: the
 // write stops in Prepare with a record that says so.
 TEST_F(VcdBurnTest, NinetyNineMpegFilesDoNotFitBehindTheIsoTrack) {

@@ -169,6 +169,32 @@ TEST_F(VcdIsoPartTest, TheTreeOfTwoMpegFiles) {
     EXPECT_EQ(Iso().GetRootItem(), nullptr);
 }
 
+// INFO.VCD flags the MPEG tracks whose picture is PAL (352 x 288 at 25 frames a second): here
+// the second of an NTSC, a PAL and a made-up stream without a picture, in the low bit order of
+// the field. A disc of PAL tracks that said NTSC would be played at the wrong frame rate.
+TEST_F(VcdIsoPartTest, InfoVcdFlagsThePalTracks) {
+    ASSERT_TRUE(kelotest::HaveTool("ffmpeg"));
+    const std::string ntsc = vcdtest::MakeVcdStream(m_dir, "ntsc.mpg", "ntsc-vcd", 1, 440);
+    const std::string pal = vcdtest::MakeVcdStream(m_dir, "pal.mpg", "pal-vcd", 1, 660);
+    const std::string none = vcdtest::MakeStream(m_dir, "none.mpg", 3000);
+    int position = 1;
+    for (const std::string& path : {ntsc, pal, none}) {
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(m_doc.GetMPEGPart()->AddFile(position++, path.c_str()));
+    }
+    ASSERT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+    CIsoItem* info = Children(Children(Iso().GetRootItem())[0])[0];
+    std::unique_ptr<PFile> file(info->GetFileItem()->OpenData());
+    ASSERT_NE(file, nullptr);
+    const Bytes bytes = ReadAll(*file);
+    ASSERT_EQ(bytes.size(), 2048u);
+    Bytes flags(bytes.begin() + kInfoPalFlags, bytes.begin() + kInfoPalFlags + kInfoPalFlagBytes);
+    Bytes expected(kInfoPalFlagBytes, 0);
+    expected[0] = 0x02;
+    EXPECT_EQ(flags, expected);
+    m_doc.OnBurnFinished(0);
+}
+
 // The entries table from the disc blocks the generator stores (absolute sectors counted with
 // the 150 before track 1): the track number of each MPEG track in BCD and its start as MSF.
 TEST_F(VcdIsoPartTest, TheEntriesTableTakesTheBlocksTheGeneratorStored) {
