@@ -74,6 +74,11 @@ CVCDMpegItem::~CVCDMpegItem() {
     delete m_pFile;
 }
 
+long CVCDMpegItem::GetPlayBlocks() const {
+    const long pack = static_cast<long>(kVcdPackBytes);
+    return m_nFileSize > 0 ? (static_cast<long>(m_nFileSize) + pack - 1) / pack : 0;
+}
+
 std::string CVCDMpegItem::GetPath() const {
     return m_folder + static_cast<const char*>(m_strFileName);
 }

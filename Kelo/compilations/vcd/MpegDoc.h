@@ -61,6 +61,8 @@ public:
     int GetPause() override { return m_nPause; }
 
     std::string GetPath() const;
+    // How long the file plays: one disc sector, 1/75 second, per 2324-byte pack of the stream.
+    long GetPlayBlocks() const;
 
     COwningItemArray* m_pOwner = nullptr;
     // The document whose write-status dialog keeps the records of a failed OpenFile.

@@ -22,6 +22,21 @@ CString FormatSizeKB(long kilobytes, long bytes) {
     return text;
 }
 
+CString FormatMegabytes(unsigned long long bytes) {
+    constexpr unsigned long long kMegabyte = 1024ULL * 1024ULL;
+    // Whole megabytes and the rest in hundredths, so that no product can overflow.
+    unsigned long long whole = bytes / kMegabyte;
+    unsigned long long hundredths = ((bytes % kMegabyte) * 100 + kMegabyte - 1) / kMegabyte;
+    if (hundredths == 100) {
+        ++whole;
+        hundredths = 0;
+    }
+    CString text;
+    text.Format("%llu.%02llu", whole, hundredths);
+    CLocaleFormat().FormatNumber(text, TRUE);
+    return text;
+}
+
 CString FormatFileFolderCount(long files, long folders) {
     CString filePart;
     CString folderPart;

@@ -13,6 +13,10 @@ CString FormatGroupedNumber(long n);
 // "%1 KB (%2 Bytes)" with both numbers grouped.
 CString FormatSizeKB(long kilobytes, long bytes);
 
+// The megabytes (of 1,048,576 bytes) of a byte count with two decimals in the locale's form,
+// rounded up to the hundredth so that a size above a limit never shows as the limit.
+CString FormatMegabytes(unsigned long long bytes);
+
 // "2 Files and 1 Folder", "1 File", "3 Folders"; "" when both counts are 0 or one is negative.
 CString FormatFileFolderCount(long files, long folders);
 

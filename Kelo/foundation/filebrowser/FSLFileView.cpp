@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,8 @@ enum { kPicFolder = 0, kPicFile = 1, kPicOpenFolder = 2 };
 constexpr COLORREF kPictureMask = RGB(0, 0, 255);
 constexpr int kIcon = 16;
 constexpr int kColumnCount = 4;
+// Posted by the watch of the shown folder when its entries changed.
+constexpr UINT kFolderChanged = WM_APP + 0x51;
 
 CFSLTreeView* TreeViewOf(CWnd* pane) {
     auto* split = pane ? dynamic_cast<CSplitterWnd*>(pane->GetParent()) : nullptr;
@@ -27,6 +31,8 @@ CFSLTreeView* TreeViewOf(CWnd* pane) {
 IMPLEMENT_DYNCREATE(CFSLFileView, CBrowserPane)
 
 BEGIN_MESSAGE_MAP(CFSLFileView, CBrowserPane)
+ON_WM_DESTROY()
+ON_MESSAGE(kFolderChanged, OnFolderChanged)
 ON_WM_RBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_COMMAND(ID_FSL_OPEN, OnOpen)
@@ -88,6 +94,46 @@ void CFSLFileView::ShowFolder(const char* path) {
     SetActiveRowIndex(0);
     if (m_hWnd)
         Invalidate(TRUE);
+    if (!m_hWnd || m_strCurrentFolder.IsEmpty() || !read) {
+        m_watch.Stop();
+        m_strWatched.Empty();
+    } else if (m_strWatched != m_strCurrentFolder) {
+        m_strWatched = m_watch.Watch(m_hWnd, kFolderChanged, m_strCurrentFolder) ? m_strCurrentFolder
+                                                                                 : CString();
+    }
+    m_watch.Rearm();
+}
+
+void CFSLFileView::OnDestroy() {
+    m_watch.Stop();
+    m_strWatched.Empty();
+    CBrowserPane::OnDestroy();
+}
+
+LRESULT CFSLFileView::OnFolderChanged(WPARAM, LPARAM) {
+    // The folder is read again; what was selected and is still there stays selected, and the
+    // active entry stays active.
+    std::set<std::string> selected;
+    std::string active;
+    for (int row = 0; row < m_list.GetSize(); ++row) {
+        if (m_list[row].m_bSelected)
+            selected.insert(m_list[row].m_strName.Str());
+        if (row == GetActiveRowIndex())
+            active = m_list[row].m_strName.Str();
+    }
+    ShowFolder(nullptr);
+    int activeRow = -1;
+    for (int row = 0; row < m_list.GetSize(); ++row) {
+        const std::string name = m_list[row].m_strName.Str();
+        m_list[row].m_bSelected = selected.count(name) ? TRUE : FALSE;
+        if (name == active)
+            activeRow = row;
+    }
+    if (activeRow >= 0)
+        SetActiveRowIndex(activeRow);
+    if (m_hWnd)
+        Invalidate(TRUE);
+    return 0;
 }
 
 // ---- rows

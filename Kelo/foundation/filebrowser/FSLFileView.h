@@ -5,6 +5,7 @@
 
 #include "Kelo/foundation/filebrowser/BrowserPane.h"
 #include "Kelo/foundation/filebrowser/FSLModel.h"
+#include "platform/afx/wnd/FolderWatch.h"
 
 class CFSLFileView : public CBrowserPane {
     DECLARE_DYNCREATE(CFSLFileView)
@@ -15,7 +16,9 @@ public:
     CFSLList& GetList() { return m_list; }
     const CString& GetCurrentFolder() const { return m_strCurrentFolder; }
 
-    // Shows a folder (null: reads the current one again).
+    // Shows a folder (null: reads the current one again). The folder is watched while it is
+    // shown: when its entries change (a file deleted, made or renamed, by this program or
+    // another), the list is read again with the entries still there kept selected.
     void ShowFolder(const char* path);
     // 0 nothing, 1 a file's picture, 2 a folder's picture, 3 the name.
     int HitTestPart(CPoint point);
@@ -44,6 +47,8 @@ public:
     void OnDrawRow(CDC* pDC, int row, int x, int y, BOOL active) override;
 
 protected:
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnFolderChanged(WPARAM wParam, LPARAM lParam);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnOpen();
@@ -61,4 +66,6 @@ protected:
     CFSLList m_list;
     CString m_strCurrentFolder;
     CBitmap m_pictures[3];
+    CFolderWatch m_watch;
+    CString m_strWatched;
 };

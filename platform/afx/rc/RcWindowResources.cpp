@@ -120,7 +120,8 @@ const std::pair<const char*, long long> kSystemNames[] = {
     {"ID_INDICATOR_SCRL", 0xE703}, {"ID_INDICATOR_OVR", 0xE704}, {"ID_INDICATOR_REC", 0xE705},
     {"ID_APPLY_NOW", 0x3021}, {"AFX_IDS_APP_TITLE", 0xE000}, {"AFX_IDS_IDLEMESSAGE", 0xE001},
     {"AFX_IDS_HELPMODEMESSAGE", 0xE002}, {"AFX_IDW_TOOLBAR", 0xE800}, {"AFX_IDW_STATUS_BAR", 0xE801},
-    {"AFX_IDW_PANE_FIRST", 0xE900}, {"AFX_IDC_TAB_CONTROL", 0x3020},
+    {"AFX_IDW_PANE_FIRST", 0xE900}, {"AFX_IDC_TAB_CONTROL", 0x3020}, {"AFX_IDS_OPENFILE", 0xF000},
+    {"AFX_IDS_SAVEFILE", 0xF001}, {"AFX_IDP_ASK_TO_SAVE", 0xF103},
 };
 const std::pair<const char*, const char*> kSystemStrings[] = {
     {"WC_LISTVIEW", "SysListView32"}, {"WC_TREEVIEW", "SysTreeView32"}, {"WC_TABCONTROL", "SysTabControl32"},

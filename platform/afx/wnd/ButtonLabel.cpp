@@ -22,6 +22,23 @@ void LetButtonLabelShrink(wxWindow* button) {
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
 }
 
+int PushButtonLabelRoom() {
+    static const int room = [] {
+        // A button of the theme, never shown: its natural width less that of its label.
+        GtkWidget* button = gtk_button_new_with_label("M");
+        g_object_ref_sink(button);
+        int whole = 0;
+        int text = 0;
+        gtk_widget_get_preferred_width(button, nullptr, &whole);
+        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button)))
+            gtk_widget_get_preferred_width(label, nullptr, &text);
+        gtk_widget_destroy(button);
+        g_object_unref(button);
+        return whole > text ? whole - text : 0;
+    }();
+    return room;
+}
+
 wxSize ScrollBarRoom(wxWindow* window) {
     auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
     if (!widget || !GTK_IS_SCROLLED_WINDOW(widget))

@@ -12,6 +12,10 @@ namespace afxwnd {
 // system clips it, instead of the toolkit asking for the label's whole width.
 void LetButtonLabelShrink(wxWindow* button);
 
+// The room a push button takes beside its label's text (its border and padding under the theme),
+// in pixels: a button is as wide as its label's text extent and this, or its label is cut.
+int PushButtonLabelRoom();
+
 // The smallest size the toolkit can lay out a window with scroll bars in (the room of its scroll
 // bars); 0x0 for any other window.
 wxSize ScrollBarRoom(wxWindow* window);

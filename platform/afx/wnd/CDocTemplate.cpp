@@ -16,7 +16,12 @@ CDocTemplate::~CDocTemplate() = default;
 
 BOOL CDocTemplate::GetDocString(CString& rString, enum DocStringIndex index) const {
     rString.Empty();
-    const std::string& s = m_strDocStrings.Str();
+    // The strings are read anew from the resources, so that they follow a change of language
+    // while the program runs; a template whose strings were given it directly keeps them.
+    CString current;
+    if (m_nIDResource == 0 || !current.LoadString(m_nIDResource))
+        current = m_strDocStrings;
+    const std::string& s = current.Str();
     size_t start = 0;
     for (int i = 0; i < index; ++i) {
         const size_t nl = s.find('\n', start);

@@ -245,8 +245,11 @@ BOOL CDocument::SaveModified() {
     if (!IsModified())
         return TRUE;
     CString name = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
+    // The question comes from the program's resources, in its language; "%1" is the name.
     CString prompt;
-    prompt.Format("Save changes to %s?", static_cast<LPCSTR>(name));
+    AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);
+    if (prompt.IsEmpty())
+        prompt.Format("Save changes to %s?", static_cast<LPCSTR>(name));
     switch (AfxMessageBox(prompt, MB_YESNOCANCEL)) {
     case IDCANCEL:
         return FALSE;

@@ -57,9 +57,13 @@ INT_PTR CFileDialog::DoModal() {
             filter.pop_back();
         wxFileName initial(ToWx(m_szFileName));
         CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-        wxFileDialog dlg(parent && parent->m_hWnd ? parent->GetWx() : nullptr,
-                         m_strTitle.IsEmpty() ? wxString(m_bOpenFileDialog ? "Open" : "Save As")
-                                              : ToWx(m_strTitle),
+        // Without a title of its own the dialog takes the program's title for its kind, in the
+        // program's language.
+        CString title = m_strTitle;
+        if (title.IsEmpty() &&
+            !title.LoadString(m_bOpenFileDialog ? AFX_IDS_OPENFILE : AFX_IDS_SAVEFILE))
+            title = m_bOpenFileDialog ? "Open" : "Save As";
+        wxFileDialog dlg(parent && parent->m_hWnd ? parent->GetWx() : nullptr, ToWx(title),
                          m_strInitialDir.IsEmpty() ? initial.GetPath() : ToWx(m_strInitialDir),
                          initial.GetFullName(),
                          filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)

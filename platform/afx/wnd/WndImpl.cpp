@@ -1058,7 +1058,8 @@ wxString ShownLabel(const std::string& text, bool bPrefix) {
 }
 
 // The width a one-line label of a template needs in pixels, 0 for a control that is no such label:
-// static texts of one line, check boxes and radio buttons (with their mark).
+// static texts of one line, check boxes and radio buttons (with their mark), push buttons (with
+// their border and padding).
 int LabelWidthNeeded(const AfxDialogItem& item, wxDC& dc) {
     if (item.text.empty() || item.cy >= 16) // two lines of text or more wrap in their rectangle
         return 0;
@@ -1084,6 +1085,10 @@ int LabelWidthNeeded(const AfxDialogItem& item, wxDC& dc) {
         case BS_RADIOBUTTON:
         case BS_AUTORADIOBUTTON:
             extra = dc.GetCharHeight() + 8; // the mark and its gap
+            break;
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON:
+            extra = PushButtonLabelRoom();
             break;
         default:
             return 0;

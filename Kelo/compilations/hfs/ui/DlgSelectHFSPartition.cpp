@@ -1,6 +1,7 @@
 #include "Kelo/compilations/hfs/ui/DlgSelectHFSPartition.h"
 
 #include "Kelo/compilations/hfs/HfsResource.h"
+#include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "scsi/ScsiCmd.h"
@@ -45,11 +46,10 @@ const DWORD* CDlgSelectHFSPartition::GetHelpIDs() {
 
 int CDlgSelectHFSPartition::FillPartitionList() {
     const int result = ScanHfsPartitions(m_lines);
-    CLocaleFormat locale;
     for (const CHfsPartitionLine& line : m_lines) {
-        CString size;
-        size.Format("%llu", static_cast<unsigned long long>(line.volume.sizeMb));
-        locale.FormatNumber(size, FALSE);
+        // The partition's own size, not the whole megabytes the size rule counts.
+        const CString size =
+            FormatMegabytes(static_cast<unsigned long long>(line.volume.blockCount) * 512);
         CString text;
         text.Format("%s\t%d\t%s\t%s\t%s", line.adapterText.c_str(), line.target,
                     line.deviceName.c_str(), line.volume.name.c_str(), static_cast<LPCSTR>(size));

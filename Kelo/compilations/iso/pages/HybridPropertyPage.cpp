@@ -7,6 +7,7 @@
 #include "Kelo/devices/disk/HfsPartitionScan.h"
 #include "Kelo/devices/disk/SCSIHardDiskPFile.h"
 #include "Kelo/foundation/ui/HelpApp.h"
+#include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "base/WinPFile.h"
 #include "formats/Bytes.h"
@@ -128,7 +129,6 @@ void CHybridPropertyPage::FillList() {
     // The HFS partitions of the SCSI hard disks: adapter, target, volume name, size.
     std::vector<CHfsPartitionLine> lines;
     ScanHfsPartitions(lines);
-    CLocaleFormat locale;
     for (const CHfsPartitionLine& found : lines) {
         CHybridPartition partition;
         partition.adapter = found.adapter;
@@ -137,9 +137,9 @@ void CHybridPropertyPage::FillList() {
         partition.length = found.volume.blockCount;
         partition.blockSize = 512; // the map counts 512-byte blocks on every disk
         partition.volumeName = CString(found.volume.name.c_str());
-        CString size;
-        size.Format("%llu", static_cast<unsigned long long>(found.volume.sizeMb));
-        locale.FormatNumber(size, FALSE);
+        // The partition's own size, not the whole megabytes the size rule counts.
+        const CString size =
+            FormatMegabytes(static_cast<unsigned long long>(found.volume.blockCount) * 512);
         CString line;
         line.Format("%s\t%d\t%s\t%s", found.adapterText.c_str(), found.target,
                     found.volume.name.c_str(), static_cast<LPCSTR>(size));

@@ -4,6 +4,8 @@
 #include "Kelo/compilations/vcd/MpegDoc.h"
 #include "Kelo/compilations/vcd/VcdDoc.h"
 #include "Kelo/compilations/vcd/ui/VcdUiResource.h"
+#include "Kelo/foundation/browse/DisplayFormat.h"
+#include "Kelo/foundation/ui/PrintFont.h"
 #include "Kelo/foundation/LoadSubString.h"
 
 #include <algorithm>
@@ -77,8 +79,11 @@ void CVCDView::OnInitialUpdate() {
             {60, IDS_VCD_COL_DURATION, "Duration"}, {60, IDS_VCD_COL_START, "Start"},
             {60, IDS_VCD_COL_END, "End"},
         };
-        for (const auto& c : columns)
-            AddColumn(c.width, LoadStringOr(c.id, c.title), 0);
+        m_columnTitles.clear();
+        for (const auto& c : columns) {
+            m_columnTitles.push_back(LoadStringOr(c.id, c.title));
+            AddColumn(c.width, m_columnTitles.back(), 0);
+        }
     }
     CFontRowView::OnInitialUpdate();
 }
@@ -104,10 +109,19 @@ CString CVCDView::CellText(int row, int column) {
     CString text;
     if (row < 0 || (row > 0 && !ItemOfRow(row)))
         return text;
-    if (column == 0)
+    if (column == 0) {
         text.Format("%d", row + 1);
-    else if (column == 1)
+    } else if (column == 1) {
         text = row == 0 ? m_strIsoLabel : ItemOfRow(row)->m_strTitle;
+    } else if (row > 0 && column < kColumnCount) {
+        // The MPEG tracks play one after the other: each starts where the one before it ended.
+        long start = 0;
+        for (int before = 1; before < row; ++before)
+            start += ItemOfRow(before)->GetPlayBlocks();
+        const long length = ItemOfRow(row)->GetPlayBlocks();
+        const long shown[] = {length, start, start + length};
+        text = FormatBlocksMSF(shown[column - 2], FALSE);
+    }
     return text;
 }
 
@@ -132,7 +146,7 @@ void CVCDView::OnDrawRow(CDC* pDC, int row, int x0, int y, BOOL active) {
     const int h = pDC->GetTextExtent(CString("00")).cy;
     CRect whole(x0, y, x0 + b.back(), y + h + 1);
     pDC->FillSolidRect(&whole, GetRowBkColor(FALSE));
-    for (int column = 0; column < 2; ++column) {
+    for (int column = 0; column < kColumnCount; ++column) {
         const int left = x0 + b[static_cast<size_t>(column)];
         const int right = x0 + b[static_cast<size_t>(column) + 1] - 3;
         if (right <= left + 3)
@@ -148,6 +162,88 @@ void CVCDView::OnDrawRow(CDC* pDC, int row, int x0, int y, BOOL active) {
     pDC->SetBkColor(oldBk);
     pDC->SetTextColor(oldText);
     pDC->SelectObject(oldFont);
+}
+
+// ---- printing
+
+namespace {
+
+constexpr char kPrintHeader[] = "kelo - caldra";
+
+int PrintLineHeight(CDC* pDC) {
+    TEXTMETRIC tm{};
+    pDC->GetTextMetrics(&tm);
+    return std::max<int>(1, tm.tmHeight);
+}
+
+// The page less half an inch each side, whatever the device's units.
+CRect PrintMargins(CDC* pDC, const CRect& page) {
+    CRect r = page;
+    if (r.IsRectEmpty())
+        r.SetRect(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
+    r.DeflateRect(std::max(36, pDC->GetDeviceCaps(LOGPIXELSX) / 2),
+                  std::max(36, pDC->GetDeviceCaps(LOGPIXELSY) / 2));
+    return r;
+}
+
+} // namespace
+
+void CVCDView::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    const CPrintFont font(pDC);
+    const int h = PrintLineHeight(pDC);
+    const CRect r = PrintMargins(pDC, CRect());
+    // The header, the column heads and the footer take four lines and their gaps.
+    const int free = r.Height() - 4 * h - 4 * (h / 4);
+    m_nPrintRows = m_nPrintRowsWanted > 0 ? m_nPrintRowsWanted : std::max(1, free / h);
+    const int rows = LastIndex() + 1;
+    pInfo->SetMaxPage(static_cast<UINT>(std::max(1, (rows + m_nPrintRows - 1) / m_nPrintRows)));
+    pInfo->m_nCurPage = 1;
+}
+
+void CVCDView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
+    const CPrintFont font(pDC);
+    const int h = PrintLineHeight(pDC);
+    CRect& r = pInfo->m_rectDraw;
+    r = PrintMargins(pDC, r);
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->TextOut(r.left, r.top, kPrintHeader, static_cast<int>(sizeof kPrintHeader - 1));
+    int y = r.top + h + h / 4;
+    pDC->MoveTo(r.left, y);
+    pDC->LineTo(r.right, y);
+    y += h / 4;
+    // The columns share the width as the window's columns share theirs.
+    const int weights[kColumnCount] = {36, 120, 60, 60, 60};
+    int total = 0;
+    for (int w : weights)
+        total += w;
+    int lefts[kColumnCount + 1];
+    lefts[0] = r.left;
+    for (int c = 0; c < kColumnCount; ++c)
+        lefts[c + 1] = lefts[c] + r.Width() * weights[c] / total;
+    auto line = [&](auto textOf) {
+        for (int c = 0; c < kColumnCount; ++c) {
+            const CString text = textOf(c);
+            CRect clip(lefts[c], y, lefts[c + 1] - h / 2, y + h);
+            pDC->ExtTextOut(lefts[c], y, ETO_CLIPPED, &clip, text, nullptr);
+        }
+        y += h;
+    };
+    line([&](int c) {
+        return static_cast<size_t>(c) < m_columnTitles.size() ? m_columnTitles[static_cast<size_t>(c)]
+                                                             : CString();
+    });
+    const int first = (static_cast<int>(pInfo->m_nCurPage) - 1) * m_nPrintRows;
+    for (int row = first; row <= LastIndex() && row < first + m_nPrintRows; ++row)
+        line([&](int c) { return CellText(row, c); });
+    const int footer = r.bottom - h;
+    pDC->MoveTo(r.left, footer - h / 4);
+    pDC->LineTo(r.right, footer - h / 4);
+    CString title = GetDocument() ? GetDocument()->GetTitle() : CString();
+    pDC->TextOut(r.left, footer, title, title.GetLength());
+    CString page;
+    page.Format("%u", pInfo->m_nCurPage);
+    const CSize extent = pDC->GetTextExtent(page);
+    pDC->TextOut(r.right - extent.cx, footer, page, page.GetLength());
 }
 
 // ---- the mouse

@@ -6,6 +6,8 @@
 
 #include "Kelo/foundation/rowview/FontRowView.h"
 
+#include <vector>
+
 class CVCDDoc;
 class CVCDMpegItem;
 
@@ -28,6 +30,11 @@ public:
     void OnDrawRowHeader(CDC*, int, int) override {}
     void SetRowSelected(int, BOOL) override {}
     BOOL IsRowSelected(int) override { return FALSE; }
+    // The printout as the other compilation windows print theirs: the product line above a rule,
+    // the column heads and every row's cells, and below a rule the compilation's title and the
+    // page number; half an inch of margin each side and a 10-point font on any device.
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -49,4 +56,6 @@ private:
     BOOL m_bRowDiffers = FALSE;
     CPoint m_lastPoint;
     CString m_strIsoLabel;
+    std::vector<CString> m_columnTitles;
+    int m_nPrintRows = 1;
 };

@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 namespace {
 
@@ -234,7 +235,9 @@ TEST_F(DialogTest, MissingTemplateFailsAndModelessDialogsLiveUntilDestroyed) {
 // A template drawn for a narrower font than the toolkit's: the label is too short for its text,
 // and the drop-down combo box gives the height of its opened list (60 units), as resource scripts
 // do. On screen the label shows its whole text without running into the edit box beside it, and
-// the combo box has the toolkit's own height, clear of the check box below it.
+// the combo box has the toolkit's own height, clear of the check box below it. A push button
+// drawn too narrow for its label under this font shows the whole label too, not one cut short
+// with an ellipsis, and stays clear of its neighbour.
 TEST_F(DialogTest, TemplateLabelsFitTheirTextAndComboBoxesTakeTheToolkitsHeight) {
     using namespace kelotest::gui;
     enum : UINT {
@@ -242,7 +245,8 @@ TEST_F(DialogTest, TemplateLabelsFitTheirTextAndComboBoxesTakeTheToolkitsHeight)
         IDC_LABEL = 1100,
         IDC_EDIT = 1101,
         IDC_TYPE = 1102,
-        IDC_RAW = 1103
+        IDC_RAW = 1103,
+        IDC_STOP = 1104
     };
     wndtest::RegisterDialog(
         IDD_TIGHT, "Tight", 200, 90,
@@ -251,6 +255,7 @@ TEST_F(DialogTest, TemplateLabelsFitTheirTextAndComboBoxesTakeTheToolkitsHeight)
             {"Edit", "", IDC_EDIT, WS_BORDER | WS_TABSTOP, 50, 7, 60, 12},
             {"ComboBox", "", IDC_TYPE, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 25, 80, 60},
             {"Button", "Raw Data", IDC_RAW, BS_AUTOCHECKBOX | WS_TABSTOP, 50, 43, 80, 10},
+            {"Button", "&Stop playing", IDC_STOP, BS_PUSHBUTTON | WS_TABSTOP, 90, 70, 30, 14},
             {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 70, 50, 14},
         });
     CDialog dlg(IDD_TIGHT);
@@ -268,6 +273,12 @@ TEST_F(DialogTest, TemplateLabelsFitTheirTextAndComboBoxesTakeTheToolkitsHeight)
         EXPECT_EQ(comboRect.height, combo->GetBestSize().y);
         EXPECT_LT(comboRect.GetBottom(), ScreenRect(shown->GetDlgItem(IDC_RAW)).GetTop())
             << "the combo box covers the check box";
+        wxWindow* stop = shown->GetDlgItem(IDC_STOP)->GetWx();
+        GtkWidget* stopLabel = gtk_bin_get_child(GTK_BIN(stop->GetHandle()));
+        ASSERT_TRUE(stopLabel && GTK_IS_LABEL(stopLabel));
+        EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(stopLabel))))
+            << "the button's label is cut";
+        EXPECT_LE(ScreenRect(stop).GetRight(), ScreenRect(shown->GetDlgItem(IDOK)).GetLeft());
         user.ClickItem(shown, IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
