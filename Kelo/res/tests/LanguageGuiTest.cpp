@@ -151,6 +151,15 @@ protected:
 TEST_F(LanguageGuiTest, SwitchingToGermanChangesMenuDialogsHelpAndMessages) {
     ASSERT_EQ(theApp.m_messages, std::vector<std::string>{});
     EXPECT_EQ(MenuTitle(0), "&File");
+    // A document template registered at start, as the program registers them before any switch:
+    // the kind File > New lists follows the language.
+    CMultiDocTemplate copyTemplate(IDR_TEMPLATE_COPY, nullptr, nullptr, nullptr);
+    auto kind = [&copyTemplate] {
+        CString name;
+        copyTemplate.GetDocString(name, CDocTemplate::fileNewName);
+        return name;
+    };
+    EXPECT_EQ(kind(), "CD-Copy");
     EXPECT_EQ(ErrorText(), "Read error in image file");
 
     RunPage([](CPropertySheet* pSheet, CLanguagePage* pPage) {
@@ -203,6 +212,13 @@ TEST_F(LanguageGuiTest, SwitchingToGermanChangesMenuDialogsHelpAndMessages) {
     CString idle;
     idle.LoadString(AFX_IDS_IDLEMESSAGE);
     EXPECT_EQ(idle, "Ziehen Sie Dateien mit der Maus in Ihre Zusammenstellung.");
+    EXPECT_EQ(kind(), "CD-Kopie");
+    // The class library's own texts: the file dialogs' title, the question before closing.
+    CString libraryText;
+    EXPECT_TRUE(libraryText.LoadString(AFX_IDS_OPENFILE));
+    EXPECT_EQ(libraryText, "Öffnen");
+    AfxFormatString1(libraryText, AFX_IDP_ASK_TO_SAVE, "Video1");
+    EXPECT_EQ(libraryText, "Änderungen an Video1 speichern?");
     // The shell's and the libraries' texts and dialogs are translated too.
     CString text;
     EXPECT_TRUE(text.LoadString(IDS_CANNOT_BURN_IMAGE));
@@ -235,6 +251,7 @@ TEST_F(LanguageGuiTest, SwitchingToGermanChangesMenuDialogsHelpAndMessages) {
     theApp.ReloadMainMenu();
     EXPECT_EQ(MenuTitle(0), "&File");
     EXPECT_EQ(CommandText(ID_HELP_FINDER), "&Help Topics");
+    EXPECT_EQ(kind(), "CD-Copy");
     EXPECT_EQ(CString(theApp.m_pszHelpFilePath),
               (m_folder.Str() + "/" + ProgramName() + ".hlp").c_str());
     EXPECT_EQ(ErrorText(), "Read error in image file");

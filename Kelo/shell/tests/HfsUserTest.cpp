@@ -13,8 +13,10 @@
 #include "Kelo/devices/disk/tests/HfsDisk.h"
 #include "Kelo/shell/KeloApp.h"
 #include "Kelo/shell/MainFrame.h"
+#include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
 #include "emulated/MmcRecorder.h"
+#include "platform/afx/wnd/ButtonLabel.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "testing/GuiDriver.h"
 
@@ -183,11 +185,12 @@ TEST_F(HfsUserTest, BurnHfsPartitionListsThePartitionsAndKeepsLargeOnesOut) {
     m_user.ChooseMenuItem('F', 'H');
     ASSERT_TRUE(script.WaitDone());
 
-    // Adapter, target, device, volume name in readable text, size in MB.
+    // Adapter, target, device, volume name in readable text, size in MB to the hundredth (never
+    // rounded down: above 640 MB shows as above).
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Kelo Test Bus\t2\tACME     MAC DISK\tMacintosh HD\t1");
-    EXPECT_EQ(lines[1], "Kelo Test Bus\t2\tACME     MAC DISK\tCaf\u00e9 Gro\u00df\t2");
-    EXPECT_EQ(lines[2], "Kelo Test Bus\t4\tACME     MAC DISK\tBig Archive\t641");
+    EXPECT_EQ(lines[0], "Kelo Test Bus\t2\tACME     MAC DISK\tMacintosh HD\t0.79");
+    EXPECT_EQ(lines[1], "Kelo Test Bus\t2\tACME     MAC DISK\tCaf\u00e9 Gro\u00df\t1.18");
+    EXPECT_EQ(lines[2], "Kelo Test Bus\t4\tACME     MAC DISK\tBig Archive\t641.00");
     EXPECT_FALSE(okForLarge);
     EXPECT_TRUE(warningForLarge);
     EXPECT_TRUE(okForSmall);
@@ -226,8 +229,8 @@ TEST_F(HfsUserTest, TheHybridPageFindsTheChosenPartitionAgainAfterARestart) {
         m_user.ClickItem(sheet, IDOK);
     });
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Kelo Test Bus\t2\tMacintosh HD\t1");
-    EXPECT_EQ(lines[1], "Kelo Test Bus\t2\tCaf\u00e9 Gro\u00df\t2");
+    EXPECT_EQ(lines[0], "Kelo Test Bus\t2\tMacintosh HD\t0.79");
+    EXPECT_EQ(lines[1], "Kelo Test Bus\t2\tCaf\u00e9 Gro\u00df\t1.18");
     EXPECT_EQ(doc->GetSettings().m_nHybridAdapter, 0);
     EXPECT_EQ(doc->GetSettings().m_nHybridTarget, hfstest::kDiskTarget);
     EXPECT_EQ(doc->GetSettings().m_nHybridFirst, static_cast<int>(m_volumes[1].start));
@@ -247,6 +250,87 @@ TEST_F(HfsUserTest, TheHybridPageFindsTheChosenPartitionAgainAfterARestart) {
         m_user.ClickItem(sheet, IDCANCEL);
     });
     EXPECT_EQ(selected, 1);
+}
+
+// The same in German: the partition dialog and the hybrid page speak German, show the sizes to
+// the hundredth, and their buttons show their whole labels ("Image-Datei hinzufügen..." was cut).
+class HfsGermanUserTest : public HfsUserTest {
+protected:
+    void SetUp() override {
+        CProfileStore("Software\\Zarvel\\Kelo - Caldra").WriteString("Language", "Current", "German");
+        HfsUserTest::SetUp();
+    }
+    void TearDown() override {
+        HfsUserTest::TearDown();
+        AfxSetResourceHandle(nullptr); // the program's own texts for the tests that follow
+    }
+};
+
+TEST_F(HfsGermanUserTest, ThePartitionDialogAndTheHybridPageSpeakGermanWithWholeLabels) {
+    std::vector<std::string> lines;
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        auto* dialog = dynamic_cast<CDlgSelectHFSPartition*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(TextOf(dialog), "HFS-Partition auswählen");
+        EXPECT_EQ(TextOf(dialog->GetDlgItem(IDC_HFS_COL_SIZE)), "Größe (MB)");
+        EXPECT_EQ(TextOf(dialog->GetDlgItem(IDCANCEL)), "Abbrechen");
+        CGenListBox& list = dialog->GetList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CString text;
+            list.GetItemText(i, text);
+            lines.push_back(text.Str());
+        }
+        for (int id : {IDOK, IDCANCEL})
+            EXPECT_FALSE(afxwnd::IsButtonLabelCut(dialog->GetDlgItem(id)->GetWx())) << id;
+        SaveScreenshot(dialog, "german-hfs-partitions.png");
+        m_user.ClickItem(dialog, IDCANCEL);
+    });
+    m_user.ChooseMenuItem('D', 'H');
+    ASSERT_TRUE(script.WaitDone());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Kelo Test Bus\t2\tACME     MAC DISK\tMacintosh HD\t0.79");
+    EXPECT_EQ(lines[2], "Kelo Test Bus\t4\tACME     MAC DISK\tBig Archive\t641.00");
+
+    // A hybrid compilation's page of the HFS partitions, from the German File menu.
+    const fs::path file = m_dir / "hybrid.kdh";
+    {
+        fs::create_directories(m_dir / "tree");
+        kelotest::WriteFileText(m_dir / "tree" / "readme.txt", "the ISO side\n");
+        CIsoDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.SetCompilationType(5);
+        ASSERT_GT(doc.AddFolderContentsOf((m_dir / "tree").c_str()), 0);
+        const std::vector<BYTE> bytes = isotest::Save(doc);
+        kelotest::WriteFileBytes(file, bytes.data(), bytes.size());
+    }
+    m_nextFile = file.string();
+    m_user.ChooseMenuItem('D', 'f');
+    ASSERT_TRUE(WaitFor("the compilation window", [&] { return ActiveIsoFrame() != nullptr; }));
+    ASSERT_TRUE(WaitActive(ActiveIsoFrame()));
+    ModalScript sheetScript;
+    sheetScript.Then([&](CWnd* modal) {
+        auto* sheet = dynamic_cast<CNewDlog*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(m_user.ClickTab(sheet->GetTabControl(), 1));
+        ASSERT_TRUE(WaitFor("the Hybrid tab", [&] { return sheet->GetActiveIndex() == 1; }));
+        auto* page = dynamic_cast<CHybridPropertyPage*>(sheet->GetPage(1));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor("the Hybrid page shown",
+                            [&] { return page->m_hWnd && page->GetWx()->IsShownOnScreen(); }));
+        CWnd* add = page->GetDlgItem(IDC_HY_ADD_IMAGE);
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(TextOf(add), "&Image-Datei hinzufügen...");
+        EXPECT_FALSE(afxwnd::IsButtonLabelCut(add->GetWx())) << "the button's label is cut";
+        CString first;
+        page->GetList().GetItemText(0, first);
+        EXPECT_EQ(first.Str(), "Kelo Test Bus\t2\tMacintosh HD\t0.79");
+        SaveScreenshot(sheet, "german-hfs-hybrid-page.png");
+        m_user.ClickItem(sheet, IDCANCEL);
+    });
+    m_user.ChooseMenuItem('D', 'I');
+    EXPECT_TRUE(sheetScript.WaitDone());
 }
 
 } // namespace

@@ -13,12 +13,12 @@ using namespace shelltest;
 
 namespace {
 
-kelotest::ToolResult RunKelo(const ScopedConfig& config, const std::string& args = std::string()) {
+kelotest::ToolResult RunKelo(const ScopedConfig& config, const std::string& args = "-nosplash") {
     const std::string bus = std::string(KELO_TEST_DATA) + "/emulated.bus";
     return kelotest::RunTool("XDG_CONFIG_HOME=" + kelotest::Quote(config.Dir().Str()) +
                              " KELO_VIRTUAL_BUS=" + kelotest::Quote(bus) +
                              " KELO_EXIT_AFTER_START=200 timeout 60 " +
-                             kelotest::Quote(KELO_PROGRAM) + " -nosplash " + args);
+                             kelotest::Quote(KELO_PROGRAM) + " " + args);
 }
 
 TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
@@ -40,18 +40,21 @@ TEST(KeloProgram, StartsWithAnEmptyConfigAndExitsWritingTheDefaults) {
     EXPECT_NE(RegText("SourceDrive", "Driver"), "StdRec.so");
 }
 
-// A start puts no complaint of the toolkit on the terminal. The class library asks GTK only what
-// applies to the widget it holds (a document window is a child widget, not a GTK window: window
-// questions asked of it gave an invalid-cast warning and a resize-grip critical), and the main
-// window is laid out first at its real size (laid out at the toolkit's stand-in size of two
-// pixels, its tool bar gave a critical and a warning).
-TEST(KeloProgram, AStartPutsNoComplaintOfTheToolkitOnTheTerminal) {
-    ScopedConfig config;
-    config.KnowEmulatedReader();
-    const kelotest::ToolResult run = RunKelo(config);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* complaint : {"-WARNING **", "-CRITICAL **", "invalid cast from"})
-        EXPECT_EQ(run.output.find(complaint), std::string::npos) << complaint << "\n" << run.output;
+// A start, from the splash to the main window and its close, puts nothing on the terminal. The
+// class library asks GTK only what applies to the widget it holds (a document window is a child
+// widget, not a GTK window: window questions asked of it gave an invalid-cast warning and a
+// resize-grip critical); the main window is laid out first at its real size (laid out at the
+// toolkit's stand-in size of two pixels, its tool bar gave a critical and a warning); and no
+// position on the screen is asked of a window that is not shown yet (the toolkit answered each
+// with a debug line that it cannot tell).
+TEST(KeloProgram, AStartPutsNothingOnTheTerminal) {
+    for (const char* splash : {"-nosplash", ""}) {
+        ScopedConfig config;
+        config.KnowEmulatedReader();
+        const kelotest::ToolResult run = RunKelo(config, splash);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output, "") << (*splash ? "without" : "with") << " the splash";
+    }
 }
 
 // The first main window stands in the middle of the screen, wholly on it.

@@ -22,6 +22,15 @@ void LetButtonLabelShrink(wxWindow* button) {
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
 }
 
+bool IsButtonLabelCut(wxWindow* button) {
+    auto* widget = button ? static_cast<GtkWidget*>(button->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_BUTTON(widget))
+        return false;
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
+    return label && GTK_IS_LABEL(label) &&
+           pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label)));
+}
+
 int PushButtonLabelRoom() {
     static const int room = [] {
         // A button of the theme, never shown: its natural width less that of its label.
@@ -37,6 +46,11 @@ int PushButtonLabelRoom() {
         return whole > text ? whole - text : 0;
     }();
     return room;
+}
+
+bool KnowsScreenPlace(const wxWindow* window) {
+    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    return widget && gtk_widget_get_window(widget) != nullptr;
 }
 
 wxSize ScrollBarRoom(wxWindow* window) {

@@ -12,9 +12,17 @@ namespace afxwnd {
 // system clips it, instead of the toolkit asking for the label's whole width.
 void LetButtonLabelShrink(wxWindow* button);
 
+// Whether the label of a push button, check box or radio button is drawn cut short (ends in the
+// ellipsis); false for any other window.
+bool IsButtonLabelCut(wxWindow* button);
+
 // The room a push button takes beside its label's text (its border and padding under the theme),
 // in pixels: a button is as wide as its label's text extent and this, or its label is cut.
 int PushButtonLabelRoom();
+
+// Whether the toolkit knows where the window is on the screen: only once its top-level window has
+// been shown (realized); before, it cannot map a point and says so on the terminal.
+bool KnowsScreenPlace(const wxWindow* window);
 
 // The smallest size the toolkit can lay out a window with scroll bars in (the room of its scroll
 // bars); 0x0 for any other window.

@@ -1,4 +1,5 @@
 // CWnd: message routing and the window operations over wx windows.
+#include "platform/afx/wnd/ButtonLabel.h"
 #include "platform/afx/wnd/GdiImpl.h"
 #include "platform/afx/wnd/GrabCursor.h"
 
@@ -676,7 +677,8 @@ void CWnd::GetWindowRect(LPRECT lpRect) const {
         return;
     }
     wxRect placing;
-    *lpRect = FromRect(afxwnd::PlacingRect(GetWx(), &placing) ? placing : GetWx()->GetScreenRect());
+    *lpRect = FromRect(afxwnd::PlacingRect(GetWx(), &placing) ? placing
+                                                               : afxwnd::WindowScreenRect(GetWx()));
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
@@ -690,9 +692,42 @@ void CWnd::GetClientRect(LPRECT lpRect) const {
     *lpRect = CRect(0, 0, s.x, s.y);
 }
 
+namespace afxwnd {
+
+// Where a point of a window's client area lies on the screen. Before the window's top-level
+// window is shown the toolkit cannot tell (it answers with a debug line and the point as it was);
+// then the place is summed from the windows' places within their parents and the top-level
+// window's place, which is where the window will be shown.
+wxPoint ClientPointToScreen(const wxWindow* w, wxPoint p) {
+    if (KnowsScreenPlace(w))
+        return w->ClientToScreen(p);
+    for (const wxWindow* c = w; c; c = c->GetParent()) {
+        p += c->GetClientAreaOrigin();
+        p += c->GetPosition();
+        if (c->IsTopLevel())
+            break;
+    }
+    return p;
+}
+
+wxPoint ScreenPointToClient(const wxWindow* w, const wxPoint& p) {
+    if (KnowsScreenPlace(w))
+        return w->ScreenToClient(p);
+    return p - ClientPointToScreen(w, wxPoint(0, 0));
+}
+
+// A window's rectangle on the screen, asked the same way.
+wxRect WindowScreenRect(const wxWindow* w) {
+    if (w->IsTopLevel() || !w->GetParent() || KnowsScreenPlace(w->GetParent()))
+        return w->GetScreenRect();
+    return wxRect(ClientPointToScreen(w->GetParent(), w->GetPosition()), w->GetSize());
+}
+
+} // namespace afxwnd
+
 void CWnd::ClientToScreen(LPPOINT p) const {
     if (m_hWnd && p) {
-        const wxPoint q = GetWx()->ClientToScreen(wxPoint(p->x, p->y));
+        const wxPoint q = afxwnd::ClientPointToScreen(GetWx(), wxPoint(p->x, p->y));
         *p = {q.x, q.y};
     }
 }
@@ -706,7 +741,7 @@ void CWnd::ClientToScreen(LPRECT r) const {
 
 void CWnd::ScreenToClient(LPPOINT p) const {
     if (m_hWnd && p) {
-        const wxPoint q = GetWx()->ScreenToClient(wxPoint(p->x, p->y));
+        const wxPoint q = afxwnd::ScreenPointToClient(GetWx(), wxPoint(p->x, p->y));
         *p = {q.x, q.y};
     }
 }
@@ -941,7 +976,8 @@ static wxWindow* ShownWindowAt(wxWindow* w, const wxPoint& pt) {
     if (!w->IsShown())
         return nullptr;
     const wxRect area =
-        w->IsTopLevel() ? w->GetRect() : wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetSize());
+        w->IsTopLevel() ? w->GetRect()
+                        : wxRect(afxwnd::ClientPointToScreen(w, wxPoint(0, 0)), w->GetSize());
     if (!area.Contains(pt))
         return nullptr;
     if (auto* book = dynamic_cast<wxNotebook*>(w)) {
@@ -1577,7 +1613,7 @@ BOOL GetCursorPos(LPPOINT lpPoint) {
 BOOL ScreenToClient(HWND hWnd, LPPOINT p) {
     if (!hWnd || !p)
         return FALSE;
-    const wxPoint q = WxOf(hWnd)->ScreenToClient(wxPoint(p->x, p->y));
+    const wxPoint q = afxwnd::ScreenPointToClient(WxOf(hWnd), wxPoint(p->x, p->y));
     *p = {q.x, q.y};
     return TRUE;
 }
@@ -1585,7 +1621,7 @@ BOOL ScreenToClient(HWND hWnd, LPPOINT p) {
 BOOL ClientToScreen(HWND hWnd, LPPOINT p) {
     if (!hWnd || !p)
         return FALSE;
-    const wxPoint q = WxOf(hWnd)->ClientToScreen(wxPoint(p->x, p->y));
+    const wxPoint q = afxwnd::ClientPointToScreen(WxOf(hWnd), wxPoint(p->x, p->y));
     *p = {q.x, q.y};
     return TRUE;
 }

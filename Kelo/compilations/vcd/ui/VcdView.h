@@ -23,6 +23,12 @@ public:
     int GetDragState() const { return m_nDragState; }
     // The screen rectangle of a row's title text.
     CRect TitleRect(int row);
+    // A column's title as the header shows it.
+    CString ColumnTitle(int column) const {
+        return column >= 0 && static_cast<size_t>(column) < m_columnTitles.size()
+                   ? m_columnTitles[static_cast<size_t>(column)]
+                   : CString();
+    }
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;

@@ -1,12 +1,12 @@
 // Dialogs from templates: modal runs answered headlessly, the data exchange both ways, validation
 // failures and the dialog manager's keys.
+#include "platform/afx/wnd/ButtonLabel.h"
 #include "platform/afx/wnd/tests/WndTestSupport.h"
 #include "testing/GuiDriver.h"
 
 #include <wx/window.h>
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 namespace {
 
@@ -274,10 +274,7 @@ TEST_F(DialogTest, TemplateLabelsFitTheirTextAndComboBoxesTakeTheToolkitsHeight)
         EXPECT_LT(comboRect.GetBottom(), ScreenRect(shown->GetDlgItem(IDC_RAW)).GetTop())
             << "the combo box covers the check box";
         wxWindow* stop = shown->GetDlgItem(IDC_STOP)->GetWx();
-        GtkWidget* stopLabel = gtk_bin_get_child(GTK_BIN(stop->GetHandle()));
-        ASSERT_TRUE(stopLabel && GTK_IS_LABEL(stopLabel));
-        EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(stopLabel))))
-            << "the button's label is cut";
+        EXPECT_FALSE(afxwnd::IsButtonLabelCut(stop)) << "the button's label is cut";
         EXPECT_LE(ScreenRect(stop).GetRight(), ScreenRect(shown->GetDlgItem(IDOK)).GetLeft());
         user.ClickItem(shown, IDOK);
     });
