@@ -17,6 +17,13 @@
 #define KELO_RESOURCE_TABLES_VERSION 1
 
 // One string of a string table; text is UTF-8 and terminated, length excludes the terminator.
+// The class library's own texts, which the program's resources give in its language: the titles
+// of the Open and Save As dialogs and the question before a changed document is closed ("%1" is
+// the document's name). Without them the English texts are shown.
+#define AFX_IDS_OPENFILE 0xF000
+#define AFX_IDS_SAVEFILE 0xF001
+#define AFX_IDP_ASK_TO_SAVE 0xF103
+
 struct AfxStringResource {
     UINT id;
     UINT length;

@@ -98,8 +98,9 @@ void CFSLFileView::ShowFolder(const char* path) {
         m_watch.Stop();
         m_strWatched.Empty();
     } else if (m_strWatched != m_strCurrentFolder) {
-        m_strWatched = m_watch.Watch(m_hWnd, kFolderChanged, m_strCurrentFolder) ? m_strCurrentFolder
-                                                                                 : CString();
+        m_strWatched = m_watch.Watch(m_hWnd, kFolderChanged, m_strCurrentFolder)
+                           ? m_strCurrentFolder
+                           : CString();
     }
     m_watch.Rearm();
 }

@@ -245,7 +245,8 @@ TEST_F(GermanWindowsUserTest, TheCopyOptionsAndTheFileDialogsSpeakGerman) {
             EXPECT_EQ(options->GetTitle().Str(), "Kopieroptionen");
             EXPECT_EQ(TextOf(options->GetDlgItem(IDC_COPY_ON_THE_FLY)),
                       "Direkt kopieren (ohne Image-Datei)");
-            EXPECT_FALSE(afxwnd::IsButtonLabelCut(options->GetDlgItem(IDC_COPY_ON_THE_FLY)->GetWx()));
+            EXPECT_FALSE(
+                afxwnd::IsButtonLabelCut(options->GetDlgItem(IDC_COPY_ON_THE_FLY)->GetWx()));
             for (int id : {IDOK, IDCANCEL})
                 if (CWnd* button = sheet->GetDlgItem(id))
                     EXPECT_FALSE(afxwnd::IsButtonLabelCut(button->GetWx())) << TextOf(button);
@@ -294,7 +295,8 @@ TEST_F(GermanWindowsUserTest, TheFileBrowserFollowsAFileDeletedOutsideIt) {
     ASSERT_EQ(names().size(), 3u);
     SaveScreenshot(browser, "german-file-browser.png");
     fs::remove(folder / "geht.txt");
-    ASSERT_TRUE(WaitFor("the deleted file gone from the list", [&] { return names().size() == 2; }));
+    ASSERT_TRUE(
+        WaitFor("the deleted file gone from the list", [&] { return names().size() == 2; }));
     for (const std::string& name : names())
         EXPECT_NE(name, "geht.txt");
     SaveScreenshot(browser, "german-file-browser-after-delete.png");

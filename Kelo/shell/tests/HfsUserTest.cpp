@@ -257,7 +257,8 @@ TEST_F(HfsUserTest, TheHybridPageFindsTheChosenPartitionAgainAfterARestart) {
 class HfsGermanUserTest : public HfsUserTest {
 protected:
     void SetUp() override {
-        CProfileStore("Software\\Zarvel\\Kelo - Caldra").WriteString("Language", "Current", "German");
+        CProfileStore("Software\\Zarvel\\Kelo - Caldra")
+            .WriteString("Language", "Current", "German");
         HfsUserTest::SetUp();
     }
     void TearDown() override {

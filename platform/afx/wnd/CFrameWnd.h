@@ -23,12 +23,6 @@ class CToolBar;
 #define AFX_IDW_PANE_LAST 0xE9FF
 #define AFX_IDS_APP_TITLE 0xE000
 #define AFX_IDS_IDLEMESSAGE 0xE001
-// The class library's own texts, which the program's resources give in its language: the titles
-// of the Open and Save As dialogs and the question before a changed document is closed ("%1" is
-// the document's name). Without them the English texts are shown.
-#define AFX_IDS_OPENFILE 0xF000
-#define AFX_IDS_SAVEFILE 0xF001
-#define AFX_IDP_ASK_TO_SAVE 0xF103
 #define FWS_ADDTOTITLE 0x00008000
 #define FWS_PREFIXTITLE 0x00040000
 

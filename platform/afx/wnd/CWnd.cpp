@@ -678,7 +678,7 @@ void CWnd::GetWindowRect(LPRECT lpRect) const {
     }
     wxRect placing;
     *lpRect = FromRect(afxwnd::PlacingRect(GetWx(), &placing) ? placing
-                                                               : afxwnd::WindowScreenRect(GetWx()));
+                                                              : afxwnd::WindowScreenRect(GetWx()));
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
@@ -975,9 +975,9 @@ CWnd* CWnd::ChildWindowFromPoint(POINT point) const {
 static wxWindow* ShownWindowAt(wxWindow* w, const wxPoint& pt) {
     if (!w->IsShown())
         return nullptr;
-    const wxRect area =
-        w->IsTopLevel() ? w->GetRect()
-                        : wxRect(afxwnd::ClientPointToScreen(w, wxPoint(0, 0)), w->GetSize());
+    const wxRect area = w->IsTopLevel()
+                            ? w->GetRect()
+                            : wxRect(afxwnd::ClientPointToScreen(w, wxPoint(0, 0)), w->GetSize());
     if (!area.Contains(pt))
         return nullptr;
     if (auto* book = dynamic_cast<wxNotebook*>(w)) {

@@ -4,9 +4,9 @@
 #include "Kelo/compilations/vcd/MpegDoc.h"
 #include "Kelo/compilations/vcd/VcdDoc.h"
 #include "Kelo/compilations/vcd/ui/VcdUiResource.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/PrintFont.h"
-#include "Kelo/foundation/LoadSubString.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -229,8 +229,9 @@ void CVCDView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
         y += h;
     };
     line([&](int c) {
-        return static_cast<size_t>(c) < m_columnTitles.size() ? m_columnTitles[static_cast<size_t>(c)]
-                                                             : CString();
+        return static_cast<size_t>(c) < m_columnTitles.size()
+                   ? m_columnTitles[static_cast<size_t>(c)]
+                   : CString();
     });
     const int first = (static_cast<int>(pInfo->m_nCurPage) - 1) * m_nPrintRows;
     for (int row = first; row <= LastIndex() && row < first + m_nPrintRows; ++row)
