@@ -1,5 +1,6 @@
 #include "Kelo/compilations/vcd/MpegDoc.h"
 
+#include "Kelo/compilations/vcd/ui/VcdUiResource.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "interfaces/Capabilities.h"
@@ -201,8 +202,7 @@ BOOL CMPEGDoc::AddFile(int position, const char* path) {
     } done{this};
 
     if (m_pCompilation->GetSize() >= kMaxMpegTracks) {
-        AfxMessageBox("The maximum number of entries in the audio compilation is 99!",
-                      MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_VCD_FULL, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     // The file is found by its path as given; the process's current folder is never changed.
@@ -231,8 +231,12 @@ BOOL CMPEGDoc::AddFile(int position, const char* path) {
     std::unique_ptr<PFile> check(item->OpenFile());
     const MpegFault fault = check ? CheckStreamOpening(*check) : MpegFault::kReadFailed;
     if (fault != MpegFault::kNone) {
-        const std::string text = "'" + name + "' " + MpegFaultText(fault) + ".";
-        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        // In the program's language; the reader's own words where the resources lack them.
+        CString text;
+        AfxFormatString1(text, IDS_VCD_MPEG_FAULT + static_cast<UINT>(fault), name.c_str());
+        if (text.IsEmpty())
+            text = ("'" + name + "' " + MpegFaultText(fault) + ".").c_str();
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
     }
     item->m_strTitle = name.c_str();

@@ -11,4 +11,8 @@
 #define IDS_VCD_COL_DURATION   6022
 #define IDS_VCD_COL_START      6023
 #define IDS_VCD_COL_END        6024
+// The list is full: the audio compilation's message 4007, which the Video-CD shows too.
+#define IDS_VCD_FULL           4007
+// Why an MPEG file is left out ("%1" is its name): IDS_VCD_MPEG_FAULT + the reader's fault.
+#define IDS_VCD_MPEG_FAULT     6030
 // clang-format on
