@@ -189,6 +189,7 @@ const std::set<std::string>& SharedTexts() {
         "Text",
         "Track:",
         "Tracks:",
+        "Unbekannt",
         "UPC/EAN-Code:",
         "Version",
         "Zoom-Popup",
