@@ -219,13 +219,14 @@ TEST_F(GermanWindowsUserTest, TheNewSheetAndTheVideoCdWindowSpeakGerman) {
     EXPECT_TRUE(german) << all;
 
     // File > Close asks in German whether to save the changes.
+    const std::string title = doc->GetTitle().Str();
     ASSERT_TRUE(WaitActive(Frame()));
     AfxClearMessageBoxLog();
     m_user.Click(view);
     m_user.ChooseMenuItem('D', 'S');
     ASSERT_TRUE(WaitFor("the Video-CD window closed",
                         [&] { return dynamic_cast<CVCDFrame*>(ActiveChild()) == nullptr; }));
-    EXPECT_TRUE(Logged("Änderungen an Video1 speichern?"))
+    EXPECT_TRUE(Logged("Änderungen an " + title + " speichern?"))
         << (AfxGetMessageBoxLog().empty() ? std::string("no question")
                                           : AfxGetMessageBoxLog().front().text.Str());
 }
