@@ -669,29 +669,6 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     return TRUE;
 }
 
-void CWnd::GetWindowRect(LPRECT lpRect) const {
-    if (!lpRect)
-        return;
-    if (!m_hWnd) {
-        *lpRect = CRect();
-        return;
-    }
-    wxRect placing;
-    *lpRect = FromRect(afxwnd::PlacingRect(GetWx(), &placing) ? placing
-                                                              : afxwnd::WindowScreenRect(GetWx()));
-}
-
-void CWnd::GetClientRect(LPRECT lpRect) const {
-    if (!lpRect)
-        return;
-    if (!m_hWnd) {
-        *lpRect = CRect();
-        return;
-    }
-    const wxSize s = GetWx()->GetClientSize();
-    *lpRect = CRect(0, 0, s.x, s.y);
-}
-
 namespace afxwnd {
 
 // Where a point of a window's client area lies on the screen. Before the window's top-level
@@ -724,6 +701,29 @@ wxRect WindowScreenRect(const wxWindow* w) {
 }
 
 } // namespace afxwnd
+
+void CWnd::GetWindowRect(LPRECT lpRect) const {
+    if (!lpRect)
+        return;
+    if (!m_hWnd) {
+        *lpRect = CRect();
+        return;
+    }
+    wxRect placing;
+    *lpRect = FromRect(afxwnd::PlacingRect(GetWx(), &placing) ? placing
+                                                              : afxwnd::WindowScreenRect(GetWx()));
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const {
+    if (!lpRect)
+        return;
+    if (!m_hWnd) {
+        *lpRect = CRect();
+        return;
+    }
+    const wxSize s = GetWx()->GetClientSize();
+    *lpRect = CRect(0, 0, s.x, s.y);
+}
 
 void CWnd::ClientToScreen(LPPOINT p) const {
     if (m_hWnd && p) {

@@ -297,7 +297,10 @@ TEST_F(GermanModuleTest, HoldsTheClassLibrarysTextsAndTheCompilationKinds) {
     auto kind = [](const std::string& strings) {
         std::vector<std::string> lines(1);
         for (char c : strings)
-            c == '\n' ? lines.emplace_back() : lines.back().push_back(c);
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back().push_back(c);
         return lines.size() > 2 ? lines[2] : std::string();
     };
     for (const char* english : {"CD-Copy", "Mixed Mode CD", "Video-CD", "Audio-CD"}) {
@@ -309,8 +312,9 @@ TEST_F(GermanModuleTest, HoldsTheClassLibrarysTextsAndTheCompilationKinds) {
             found = true;
             const std::string german = kind(text(m_module, m_program->strings[i].id));
             EXPECT_NE(german, "") << english;
-            if (std::string(english) != "Video-CD" && std::string(english) != "Audio-CD")
+            if (std::string(english) != "Video-CD" && std::string(english) != "Audio-CD") {
                 EXPECT_NE(german, english);
+            }
         }
         EXPECT_TRUE(found) << "no template offers " << english;
     }
