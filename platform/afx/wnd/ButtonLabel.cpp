@@ -36,6 +36,8 @@ int PushButtonLabelRoom() {
         // A button of the theme, never shown: its natural width less that of its label.
         GtkWidget* button = gtk_button_new_with_label("M");
         g_object_ref_sink(button);
+        // GTK measures only what is to be shown.
+        gtk_widget_show_all(button);
         int whole = 0;
         int text = 0;
         gtk_widget_get_preferred_width(button, nullptr, &whole);

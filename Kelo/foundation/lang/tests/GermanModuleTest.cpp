@@ -221,12 +221,15 @@ std::string WithoutMnemonic(const char* text) {
     return shown;
 }
 
-// Whether a text shows a word at all (two letters in a row): numbers, symbols and empty texts
-// are the same in every language.
+// Whether a text shows a word of a language at all (two small letters in a row): numbers,
+// symbols, abbreviations in capitals ("OK", "KB", "SCSI-ID") and empty texts are the same in
+// every language. A text with an umlaut or an sharp s is German already.
 bool HasWords(const std::string& text) {
+    if (text.find('\xC3') != std::string::npos)
+        return false;
     for (size_t i = 0; i + 1 < text.size(); ++i)
-        if (std::isalpha(static_cast<unsigned char>(text[i])) &&
-            std::isalpha(static_cast<unsigned char>(text[i + 1])))
+        if (std::islower(static_cast<unsigned char>(text[i])) &&
+            std::islower(static_cast<unsigned char>(text[i + 1])))
             return true;
     return false;
 }
