@@ -200,6 +200,8 @@ const std::set<std::string>& SharedTexts() {
         "Zoom 1/16",
         "Zoom 1/32",
         "Zoom 1/64",
+        // the help request's debug text, German in every language
+        "Hilfe-Anforderung:\nID:0x%lX Cmd: 0x%X\nHilfe-Symbol-Name: %s",
         "image.kdg",
         "%1 KB (%2 Bytes)",
         "Session %02d   (%sMB)",
