@@ -248,9 +248,11 @@ TEST_F(GermanWindowsUserTest, TheCopyOptionsAndTheFileDialogsSpeakGerman) {
                       "Direkt kopieren (ohne Image-Datei)");
             EXPECT_FALSE(
                 afxwnd::IsButtonLabelCut(options->GetDlgItem(IDC_COPY_ON_THE_FLY)->GetWx()));
-            for (int id : {IDOK, IDCANCEL})
-                if (CWnd* button = sheet->GetDlgItem(id))
+            for (int id : {IDOK, IDCANCEL}) {
+                if (CWnd* button = sheet->GetDlgItem(id)) {
                     EXPECT_FALSE(afxwnd::IsButtonLabelCut(button->GetWx())) << TextOf(button);
+                }
+            }
             SaveScreenshot(sheet, "german-copy-options.png");
             m_user.ClickItem(sheet, IDCANCEL);
         });
