@@ -204,6 +204,8 @@ TEST_F(GermanWindowsUserTest, TheNewSheetAndTheVideoCdWindowSpeakGerman) {
         script.Then([&](CWnd* modal) {
             ConfirmWriteOnly(m_user, modal, false, "german-vcd-write-sheet.png");
         });
+        // The blank disc asked for, in German; it is there, so the window goes by itself.
+        script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Warten auf CD"); });
         m_user.ChooseMenuItem('D', 'r');
         EXPECT_TRUE(script.WaitDone());
     }

@@ -51,8 +51,29 @@ int PushButtonLabelRoom() {
 }
 
 bool KnowsScreenPlace(const wxWindow* window) {
-    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!window)
+        return false;
+    // The toolkit maps a point through the window of the client area where there is one, else
+    // through the window's own.
+    GtkWidget* widget = window->m_wxwindow ? window->m_wxwindow : window->m_widget;
     return widget && gtk_widget_get_window(widget) != nullptr;
+}
+
+int CheckButtonLabelRoom() {
+    static const int room = [] {
+        GtkWidget* button = gtk_check_button_new_with_label("M");
+        g_object_ref_sink(button);
+        gtk_widget_show_all(button);
+        int whole = 0;
+        int text = 0;
+        gtk_widget_get_preferred_width(button, nullptr, &whole);
+        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button)))
+            gtk_widget_get_preferred_width(label, nullptr, &text);
+        gtk_widget_destroy(button);
+        g_object_unref(button);
+        return whole > text ? whole - text : 0;
+    }();
+    return room;
 }
 
 wxSize ScrollBarRoom(wxWindow* window) {

@@ -20,6 +20,9 @@ bool IsButtonLabelCut(wxWindow* button);
 // in pixels: a button is as wide as its label's text extent and this, or its label is cut.
 int PushButtonLabelRoom();
 
+// The same for a check box or radio button: its mark and the gap before the label.
+int CheckButtonLabelRoom();
+
 // Whether the toolkit knows where the window is on the screen: only once its top-level window has
 // been shown (realized); before, it cannot map a point and says so on the terminal.
 bool KnowsScreenPlace(const wxWindow* window);

@@ -1084,7 +1084,7 @@ int LabelWidthNeeded(const AfxDialogItem& item, wxDC& dc) {
         case BS_AUTO3STATE:
         case BS_RADIOBUTTON:
         case BS_AUTORADIOBUTTON:
-            extra = dc.GetCharHeight() + 8; // the mark and its gap
+            extra = std::max(dc.GetCharHeight() + 8, CheckButtonLabelRoom()); // the mark, its gap
             break;
         case BS_PUSHBUTTON:
         case BS_DEFPUSHBUTTON:
