@@ -8,6 +8,7 @@
 #include "Kelo/compilations/hfs/ui/DlgSelectHFSPartition.h"
 #include "Kelo/compilations/iso/IsoDoc.h"
 #include "Kelo/compilations/iso/pages/HybridPropertyPage.h"
+#include "Kelo/compilations/iso/pages/IsoPagesResource.h"
 #include "Kelo/compilations/iso/tests/IsoTestSupport.h"
 #include "Kelo/compilations/iso/ui/IsoFrame.h"
 #include "Kelo/devices/disk/tests/HfsDisk.h"
