@@ -1150,6 +1150,19 @@ bool BuildTemplateControls(const AfxDialogTemplate& tmpl, wxWindow* w) {
 
 // ---- the system's classes ----------------------------------------------------------------------
 
+// A check box or radio button whose whole label the toolkit lays out wider than its rectangle
+// (the template's widening reckons with the font's text extent, the toolkit with its own mark and
+// spacing) takes the width its label needs, as far as its parent reaches.
+static void WidenToLabel(wxWindow* w, wxWindow* parent, const wxPoint& pos, const wxSize& size) {
+    if (size.x <= 0)
+        return;
+    const int natural = w->GetBestSize().x;
+    const int room = parent->GetClientSize().x - std::max(0, pos.x);
+    const int width = std::min(natural, std::max(size.x, room));
+    if (width > size.x)
+        w->SetSize(width, size.y);
+}
+
 static long BorderOf(DWORD style, DWORD exStyle, long dflt) {
     if (exStyle & WS_EX_CLIENTEDGE)
         return wxBORDER_SUNKEN;
@@ -1178,6 +1191,7 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
             if (style & BS_LEFTTEXT)
                 s |= wxALIGN_RIGHT;
             w = new wxCheckBox(parent, id, label, pos, size, s);
+            WidenToLabel(w, parent, pos, size);
             LetButtonLabelShrink(w);
         } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
             long s = 0;
@@ -1187,6 +1201,7 @@ wxWindow* CreateControl(const CString& className, const CString& text, DWORD sty
             if ((style & WS_GROUP) || !prevIsRadio)
                 s |= wxRB_GROUP;
             w = new wxRadioButton(parent, id, label, pos, size, s);
+            WidenToLabel(w, parent, pos, size);
             LetButtonLabelShrink(w);
         } else if (type == BS_GROUPBOX) {
             w = new wxStaticBox(parent, id, label, pos, size);
