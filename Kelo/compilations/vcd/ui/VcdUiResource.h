@@ -11,4 +11,6 @@
 #define IDS_VCD_COL_DURATION   6022
 #define IDS_VCD_COL_START      6023
 #define IDS_VCD_COL_END        6024
+// Write CD with an MPEG file that is gone.
+#define IDS_VCD_FILE_MISSING   6025
 // clang-format on
