@@ -7,6 +7,7 @@
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/devices/RecorderDlg.h"
 #include "platform/afx/wnd/CView.h"
+#include "platform/afx/wnd/CWinApp.h"
 
 IMPLEMENT_DYNCREATE(CCompilationFrame, CHelpMDIChildWnd)
 

@@ -137,9 +137,9 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
     return true;
 }
 
-int FindSingleRecorder(CRecorder& out, int* found) {
-    if (found)
-        *found = 0;
+int FindSingleRecorder(CRecorder& out, int* claimedCount) {
+    if (claimedCount)
+        *claimedCount = 0;
     CDriverProbe probe;
     if (!probe.Run(IDS_NO_ASPI_SINGLE, false, true))
         return 0;
@@ -151,8 +151,8 @@ int FindSingleRecorder(CRecorder& out, int* found) {
             ++count;
         }
     }
-    if (found)
-        *found = count;
+    if (claimedCount)
+        *claimedCount = count;
     if (count != 1)
         return 0;
 

@@ -4,6 +4,7 @@
 #include "Kelo/compilations/vcd/VcdIsoDoc.h"
 #include "Kelo/foundation/LoadSubString.h"
 #include "base/PFile.h"
+#include "platform/afx/wnd/CWinApp.h"
 
 #include <algorithm>
 #include <memory>
