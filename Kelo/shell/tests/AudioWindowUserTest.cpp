@@ -527,7 +527,7 @@ TEST_F(AudioWindowUserTest, InsertFilesListsEveryKindPlayPreviewsAndWriteCdStays
     // ---- Insert Files from the menu of the track list, through the toolkit's dialog
     AfxSetFileDialogHook(nullptr);
     FileDialogView shown;
-    isopanetest::PopupMenuScript menus(view);
+    isopanetest::PopupMenuScript menus(Frame());
     menus.Then([&](wxMenu* menu) {
         std::string text;
         for (const isopanetest::ShownItem& item : isopanetest::ShownItems(menu))
