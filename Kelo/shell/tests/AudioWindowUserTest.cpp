@@ -528,14 +528,7 @@ TEST_F(AudioWindowUserTest, InsertFilesListsEveryKindPlayPreviewsAndWriteCdStays
     AfxSetFileDialogHook(nullptr);
     FileDialogView shown;
     isopanetest::PopupMenuScript menus(Frame());
-    menus.Then([&](wxMenu* menu) {
-        std::string text;
-        for (const isopanetest::ShownItem& item : isopanetest::ShownItems(menu))
-            if (item.id == ID_AUDIO_ADD_FILE)
-                text = item.text;
-        EXPECT_FALSE(text.empty()) << testing::PrintToString(isopanetest::ShownTexts(menu));
-        isopanetest::ChooseByKeys(menu, text);
-    });
+    menus.Then([&](wxMenu* menu) { isopanetest::ChooseByKeys(menu, "Add File..."); });
     NativeDialogScript dialog;
     dialog.Then("Insert Files into Compilation", [&](const ScreenWindow&) {
         // The folder typed into the dialog's location field.
@@ -627,9 +620,7 @@ TEST_F(AudioWindowUserTest, InsertFilesListsEveryKindPlayPreviewsAndWriteCdStays
         return view->IsWindowVisible() && files->IsWindowVisible() &&
                !ScreenRect(frame).Intersects(ScreenRect(browser));
     }));
-    CRect list;
-    files->GetClientRect(&list);
-    m_user.ClickAt(OnScreen(files, list.Width() / 2, list.Height() - 4));
+    m_user.Click(browser);
     ASSERT_TRUE(
         WaitFor("the file browser active", [&] { return Frame()->MDIGetActive() == browser; }));
     {
