@@ -866,6 +866,85 @@ std::vector<long> LongProperty(Display* display, Window window, const char* name
 
 } // namespace
 
+namespace {
+
+// The file list of a file dialog: a mapped tree view whose rows are files.
+int FileColumn(GtkTreeModel* model) {
+    for (int c = 0; model != nullptr && c < gtk_tree_model_get_n_columns(model); ++c)
+        if (gtk_tree_model_get_column_type(model, c) == G_TYPE_FILE)
+            return c;
+    return -1;
+}
+
+void FindFileList(GtkWidget* widget, gpointer found) {
+    auto* list = static_cast<GtkWidget**>(found);
+    if (*list != nullptr || !gtk_widget_get_mapped(widget))
+        return;
+    if (GTK_IS_TREE_VIEW(widget) &&
+        FileColumn(gtk_tree_view_get_model(GTK_TREE_VIEW(widget))) >= 0) {
+        *list = widget;
+        return;
+    }
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), FindFileList, found);
+}
+
+} // namespace
+
+FileDialogView ShownFileDialog() {
+    FileDialogView view;
+    GtkWidget* chooser = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr && chooser == nullptr; l = l->next)
+        if (GTK_IS_FILE_CHOOSER(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            chooser = GTK_WIDGET(l->data);
+    g_list_free(tops);
+    if (chooser == nullptr)
+        return view;
+    if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) {
+        view.folder = folder;
+        g_free(folder);
+    }
+    GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+    for (GSList* f = chosen; f != nullptr; f = f->next) {
+        gchar* base = g_path_get_basename(static_cast<const gchar*>(f->data));
+        view.selected.emplace_back(base);
+        g_free(base);
+    }
+    g_slist_free_full(chosen, g_free);
+    GtkWidget* list = nullptr;
+    FindFileList(chooser, &list);
+    if (list == nullptr)
+        return view;
+    GtkTreeView* tree = GTK_TREE_VIEW(list);
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    const int column = FileColumn(model);
+    GtkTreeIter iter;
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+         more = gtk_tree_model_iter_next(model, &iter)) {
+        GFile* file = nullptr;
+        gtk_tree_model_get(model, &iter, column, &file, -1);
+        if (file == nullptr)
+            continue;
+        gchar* base = g_file_get_basename(file);
+        view.listed.emplace_back(base != nullptr ? base : "");
+        g_free(base);
+        g_object_unref(file);
+    }
+    if (!view.listed.empty() && gtk_tree_view_get_column(tree, 0) != nullptr) {
+        GtkTreePath* first = gtk_tree_path_new_first();
+        GdkRectangle cell{};
+        gtk_tree_view_get_cell_area(tree, first, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(first);
+        int x = 0;
+        int y = 0;
+        if (GdkWindow* bin = gtk_tree_view_get_bin_window(tree))
+            gdk_window_get_origin(bin, &x, &y);
+        view.firstRow = wxRect(x + cell.x, y + cell.y, cell.width, cell.height);
+    }
+    return view;
+}
+
 ScreenWindow ActiveScreenWindow() {
     ScreenWindow found;
     Display* display = XOpenDisplay(nullptr);

@@ -179,6 +179,17 @@ std::vector<std::string> AllowedActions(const ScreenWindow& window);
 // (move 0x4, resize 0x2, minimise 0x8, maximise 0x10, close 0x20), decorations; empty when unset.
 std::vector<long> MotifHints(const ScreenWindow& window);
 
+// What the toolkit's file dialog on screen (Open, Save As) shows: its folder, the names its file
+// list shows in their order (after its filter), the names selected, and where the list's first
+// row is on the screen. All empty when no file dialog is up.
+struct FileDialogView {
+    std::string folder;
+    std::vector<std::string> listed;
+    std::vector<std::string> selected;
+    wxRect firstRow;
+};
+FileDialogView ShownFileDialog();
+
 // Dialogs that the toolkit runs in a loop of its own (the print dialog) are no windows of the
 // program, and the code that opens one does not return while it is up. A step of this script runs
 // from inside that loop, once the window manager has made a window with the step's title active;

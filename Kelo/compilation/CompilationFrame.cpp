@@ -3,18 +3,42 @@
 #include "Kelo/compilation/CompilationDoc.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/Recorder.h"
+#include "Kelo/devices/RecorderDlg.h"
 #include "platform/afx/wnd/CView.h"
+#include "platform/afx/wnd/CWinApp.h"
 
 IMPLEMENT_DYNCREATE(CCompilationFrame, CHelpMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CCompilationFrame, CHelpMDIChildWnd)
+ON_WM_MDIACTIVATE()
 ON_COMMAND(ID_COMPILATION_WRITE_CD, OnWriteCD)
 ON_UPDATE_COMMAND_UI(ID_COMPILATION_WRITE_CD, OnUpdateWriteCD)
 ON_COMMAND(ID_COMPILATION_INFO, OnCompilationInfo)
 ON_UPDATE_COMMAND_UI(ID_COMPILATION_INFO, OnUpdateCompilationInfo)
 END_MESSAGE_MAP()
 
+namespace {
+CCompilationFrame* g_pLastActive = nullptr;
+} // namespace
+
 CCompilationFrame::CCompilationFrame() = default;
+
+CCompilationFrame::~CCompilationFrame() {
+    if (g_pLastActive == this)
+        g_pLastActive = nullptr;
+}
+
+CCompilationFrame* CCompilationFrame::GetLastActive() {
+    return g_pLastActive && g_pLastActive->m_hWnd ? g_pLastActive : nullptr;
+}
+
+void CCompilationFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd) {
+    CHelpMDIChildWnd::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
+    if (bActivate)
+        g_pLastActive = this;
+}
 
 CCompilationDoc* CCompilationFrame::GetCompilationDoc() {
     if (CView* view = GetActiveView())
@@ -24,6 +48,10 @@ CCompilationDoc* CCompilationFrame::GetCompilationDoc() {
 }
 
 void CCompilationFrame::WriteCompilation(CCompilationDoc& doc) {
+    // No recorder was chosen because the bus has several: the user says which before the sheet
+    // (which shows that recorder's modes and speeds); without one nothing is written.
+    if (RecorderChoiceAwaited() && !RunChooseRecorder(AfxGetMainWnd()))
+        return;
     doc.BeforeWriteSheet();
     {
         CNewDlog sheet(CNewDlog::kModeWrite, &doc, IDS_WRITE_CD);

@@ -14,6 +14,7 @@ class CCompilationFrame : public CHelpMDIChildWnd {
     DECLARE_DYNCREATE(CCompilationFrame)
 public:
     CCompilationFrame();
+    ~CCompilationFrame() override;
 
     // The compilation the window shows: the active view's document; a window of a two-part
     // compilation answers the whole.
@@ -25,7 +26,13 @@ public:
     // Compilation Info of a compilation.
     static void ShowCompilationInfo(CCompilationDoc& doc);
 
+    // The compilation window the user worked in last (activated last), null when it is gone:
+    // Write CD and Compilation Info are its commands while another window, the file browser, is
+    // the active one.
+    static CCompilationFrame* GetLastActive();
+
 protected:
+    afx_msg void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
     afx_msg void OnWriteCD();
     afx_msg void OnUpdateWriteCD(CCmdUI* pCmdUI);
     afx_msg void OnCompilationInfo();

@@ -4,6 +4,7 @@
 #include "Kelo/devices/DeviceText.h"
 #include "Kelo/devices/DevicesResource.h"
 #include "Kelo/devices/DriverProbe.h"
+#include "Kelo/devices/RecorderDlg.h"
 #include "platform/afx/wnd/CWinApp.h"
 
 CDeviceApp* GetDeviceApp() {
@@ -84,9 +85,12 @@ void CheckRecorderAtStartup() {
         return;
     }
     CRecorder found;
-    if (FindSingleRecorder(found)) {
+    int recorders = 0;
+    if (FindSingleRecorder(found, &recorders)) {
         SelectRecorder(found, TRUE);
         return;
     }
+    // With several recorders the first Write CD asks which one.
+    SetRecorderChoiceAwaited(recorders > 1);
     app->SetRecorderStatusText(LoadDeviceText(IDS_NO_RECORDER));
 }

@@ -137,7 +137,9 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
     return true;
 }
 
-int FindSingleRecorder(CRecorder& out) {
+int FindSingleRecorder(CRecorder& out, int* claimedCount) {
+    if (claimedCount)
+        *claimedCount = 0;
     CDriverProbe probe;
     if (!probe.Run(IDS_NO_ASPI_SINGLE, false, true))
         return 0;
@@ -149,6 +151,8 @@ int FindSingleRecorder(CRecorder& out) {
             ++count;
         }
     }
+    if (claimedCount)
+        *claimedCount = count;
     if (count != 1)
         return 0;
 

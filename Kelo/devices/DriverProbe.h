@@ -57,8 +57,9 @@ public:
 int ListDriverFiles(std::vector<CString>& files);
 
 // Finds the one recorder of the machine: 1 when exactly one SCSI device was claimed, and out is
-// set up (disconnected) with its name, library, host, target and level; else 0.
-int FindSingleRecorder(CRecorder& out);
+// set up (disconnected) with its name, library, host, target and level; else 0. claimedCount,
+// when given, gets the number of claimed devices.
+int FindSingleRecorder(CRecorder& out, int* claimedCount = nullptr);
 
 // The rows of the recorder dialog: first each device without SCSI address that a library
 // offers, then each claimed SCSI device that connects and is not a reader-only drive. Each row

@@ -373,6 +373,21 @@ void CDlgChooseSourceDrive::OnDestroy() {
     CRecorderDlg::OnDestroy();
 }
 
+namespace {
+BOOL g_bChoiceAwaited = FALSE;
+} // namespace
+
+BOOL RecorderChoiceAwaited() {
+    if (!g_bChoiceAwaited)
+        return FALSE;
+    CRecorder* recorder = GetCurrentRecorder();
+    return recorder && recorder->GetDriver() == nullptr;
+}
+
+void SetRecorderChoiceAwaited(BOOL awaited) {
+    g_bChoiceAwaited = awaited;
+}
+
 BOOL RunChooseRecorder(CWnd* parent) {
     CRecorderDlg dialog(parent);
     return dialog.DoModal() == IDOK;

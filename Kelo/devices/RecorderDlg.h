@@ -113,6 +113,11 @@ private:
     DECLARE_MESSAGE_MAP()
 };
 
+// Whether the user is still to say which recorder to write with: the start found several on the
+// bus, none was chosen before, and none is connected since.
+BOOL RecorderChoiceAwaited();
+void SetRecorderChoiceAwaited(BOOL awaited);
+
 // Runs "Choose Recorder"; TRUE when the user confirmed it.
 BOOL RunChooseRecorder(CWnd* parent);
 // Runs "Choose Drive"; TRUE when the user confirmed it.

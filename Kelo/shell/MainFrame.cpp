@@ -5,6 +5,8 @@
 #include "Kelo/disctools/DlgSelectTrack.h"
 #include "Kelo/disctools/EraseCDRW.h"
 
+#include "Kelo/compilation/CompilationFrame.h"
+#include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
@@ -177,6 +179,16 @@ CMainFrame::~CMainFrame() {
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     return CMDIFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (nID != ID_COMPILATION_WRITE_CD && nID != ID_COMPILATION_INFO)
+        return FALSE;
+    CCompilationFrame* last = CCompilationFrame::GetLastActive();
+    return last != nullptr && last != MDIGetActive() &&
+           last->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {

@@ -44,6 +44,9 @@ public:
     BOOL TakeDeviceChange(DWORD now);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The active document window first, as ever; Write CD and Compilation Info that it does not
+    // answer (the file browser) go to the compilation window the user worked in last.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

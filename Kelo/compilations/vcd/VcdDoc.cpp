@@ -2,9 +2,19 @@
 
 #include "Kelo/compilations/vcd/MpegDoc.h"
 #include "Kelo/compilations/vcd/VcdIsoDoc.h"
+#include "Kelo/foundation/LoadSubString.h"
+#include "base/PFile.h"
+#include "platform/afx/wnd/CWinApp.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <string>
+
+namespace {
+// The message of an MPEG file that is gone when the disc is to be written (VcdUi.rc).
+constexpr UINT kIdsMpegFileMissing = 6025;
+} // namespace
 
 IMPLEMENT_DYNCREATE(CVCDDoc, CDocument)
 
@@ -137,6 +147,26 @@ void CVCDCompilationInterface::ClearFileBlocks() {
 }
 
 BOOL CVCDDoc::PrepareWrite() {
+    // An MPEG file that went or cannot be read since it was added would stop the write in its
+    // middle with no name given: the user learns which file it is, and nothing is written.
+    if (m_pMpegPart)
+        for (CTrack* track = m_pMpegPart->GetFirstTrack(); track;
+             track = m_pMpegPart->GetNextTrack(track)) {
+            auto* item = dynamic_cast<CVCDMpegItem*>(track);
+            if (!item)
+                continue;
+            std::unique_ptr<PFile> file(item->OpenFile());
+            if (file)
+                continue;
+            std::string text = LoadStringOr(kIdsMpegFileMissing,
+                                            "The MPEG file '%1' is missing or cannot be read.\n"
+                                            "The Video-CD is not written.")
+                                   .Str();
+            if (const std::size_t at = text.find("%1"); at != std::string::npos)
+                text.replace(at, 2, item->GetPath());
+            AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
     if (GetBurnSettings().m_bWrite)
         SetModifiedFlag(TRUE);
     return TRUE;

@@ -30,6 +30,8 @@
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/ShellCompilationUi.h"
+#include "Kelo/shell/ShellResource.h"
+#include "Kelo/shell/tests/IsoPaneUserTestSupport.h"
 #include "Kelo/shell/tests/TrackWindowUserSupport.h"
 #include "emulated/CdDisc.h"
 #include "emulated/MmcRecorder.h"
@@ -37,6 +39,7 @@
 #include "platform/afx/wnd/WinHelp.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
+#include "platform/media/Mci.h"
 #include "platform/win32/ShellOpenChannel.h"
 #include "scsi/Buffer.h"
 #include "testing/GuiDriver.h"
@@ -50,6 +53,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -460,6 +464,178 @@ TEST_F(AudioWindowUserTest, WriteCdStopsAtThePauseWarningAndNamesAChangedSource)
                   "is not written.");
     ASSERT_NE(m_mmc->Disc(), nullptr);
     EXPECT_TRUE(m_mmc->Disc()->Tracks().empty()) << "something was written";
+}
+
+// Insert Files through the toolkit's own file dialog, from the track list's menu: its filter
+// lists the audio files of every kind the program reads whatever the case of their names, and
+// nothing else, and all four are added at once. Play on the panel then previews the track
+// selected, into the test's null sink. While the file browser is the active window, Write CD of
+// the tool bar still writes the compilation worked in last.
+TEST_F(AudioWindowUserTest, InsertFilesListsEveryKindPlayPreviewsAndWriteCdStaysWithTheWindow) {
+    // The four kinds, named in mixed case, and a text file the filter leaves out.
+    const fs::path kinds = m_dir.Path() / "kinds";
+    fs::create_directories(kinds);
+    struct Kind {
+        const char* made;
+        const char* named;
+        const char* options;
+    };
+    const Kind made[] = {
+        {"a.wav", "a.wav", "-r 44100 -c 2 -b 16"},
+        {"b.flac", "b.FLAC", "-r 44100 -c 2 -b 16"},
+        {"c.ogg", "c.ogg", "-r 44100 -c 2"},
+        {"d.aiff", "d.aiff", "-r 44100 -c 2 -b 16"},
+    };
+    int seed = 0;
+    for (const Kind& kind : made) {
+        ASSERT_FALSE(audiodoc::MakeWav(m_dir, std::string("kinds/") + kind.made, 588 * 150, ++seed,
+                                       kind.options)
+                         .empty())
+            << kind.made;
+        fs::rename(kinds / kind.made, kinds / kind.named);
+    }
+    kelotest::WriteFileBytes(kinds / "notes.txt", "not sound", 9);
+    ASSERT_TRUE(kelotest::HaveTool("sox"));
+
+    CFSLFrame* browser = nullptr;
+    ASSERT_TRUE(WaitFor("the file browser", [&] {
+        browser = dynamic_cast<CFSLFrame*>(Frame()->MDIGetActive());
+        return browser && browser->GetFileView() && browser->GetFileView()->IsWindowVisible();
+    }));
+
+    // An empty audio compilation, opened from the desktop.
+    const fs::path saved = m_dir.Path() / "empty.kda";
+    {
+        CAudioDoc empty;
+        empty.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(empty.OnSaveDocument(saved.string().c_str()));
+    }
+    auto sent =
+        std::async(std::launch::async, [saved] { return CShellOpenChannel::Send(saved.string()); });
+    ASSERT_TRUE(WaitFor("the file handed over", [&] {
+        return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_TRUE(sent.get());
+    ASSERT_TRUE(WaitFor("the audio window", [&] { return ActiveAudioFrame() != nullptr; }));
+    CAudioFrame* frame = ActiveAudioFrame();
+    CAudioView* view = frame->GetAudioView();
+    ASSERT_NE(view, nullptr);
+    CAudioDoc* doc = view->GetAudioDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WaitFor("the track list", [&] { return view->IsWindowVisible(); }));
+
+    // ---- Insert Files from the menu of the track list, through the toolkit's dialog
+    AfxSetFileDialogHook(nullptr);
+    FileDialogView shown;
+    isopanetest::PopupMenuScript menus(Frame());
+    menus.Then([&](wxMenu* menu) { isopanetest::ChooseByKeys(menu, "Add File..."); });
+    NativeDialogScript dialog;
+    dialog.Then("Insert Files into Compilation", [&](const ScreenWindow&) {
+        // The folder typed into the dialog's location field.
+        m_user.Press('L', wxMOD_CONTROL);
+        m_user.Type(kinds.string() + "/");
+        m_user.Press(WXK_RETURN);
+        const bool listed = WaitFor("the four files listed", [&] {
+            shown = ShownFileDialog();
+            return shown.folder == kinds.string() && shown.listed.size() >= 4;
+        });
+        SaveScreen("audio-insert-files-listed.png");
+        if (listed) {
+            // All of them chosen: a click on the first, then Ctrl+A.
+            m_user.ClickAt(wxPoint(shown.firstRow.x + shown.firstRow.width / 2,
+                                   shown.firstRow.y + shown.firstRow.height / 2));
+            WaitFor("the first one selected", [&] { return !ShownFileDialog().selected.empty(); });
+            m_user.Press('A', wxMOD_CONTROL);
+            WaitFor("all selected",
+                    [&] { return ShownFileDialog().selected.size() == shown.listed.size(); });
+            SaveScreen("audio-insert-files-chosen.png");
+        }
+        m_user.Press(listed ? WXK_RETURN : WXK_ESCAPE);
+    });
+    m_user.MoveTo(OnScreen(view, 60, view->RowToYPos(0) + view->GetRowHeight() * 3));
+    m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(menus.WaitDone());
+    ASSERT_TRUE(dialog.WaitDone()) << "no file dialog came up";
+    std::vector<std::string> listed = shown.listed;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.wav", "b.FLAC", "c.ogg", "d.aiff"}));
+    ASSERT_TRUE(WaitFor("four tracks", [&] { return doc->GetTracks().GetSize() == 4; }));
+    std::vector<std::string> titles = Titles(doc);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"a.wav", "b.FLAC", "c.ogg", "d.aiff"}));
+    SaveScreen("audio-inserted.png");
+
+    // ---- Play with the FLAC track selected: the preview opens that file and plays it
+    struct Command {
+        std::string text;
+        MCIERROR result;
+    };
+    std::mutex lock;
+    std::vector<Command> commands;
+    MciSetObserver([&](const char* command, MCIERROR result) {
+        std::lock_guard<std::mutex> hold(lock);
+        commands.push_back({command, result});
+    });
+    struct ObserverReset {
+        ~ObserverReset() { MciSetObserver({}); }
+    } observerReset;
+    const std::vector<std::string> order = Titles(doc);
+    const int flac = int(std::find(order.begin(), order.end(), "b.FLAC") - order.begin());
+    ASSERT_LT(flac, 4);
+    m_user.ClickAt(Middle(view->TitleRect(flac)));
+    ASSERT_TRUE(WaitFor("the FLAC track alone selected", [&] {
+        return view->SelectedEntries().size() == 1 && view->IsRowSelected(flac);
+    }));
+    CAudioViewPanel* panel = frame->GetPanel();
+    ASSERT_NE(panel, nullptr);
+    CWnd* play = panel->GetDlgItem(ID_AUDIO_PLAY);
+    ASSERT_NE(play, nullptr);
+    const bool playable = WaitFor("Play enabled", [&] { return play->IsWindowEnabled(); });
+    SaveScreen("audio-play-enabled.png");
+    ASSERT_TRUE(playable) << "Play stays greyed with a track selected";
+    m_user.Click(play);
+    const std::string opened = "open \"" + (kinds / "b.FLAC").string() + "\" alias test wait";
+    auto ran = [&](const std::string& text) {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::any_of(commands.begin(), commands.end(),
+                           [&](const Command& c) { return c.text == text && c.result == 0; });
+    };
+    EXPECT_TRUE(
+        WaitFor("the FLAC file played", [&] { return ran(opened) && ran("play test notify"); }));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const Command& c : commands)
+            EXPECT_TRUE(c.text.rfind("open ", 0) != 0 || c.text == opened) << c.text;
+    }
+    CWnd* stop = panel->GetDlgItem(ID_AUDIO_STOP);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(WaitFor("the preview over", [&] { return !stop->IsWindowEnabled(); }));
+
+    // ---- the file browser made the active window: Write CD of the tool bar is still the audio
+    // compilation's
+    ASSERT_NE(browser, nullptr);
+    Menu('W', 'V');
+    CFSLFileView* files = browser->GetFileView();
+    ASSERT_TRUE(WaitFor("the windows side by side", [&] {
+        return view->IsWindowVisible() && files->IsWindowVisible() &&
+               !ScreenRect(frame).Intersects(ScreenRect(browser));
+    }));
+    m_user.Click(browser);
+    ASSERT_TRUE(
+        WaitFor("the file browser active", [&] { return Frame()->MDIGetActive() == browser; }));
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) {
+            auto* sheet = dynamic_cast<CNewDlog*>(modal);
+            ASSERT_NE(sheet, nullptr) << TextOf(modal);
+            EXPECT_EQ(sheet->GetType(), IDR_TEMPLATE_AUDIO);
+            SaveScreenshot(sheet, "audio-write-sheet-from-browser.png");
+            m_user.ClickItem(sheet, IDCANCEL);
+        });
+        SaveScreen("audio-browser-active.png");
+        ASSERT_TRUE(m_user.ClickTool(Frame()->GetToolBar(), ID_FILE_WRITE_CD));
+        EXPECT_TRUE(script.WaitDone()) << "Write CD did nothing while the file browser was active";
+    }
 }
 
 } // namespace

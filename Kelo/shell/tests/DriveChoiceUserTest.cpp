@@ -1,6 +1,9 @@
 // Choosing the recorder and the source drive as a person does: the tool-bar button opens
 // "Choose Recorder", a click on a row and OK choose, and the choice is still there when Kelo is
 // started again. The bus (tests/data/two-recorders.bus) holds two recorders and two readers.
+#include "Kelo/compilation/ui/NewDlog.h"
+#include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
+#include "Kelo/compilations/audio/ui/AudioFrame.h"
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/DriveDialogsResource.h"
@@ -10,10 +13,14 @@
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/tests/ShellGuiTestSupport.h"
+#include "platform/win32/ShellOpenChannel.h"
 #include "testing/GuiDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -139,6 +146,61 @@ TEST_F(DriveChoiceUserTest, TheChosenRecorderIsKeptAcrossARestart) {
     EXPECT_EQ(CurrentRecorder(), "YAMAHA   CDR401") << "Cancel keeps the recorder";
     ASSERT_NE(GetCurrentRecorder(), nullptr);
     EXPECT_NE(GetCurrentRecorder()->GetDriver(), nullptr) << "and connected";
+}
+
+// Two recorders and none chosen yet: Write CD of an audio compilation first asks which recorder
+// to write with ("Choose Recorder"), and the write sheet comes after the choice, for the recorder
+// chosen.
+TEST_F(DriveChoiceUserTest, WriteCdWithNoRecorderChosenAsksWhichOne) {
+    ASSERT_TRUE(kelotest::HaveTool("sox"));
+    StartKelo();
+    User user;
+    EXPECT_EQ(CurrentRecorder(), "") << "with two recorders the user chooses";
+    kelotest::TempDir dir;
+    const std::string wav = audiodoc::MakeWav(dir, "a.wav", 588 * 100, 1);
+    ASSERT_FALSE(wav.empty());
+    const std::filesystem::path saved = dir / "one.kda";
+    {
+        CAudioDoc made;
+        made.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(made.AddFile(-1, wav.c_str()));
+        ASSERT_TRUE(made.OnSaveDocument(saved.string().c_str()));
+    }
+    auto sent =
+        std::async(std::launch::async, [saved] { return CShellOpenChannel::Send(saved.string()); });
+    ASSERT_TRUE(WaitFor("the file handed over", [&] {
+        return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_TRUE(sent.get());
+    ASSERT_TRUE(WaitFor("the audio window", [&] {
+        return dynamic_cast<CAudioFrame*>(Frame()->MDIGetActive()) != nullptr;
+    }));
+
+    ModalScript script;
+    script.Then([&](CWnd* modal) {
+        Guarded(user, modal, [&] {
+            auto* dialog = dynamic_cast<CRecorderDlg*>(modal);
+            ASSERT_NE(dialog, nullptr) << TextOf(modal);
+            ASSERT_TRUE(WaitUntil([&] { return dialog->IsFilled(); }));
+            const int yamaha = RowStarting(*dialog, "YAMAHA   CDR401\t2\t");
+            ASSERT_GE(yamaha, 0) << ::testing::PrintToString(Rows(*dialog));
+            ClickRow(user, *dialog, yamaha);
+            EXPECT_TRUE(WaitUntil([&] { return dialog->GetDlgItem(IDOK)->IsWindowEnabled(); }));
+            SaveScreenshot(dialog, "write-cd-asks-recorder.png");
+            user.ClickItem(dialog, IDOK);
+        });
+    });
+    script.Then([&](CWnd* modal) {
+        auto* sheet = dynamic_cast<CNewDlog*>(modal);
+        EXPECT_NE(sheet, nullptr) << TextOf(modal);
+        EXPECT_EQ(CurrentRecorder(), "YAMAHA   CDR401") << "the sheet before the choice";
+        user.ClickItem(modal, IDCANCEL);
+    });
+    user.ChooseMenuItem('F', 'W');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(CurrentRecorder(), "YAMAHA   CDR401");
+    ASSERT_NE(GetCurrentRecorder(), nullptr);
+    EXPECT_NE(GetCurrentRecorder()->GetDriver(), nullptr) << "the chosen recorder is connected";
 }
 
 // The source-drive dialog lists the drives of the reader list that connect, each once, with

@@ -795,6 +795,13 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
             // The sheet's defaults: the speed measured, a simulation, then the write.
             for (int id : {IDC_BURN_DETERMINE_SPEED, IDC_BURN_SIMULATE})
                 EXPECT_TRUE(page->IsDlgButtonChecked(id)) << id;
+            // A Video-CD is written disc-at-once alone: the sheet shows that mode as the one
+            // used, with no other to choose.
+            CWnd* dao = page->GetDlgItem(IDC_BURN_DAO);
+            ASSERT_NE(dao, nullptr);
+            EXPECT_TRUE(dao->IsWindowVisible());
+            EXPECT_TRUE(page->IsDlgButtonChecked(IDC_BURN_DAO));
+            EXPECT_FALSE(dao->IsWindowEnabled());
             if (!page->IsDlgButtonChecked(IDC_BURN_WRITE)) {
                 m_user.ClickItem(page, IDC_BURN_WRITE);
                 EXPECT_TRUE(WaitUntil([&] { return page->IsDlgButtonChecked(IDC_BURN_WRITE); }));
@@ -900,6 +907,28 @@ TEST_F(FileBrowserUserTest, AVideoCdIsMadeFromFilesDroppedFromTheBrowser) {
     ASSERT_EQ(second.streams.size(), first.streams.size());
     for (std::size_t i = 0; i < first.streams.size(); ++i)
         EXPECT_TRUE(second.streams[i] == first.streams[i]) << "stream " << i + 1;
+
+    // ---- an MPEG file moved away: Write CD names it and writes nothing
+    const fs::path gone = m_dir.Path() / "videos" / "second.mpg";
+    fs::rename(gone, m_dir.Path() / "second.mpg.away");
+    mmc->RemoveDisc();
+    mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    finished = false;
+    AfxClearMessageBoxLog();
+    {
+        ModalScript script;
+        script.Then([&](CWnd* modal) { ConfirmWriteOnly(m_user, modal); });
+        m_user.ChooseMenuItem('F', 'W');
+        EXPECT_TRUE(script.WaitDone());
+    }
+    ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
+    const std::string said = AfxGetMessageBoxLog().back().text.Str();
+    EXPECT_NE(said.find(gone.string()), std::string::npos) << said;
+    EXPECT_EQ(said.find("MPEG ITEM"), std::string::npos) << said;
+    SaveScreen("vcd-file-missing.png");
+    EXPECT_FALSE(finished) << "a write was started";
+    ASSERT_NE(mmc->Disc(), nullptr);
+    EXPECT_TRUE(mmc->Disc()->Tracks().empty());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
+#include <cctype>
+
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
 using namespace afxwnd;
@@ -13,6 +15,31 @@ AfxFileDialogHook& FileHook() {
     static AfxFileDialogHook hook;
     return hook;
 }
+// The patterns of an Open dialog's filter, matched as the system's own dialog matches them:
+// whatever the case of the name. The toolkit's dialog compares letters exactly, so each letter of
+// a pattern becomes the class of its two cases ("*.WAV" lists a.wav, b.Wav and c.WAV alike); the
+// names of the filters (the fields before each pattern) stay as they are.
+std::string CaseFreePatterns(const std::string& filter) {
+    std::string out;
+    out.reserve(filter.size() * 2);
+    bool pattern = false;
+    for (const char c : filter) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '|') {
+            pattern = !pattern;
+            out += c;
+        } else if (pattern && std::isalpha(u)) {
+            out += '[';
+            out += static_cast<char>(std::tolower(u));
+            out += static_cast<char>(std::toupper(u));
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void AFXAPI AfxSetFileDialogHook(AfxFileDialogHook hook) {
@@ -55,6 +82,10 @@ INT_PTR CFileDialog::DoModal() {
         std::string filter = m_strFilter.Str();
         while (!filter.empty() && filter.back() == '|')
             filter.pop_back();
+        // A Save As dialog keeps its patterns as written: the toolkit takes the extension it
+        // adds to a name from them.
+        if (m_bOpenFileDialog)
+            filter = CaseFreePatterns(filter);
         wxFileName initial(ToWx(m_szFileName));
         CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
         // Without a title of its own the dialog takes the program's title for its kind, in the

@@ -627,11 +627,17 @@ void CFrameWnd::OnUpdateCmdUI() {
     for (CControlBar* bar : m_bars)
         if (bar->m_hWnd)
             bar->OnUpdateCmdUI(this, TRUE);
-    // The bars of the active document window (its dialog bar) are kept up to date with the main
-    // window's own.
-    if (auto* mdi = dynamic_cast<CMDIFrameWnd*>(this))
-        if (CMDIChildWnd* child = mdi->MDIGetActive(); child && child != this && child->m_hWnd)
-            child->OnUpdateCmdUI();
+    // The bars of the document windows (a dialog bar) are kept up to date with the main window's
+    // own, each by its own window's commands: a window beside the active one shows its own
+    // state too, and its buttons work there.
+    if (auto* mdi = m_hWnd ? dynamic_cast<wxAuiMDIParentFrame*>(GetWx()) : nullptr)
+        if (wxAuiMDIClientWindow* client = mdi->GetClientWindow())
+            for (size_t i = 0; i < client->GetPageCount(); ++i) {
+                auto* child =
+                    dynamic_cast<CMDIChildWnd*>(FromHandlePermanent(HwndOf(client->GetPage(i))));
+                if (child && child != this && child->m_hWnd)
+                    child->OnUpdateCmdUI();
+            }
 }
 
 void CFrameWnd::OnClose() {

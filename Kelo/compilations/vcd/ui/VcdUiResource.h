@@ -15,4 +15,6 @@
 #define IDS_VCD_FULL           4007
 // Why an MPEG file is left out ("%1" is its name): IDS_VCD_MPEG_FAULT + the reader's fault.
 #define IDS_VCD_MPEG_FAULT     6030
+// Write CD with an MPEG file that is gone.
+#define IDS_VCD_FILE_MISSING   6025
 // clang-format on
