@@ -2,8 +2,9 @@
 # The program's start and close against a bare toolkit program with a frame and a menu
 # (platform/afx/wnd/bench/BareFrame), side by side in one run (tools/bench-pair: alternating
 # runs after a warm-up of each, median times, peak memory and the median ratio Kelo / bare frame).
-# Each run starts the program through CloseWhenShown, which closes its main window the way the
-# window manager's close button does as soon as the window shows, and ends with the program.
+# Each run starts the program through CloseWhenShown, which closes its windows the way the
+# window manager's close button does as soon as each shows (Kelo's "New Compilation" dialog,
+# which it opens over its frame as it starts, then the frame), and ends with the program.
 # Both run on a display of their own (Xvfb with a window manager, tools/with-display --private)
 # and Kelo with a settings folder of its own, made by the warm-up run.
 #
@@ -28,5 +29,5 @@ settings=$(mktemp -d -t kelo-startbench-XXXXXX)
 trap 'rm -rf "$settings"' EXIT
 close=$build/bin/CloseWhenShown
 HEADER=1 RUNS=${RUNS:-7} "$repo/tools/bench-pair" "start and close vs a bare frame" \
-  "XDG_CONFIG_HOME='$settings' exec '$close' Kelo '$build/bin/Kelo' -nosplash" \
+  "XDG_CONFIG_HOME='$settings' exec '$close' 'New Compilation+Kelo' '$build/bin/Kelo' -nosplash" \
   "exec '$close' 'Bare frame' '$build/bin/BareFrame'"

@@ -1,9 +1,11 @@
 // Starts a program, waits until a top-level window whose title begins with the given text is
 // shown, asks it to close as the window manager's close button does (WM_DELETE_WINDOW) and waits
-// for the program to end; exits with its status. The start-and-close benchmark runs the program
-// and its yardstick through it alike:
+// for the program to end; exits with its status. With several titles (separated by "+") the
+// windows are closed in that order, each once it shows: a dialog the program opens over its
+// frame as it starts, then the frame. The start-and-close benchmark runs the program and its
+// yardstick through it alike:
 //
-//   CloseWhenShown TITLE PROGRAM [ARGS...]
+//   CloseWhenShown TITLE[+TITLE...] PROGRAM [ARGS...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,31 +73,48 @@ int main(int argc, char** argv) {
         execvp(argv[2], argv + 2);
         _exit(127);
     }
-    const std::string title = argv[1];
+    std::vector<std::string> titles;
+    for (std::string rest = argv[1];;) {
+        const std::size_t plus = rest.find('+');
+        titles.push_back(rest.substr(0, plus));
+        if (plus == std::string::npos)
+            break;
+        rest.erase(0, plus + 1);
+    }
     const Window root = DefaultRootWindow(display);
     int status = 0;
-    Window shown = 0;
-    // Looks for the window every millisecond until it is there or the program has ended.
-    while (!shown) {
-        if (waitpid(child, &status, WNOHANG) == child) {
-            std::fprintf(stderr, "CloseWhenShown: %s ended before its window showed\n", argv[2]);
-            return 1;
+    for (const std::string& title : titles) {
+        Window shown = 0;
+        // Looks for the window every millisecond until it is there or the program has ended.
+        while (!shown) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                std::fprintf(stderr, "CloseWhenShown: %s ended before its window \"%s\" showed\n",
+                             argv[2], title.c_str());
+                return 1;
+            }
+            shown = Find(display, root, title, 0);
+            if (!shown) {
+                timespec pause{0, 1000000};
+                nanosleep(&pause, nullptr);
+            }
         }
-        shown = Find(display, root, title, 0);
-        if (!shown) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = shown;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, shown, False, NoEventMask, &event);
+        XFlush(display);
+        // The next window is looked for once this one has gone.
+        while (Find(display, root, title, 0) == shown) {
+            if (waitpid(child, &status, WNOHANG) == child)
+                break;
             timespec pause{0, 1000000};
             nanosleep(&pause, nullptr);
         }
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = shown;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, shown, False, NoEventMask, &event);
-    XFlush(display);
     waitpid(child, &status, 0);
     XCloseDisplay(display);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
