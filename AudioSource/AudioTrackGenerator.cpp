@@ -163,20 +163,21 @@ int CAudioTrackGenerator::Generate(CBurnProgress* progress, CTransfer* transfer,
 
     for (CAudioItem* track = m_pFirstTrack; result == 0 && track;
          track = AsAudioItem(track->GetNext())) {
-        // The file's path names it; a file that cannot be opened is named by the track.
-        std::unique_ptr<PFile, PFileDeleter> file(track->OpenFile());
-        char name[264] = {};
-        if (!file || !file->GetName(name) || !name[0])
-            std::snprintf(name, sizeof(name), "%s", track->GetName() ? track->GetName() : "???");
         int reason = 0;
-        if (track->CheckFile(&reason) && file) {
+        if (track->CheckFile(&reason)) {
             if (disc && disc->StartItem(track) != 0)
                 result = kAudioSourceUserAbort;
             else
                 result = transfer->WriteTrack(trackPhase, track);
         } else {
             // A file that went missing since the compilation was made is named and left out;
-            // the other tracks still make a disc.
+            // the other tracks still make a disc. The file's path names it; a file that cannot
+            // be opened is named by the track.
+            std::unique_ptr<PFile, PFileDeleter> file(track->OpenFile());
+            char name[264] = {};
+            if (!file || !file->GetName(name) || !name[0])
+                std::snprintf(name, sizeof(name), "%s",
+                              track->GetName() ? track->GetName() : "???");
             Record(__LINE__,
                    reason == kAudioFileRefused    ? kAudioSourceWrongType
                    : reason == kAudioFileNotAFile ? kAudioSourceNotAFile

@@ -308,11 +308,11 @@ int CIsoTransfer::OpenFileSource(CIsoFileItem* file, int openMode, unsigned long
 }
 
 int CIsoTransfer::ReadFileChunk(PFile* source, int fromCache, BYTE* data, unsigned bytes,
-                                int lastChunk) {
+                                unsigned want, int lastChunk) {
     unsigned got = 0;
-    while (got < bytes) {
+    while (got < want) {
         unsigned n = 0;
-        if (source->Read(data + got, bytes - got, &n) != 0) {
+        if (source->Read(data + got, want - got, &n) != 0) {
             char name[MAX_PATH] = "";
             int error = source->GetError();
             RecordFile(kIsoSourceName, __LINE__, TRF_READ_FILE,
@@ -320,12 +320,15 @@ int CIsoTransfer::ReadFileChunk(PFile* source, int fromCache, BYTE* data, unsign
                        fromCache ? kCacheFileName : source->GetName(name));
             return TRF_READ_FILE;
         }
-        if (n == 0 || n > bytes - got)
+        if (n == 0 || n > want - got)
             break;
         got += n;
     }
-    if (got == bytes)
+    if (got == want) {
+        // The file's last sector ends in zeros.
+        std::memset(data + got, 0, bytes - got);
         return 0;
+    }
     if (fromCache) {
         // The cache ended before this file: the rest of the run reads the sources.
         m_bFromCache = 0;
@@ -371,9 +374,9 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
 
     // The directory record gives a file the size it had when the layout was made: a file that
     // grew since would be cut, one that shrank padded with zeros.
+    int size = -1;
     if (!fromCache) {
         const int listed = openMode == 1 ? file->GetSize() : file->GetAssociatedSize();
-        int size = -1;
         if (listed >= 0 && source->GetSize(&size) == 0 && size != listed) {
             char name[MAX_PATH] = "";
             RecordFile(kIsoSourceName, __LINE__, TRF_FILE_CHANGED, 0, source->GetName(name));
@@ -394,10 +397,17 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
             result = TRF_NO_MEMORY;
     }
     unsigned long remaining = bytes;
+    // The bytes of the file still to read when its size is known (the layout gives whole
+    // sectors): it is read to its end and no further, one read for a small file.
+    unsigned long fileLeft =
+        size >= 0 ? std::min<unsigned long>(bytes, static_cast<unsigned long>(size)) : bytes;
     while (remaining > 0 && result == 0) {
         const int blocks = static_cast<int>(
             std::min<unsigned long>(static_cast<unsigned long>(maxBlocks), SectorsOf(remaining)));
         const unsigned outBytes = static_cast<unsigned>(blocks * blockSize);
+        const unsigned fileBytes = static_cast<unsigned>(
+            std::min<unsigned long>(fileLeft, static_cast<unsigned long>(blocks) * kDataBlockSize));
+        fileLeft -= fileBytes;
         const int lastChunk = static_cast<unsigned long>(blocks) * kDataBlockSize >= remaining;
         CBuffer* buffer = m_pDriver ? m_pDriver->AllocBuffer(outBytes) : nullptr;
         BYTE* locked = buffer ? m_pDriver->LockBuffer(buffer) : nullptr;
@@ -407,13 +417,16 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
             result = TRF_NO_MEMORY;
             break;
         }
+        // The cache holds whole blocks.
         if (addSubHeaders) {
             result = ReadFileChunk(source, 0, staging,
-                                   static_cast<unsigned>(blocks) * kDataBlockSize, lastChunk);
+                                   static_cast<unsigned>(blocks) * kDataBlockSize, fileBytes,
+                                   lastChunk);
             if (result == 0 && !AddSubHeaders(staging, locked, blocks))
                 result = TRF_NO_MEMORY;
         } else {
-            result = ReadFileChunk(source, fromCache, locked, outBytes, lastChunk);
+            result = ReadFileChunk(source, fromCache, locked, outBytes,
+                                   fromCache || m_bXa ? outBytes : fileBytes, lastChunk);
             if (m_bXa)
                 m_lSectorNumber += blocks;
         }

@@ -54,7 +54,10 @@ private:
     int OpenFileSource(CIsoFileItem* file, int openMode, unsigned long bytes, int needsCaching,
                        PFile** source, int* fromCache);
     // Reads one chunk of a file; 0 or the failure (recorded).
-    int ReadFileChunk(PFile* source, int fromCache, BYTE* data, unsigned bytes, int lastChunk);
+    // Reads want bytes of the source (the rest of the file, or the whole chunk) into a chunk of
+    // bytes and clears the rest of the chunk; a file of known size costs one read.
+    int ReadFileChunk(PFile* source, int fromCache, BYTE* data, unsigned bytes, unsigned want,
+                      int lastChunk);
 
     Extent* m_pExtents = nullptr;
     int m_bZeroSubHeaders = 0;

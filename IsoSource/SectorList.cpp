@@ -1,18 +1,28 @@
 #include "IsoSource/SectorList.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+void CSectorList::FreeSlab::operator()(unsigned char* slab) const {
+    std::free(slab);
+}
+
 unsigned char* CSectorList::Add() {
-    try {
-        std::unique_ptr<unsigned char[]> sector(new (std::nothrow) unsigned char[kBytes]());
-        if (!sector)
+    const size_t index = static_cast<size_t>(m_count);
+    if (index / kSlabSectors >= m_slabs.size()) {
+        auto* slab = static_cast<unsigned char*>(std::calloc(kSlabSectors, kBytes));
+        if (!slab)
             return nullptr;
-        m_sectors.push_back(std::move(sector));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+        try {
+            m_slabs.emplace_back(slab);
+        } catch (const std::bad_alloc&) {
+            std::free(slab);
+            return nullptr;
+        }
     }
-    return m_sectors.back().get();
+    ++m_count;
+    return GetSector(static_cast<int>(index));
 }
 
 CDirRcdPtr::CDirRcdPtr(CSectorList& list) : m_list(list) {

@@ -16,15 +16,29 @@ public:
 
     // Appends a zero sector; its data, or null when there is no memory.
     unsigned char* Add();
-    int GetCount() const { return static_cast<int>(m_sectors.size()); }
-    unsigned char* GetSector(int index) { return m_sectors[static_cast<size_t>(index)].get(); }
-    void Free() { m_sectors.clear(); }
+    int GetCount() const { return m_count; }
+    unsigned char* GetSector(int index) {
+        return m_slabs[static_cast<size_t>(index) / kSlabSectors].get() +
+               static_cast<size_t>(index) % kSlabSectors * kBytes;
+    }
+    void Free() {
+        m_slabs.clear();
+        m_count = 0;
+    }
 
     // A byte stream over the sectors: stream position pos lies in sector pos / 2048.
     unsigned char& At(long pos) { return GetSector(static_cast<int>(pos / kBytes))[pos % kBytes]; }
 
 private:
-    std::vector<std::unique_ptr<unsigned char[]>> m_sectors;
+    // Sectors are taken in slabs of this many, zeroed as a whole (fresh pages from the system
+    // for a slab of this size), not one small cleared allocation a sector: a tree of 200,000
+    // files has thousands of directory sectors.
+    static constexpr size_t kSlabSectors = 64;
+    struct FreeSlab {
+        void operator()(unsigned char* slab) const;
+    };
+    std::vector<std::unique_ptr<unsigned char[], FreeSlab>> m_slabs;
+    int m_count = 0;
 };
 
 // A cursor over the directory records of a sector list. A record is written where the cursor

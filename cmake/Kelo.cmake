@@ -2,9 +2,12 @@
 #
 # The program folder is ${KELO_BIN_DIR}: the Kelo binary, every shared library and plug-in
 # (as <Name>.so, no "lib" prefix) and the test programs all land there, so that the module
-# layer finds plug-ins beside the running binary, as it will in an installed Kelo.
+# layer finds plug-ins beside the running binary, as it will in an installed Kelo. The modules
+# that only tests load go to ${KELO_TEST_MODULES_DIR} instead: the program's driver scan loads
+# every library of its folder, and a Kelo started from the build must find its own alone there.
 
 set(KELO_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(KELO_TEST_MODULES_DIR ${KELO_BIN_DIR}/test-modules)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KELO_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KELO_BIN_DIR})
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
@@ -97,6 +100,10 @@ function(_kelo_common target)
   _kelo_is_test_code(test_code)
   if(test_code)
     target_compile_options(${target} PRIVATE ${KELO_LINE_TABLES})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KELO_TEST_MODULES_DIR})
+    endif()
   endif()
   # In an optimised build the code under test is optimised as the user gets it; the tests' own
   # code (not the benchmarks', whose timings it would change) is compiled at -O1, which takes a
@@ -178,7 +185,8 @@ function(kelo_test name)
   endif()
   target_compile_definitions(${name} PRIVATE
     KELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    KELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    KELO_TEST_MODULES="${KELO_TEST_MODULES_DIR}")
   if(K_DEPENDS)
     add_dependencies(${name} ${K_DEPENDS})
   endif()

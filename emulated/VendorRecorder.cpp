@@ -84,7 +84,7 @@ bool CVendorRecorder::SaveNow() {
 
 std::vector<CVendorCommand> CVendorRecorder::CommandLog() const {
     std::lock_guard<std::mutex> guard(m_logLock);
-    return m_log;
+    return {m_log.begin(), m_log.end()};
 }
 
 void CVendorRecorder::ClearCommandLog() {
@@ -169,6 +169,8 @@ void CVendorRecorder::Completed(const CScsiTask& task) {
         command.sense = {BYTE(task.Sense()[kSenseKeyByte] & kSenseKeyMask), task.Sense()[kSenseAsc],
                          task.Sense()[kSenseAscq]};
     std::lock_guard<std::mutex> guard(m_logLock);
+    if (m_log.size() == kCommandLogLength)
+        m_log.pop_front();
     m_log.push_back(std::move(command));
 }
 

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -55,7 +56,9 @@ class ASPI_CLASS CVendorRecorder : public CVendorCueRecorder {
 public:
     ~CVendorRecorder() override;
 
-    // The commands so far, in order (a copy: commands may run on another thread).
+    // The commands so far, in order (a copy: commands may run on another thread); of a long
+    // run (a whole disc read or written) the last kCommandLogLength.
+    static constexpr std::size_t kCommandLogLength = 16384;
     std::vector<CVendorCommand> CommandLog() const;
     void ClearCommandLog();
     // The log as text, one command a line: the CDB in hexadecimal; then "> " and the parameter
@@ -195,7 +198,7 @@ private:
     void ModeSelect(CScsiTask& task);
 
     mutable std::mutex m_logLock; // the log and the injected conditions
-    std::vector<CVendorCommand> m_log;
+    std::deque<CVendorCommand> m_log; // the tail of the commands, kCommandLogLength at most
     std::string m_logPath;
     std::vector<CInjectedSense> m_injected;
     bool m_neverReady = false;

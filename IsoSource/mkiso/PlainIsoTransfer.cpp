@@ -4,6 +4,7 @@
 #include "base/WinPFile.h"
 #include "interfaces/IsoItems.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/FolderFile.h"
 #include "platform/win32/Volume.h"
 
 #include <algorithm>
@@ -57,10 +58,7 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
 // of its files hold it until they are done.
 struct CFolderHandle {
     explicit CFolderHandle(int descriptor) : fd(descriptor) {}
-    ~CFolderHandle() {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    ~CFolderHandle() { CloseDescriptor(fd); }
     CFolderHandle(const CFolderHandle&) = delete;
     CFolderHandle& operator=(const CFolderHandle&) = delete;
     const int fd;
@@ -107,16 +105,10 @@ struct COutputBlock {
 namespace {
 
 void RunRead(COutputBlock::Read& read) {
-    // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    const int fd = read.folder->fd >= 0 && read.name->find('/') == std::string::npos
-                       ? ::openat(read.folder->fd, read.name->c_str(), flags)
-                       : ::open(read.Path().c_str(), flags);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // Something else in the file's place (a FIFO) does not hold the run.
+    const int fd = OpenFileInFolder(read.folder->fd, *read.name, read.Path());
+    if (RegularFileSize(fd, &read.size))
         read.opened = true;
-        read.size = static_cast<long long>(st.st_size);
-    }
     // A file of another size than listed is not read: the run fails on it.
     if (read.opened && (read.listed < 0 || read.size == read.listed)) {
         read.want = static_cast<unsigned long>(
@@ -135,8 +127,7 @@ void RunRead(COutputBlock::Read& read) {
         }
     }
     std::memset(read.at + read.got, 0, read.total - read.got);
-    if (fd >= 0)
-        ::close(fd);
+    CloseDescriptor(fd);
 }
 
 } // namespace
@@ -713,8 +704,7 @@ int CPlainIsoTransfer::WriteDiskFile(CIsoFileItem* file, const std::string& fold
                                      unsigned long bytes) {
     const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
     if (folder != m_folderPath || !m_folder) {
-        m_folder = std::make_shared<CFolderHandle>(
-            ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        m_folder = std::make_shared<CFolderHandle>(OpenFolderForFiles(folder));
         m_folderPath = folder;
     }
     if (total < kPassThroughBytes) {
@@ -734,20 +724,17 @@ int CPlainIsoTransfer::WriteDiskFile(CIsoFileItem* file, const std::string& fold
     if (const int result = HandOverAll())
         return result;
     const std::string path = folder + "/" + name;
-    // O_NONBLOCK: something else in the file's place (a FIFO) must not hold the run.
-    int fd = m_folder->fd >= 0 && name.find('/') == std::string::npos
-                 ? ::openat(m_folder->fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
-                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
+    // Something else in the file's place (a FIFO) does not hold the run.
+    int fd = OpenFileInFolder(m_folder->fd, name, path);
     if (fd < 0)
         return -1; // opened as any other source, which names it
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    long long size = 0;
+    if (!RegularFileSize(fd, &size)) {
+        CloseDescriptor(fd);
         return -1;
     }
     // The directory record gives the file the size the layout listed: a file that changed since
     // would be cut or padded with zeros on the disc.
-    const auto size = static_cast<long long>(st.st_size);
     if (listed >= 0 && size != listed) {
         ::close(fd);
         return FailResized(path, size, listed);

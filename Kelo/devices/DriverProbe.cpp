@@ -30,7 +30,34 @@ void ShowMissingManager(UINT message, int scsiResult) {
     ShowMessage(text);
 }
 
+// What the first probe of a session found, and the messages it showed.
+struct ProbeFindings {
+    std::vector<CProbedDevice> devices;
+    std::vector<CString> drivers;
+    int scsi = 0;
+    std::vector<CString> notLoaded;
+};
+
+struct ProbeSessionState {
+    bool active = false;
+    std::unique_ptr<ProbeFindings> findings;
+};
+
+ProbeSessionState& Session() {
+    static ProbeSessionState state;
+    return state;
+}
+
 } // namespace
+
+CProbeSession::CProbeSession() {
+    Session() = ProbeSessionState{};
+    Session().active = true;
+}
+
+CProbeSession::~CProbeSession() {
+    Session() = ProbeSessionState{};
+}
 
 int ListDriverFiles(std::vector<CString>& files) {
     files.clear();
@@ -58,6 +85,26 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
     m_devices.clear();
     m_virtuals.clear();
     m_drivers.clear();
+
+    ProbeSessionState& session = Session();
+    if (session.active && !askVirtual && session.findings) {
+        const ProbeFindings& found = *session.findings;
+        if (found.scsi == SCSI_NO_MANAGER || found.scsi == SCSI_NO_THUNK)
+            ShowMissingManager(missingManager, found.scsi);
+        for (const CString& file : found.notLoaded) {
+            CString text = LoadDeviceText(IDS_CANT_LOAD_DRIVER);
+            text.Replace("%1", file);
+            ShowMessage(text);
+        }
+        m_devices = found.devices;
+        m_drivers = found.drivers;
+        if (clearAll)
+            CKeloError::ClearErrors();
+        else
+            CKeloError::RollbackTo(mark);
+        return true;
+    }
+    std::vector<CString> notLoaded;
 
     int scsi = SCSIInit(10);
     if (scsi == 0) {
@@ -99,6 +146,7 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
             CString text = LoadDeviceText(IDS_CANT_LOAD_DRIVER);
             text.Replace("%1", file);
             ShowMessage(text);
+            notLoaded.push_back(file);
             continue;
         }
         int index = int(m_drivers.size());
@@ -129,6 +177,9 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
         CKeloError::RollbackTo(mark);
         library.Free();
     }
+    if (session.active && !askVirtual && !session.findings)
+        session.findings.reset(
+            new ProbeFindings{m_devices, m_drivers, scsi, std::move(notLoaded)});
 
     if (clearAll)
         CKeloError::ClearErrors();

@@ -52,6 +52,18 @@ public:
     std::vector<CString> m_drivers;
 };
 
+// While one lives, the probes without the libraries' devices without an address (the start-up
+// choice of a single recorder and the start-up scan for reader drives) load the libraries once:
+// the later ones take the first one's findings, and show the same messages again (a missing
+// manager, a library that does not load). Sessions do not nest.
+class CProbeSession {
+public:
+    CProbeSession();
+    ~CProbeSession();
+    CProbeSession(const CProbeSession&) = delete;
+    CProbeSession& operator=(const CProbeSession&) = delete;
+};
+
 // The files matching "*.dll" in the program folder (its shared libraries), as the folder lists
 // them. 0 when the folder cannot be listed, else 1.
 int ListDriverFiles(std::vector<CString>& files);

@@ -312,8 +312,11 @@ BOOL CKeloApp::InitInstance() {
         return FALSE;
     }
 
-    CheckRecorderAtStartup();
     {
+        // The recorder check and the scan for source drives probe the libraries once between
+        // them.
+        CProbeSession probeOnce;
+        CheckRecorderAtStartup();
         CDlgScanWait wait(frame);
         wait.UpdateWindow();
         SetStatusTextId(IDS_SCANNING_BUS);

@@ -101,6 +101,19 @@ TEST(VendorRecorderTest, TheLogHoldsEveryCommandWithItsParametersAndSense) {
     EXPECT_TRUE(r.CommandLog().empty());
 }
 
+// A long run (a whole disc read or written) keeps the last commands, not all of them.
+TEST(VendorRecorderTest, TheLogOfALongRunKeepsItsTail) {
+    CSonyRecorder r(SonyModel::Cdu924);
+    r.InsertDisc(CCdDisc::Blank(CdMedium::CdR));
+    for (std::size_t i = 0; i < CVendorRecorder::kCommandLogLength + 5; ++i)
+        Send(r, {0x00, 0, 0, 0, 0, 0});
+    Send(r, {0x12, 0, 0, 0, 36, 0});
+    const std::vector<CVendorCommand> log = r.CommandLog();
+    ASSERT_EQ(log.size(), CVendorRecorder::kCommandLogLength);
+    EXPECT_EQ(log.front().cdb[0], 0x00);
+    EXPECT_EQ(log.back().cdb[0], 0x12);
+}
+
 TEST(VendorRecorderTest, ImposedConditionsAnswerInsteadOfTheDrive) {
     CSonyRecorder r(SonyModel::Cdu924);
     r.InsertDisc(CCdDisc::Blank(CdMedium::CdR));

@@ -25,7 +25,7 @@ int Sentinel(int value) {
 class PluginLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path built = GetProgramFolder();
+        const fs::path built = KELO_TEST_MODULES;
         // The partial plug-in's helper library comes along: a library finds the libraries it
         // links beside itself only.
         for (const char* name :

@@ -477,8 +477,10 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    // Reads and writes of files and devices wait as they always do.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Reads and writes of devices wait as they always do (a regular file's never return early,
+    // whatever the flag says, so a file costs no further calls here).
+    if (!S_ISREG(st.st_mode))
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
     std::uint64_t shareId;

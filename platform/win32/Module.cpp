@@ -150,6 +150,11 @@ std::string ResolveModuleName(LPCSTR fileName) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return {};
     }
+    // The file of that exact spelling wins over any other case: one look, not a listing of the
+    // whole folder (the driver probe loads every library of it by its listed name).
+    struct stat exact {};
+    if (stat((programFolder + "/" + stem + ".so").c_str(), &exact) == 0 && S_ISREG(exact.st_mode))
+        return programFolder + "/" + stem + ".so";
     std::string wanted = ToLower(stem) + ".so";
     std::string match;
     for (const auto& file : ListModuleFiles(programFolder)) {
@@ -217,8 +222,11 @@ std::vector<std::string> ListModuleFiles(const std::string& folder) {
         std::string name = e->d_name;
         if (name.size() <= 3 || !EndsWithNoCase(name, ".so"))
             continue;
+        // A link (or a file system that does not tell the type) is taken for what it leads to.
         struct stat st {};
-        if (stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (e->d_type == DT_REG ||
+            ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+             stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
             files.push_back(name);
     }
     closedir(dir);

@@ -58,6 +58,7 @@ struct Root {
     std::shared_ptr<Key> tree;
     bool loaded = false;
     bool corrupt = false; // an unreadable store is left alone rather than overwritten
+    bool changed = false; // changed in memory since it was read or last written
 };
 
 struct OpenKey {
@@ -256,17 +257,21 @@ bool ReadWhole(const std::string& path, std::string& data, bool& missing) {
     }
 }
 
+LONG WriteAll(Store& s);
+
 // Makes sure the roots belong to the current configuration folder.
 void Refresh(Store& s) {
     std::string folder = GetSettingsFolder();
     if (folder == s.folder)
         return;
+    WriteAll(s); // what changed belongs to the folder it was read from
     s.folder = folder;
     s.open.clear(); // keys of another store
     for (auto& root : s.roots) {
         root.loaded = false;
         root.tree.reset();
         root.corrupt = false;
+        root.changed = false;
     }
 }
 
@@ -286,17 +291,48 @@ Root& LoadedRoot(Store& s, int index) {
     return root;
 }
 
-LONG SaveRoot(Store& s, int index) {
-    Root& root = s.roots[index];
-    std::string data = std::string(kHeader) + "\n";
-    WriteKey(*root.tree, "", data);
+// Writes a root that changed since it was read or written, whole, in place of its file.
+LONG WriteRoot(Store& s, Root& root) {
+    if (!root.changed || !root.loaded || root.corrupt)
+        return ERROR_SUCCESS;
     if (s.folder.empty())
         return ERROR_CANTWRITE;
+    std::string data = std::string(kHeader) + "\n";
+    WriteKey(*root.tree, "", data);
     std::string parent = s.folder.substr(0, s.folder.find_last_of('/'));
     mkdir(parent.c_str(), 0700);
     mkdir(s.folder.c_str(), 0700);
     std::string path = s.folder + "/" + root.fileName;
-    return ReplaceFileContents(path, data, 0600) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    if (!ReplaceFileContents(path, data, 0600))
+        return ERROR_CANTWRITE;
+    root.changed = false;
+    return ERROR_SUCCESS;
+}
+
+LONG WriteAll(Store& s) {
+    LONG result = ERROR_SUCCESS;
+    for (auto& root : s.roots)
+        if (LONG rc = WriteRoot(s, root); rc != ERROR_SUCCESS)
+            result = rc;
+    return result;
+}
+
+void WriteAllAtExit() {
+    auto& s = TheStore();
+    std::lock_guard guard(s.lock);
+    WriteAll(s);
+}
+
+// A change is kept in memory and written with every other change of the run at once: when the
+// process ends, on RegFlushKey, or before the store is read from another folder. A start and
+// close of the program that changes forty values writes the file once, not forty times.
+LONG SaveRoot(Store& s, int index) {
+    if (s.folder.empty())
+        return ERROR_CANTWRITE;
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(WriteAllAtExit); });
+    s.roots[index].changed = true;
+    return ERROR_SUCCESS;
 }
 
 int PredefinedIndex(HKEY key) {
@@ -604,14 +640,32 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize,
     return ERROR_SUCCESS;
 }
 
+LONG RegFlushKey(HKEY key) {
+    auto& s = TheStore();
+    std::lock_guard guard(s.lock);
+    int root = 0;
+    std::shared_ptr<Key> node;
+    if (LONG rc = Resolve(s, key, root, node); rc != ERROR_SUCCESS)
+        return rc;
+    return WriteRoot(s, s.roots[root]);
+}
+
+LONG FlushRegistry() {
+    auto& s = TheStore();
+    std::lock_guard guard(s.lock);
+    return WriteAll(s);
+}
+
 void ResetRegistryForTesting() {
     auto& s = TheStore();
     std::lock_guard guard(s.lock);
+    WriteAll(s);
     s.folder.clear();
     for (auto& root : s.roots) {
         root.loaded = false;
         root.tree.reset();
         root.corrupt = false;
+        root.changed = false;
     }
     s.open.clear();
 }

@@ -1,6 +1,9 @@
 // The registry store: keys and values kept in one text file per root key in the settings folder
-// (GetSettingsFolder: ${XDG_CONFIG_HOME:-~/.config}/kelo/, "HKEY_CURRENT_USER.reg", ...),
-// rewritten atomically after every change; without a settings folder nothing is read or kept.
+// (GetSettingsFolder: ${XDG_CONFIG_HOME:-~/.config}/kelo/, "HKEY_CURRENT_USER.reg", ...);
+// without a settings folder nothing is read or kept. Changes are held in memory and a root's file
+// is rewritten atomically (a new file renamed over the old) once for all of them: on RegFlushKey
+// or FlushRegistry, before the store is read from another settings folder, and when the process
+// exits.
 // Key paths use backslashes; key and value names compare without case and keep the case they
 // were created with. Functions return a Win32 error code (ERROR_SUCCESS, ...).
 #pragma once
@@ -74,6 +77,12 @@ LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD nameSize);
 LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize, LPDWORD reserved,
                   LPDWORD type, LPBYTE data, LPDWORD dataSize);
 
-// Forgets the keys held in memory so that the next call reads the files again (a test that
-// changes XDG_CONFIG_HOME calls this; open keys become invalid).
+// Writes the file of key's root now when something in it changed (ERROR_CANTWRITE when it cannot
+// be written; the changes stay held for a later try).
+LONG RegFlushKey(HKEY key);
+// The same for every root.
+LONG FlushRegistry();
+
+// Writes what changed, then forgets the keys held in memory so that the next call reads the files
+// again (a test that changes XDG_CONFIG_HOME calls this; open keys become invalid).
 void ResetRegistryForTesting();

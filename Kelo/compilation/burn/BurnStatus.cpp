@@ -78,8 +78,13 @@ int CPlainBurnStatus::Progress(int done, int /*total*/) {
         return m_bCancel;
     m_nProgressFloor = done;
     RefreshMeasuredRate();
-    if (!m_bCancel)
-        PumpMessages();
+    if (!m_bCancel) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastPump >= kPumpEvery) {
+            m_lastPump = now;
+            PumpMessages();
+        }
+    }
     return m_bCancel;
 }
 

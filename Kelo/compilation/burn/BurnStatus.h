@@ -11,6 +11,8 @@
 
 #include "interfaces/CompilationInterfaces.h"
 
+#include <chrono>
+
 class CCompilationDoc;
 class CDRDriver;
 
@@ -103,6 +105,11 @@ private:
     int m_nSpeed = kBurnStatusStartSpeed;
     CDRDriver* m_pMeasuringDriver = nullptr;
     int m_nProgressFloor = 0;
+    // When the application's messages were last run from Progress: a run of many small files
+    // reports progress thousands of times a second, and the messages are run at most every
+    // kPumpEvery of it.
+    static constexpr std::chrono::milliseconds kPumpEvery{20};
+    std::chrono::steady_clock::time_point m_lastPump{};
     int m_nBlocks = 0;
     int m_nBytes = 0;
 };

@@ -29,9 +29,18 @@ struct DecoderDeleter {
     void operator()(CAudioTrack* decoder) const { delete decoder; }
 };
 
-bool FileExists(const char* path) {
+// The identity of a regular file at path; not valid when there is none.
+CAudioListEntry::CheckedFile Identify(const char* path) {
+    CAudioListEntry::CheckedFile file;
     struct stat st = {};
-    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return file;
+    file.valid = true;
+    file.device = static_cast<unsigned long long>(st.st_dev);
+    file.inode = static_cast<unsigned long long>(st.st_ino);
+    file.size = static_cast<long long>(st.st_size);
+    file.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return file;
 }
 
 // Something of that name that is no file to read audio from: a folder, a FIFO (whose open would
@@ -130,31 +139,41 @@ PFile* CAudioListEntry::OpenFile() {
     return file;
 }
 
+bool CAudioListEntry::Measure(int* reason) {
+    CheckedFile now = Identify(SourcePath());
+    if (!now.valid) {
+        m_checked = {};
+        if (reason)
+            *reason = SomethingElseThere(SourcePath()) ? kAudioFileNotAFile : kAudioFileMissing;
+        return false;
+    }
+    if (now == m_checked)
+        return true;
+    std::unique_ptr<CAudioTrack, DecoderDeleter> decoder(OpenTrack(this));
+    if (!decoder || decoder->GetStatus() == kAudioTrackUnusable) {
+        m_checked = {};
+        if (reason)
+            *reason = kAudioFileRefused;
+        return false;
+    }
+    now.blocks = decoder->GetLengthBlocks();
+    m_checked = now;
+    return true;
+}
+
 int CAudioListEntry::CheckFile(int* reason) {
     if (reason)
         *reason = 0;
-    if (!FileExists(SourcePath())) {
-        if (reason)
-            *reason = SomethingElseThere(SourcePath()) ? kAudioFileNotAFile : kAudioFileMissing;
+    if (!Measure(reason))
         return 0;
-    }
-    std::unique_ptr<CAudioTrack, DecoderDeleter> decoder(OpenTrack(this));
-    if (!decoder || decoder->GetStatus() == kAudioTrackUnusable) {
-        if (reason)
-            *reason = kAudioFileRefused;
-        return 0;
-    }
-    m_dwLength = decoder->GetLengthBlocks();
+    m_dwLength = m_checked.blocks;
     return 1;
 }
 
 int CAudioListEntry::GetFileLength(unsigned* blocks) {
-    if (!blocks || !FileExists(SourcePath()))
+    if (!blocks || !Measure(nullptr))
         return 0;
-    std::unique_ptr<CAudioTrack, DecoderDeleter> decoder(OpenTrack(this));
-    if (!decoder || decoder->GetStatus() == kAudioTrackUnusable)
-        return 0;
-    *blocks = decoder->GetLengthBlocks();
+    *blocks = m_checked.blocks;
     return 1;
 }
 

@@ -107,7 +107,26 @@ public:
     std::vector<DWORD> m_indexPositions; // byte offsets where index 2, 3, ... begin
     DWORD m_dwBlocksRead = 0;
 
+    // The file as the decoder last measured it: its identity (device, inode, size, change
+    // time) and its length in blocks. While the file is the same, the check and the length
+    // answer from here instead of opening a decoder again (a write asks both several times a
+    // track).
+    struct CheckedFile {
+        bool valid = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modified = 0;
+        unsigned blocks = 0;
+        bool operator==(const CheckedFile& other) const {
+            return valid && other.valid && device == other.device && inode == other.inode &&
+                   size == other.size && modified == other.modified;
+        }
+    };
+
 private:
+    // Measures the file with a decoder when it changed since it was last measured; false when it
+    // is no regular file or the decoder refuses it (reason says which, when asked).
+    bool Measure(int* reason);
+    CheckedFile m_checked;
     // The path for the file, from the document's folder tree; the folder node alone without a
     // document.
     CString SourcePath() const;

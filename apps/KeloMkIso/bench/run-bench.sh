@@ -26,6 +26,11 @@
 #
 # BUILD_DIR (default build, as tools/build release makes it) must hold KeloMkIso and its
 # plug-ins; WORK_DIR (default a new temporary folder) holds the fixtures and the images.
+#
+# ROWS chooses the rows (default all of them), any of: small (20,000 files against tar and
+# genisoimage), tiny (200,000 files), big (three files of 200 MB), compiled (20,000 files written
+# through their saved compilation against the folder's direct road), mid (the 440 MB
+# compilation). The trees of the rows not chosen are not made.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -39,9 +44,12 @@ for tool in genisoimage /usr/bin/time python3 isoinfo tar; do
 done
 [ -x "$kelo" ] || { echo "no $kelo: tools/build release KeloMkIso IsoSource image" >&2; exit 1; }
 
+rows=" ${ROWS:-small tiny big compiled mid} "
+row() { [[ $rows == *" $1 "* ]]; }
+
 mkdir -p "$work"
 cd "$work"
-python3 - "$work" <<'PY'
+python3 - "$work" "$rows" <<'PY'
 import os, random, sys
 work = sys.argv[1]
 def tree(name, folders, per, low, high):
@@ -58,11 +66,15 @@ def tree(name, folders, per, low, high):
                 f.write(os.urandom(random.randint(low, high)))
             n += 1
     open(os.path.join(root, ".made"), "w").close()
-tree("small", 200, 100, 1024, 8192)
-tree("tiny", 2000, 100, 1, 64)
-tree("mid", 1, 110, 4000000, 4000000)
+rows = sys.argv[2].split()
+if "small" in rows or "compiled" in rows:
+    tree("small", 200, 100, 1024, 8192)
+if "tiny" in rows:
+    tree("tiny", 2000, 100, 1, 64)
+if "mid" in rows:
+    tree("mid", 1, 110, 4000000, 4000000)
 PY
-if [ ! -d big ]; then
+if row big && [ ! -d big ]; then
   mkdir -p big
   for i in 1 2 3; do head -c 200M /dev/urandom > "big/big$i.bin"; done
 fi
@@ -80,26 +92,45 @@ if [ -n "${REFERENCE:-}" ]; then
     "rm -f reference.iso; exec '$REFERENCE' -o reference.iso small"
 fi
 
-HEADER=1 "$pair" "20,000 files vs tar | cat" \
-  "rm -f kelo.iso; exec '$kelo' -o kelo.iso small" "tar cf - small | cat >/dev/null"
-"$pair" "20,000 files vs genisoimage" \
-  "rm -f kelo.iso; exec '$kelo' -o kelo.iso small" \
-  "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso small"
-RUNS=${RUNS_LARGE:-5} "$pair" "200,000 files vs tar | cat" \
-  "rm -f kelo.iso; exec '$kelo' -o kelo.iso tiny" "tar cf - tiny | cat >/dev/null"
-RUNS=${RUNS_LARGE:-5} "$pair" "200,000 files vs genisoimage" \
-  "rm -f kelo.iso; exec '$kelo' -o kelo.iso tiny" \
-  "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso tiny"
-RUNS=${RUNS_LARGE:-5} "$pair" "3 files of 200 MB vs genisoimage" \
-  "rm -f kelo.iso; exec '$kelo' -o kelo.iso big" \
-  "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso big"
+header=1
+pair() {
+  HEADER=$header "$pair" "$@"
+  header=0
+}
+if row small; then
+  pair "20,000 files vs tar | cat" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso small" "tar cf - small | cat >/dev/null"
+  pair "20,000 files vs genisoimage" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso small" \
+    "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso small"
+fi
+if row tiny; then
+  RUNS=${RUNS_LARGE:-5} pair "200,000 files vs tar | cat" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso tiny" "tar cf - tiny | cat >/dev/null"
+  RUNS=${RUNS_LARGE:-5} pair "200,000 files vs genisoimage" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso tiny" \
+    "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso tiny"
+fi
+if row big; then
+  RUNS=${RUNS_LARGE:-5} pair "3 files of 200 MB vs genisoimage" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso big" \
+    "rm -f geniso.iso; exec genisoimage -quiet -J -o geniso.iso big"
+fi
 
 # The compilation road runs without a display, as its tests run it: it makes no window (where a
 # display is named, the window layer starts the toolkit all the same, about 45 ms more).
-"$kelo" --save-compilation mid.kdi mid
-RUNS=${RUNS_LARGE:-5} "$pair" "440 MB compilation vs the folder" \
-  "rm -f compiled.iso; exec env -u DISPLAY -u WAYLAND_DISPLAY '$kelo' --from-compilation mid.kdi -o compiled.iso" \
-  "rm -f kelo.iso; exec '$kelo' -o kelo.iso mid"
+if row compiled; then
+  "$kelo" --save-compilation small.kdi small
+  RUNS=${RUNS_LARGE:-5} pair "20,000 files compilation vs the folder" \
+    "rm -f compiled.iso; exec env -u DISPLAY -u WAYLAND_DISPLAY '$kelo' --from-compilation small.kdi -o compiled.iso" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso small"
+fi
+if row mid; then
+  "$kelo" --save-compilation mid.kdi mid
+  RUNS=${RUNS_LARGE:-5} pair "440 MB compilation vs the folder" \
+    "rm -f compiled.iso; exec env -u DISPLAY -u WAYLAND_DISPLAY '$kelo' --from-compilation mid.kdi -o compiled.iso" \
+    "rm -f kelo.iso; exec '$kelo' -o kelo.iso mid"
+fi
 
 if [ "${COLD:-0}" = 1 ]; then
   cold() {
@@ -120,8 +151,10 @@ if [ "${COLD:-0}" = 1 ]; then
 fi
 
 # The images list the same entries.
-"$kelo" -o kelo.iso small >/dev/null
-genisoimage -quiet -J -o geniso.iso small 2>/dev/null
-echo "entries listed by isoinfo -J -f: KeloMkIso $(isoinfo -J -f -i kelo.iso | wc -l)," \
-  "genisoimage $(isoinfo -J -f -i geniso.iso | wc -l)"
+if row small; then
+  "$kelo" -o kelo.iso small >/dev/null
+  genisoimage -quiet -J -o geniso.iso small 2>/dev/null
+  echo "entries listed by isoinfo -J -f: KeloMkIso $(isoinfo -J -f -i kelo.iso | wc -l)," \
+    "genisoimage $(isoinfo -J -f -i geniso.iso | wc -l)"
+fi
 rm -f kelo.iso geniso.iso compiled.iso

@@ -177,4 +177,45 @@ TEST_F(CompilationFileTest, AFileOfTheUsersBesideTheImageIsNeverRemoved) {
     EXPECT_EQ(Extracted("bsdtar", out / "disc.iso", m_dir / "x"), FilesBelow(m_dir / "tree"));
 }
 
+// The road through the compilation file and the folder's direct road write the same tree: many
+// small files in several folders, of sizes around the sector's (empty, one byte, a sector less
+// one, a sector, a sector and one) and a few larger ones, each with bytes of its own. Both images
+// are extracted by two outside tools; the trees they give are the folder's, file for file and
+// byte for byte.
+TEST_F(CompilationFileTest, TheCompilationRoadAndTheFolderRoadWriteTheSameTree) {
+    const fs::path tree = m_dir / "many";
+    const size_t sizes[] = {0, 1, 100, 2047, 2048, 2049, 4096, 6000, 70000, 300000};
+    int n = 0;
+    for (int folder = 0; folder < 12; ++folder) {
+        const fs::path dir = tree / ("folder" + std::to_string(folder));
+        fs::create_directories(dir);
+        for (int i = 0; i < 40; ++i, ++n) {
+            std::string bytes(sizes[static_cast<size_t>(n) % std::size(sizes)], '\0');
+            for (size_t b = 0; b < bytes.size(); ++b)
+                bytes[b] = static_cast<char>((b * 31 + static_cast<size_t>(n) * 7 + 1) & 0xFF);
+            kelotest::WriteFileText(dir / ("file" + std::to_string(n) + ".dat"), bytes);
+        }
+    }
+    const fs::path saved = m_dir / "out" / "many.kdi";
+    const fs::path compiled = m_dir / "out" / "compiled.iso";
+    const fs::path direct = m_dir / "out" / "direct.iso";
+    Run("--save-compilation " + kelotest::Quote(saved.string()) + " " +
+        kelotest::Quote(tree.string()));
+    Run("--from-compilation " + kelotest::Quote(saved.string()) + " -o " +
+        kelotest::Quote(compiled.string()));
+    Run("-o " + kelotest::Quote(direct.string()) + " " + kelotest::Quote(tree.string()));
+    const Files expected = FilesBelow(tree);
+    ASSERT_EQ(expected.size(), 480u);
+    for (const char* tool : {"bsdtar", "xorriso"}) {
+        SCOPED_TRACE(tool);
+        const Files fromCompilation =
+            Extracted(tool, compiled, m_dir / "x" / (std::string(tool) + "-compiled"));
+        const Files fromFolder =
+            Extracted(tool, direct, m_dir / "x" / (std::string(tool) + "-direct"));
+        EXPECT_TRUE(fromCompilation == expected);
+        EXPECT_TRUE(fromFolder == expected);
+        EXPECT_TRUE(fromCompilation == fromFolder);
+    }
+}
+
 } // namespace

@@ -84,7 +84,7 @@ TEST(ResourcesTest, ModuleHandlesAreLoaderHandles) {
 }
 
 TEST(ResourcesTest, LanguageModuleReplacesTheProgramsStrings) {
-    std::string path = (ProgramFolder() / "AfxTestLanguage.so").string();
+    std::string path = std::string(KELO_TEST_MODULES) + "/AfxTestLanguage.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     HINSTANCE language = reinterpret_cast<HINSTANCE>(handle);

@@ -463,6 +463,8 @@ int AFXAPI AfxWinMain(int argc, char** argv) {
         result = app->Run();
     else
         result = app->ExitInstance();
+    // The settings the run changed are written once, as it closes.
+    FlushRegistry();
     if (wxTheApp) {
         wxTheApp->ProcessIdle();
         wxEntryCleanup();

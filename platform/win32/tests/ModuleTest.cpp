@@ -20,7 +20,7 @@ using AnswerFn = int (*)(int);
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_built = fs::path(GetProgramFolder()) / "Win32TestModule.so";
+        m_built = fs::path(KELO_TEST_MODULES) / "Win32TestModule.so";
         ASSERT_TRUE(fs::exists(m_built)) << m_built;
         // A private program folder holding a copy of the plug-in and some other files.
         fs::copy_file(m_built, m_dir / "TestModule.so");

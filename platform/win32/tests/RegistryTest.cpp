@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -60,6 +61,7 @@ TEST_F(RegistryTest, ValuesSurviveAReloadFromTheFile) {
     const BYTE blob[] = {0, 1, 0xFF, '=', '\n'};
     ASSERT_EQ(RegSetValueEx(key, "Blob", 0, REG_BINARY, blob, sizeof(blob)), ERROR_SUCCESS);
     SetText(key, nullptr, "default");
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     ASSERT_TRUE(fs::exists(StoreFile("HKEY_CURRENT_USER")));
 
@@ -99,6 +101,41 @@ TEST_F(RegistryTest, ValuesSurviveAReloadFromTheFile) {
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     RegCloseKey(key);
+}
+
+// Changes are held until a flush and then written in one go; a flush with nothing changed leaves
+// the file alone (a rewrite would put a new file, with a new inode, under the name).
+TEST_F(RegistryTest, ChangesAreWrittenOnceAtAFlush) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Maker\\Kelo\\Settings", &key),
+              ERROR_SUCCESS);
+    for (int i = 0; i < 40; ++i)
+        SetText(key, ("Value" + std::to_string(i)).c_str(), "text");
+    EXPECT_FALSE(fs::exists(StoreFile("HKEY_CURRENT_USER")));
+    ASSERT_EQ(FlushRegistry(), ERROR_SUCCESS);
+    const std::string written = kelotest::ReadFileText(StoreFile("HKEY_CURRENT_USER"));
+    EXPECT_NE(written.find("Value39=1:text%00"), std::string::npos) << written;
+    struct stat before {};
+    ASSERT_EQ(stat(StoreFile("HKEY_CURRENT_USER").c_str(), &before), 0);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "Value0", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(FlushRegistry(), ERROR_SUCCESS);
+    struct stat after {};
+    ASSERT_EQ(stat(StoreFile("HKEY_CURRENT_USER").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    // Another root's changes are its own file's.
+    EXPECT_FALSE(fs::exists(StoreFile("HKEY_CLASSES_ROOT")));
+    SetText(key, "Value0", "changed");
+    RegCloseKey(key);
+    // Reading the store from another folder first writes what changed into the old one.
+    kelotest::TempDir other;
+    setenv("XDG_CONFIG_HOME", other.Str().c_str(), 1);
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Maker\\Kelo\\Settings", &key),
+              ERROR_FILE_NOT_FOUND);
+    setenv("XDG_CONFIG_HOME", m_dir.Str().c_str(), 1);
+    EXPECT_NE(kelotest::ReadFileText(StoreFile("HKEY_CURRENT_USER")).find("Value0=1:changed%00"),
+              std::string::npos);
 }
 
 TEST_F(RegistryTest, QuerySizesAndErrors) {

@@ -10,6 +10,7 @@
 #include "Kelo/devices/CDStamp.h"
 #include "Kelo/devices/MountDriver.h"
 #include "loader/PluginLibrary.h"
+#include "platform/win32/Module.h"
 #include "platform/afx/wnd/CDialog.h"
 #include "testing/TestSupport.h"
 
@@ -67,9 +68,12 @@ protected:
         TestBurnApp().Reset();
         TestBurnApp().m_pRecorder = &m_recorder;
         CKeloError::ClearErrors();
-        ASSERT_TRUE(m_library.Load("TESTGEN.DLL", Entry("TestGenCounts", m_counts),
-                                   Entry("TestGenSetGenerator", m_setGenerator)))
-            << m_library.Error().Describe();
+        // The generator double lives with the other test modules, out of the program folder.
+        SetProgramFolderForTesting(KELO_TEST_MODULES);
+        const bool loaded = m_library.Load("TESTGEN.DLL", Entry("TestGenCounts", m_counts),
+                                           Entry("TestGenSetGenerator", m_setGenerator));
+        SetProgramFolderForTesting("");
+        ASSERT_TRUE(loaded) << m_library.Error().Describe();
         m_setGenerator(&m_generator);
 
         m_driver.caps = {{CDRCAP_DAOMODES, 1},       {CDRCAP_TESTWRITE, 1},

@@ -1,0 +1,16 @@
+// Files of a tree opened by their names in their open folder, as a tree of many small files is
+// read: the kernel then looks up one name for each file, not the whole path again. The answers
+// are descriptors of the system (-1 when nothing could be opened), closed with CloseDescriptor.
+#pragma once
+
+#include <string>
+
+// The folder at path, opened to open its files by name; -1 when it cannot be opened.
+int OpenFolderForFiles(const std::string& path);
+// A file for reading, by its name in folder (a descriptor of OpenFolderForFiles) when there is one
+// and name is a plain name, otherwise by path. Opening does not wait for a writer when something
+// else stands in the file's place (a FIFO); reads of a regular file wait as they always do.
+int OpenFileInFolder(int folder, const std::string& name, const std::string& path);
+// Whether fd is a regular file; its size in *size when it is.
+bool RegularFileSize(int fd, long long* size);
+void CloseDescriptor(int fd);
