@@ -202,7 +202,11 @@ BOOL CMPEGDoc::AddFile(int position, const char* path) {
     } done{this};
 
     if (m_pCompilation->GetSize() >= kMaxMpegTracks) {
-        AfxMessageBox(IDS_VCD_FULL, MB_OK | MB_ICONEXCLAMATION);
+        // In the program's language; its English where the resources lack it.
+        CString full;
+        if (!full.LoadString(IDS_VCD_FULL))
+            full = "The maximum number of entries in the audio compilation is 99!";
+        AfxMessageBox(full, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     // The file is found by its path as given; the process's current folder is never changed.
