@@ -166,9 +166,19 @@ function(kelo_program name)
 endfunction()
 
 # kelo_test(Name SOURCES ... [LINKS ...] [LABELS ...] [DEPENDS targets...])
-# A GoogleTest program in the program folder; GUI tests carry the label "gui", run under a
-# private display and fail on a warning or critical of the toolkit. DEPENDS names plug-ins the
-# test loads at run time.
+# A GoogleTest program in the program folder: one a folder, with all the folder's test sources,
+# one a line, so that a new test file is one more line (a folder may keep a second program where
+# the first cannot hold its tests: one under a display beside one without, a different main).
+# GUI tests carry the label "gui", run under a private display and fail on a warning or critical
+# of the toolkit. DEPENDS names plug-ins the test loads at run time.
+#
+# The program runs as one CTest entry per source file that defines tests, "Name.<file stem>"
+# (a program of a single such file has the one entry "Name"): each runs the suites its file
+# defines, through a GoogleTest filter read from the file when the build is configured, so that
+# the entries run side by side and a failure names its file as before. A suite defined in two
+# files runs in the entry of the first. kelo_test_env, kelo_test_set and kelo_test_entry below
+# give the entries their environment and properties; the entries are made when the folder's
+# CMakeLists.txt has been read, so these may follow kelo_test anywhere in it.
 function(kelo_test name)
   if(NOT KELO_TESTS)
     return()
@@ -190,18 +200,144 @@ function(kelo_test name)
   if(K_DEPENDS)
     add_dependencies(${name} ${K_DEPENDS})
   endif()
-  set(cmd $<TARGET_FILE:${name}>)
   if("gui" IN_LIST K_LABELS)
-    set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display --private $<TARGET_FILE:${name}>)
     # A warning or critical of the toolkit fails the test (testing/ToolkitLogWatch.cpp).
     target_link_libraries(${name} PRIVATE KeloToolkitLogWatch)
   endif()
-  add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES
+  # The suites of each source file.
+  set(files "")
+  set(taken "")
+  foreach(source IN LISTS K_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(STRINGS ${path} lines REGEX "TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,")
+    set(suites "")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCHALL "(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*," found "${line}")
+      foreach(f IN LISTS found)
+        string(REGEX REPLACE ".*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*," "\\1" suite "${f}")
+        if(NOT suite IN_LIST taken)
+          list(APPEND taken ${suite})
+          list(APPEND suites ${suite})
+        endif()
+      endforeach()
+    endforeach()
+    if(suites)
+      get_filename_component(stem ${source} NAME_WE)
+      list(APPEND files ${stem})
+      set_property(GLOBAL PROPERTY KELO_TEST_${name}_SUITES_${stem} ${suites})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY KELO_TEST_${name}_FILES ${files})
+  set_property(GLOBAL PROPERTY KELO_TEST_${name}_LABELS ${K_LABELS})
+  set_property(GLOBAL PROPERTY KELO_TEST_${name}_ENTRIES "")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _kelo_test_entries [[${name}]])")
+endfunction()
+
+# kelo_test_env(Name [FILE stem | ENTRY entry] VAR=value...): environment of the program's entries
+# (of every one, or of the entry of one source file, or of an entry of kelo_test_entry); a
+# variable set twice takes the later value, so an entry's own comes after the program's.
+function(kelo_test_env name)
+  _kelo_test_scope(${name} scope ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KELO_TEST_${name}_ENV_${scope} ${_kelo_rest})
+endfunction()
+
+# kelo_test_set(Name [FILE stem | ENTRY entry] PROPERTY value ...): test properties
+# (RESOURCE_LOCK, TIMEOUT, ...) of the program's entries, as set_tests_properties takes them.
+function(kelo_test_set name)
+  _kelo_test_scope(${name} scope ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KELO_TEST_${name}_PROPS_${scope} ${_kelo_rest})
+endfunction()
+
+# kelo_test_entry(Name Entry FILTER pattern): an entry of its own for the program's tests that
+# pattern (a GoogleTest filter) names, which the entries of their files then leave out; two
+# entries may name the same tests (the same tests under another environment).
+function(kelo_test_entry name entry)
+  cmake_parse_arguments(K "" "FILTER" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KELO_TEST_${name}_ENTRIES ${entry})
+  set_property(GLOBAL PROPERTY KELO_TEST_${name}_FILTER_${entry} "${K_FILTER}")
+  set_property(GLOBAL APPEND PROPERTY KELO_TEST_${name}_APART "${K_FILTER}")
+endfunction()
+
+macro(_kelo_test_scope name out)
+  set(_kelo_rest ${ARGN})
+  set(${out} ALL)
+  list(LENGTH _kelo_rest _kelo_n)
+  if(_kelo_n GREATER 1)
+    list(GET _kelo_rest 0 _kelo_kind)
+    if(_kelo_kind STREQUAL "FILE" OR _kelo_kind STREQUAL "ENTRY")
+      list(GET _kelo_rest 1 ${out})
+      list(REMOVE_AT _kelo_rest 0 1)
+    endif()
+  endif()
+endmacro()
+
+# The program's entries, once its folder is read.
+function(_kelo_test_entries name)
+  get_property(files GLOBAL PROPERTY KELO_TEST_${name}_FILES)
+  get_property(labels GLOBAL PROPERTY KELO_TEST_${name}_LABELS)
+  get_property(extra GLOBAL PROPERTY KELO_TEST_${name}_ENTRIES)
+  get_property(apart GLOBAL PROPERTY KELO_TEST_${name}_APART)
+  list(JOIN apart ":" apart)
+  set(cmd $<TARGET_FILE:${name}>)
+  if("gui" IN_LIST labels)
+    set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display --private $<TARGET_FILE:${name}>)
+  endif()
+  list(LENGTH files count)
+  set(made "")
+  foreach(stem IN LISTS files)
+    get_property(suites GLOBAL PROPERTY KELO_TEST_${name}_SUITES_${stem})
+    set(patterns "")
+    foreach(suite IN LISTS suites)
+      # Suites of value-parameterised tests run as <Prefix>/<Suite>.
+      list(APPEND patterns "${suite}.*" "*/${suite}.*")
+    endforeach()
+    list(JOIN patterns ":" filter)
+    if(apart)
+      set(filter "${filter}-${apart}")
+    endif()
+    set(test ${name}.${stem})
+    if(count EQUAL 1)
+      set(test ${name})
+    endif()
+    add_test(NAME ${test} COMMAND ${cmd} --gtest_filter=${filter}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    _kelo_test_apply(${name} ${test} FILE ${stem})
+    list(APPEND made ${test})
+  endforeach()
+  foreach(entry IN LISTS extra)
+    get_property(filter GLOBAL PROPERTY KELO_TEST_${name}_FILTER_${entry})
+    add_test(NAME ${entry} COMMAND ${cmd} --gtest_filter=${filter}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    _kelo_test_apply(${name} ${entry} ENTRY ${entry})
+    list(APPEND made ${entry})
+  endforeach()
+  if(NOT made)
+    message(FATAL_ERROR "kelo_test(${name}): no source file defines a test")
+  endif()
+endfunction()
+
+function(_kelo_test_apply name test kind scope)
+  get_property(labels GLOBAL PROPERTY KELO_TEST_${name}_LABELS)
+  get_property(env GLOBAL PROPERTY KELO_TEST_${name}_ENV_ALL)
+  get_property(own GLOBAL PROPERTY KELO_TEST_${name}_ENV_${scope})
+  set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "KELO_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
     TIMEOUT 600)
-  if(K_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${K_LABELS}")
+  if(env OR own)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${env} ${own})
+  endif()
+  if(labels)
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}")
+  endif()
+  get_property(unset GLOBAL PROPERTY KELO_TEST_${name}_UNSET)
+  foreach(variable IN LISTS unset)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${variable}=unset:")
+  endforeach()
+  get_property(props GLOBAL PROPERTY KELO_TEST_${name}_PROPS_ALL)
+  get_property(ownProps GLOBAL PROPERTY KELO_TEST_${name}_PROPS_${scope})
+  if(props OR ownProps)
+    set_tests_properties(${test} PROPERTIES ${props} ${ownProps})
   endif()
 endfunction()
 
@@ -371,13 +507,10 @@ endfunction()
 
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _kelo_check_layers)
 
-# kelo_without_display(test...): the tests run with no display named, as a command-line program
-# runs on a machine without one.
+# kelo_without_display(Name...): the program's tests run with no display named, as a
+# command-line program runs on a machine without one.
 function(kelo_without_display)
-  foreach(test IN LISTS ARGN)
-    if(TEST ${test})
-      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-                   "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
-    endif()
+  foreach(name IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY KELO_TEST_${name}_UNSET DISPLAY WAYLAND_DISPLAY)
   endforeach()
 endfunction()
