@@ -22,6 +22,8 @@ ScopedConfig::ScopedConfig(bool emptyStore) {
     // The new-compilation sheet at start would stand before every window a test opens.
     if (!emptyStore)
         Store().WriteInt("General", "StartWithNew", 0);
+    // The settings file is there for a program the test starts.
+    FlushRegistry();
 }
 
 ScopedConfig::~ScopedConfig() {

@@ -281,6 +281,9 @@ TEST_F(RegistryTest, StoresWithDeepKeysOrOversizedTypesAreRefused) {
         HKEY key = nullptr;
         EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Added", &key), c.expected);
         RegCloseKey(key);
+        // A store that was taken gets the added key now, before the next case's store is
+        // written in its place.
+        EXPECT_EQ(FlushRegistry(), ERROR_SUCCESS);
         if (c.expected != ERROR_SUCCESS) {
             EXPECT_EQ(kelotest::ReadFileText(StoreFile("HKEY_CURRENT_USER")), c.store);
         }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <memory>
 
 using namespace burntest;
@@ -68,12 +69,19 @@ protected:
         TestBurnApp().Reset();
         TestBurnApp().m_pRecorder = &m_recorder;
         CKeloError::ClearErrors();
-        // The generator double lives with the other test modules, out of the program folder.
-        SetProgramFolderForTesting(KELO_TEST_MODULES);
-        const bool loaded = m_library.Load("TESTGEN.DLL", Entry("TestGenCounts", m_counts),
-                                           Entry("TestGenSetGenerator", m_setGenerator));
-        SetProgramFolderForTesting("");
-        ASSERT_TRUE(loaded) << m_library.Error().Describe();
+        // The generator double lives with the other test modules, out of the program folder:
+        // the run gets a program folder of its own, with it beside links to the program
+        // folder's files.
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(GetProgramFolder()))
+            if (entry.is_regular_file())
+                fs::create_symlink(entry.path(), m_programFolder.Path() / entry.path().filename());
+        fs::create_symlink(fs::path(KELO_TEST_MODULES) / "TestGen.so",
+                           m_programFolder.Path() / "TestGen.so");
+        SetProgramFolderForTesting(m_programFolder.Str());
+        ASSERT_TRUE(m_library.Load("TESTGEN.DLL", Entry("TestGenCounts", m_counts),
+                                   Entry("TestGenSetGenerator", m_setGenerator)))
+            << m_library.Error().Describe();
         m_setGenerator(&m_generator);
 
         m_driver.caps = {{CDRCAP_DAOMODES, 1},       {CDRCAP_TESTWRITE, 1},
@@ -101,6 +109,7 @@ protected:
         CRecordingStatus::finishedFailed = -1;
     }
     void TearDown() override {
+        SetProgramFolderForTesting("");
         if (m_setGenerator)
             m_setGenerator(nullptr);
         m_library.Free();
@@ -144,6 +153,7 @@ protected:
     CIsoCompilation m_compilation;
     CTestDoc m_doc;
     CPromptScript m_prompts;
+    kelotest::TempDir m_programFolder;
     CPluginLibrary m_library;
     PFN_Counts m_counts = nullptr;
     PFN_SetGenerator m_setGenerator = nullptr;

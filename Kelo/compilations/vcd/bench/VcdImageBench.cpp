@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "VcdImageBench: %s is no Video-CD stream\n", argv[i]);
                 return 1;
             }
+        // The burn routine asks the document for its generator, which lays out the ISO part.
+        if (!doc.GetGeneratorName()) {
+            std::fprintf(stderr, "VcdImageBench: the Video-CD's ISO part cannot be made\n");
+            return 1;
+        }
         imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
         if (!recorder) {
             std::fprintf(stderr, "VcdImageBench: the image recorder does not load\n");

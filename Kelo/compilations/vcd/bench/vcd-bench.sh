@@ -28,10 +28,10 @@ for stream in 1:440 2:660; do
     ffmpeg -loglevel error -nostdin -y -f lavfi -i testsrc=duration=60:size=352x288:rate=25 \
       -f lavfi -i sine=frequency=$tone:duration=60 -target pal-vcd "pal$n.mpg"
 done
-"$bench" vcd.kdg cdi pal1.mpg pal2.mpg
+"$bench" vcd.kdg "$work/cdi" "$work/pal1.mpg" "$work/pal2.mpg"
 vcdimager -t vcd2 -c reference.cue -b reference.bin pal1.mpg pal2.mpg >/dev/null
 echo "images: Kelo $(stat -c %s vcd.kdg) bytes, vcdimager $(stat -c %s reference.bin) bytes"
 HEADER=1 RUNS=${RUNS:-7} "$repo/tools/bench-pair" "Video-CD of 2 x 60 s PAL vs vcdimager" \
-  "rm -f vcd.kdg; exec '$bench' vcd.kdg cdi pal1.mpg pal2.mpg" \
+  "rm -f vcd.kdg; exec '$bench' vcd.kdg '$work/cdi' '$work/pal1.mpg' '$work/pal2.mpg'" \
   "rm -f reference.bin reference.cue; exec vcdimager -t vcd2 -c reference.cue -b reference.bin pal1.mpg pal2.mpg"
 rm -f vcd.kdg reference.bin reference.cue

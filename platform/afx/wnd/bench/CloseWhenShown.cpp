@@ -11,8 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <poll.h>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -30,25 +30,39 @@ bool TitleMatches(Display* display, Window window, const std::string& title) {
     return match;
 }
 
-// The viewable window of that title among window and the windows below it (the window manager
-// puts a program's window into a frame of its own).
-Window Find(Display* display, Window window, const std::string& title, int depth) {
-    XWindowAttributes attributes{};
-    if (depth > 0 && XGetWindowAttributes(display, window, &attributes) &&
-        attributes.map_state == IsViewable && TitleMatches(display, window, title))
-        return window;
-    if (depth > 3)
+// The shown window of that title among the windows the window manager manages (the root's
+// _NET_CLIENT_LIST), or 0.
+Window Find(Display* display, Window root, const std::string& title) {
+    const Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, root, clients, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) != Success ||
+        !data)
         return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return 0;
+    const auto* windows = reinterpret_cast<const Window*>(data);
     Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = Find(display, children[i], title, depth + 1);
-    if (children)
-        XFree(children);
+    for (unsigned long i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, windows[i], &attributes) &&
+            attributes.map_state == IsViewable && TitleMatches(display, windows[i], title))
+            found = windows[i];
+    }
+    XFree(data);
     return found;
+}
+
+// Waits for a change of the managed windows (or 20 ms at most, for a title set later).
+void WaitForChange(Display* display) {
+    pollfd watch{ConnectionNumber(display), POLLIN, 0};
+    if (!XPending(display))
+        poll(&watch, 1, 20);
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) {
@@ -82,21 +96,21 @@ int main(int argc, char** argv) {
         rest.erase(0, plus + 1);
     }
     const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, PropertyChangeMask);
     int status = 0;
     for (const std::string& title : titles) {
         Window shown = 0;
-        // Looks for the window every millisecond until it is there or the program has ended.
+        // Looks for the window whenever the managed windows change, until it is there or the
+        // program has ended.
         while (!shown) {
             if (waitpid(child, &status, WNOHANG) == child) {
                 std::fprintf(stderr, "CloseWhenShown: %s ended before its window \"%s\" showed\n",
                              argv[2], title.c_str());
                 return 1;
             }
-            shown = Find(display, root, title, 0);
-            if (!shown) {
-                timespec pause{0, 1000000};
-                nanosleep(&pause, nullptr);
-            }
+            shown = Find(display, root, title);
+            if (!shown)
+                WaitForChange(display);
         }
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -108,11 +122,10 @@ int main(int argc, char** argv) {
         XSendEvent(display, shown, False, NoEventMask, &event);
         XFlush(display);
         // The next window is looked for once this one has gone.
-        while (Find(display, root, title, 0) == shown) {
+        while (Find(display, root, title) == shown) {
             if (waitpid(child, &status, WNOHANG) == child)
                 break;
-            timespec pause{0, 1000000};
-            nanosleep(&pause, nullptr);
+            WaitForChange(display);
         }
     }
     waitpid(child, &status, 0);
