@@ -14,6 +14,22 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
+# ---- Unity builds --------------------------------------------------------------------------------
+# Each target compiles its sources in batches, a generated file including several of them, so the
+# standard library's, GoogleTest's and the toolkit's headers are parsed once a batch rather than
+# once a source: most of what a build of this tree costs. The sources of one batch share one
+# translation unit, so file-local names (anonymous namespaces, statics) differ between the
+# sources of a target, and a source that cannot share (macros it leaves defined, includes whose
+# order matters) is marked SKIP_UNITY_BUILD_INCLUSION where it is listed, with the reason.
+# KELO_UNITY=OFF compiles every source on its own, as an editor's single-file build does.
+option(KELO_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(KELO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+if(KELO_UNITY)
+  # Every target the tree defines after this point; the tree builds no outside project.
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KELO_UNITY_BATCH_SIZE})
+endif()
+
 add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A plug-in is unloaded when its user lets it go. GCC marks the static locals of inline

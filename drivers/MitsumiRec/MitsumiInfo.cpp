@@ -13,7 +13,7 @@ namespace {
 // 0xEB with the full-TOC flag and this track sums the TOC up a session an entry.
 constexpr int kSessionsTrack = 0x80;
 constexpr int kHeaderBytes = int(CVendorSessionInfo::kHeaderBytes);
-constexpr int kEntryBytes = int(CVendorSessionInfo::kEntryBytes);
+constexpr int kInfoEntryBytes = int(CVendorSessionInfo::kInfoEntryBytes);
 
 // The framework's disc information of the mode header.
 constexpr int kHeaderDiscInfo = 3;
@@ -52,7 +52,7 @@ int CMitsumiSessionInfo::AnswerBytes(const BYTE* header) {
     const int closed = header[CVendorSessionInfo::kCountByte];
     const int unfinished = header[CVendorSessionInfo::kUnfinishedByte];
     const int entries = std::max(closed, unfinished) + (unfinished == closed + 1 ? 1 : 0);
-    return kHeaderBytes + kEntryBytes * entries;
+    return kHeaderBytes + kInfoEntryBytes * entries;
 }
 
 CMitsumiTrackInfo::CMitsumiTrackInfo(CCdrDriver* driver, int identifyModes)

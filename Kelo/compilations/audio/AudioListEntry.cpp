@@ -25,7 +25,7 @@ namespace {
 // The shortest track a disc may hold, in blocks.
 constexpr long kMinTrackBlocks = 300;
 
-struct DecoderDeleter {
+struct EntryDecoderDeleter {
     void operator()(CAudioTrack* decoder) const { delete decoder; }
 };
 
@@ -138,7 +138,7 @@ int CAudioListEntry::CheckFile(int* reason) {
             *reason = SomethingElseThere(SourcePath()) ? kAudioFileNotAFile : kAudioFileMissing;
         return 0;
     }
-    std::unique_ptr<CAudioTrack, DecoderDeleter> decoder(OpenTrack(this));
+    std::unique_ptr<CAudioTrack, EntryDecoderDeleter> decoder(OpenTrack(this));
     if (!decoder || decoder->GetStatus() == kAudioTrackUnusable) {
         if (reason)
             *reason = kAudioFileRefused;
@@ -151,7 +151,7 @@ int CAudioListEntry::CheckFile(int* reason) {
 int CAudioListEntry::GetFileLength(unsigned* blocks) {
     if (!blocks || !FileExists(SourcePath()))
         return 0;
-    std::unique_ptr<CAudioTrack, DecoderDeleter> decoder(OpenTrack(this));
+    std::unique_ptr<CAudioTrack, EntryDecoderDeleter> decoder(OpenTrack(this));
     if (!decoder || decoder->GetStatus() == kAudioTrackUnusable)
         return 0;
     *blocks = decoder->GetLengthBlocks();
