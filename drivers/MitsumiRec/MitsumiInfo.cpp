@@ -13,7 +13,7 @@ namespace {
 // 0xEB with the full-TOC flag and this track sums the TOC up a session an entry.
 constexpr int kSessionsTrack = 0x80;
 constexpr int kHeaderBytes = int(CVendorSessionInfo::kHeaderBytes);
-constexpr int kInfoEntryBytes = int(CVendorSessionInfo::kInfoEntryBytes);
+constexpr int kInfoEntryBytes = int(CVendorSessionInfo::kEntryBytes);
 
 // The framework's disc information of the mode header.
 constexpr int kHeaderDiscInfo = 3;
