@@ -223,7 +223,8 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         long readStart = block;
         if (overlapRead)
             readStart = std::max(first, block - kOverlapBlocks);
-        int count = int(std::min<long>(kAudioRunBlocks, (overlapRead ? readLimit : end) - readStart));
+        int count =
+            int(std::min<long>(kAudioRunBlocks, (overlapRead ? readLimit : end) - readStart));
         if (block < singleUntil)
             count = 1;
         int result = ReadAudioRun(buffer.data(), readStart, count, kind);

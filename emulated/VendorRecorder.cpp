@@ -506,7 +506,8 @@ bool CVendorRecorder::CloseFixatedSession(CScsiTask& task, BYTE how, bool writin
     }
     BYTE type = BYTE(how & 0x07);
     int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
-    CloseSession(m_disc->Tracks().back().End() + kVendorRunOutBlocks, format, how & kFixateClosedDisc);
+    CloseSession(m_disc->Tracks().back().End() + kVendorRunOutBlocks, format,
+                 how & kFixateClosedDisc);
     return true;
 }
 

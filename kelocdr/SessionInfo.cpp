@@ -39,8 +39,8 @@ public:
             if (result != 0)
                 continue;
             if (answer[trackinfo::kSessionNumber] != previousSession) {
-                m_sessions.push_back(
-                    {answer[trackinfo::kTrackNumber], SessionAddressAt(answer, trackinfo::kStart), 0});
+                m_sessions.push_back({answer[trackinfo::kTrackNumber],
+                                      SessionAddressAt(answer, trackinfo::kStart), 0});
                 previousSession = answer[trackinfo::kSessionNumber];
             }
         }
@@ -122,7 +122,8 @@ int CVendorSessionInfo::Start(int session) {
 }
 
 int CVendorSessionInfo::End(int session) {
-    return EntryFits(session + 1) && session >= 0 ? SessionAddressAt(m_data, Entry(session + 1)) : 0;
+    return EntryFits(session + 1) && session >= 0 ? SessionAddressAt(m_data, Entry(session + 1))
+                                                  : 0;
 }
 
 CSessionInfo* CreateSessionInfoOfKind(CCdrDriver* driver, int kind) {

@@ -280,7 +280,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     // The first section of that name, and where its lines end.
     size_t sectionAt = ini.lines.size();
     for (size_t i = 0; i < ini.lines.size(); ++i)
-        if (ini.lines[i].kind == LineKind::Section && SameNameNoCase(ini.lines[i].name, sectionName)) {
+        if (ini.lines[i].kind == LineKind::Section &&
+            SameNameNoCase(ini.lines[i].name, sectionName)) {
             sectionAt = i;
             break;
         }

@@ -346,7 +346,8 @@ void CBurnStatusDlg::ShowSpeed(int rate) {
     CString kbps;
     kbps.Format("%d", rate);
     m_locale.FormatNumber(kbps, FALSE);
-    SetDlgItemText(IDC_STATUS_RATE, times + "x (" + kbps + " " + LoadTextUnlessNone(IDS_KBPS_TEXT) + ")");
+    SetDlgItemText(IDC_STATUS_RATE,
+                   times + "x (" + kbps + " " + LoadTextUnlessNone(IDS_KBPS_TEXT) + ")");
 }
 
 void CBurnStatusDlg::ShowSizes(int blocks, int bytes) {

@@ -34,7 +34,8 @@ public:
             const std::int64_t sector = position / kRelocationSectorBytes;
             if (sector != m_nSector && !Load(sector))
                 return false;
-            const std::uint32_t offset = static_cast<std::uint32_t>(position % kRelocationSectorBytes);
+            const std::uint32_t offset =
+                static_cast<std::uint32_t>(position % kRelocationSectorBytes);
             if (offset >= m_nValid)
                 return false;
             const std::uint32_t n = std::min(length, m_nValid - offset);
@@ -50,7 +51,8 @@ private:
     bool Load(std::int64_t sector) {
         m_nSector = -1;
         m_nValid = 0;
-        if (m_item.ReadTrackBytes(sector * kRelocationSectorBytes, m_buffer, kRelocationSectorBytes, &m_nValid) != 0)
+        if (m_item.ReadTrackBytes(sector * kRelocationSectorBytes, m_buffer, kRelocationSectorBytes,
+                                  &m_nValid) != 0)
             return false;
         m_nSector = sector;
         return true;
@@ -184,7 +186,8 @@ bool CImageTrackItem::WalkDirectory(RelocationWalk& walk, std::uint32_t extent,
             }
             // A record ends in the sector where it begins and holds at least its fixed part
             // and its name.
-            if (length < kMinDirectoryRecord || offset % kRelocationSectorBytes + length > kRelocationSectorBytes ||
+            if (length < kMinDirectoryRecord ||
+                offset % kRelocationSectorBytes + length > kRelocationSectorBytes ||
                 offset + length > bytes || !walk.cursor.Read(base + offset, record, length) ||
                 kMinDirectoryRecord - 1 + record[32] > length)
                 return false;

@@ -87,7 +87,8 @@ int CIsoList::Add(int index, CIsoListEntry* entry, int sortKind, int* answer, BO
             existing->GetStatus() != entry->GetStatus() && existing->GetStatus() != kStatusMissing)
             return refuse();
         if (*answer != kAnswerReplaceAll) {
-            const int reply = StoredReplaceQuestion() ? StoredReplaceQuestion()(existing, entry) : kAnswerAsk;
+            const int reply =
+                StoredReplaceQuestion() ? StoredReplaceQuestion()(existing, entry) : kAnswerAsk;
             *answer = reply;
             if (reply != kAnswerReplace && reply != kAnswerReplaceAll)
                 return refuse();

@@ -139,8 +139,8 @@ void CAudioInfoPropertyPage::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_TRACK_ISRC, m_strIsrc);
     if (pDX->m_bSaveAndValidate && !IsValidIsrc(m_strIsrc)) {
         AfxMessageBox(LoadTextOr(IDS_AUDIO_ISRC_INVALID,
-                               "This ISRC is invalid.\nISRC must be either empty or 12 "
-                               "characters.\n(first 3 should be 'A'-'Z' followed by 9 digits)"),
+                                 "This ISRC is invalid.\nISRC must be either empty or 12 "
+                                 "characters.\n(first 3 should be 'A'-'Z' followed by 9 digits)"),
                       MB_OK | MB_ICONEXCLAMATION);
         pDX->PrepareEditCtrl(IDC_TRACK_ISRC);
         pDX->Fail();

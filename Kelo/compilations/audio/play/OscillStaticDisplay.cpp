@@ -43,7 +43,8 @@ int Sample(const unsigned char* at) {
 CString PositionText(unsigned position) {
     CString text;
     text.Format("%02d:%02d.%02d", static_cast<int>(position / 10584000),
-                static_cast<int>(position / 176400 % 60), static_cast<int>(position / kDisplayBlock % 75));
+                static_cast<int>(position / 176400 % 60),
+                static_cast<int>(position / kDisplayBlock % 75));
     return text;
 }
 
@@ -222,8 +223,9 @@ void COscillStaticDisplay::DrawLabels(CDC* pDC) {
     pDC->SetBkColor(kBlack);
     pDC->SetBkMode(OPAQUE);
     const std::uint64_t first = m_dwViewStart / kDisplayBlock;
-    const std::uint64_t last =
-        (std::uint64_t(m_dwViewStart / kDisplayBlock) * kDisplayBlock + GetVisibleBytes() + kDisplayBlock - 1) / kDisplayBlock;
+    const std::uint64_t last = (std::uint64_t(m_dwViewStart / kDisplayBlock) * kDisplayBlock +
+                                GetVisibleBytes() + kDisplayBlock - 1) /
+                               kDisplayBlock;
     for (std::uint64_t b = first; b <= last && b * kDisplayBlock <= 0xFFFFFFFFu; ++b) {
         const auto position = static_cast<unsigned>(b * kDisplayBlock);
         if (!EarnsLabel(position))

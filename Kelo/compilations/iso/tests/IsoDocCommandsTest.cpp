@@ -38,7 +38,8 @@ private:
     std::function<void(CIsoListEntry*)> m_f;
 };
 
-const fs::file_time_type kBaseTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+const fs::file_time_type kBaseTime =
+    fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
 
 class IsoDocCommandsTest : public ::testing::Test {
 protected:
