@@ -186,6 +186,11 @@ function(kelo_test name)
   add_executable(${name} ${K_SOURCES})
   _kelo_common(${name})
   target_link_libraries(${name} PRIVATE ${K_LINKS} KeloTesting GTest::gtest GTest::gtest_main GTest::gmock)
+  # A fixture in an anonymous namespace is a file's own; in a unity batch GCC sees the source as
+  # an included file and warns of the test classes that derive from it.
+  if(KELO_UNITY)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   # A program of many sources parses GoogleTest's headers once, precompiled; for a few sources
   # the precompiling costs more than it saves.
   list(LENGTH K_SOURCES count)
@@ -223,6 +228,9 @@ function(kelo_benchmark name)
   add_executable(${name} ${K_SOURCES})
   _kelo_common(${name})
   target_link_libraries(${name} PRIVATE ${K_LINKS} benchmark::benchmark benchmark::benchmark_main)
+  if(KELO_UNITY)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # kelo_fuzzer(Name SOURCES ... [LINKS ...] CORPUS folder): a fuzz entry point
