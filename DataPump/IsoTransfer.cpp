@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kProgressFixation = 44;
+constexpr int kIsoProgressFixation = 44;
 constexpr int kIsoPregap = 150;
 
 unsigned long SectorsOf(unsigned long bytes) {
@@ -505,7 +505,7 @@ int CIsoTransfer::EndIsoTrack(int result, CBurnProgress* progress) {
         return driverResult != 0 ? driverResult : padResult;
     }
     if (m_bFixate) {
-        CBurnProgress* phase = progress ? progress->BeginPhase(kProgressFixation) : nullptr;
+        CBurnProgress* phase = progress ? progress->BeginPhase(kIsoProgressFixation) : nullptr;
         if (phase)
             phase->Progress(100, 100);
         FIXINFO fix = {sizeof(FIXINFO), m_bXa ? 3 : 2, m_bFinalize ? 0 : 1};

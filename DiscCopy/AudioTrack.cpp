@@ -23,12 +23,12 @@
 
 namespace {
 
-constexpr int kRunBlocks = 16;
+constexpr int kAudioRunBlocks = 16;
 constexpr int kOverlapBlocks = 3; // an overlap read starts this many blocks before its run
 constexpr int kSearchBlocks = 6;  // the known block is looked for in this many blocks
 constexpr std::size_t kBlock = 2352;
 constexpr std::size_t kMaxQRecords = 1024;
-constexpr int kMaxOverflows = 100;
+constexpr int kAudioMaxOverflows = 100;
 
 // The blocks between two tracks written track-at-once that hold no audio: two run-out blocks,
 // a link block and four run-in blocks. A drive refuses them as addresses outside a track.
@@ -178,7 +178,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     const std::size_t each = kBlock + (kind == 1 ? 16 : kind == 2 ? 96 : 0);
     std::vector<std::uint8_t> buffer;
     try {
-        buffer.resize(each * kRunBlocks);
+        buffer.resize(each * kAudioRunBlocks);
     } catch (const std::bad_alloc&) {
         RECORD(-4);
         return -4;
@@ -223,7 +223,8 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         long readStart = block;
         if (overlapRead)
             readStart = std::max(first, block - kOverlapBlocks);
-        int count = int(std::min<long>(kRunBlocks, (overlapRead ? readLimit : end) - readStart));
+        int count =
+            int(std::min<long>(kAudioRunBlocks, (overlapRead ? readLimit : end) - readStart));
         if (block < singleUntil)
             count = 1;
         int result = ReadAudioRun(buffer.data(), readStart, count, kind);
@@ -239,7 +240,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
                     if (slowed != 0)
                         return slowed;
                     overflows = 0;
-                } else if (overflows > kMaxOverflows) {
+                } else if (overflows > kAudioMaxOverflows) {
                     m_driver->LogError(__FILE__, __LINE__, result);
                     return result;
                 }
@@ -407,7 +408,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         // No confirmed position: the run goes in where it was asked for.
         long from = (block - readStart) * kSamplesPerBlock + (written % kSamplesPerBlock);
         long take = std::min(samples - from, total - written);
-        take = std::min<long>(take, kSamplesPerBlock * kRunBlocks);
+        take = std::min<long>(take, kSamplesPerBlock * kAudioRunBlocks);
         if (take <= 0)
             take = std::min<long>(kSamplesPerBlock, total - written);
         RECORD_AT(-12, block);
@@ -557,3 +558,6 @@ int CCopyEngine::ReadBlockByBlock(std::uint8_t* buffer, long block, int count, i
     }
     return 0;
 }
+
+#undef RECORD
+#undef RECORD_AT

@@ -824,3 +824,5 @@ CDiscCopy* CreateCopyEngine(COPYOPTION option, HostMessageProc host) {
         return nullptr;
     return new (std::nothrow) CCopyEngine(option, host);
 }
+
+#undef RECORD

@@ -381,3 +381,6 @@ int CCopyEngine::SlowDown() {
         m_progress->ShowSpeed(m_readSpeed);
     return 0;
 }
+
+#undef RECORD
+#undef RECORD_AT

@@ -17,6 +17,23 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
+# ---- Unity builds --------------------------------------------------------------------------------
+# Each target compiles its sources in batches, a generated file including several of them, so the
+# standard library's, GoogleTest's and the toolkit's headers are parsed once a batch rather than
+# once a source: most of what a build of this tree costs. The sources of one batch share one
+# translation unit, so file-local names (anonymous namespaces, statics) differ between the
+# sources of a target, and a source that cannot share (macros it leaves defined, includes whose
+# order matters) is marked SKIP_UNITY_BUILD_INCLUSION where it is listed, with the reason.
+# KELO_UNITY=OFF compiles every source on its own, as an editor's single-file build does.
+option(KELO_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(KELO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+option(KELO_UNITY_TESTS "Compile the test programs in batches too" OFF)
+if(KELO_UNITY)
+  # Every target the tree defines after this point; the tree builds no outside project.
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KELO_UNITY_BATCH_SIZE})
+endif()
+
 add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A plug-in is unloaded when its user lets it go. GCC marks the static locals of inline
@@ -187,6 +204,15 @@ function(kelo_test name)
   add_executable(${name} ${K_SOURCES})
   _kelo_common(${name})
   target_link_libraries(${name} PRIVATE ${K_LINKS} KeloTesting GTest::gtest GTest::gtest_main GTest::gmock)
+  # A test program compiles its sources one by one unless KELO_UNITY_TESTS asks for batches: its
+  # files each keep their own fixtures and helpers under names that other files reuse.
+  if(KELO_UNITY AND KELO_UNITY_TESTS)
+    # A fixture in an anonymous namespace is a file's own; in a unity batch GCC sees the source
+    # as an included file and warns of the test classes that derive from it.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  else()
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   # A program of many sources parses GoogleTest's headers once, precompiled; for a few sources
   # the precompiling costs more than it saves.
   list(LENGTH K_SOURCES count)
@@ -351,6 +377,9 @@ function(kelo_benchmark name)
   add_executable(${name} ${K_SOURCES})
   _kelo_common(${name})
   target_link_libraries(${name} PRIVATE ${K_LINKS} benchmark::benchmark benchmark::benchmark_main)
+  if(KELO_UNITY)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # kelo_fuzzer(Name SOURCES ... [LINKS ...] CORPUS folder): a fuzz entry point

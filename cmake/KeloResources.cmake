@@ -21,5 +21,8 @@ function(kelo_resources target script)
     DEPFILE ${out}.d
     COMMENT "Compiling resources ${script_name}.rc"
     VERBATIM)
+  # Tables alone, which parse no heavy header: a unity batch gains nothing by them, and their
+  # names (kStrings, kTables, ...) are those any source might use.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${out})
 endfunction()

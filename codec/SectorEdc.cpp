@@ -170,3 +170,5 @@ int ScrambleSector(unsigned char* sector) {
         p[i] ^= s[i];
     return 0;
 }
+
+#undef KELO_EDC_FOLDING

@@ -89,9 +89,9 @@ WORD QCrc(const BYTE* q) {
 }
 
 // A little reader over a saved disc that never reads past its end.
-class CReader {
+class CDiscReader {
 public:
-    explicit CReader(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
+    explicit CDiscReader(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
     bool U32(std::uint32_t& value) {
         if (!ReadBE32(m_bytes, m_pos, value))
             return false;
@@ -494,7 +494,7 @@ std::unique_ptr<CCdDisc> CCdDisc::Load(const std::string& path, std::string* err
         *error = path + " is not a saved disc";
         return nullptr;
     }
-    CReader in(std::move(bytes));
+    CDiscReader in(std::move(bytes));
     std::unique_ptr<CCdDisc> disc(new CCdDisc);
     std::uint32_t medium = 0, finalized = 0, sessions = 0, tracks = 0;
     auto damaged = [&]() {

@@ -16,12 +16,12 @@ using namespace mmc::mitsumi;
 namespace {
 
 // clang-format off
-constexpr std::size_t kEntry   = 8;
+constexpr std::size_t kCueEntry   = 8;
 constexpr int kPause           = 150;
-constexpr int kLeadOut         = 0xAA;
+constexpr int kCueLeadOut         = 0xAA;
 // clang-format on
 
-void Put32(std::vector<BYTE>& bytes, std::size_t offset, std::uint32_t value) {
+void PutMitsumi32(std::vector<BYTE>& bytes, std::size_t offset, std::uint32_t value) {
     for (std::size_t k = 0; k < 4; ++k)
         bytes[offset + k] = BYTE(value >> (24 - 8 * k));
 }
@@ -339,7 +339,7 @@ void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
         task.CheckCondition(kIllegalCommandSequenceError);
         return;
     }
-    if (length % kEntry != 0) {
+    if (length % kCueEntry != 0) {
         task.CheckCondition(kIllegalParameterListLength);
         return;
     }
@@ -354,8 +354,8 @@ void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
     std::vector<Entry> entries;
     std::string catalog;
     std::vector<std::string> isrcs(100);
-    for (std::size_t at = 0; at < length; at += kEntry) {
-        std::span<const BYTE> e = sheet.subspan(at, kEntry);
+    for (std::size_t at = 0; at < length; at += kCueEntry) {
+        std::span<const BYTE> e = sheet.subspan(at, kCueEntry);
         if (e[0] == 2) {
             // The catalog: 13 BCD digits.
             catalog.clear();
@@ -410,7 +410,7 @@ void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
             continue;
         }
         // Track, index and time in BCD, as the standard cue sheet holds them.
-        int track = e[1] == kLeadOut ? kLeadOut : IsBcd(e[1]) ? int(FromBcd(e[1])) : -1;
+        int track = e[1] == kCueLeadOut ? kCueLeadOut : IsBcd(e[1]) ? int(FromBcd(e[1])) : -1;
         Msf msf;
         if ((e[0] & 0x0F) != 1 || e[4] != 0 || track < 0 || !IsBcd(e[2]) ||
             !ReadBcdMsf(e, 5, msf) || msf.second > 59 || msf.frame >= unsigned(kBlocksPerSecond) ||
@@ -423,7 +423,7 @@ void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
         entries.push_back({BYTE(e[0] >> 4), track, index, e[3], lba});
     }
     if (entries.size() < 3 || entries.front().track != 0 || entries.front().index != 0 ||
-        entries.front().lba != -kMsfOffset || entries.back().track != kLeadOut ||
+        entries.front().lba != -kMsfOffset || entries.back().track != kCueLeadOut ||
         entries.back().index != 1 || entries[1].lba != -kMsfOffset) {
         bad();
         return;
@@ -446,7 +446,7 @@ void CMitsumiRecorder::TakeCueSheet(CScsiTask& task, std::size_t length) {
     for (std::size_t i = 1; i + 1 < entries.size(); ++i) {
         const Entry& e = entries[i];
         bool data = e.control & 0x04;
-        if (e.track == 0 || e.track == kLeadOut || e.lba < previousLba ||
+        if (e.track == 0 || e.track == kCueLeadOut || e.lba < previousLba ||
             CueFormBytes(e.code) <= 0 || data != (Family(e.code) != 0)) {
             bad();
             return;
@@ -552,8 +552,8 @@ void CMitsumiRecorder::TrackExtent(CScsiTask& task) {
     if (!track)
         return;
     std::vector<BYTE> data(18, 0);
-    Put32(data, 2, std::uint32_t(track->start));
-    Put32(data, 6, std::uint32_t(track->length));
+    PutMitsumi32(data, 2, std::uint32_t(track->start));
+    PutMitsumi32(data, 6, std::uint32_t(track->length));
     data[11] = (track->control & 0x04) ? BYTE(track->dataMode == 1 ? 1 : 2) : 15;
     Answer(task, data, data.size());
 }

@@ -102,7 +102,7 @@ bool BcdDigits(std::span<const BYTE> bytes, std::size_t n, std::string& digits) 
 }
 
 // A big-endian field of a page the drive sized itself.
-void Put32(std::vector<BYTE>& page, std::size_t offset, std::uint32_t value) {
+void PutPage32(std::vector<BYTE>& page, std::size_t offset, std::uint32_t value) {
     for (std::size_t k = 0; k < 4; ++k)
         page[offset + k] = BYTE(value >> (24 - 8 * k));
 }
@@ -216,7 +216,7 @@ std::vector<BYTE> CSonyRecorder::TrackPage(int number) const {
                                                         : kFormAudio) |
                                 ((track->control & 0x02) ? kFormCopyPermitted : 0));
         page[kTrackStatus] = track->complete ? kStatusWritten : kStatusWritable;
-        Put32(page, kTrackPregap, std::uint32_t(track->start - track->pregapStart));
+        PutPage32(page, kTrackPregap, std::uint32_t(track->start - track->pregapStart));
         PutBinaryMsf(page, kTrackStart, track->start);
         PutBinaryMsf(page, kTrackEnd, track->End());
         return page;
@@ -227,9 +227,9 @@ std::vector<BYTE> CSonyRecorder::TrackPage(int number) const {
     page[kTrackForm] = m_nextForm;
     page[kTrackIsNext] = 1;
     page[kTrackStatus] = start >= 0 ? kStatusWritable : kStatusNone;
-    Put32(page, kTrackPregap, std::uint32_t(m_nextPregap));
+    PutPage32(page, kTrackPregap, std::uint32_t(m_nextPregap));
     if (start >= 0) {
-        Put32(page, kTrackNextWritable, std::uint32_t(start));
+        PutPage32(page, kTrackNextWritable, std::uint32_t(start));
         PutBinaryMsf(page, kTrackStart, start);
     }
     return page;

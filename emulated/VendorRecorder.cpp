@@ -19,7 +19,7 @@ constexpr BYTE kModeSelectPageFormat = 0x10;
 constexpr BYTE kModeSelectSavePages = 0x01;
 constexpr BYTE kModeSenseDbd = 0x08;
 // The run-out that ends a track-at-once track.
-constexpr int kRunOutBlocks = 2;
+constexpr int kVendorRunOutBlocks = 2;
 
 std::uint32_t Fnv1a(std::span<const BYTE> bytes) {
     std::uint32_t hash = 0x811C9DC5u;
@@ -388,7 +388,7 @@ int CVendorRecorder::TrackAtOnceStart(int pregap) const {
         if (sessions.empty() || sessions.back().closed)
             start = m_disc->NextSessionStart();
         else
-            start = tracks.back().End() + kRunOutBlocks + pregap;
+            start = tracks.back().End() + kVendorRunOutBlocks + pregap;
     }
     return start < m_disc->Capacity() ? start : -1;
 }
@@ -508,7 +508,8 @@ bool CVendorRecorder::CloseFixatedSession(CScsiTask& task, BYTE how, bool writin
     }
     BYTE type = BYTE(how & 0x07);
     int format = type == 4 ? 0x10 : type == 3 ? 0x20 : 0x00;
-    CloseSession(m_disc->Tracks().back().End() + kRunOutBlocks, format, how & kFixateClosedDisc);
+    CloseSession(m_disc->Tracks().back().End() + kVendorRunOutBlocks, format,
+                 how & kFixateClosedDisc);
     return true;
 }
 

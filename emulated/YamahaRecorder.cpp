@@ -22,7 +22,7 @@ constexpr int kLeadOut         = 0xAA;
 constexpr BYTE kDataControl    = 0x04;
 // clang-format on
 
-bool IsIsrcCharacter(BYTE c) {
+bool IsYamahaIsrcCharacter(BYTE c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
 
@@ -217,7 +217,7 @@ void CYamahaRecorder::CueSheet(CScsiTask& task) {
             std::string& isrc = isrcs[std::size_t(std::min(number, 99))];
             bool known = !entries.empty() && entries.back().track < number;
             if (e[0] != 3 || number < 1 || number > 99 || isrc.size() >= 12 || !known ||
-                !std::all_of(e.begin() + 2, e.end(), IsIsrcCharacter)) {
+                !std::all_of(e.begin() + 2, e.end(), IsYamahaIsrcCharacter)) {
                 bad();
                 return;
             }

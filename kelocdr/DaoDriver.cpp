@@ -22,7 +22,7 @@ using daorecords::TrackRecords;
 
 using namespace mmc;
 
-constexpr const char* kSource = "Daodrv";
+constexpr const char* kDaoSource = "Daodrv";
 
 // ISRC characters 1-5: each above "/" reduced by 0x30.
 BYTE IsrcCode(char c) {
@@ -351,7 +351,7 @@ int CDaoDriver::EndDAO() {
     int waited = WaitCmdQueue();
     AbortCmdQueue(nullptr);
     if (waited != 0)
-        LogError(kSource, 740, waited);
+        LogError(kDaoSource, 740, waited);
     if (result == 0)
         result = waited;
 
@@ -387,7 +387,7 @@ int CDaoDriver::EndDAO() {
             if (end == CommandEnd::Recovered)
                 status = 0;
             if (!again && status != 0) {
-                SCSILogError(command, kSource, 841);
+                SCSILogError(command, kDaoSource, 841);
                 result = CDR_SCSI_ERROR;
             }
             SCSIReleaseCmd(command);

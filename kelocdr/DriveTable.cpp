@@ -13,7 +13,7 @@ namespace {
 // Process-wide, as a connect reads it right after its own scoring.
 int g_nSelectedRow = -1;
 
-constexpr int kInquiryBytes = 96;
+constexpr int kTableInquiryBytes = 96;
 // Vendor and product: what a class text may replace.
 constexpr int kClassTextBytes = int(mmc::inquiry::kVendorBytes + mmc::inquiry::kProductBytes);
 
@@ -30,8 +30,8 @@ int CdrScoreDrive(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int t
 
 int CdrScoreDriveAs(const DRIVETABLEENTRY* table, int rows, int hostAdapter, int target,
                     unsigned long version, const char* classText, int length) {
-    const mmc::Cdb cdb = mmc::CdbInquiry(kInquiryBytes);
-    BYTE inquiry[kInquiryBytes] = {};
+    const mmc::Cdb cdb = mmc::CdbInquiry(kTableInquiryBytes);
+    BYTE inquiry[kTableInquiryBytes] = {};
     CBuffer* buffer = GetBuffer(inquiry, sizeof(inquiry));
     if (!buffer)
         return 0;

@@ -15,7 +15,7 @@ namespace {
 using namespace mmc;
 
 // A signed address from four bytes of an answer; 0 when they are not there.
-int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
+int SessionAddressAt(std::span<const BYTE> answer, std::size_t offset) {
     std::uint32_t value = 0;
     return ReadBE32(answer, offset, value) ? int(value) : 0;
 }
@@ -39,8 +39,8 @@ public:
             if (result != 0)
                 continue;
             if (answer[trackinfo::kSessionNumber] != previousSession) {
-                m_sessions.push_back(
-                    {answer[trackinfo::kTrackNumber], AddressAt(answer, trackinfo::kStart), 0});
+                m_sessions.push_back({answer[trackinfo::kTrackNumber],
+                                      SessionAddressAt(answer, trackinfo::kStart), 0});
                 previousSession = answer[trackinfo::kSessionNumber];
             }
         }
@@ -118,11 +118,12 @@ int CVendorSessionInfo::FirstTrack(int session) {
 }
 
 int CVendorSessionInfo::Start(int session) {
-    return EntryFits(session) ? AddressAt(m_data, Entry(session) + 4) : 0;
+    return EntryFits(session) ? SessionAddressAt(m_data, Entry(session) + 4) : 0;
 }
 
 int CVendorSessionInfo::End(int session) {
-    return EntryFits(session + 1) && session >= 0 ? AddressAt(m_data, Entry(session + 1)) : 0;
+    return EntryFits(session + 1) && session >= 0 ? SessionAddressAt(m_data, Entry(session + 1))
+                                                  : 0;
 }
 
 CSessionInfo* CreateSessionInfoOfKind(CCdrDriver* driver, int kind) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kPacketHeaderBytes = 6;
+constexpr std::size_t kVideoPacketHeaderBytes = 6;
 constexpr int kMaxStuffing = 16;
 constexpr std::size_t kSequenceHeaderBytes = 8; // start code, sizes, aspect and rate
 constexpr int kPalFrameRateCode = 3;
@@ -16,7 +16,7 @@ constexpr int kPalFrameRateCode = 3;
 // header does not parse.
 std::span<const std::uint8_t> Payload(std::span<const std::uint8_t> pack, std::size_t at,
                                       std::size_t end) {
-    std::size_t p = at + kPacketHeaderBytes;
+    std::size_t p = at + kVideoPacketHeaderBytes;
     for (int i = 0; i < kMaxStuffing && p < end && pack[p] == 0xFF; ++i)
         ++p;
     if (p < end && (pack[p] & 0xC0) == 0x40)
@@ -62,11 +62,11 @@ bool ReadMpegVideoFormat(const CMpegPackReader::ReadFn& read, MpegVideoFormat& f
             continue;
         const std::span<const std::uint8_t> bytes(pack.bytes);
         std::size_t at = kMpegPackHeaderBytes;
-        while (at + kPacketHeaderBytes <= bytes.size()) {
+        while (at + kVideoPacketHeaderBytes <= bytes.size()) {
             std::uint16_t length = 0;
             if (!ReadBE16(bytes, at + 4, length))
                 break;
-            const std::size_t end = at + kPacketHeaderBytes + length;
+            const std::size_t end = at + kVideoPacketHeaderBytes + length;
             if (end > bytes.size())
                 break;
             const std::uint8_t id = bytes[at + 3];

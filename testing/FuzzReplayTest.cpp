@@ -18,15 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using SeedBytes = std::vector<unsigned char>;
 
 TEST(FuzzCorpus, EveryInputAndItsVariantsAreAnswered) {
-    std::vector<Bytes> seeds;
+    std::vector<SeedBytes> seeds;
     for (const auto& path : kelotest::FolderEntries(KELO_FUZZ_CORPUS)) {
         if (path.filename() == "README.md")
             continue;
         SCOPED_TRACE(path.string());
-        Bytes bytes = kelotest::ReadFileBytes(path);
+        SeedBytes bytes = kelotest::ReadFileBytes(path);
         EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
         seeds.push_back(std::move(bytes));
     }
@@ -35,7 +35,7 @@ TEST(FuzzCorpus, EveryInputAndItsVariantsAreAnswered) {
     std::mt19937 random(20261214);
     const unsigned char edges[] = {0, 1, 0x7F, 0x80, 0xFF, '\n', '[', ']', '=', '%'};
     for (int run = 0; run < 600; ++run) {
-        Bytes bytes = seeds[random() % seeds.size()];
+        SeedBytes bytes = seeds[random() % seeds.size()];
         if (!bytes.empty()) {
             switch (run % 4) {
             case 0:
@@ -51,7 +51,7 @@ TEST(FuzzCorpus, EveryInputAndItsVariantsAreAnswered) {
                 bytes.resize(random() % bytes.size());
                 break;
             default: {
-                const Bytes& other = seeds[random() % seeds.size()];
+                const SeedBytes& other = seeds[random() % seeds.size()];
                 bytes.resize(random() % bytes.size());
                 bytes.insert(bytes.end(),
                              other.begin() + std::ptrdiff_t(random() % (other.size() + 1)),

@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t kSector = 2048;
 
-std::vector<unsigned char> Pattern(size_t size) {
+std::vector<unsigned char> VolumePattern(size_t size) {
     std::vector<unsigned char> data(size);
     for (size_t i = 0; i < size; ++i)
         data[i] = static_cast<unsigned char>((i * 31 + i / 2048) ^ 0x5A);
@@ -111,7 +111,7 @@ protected:
 TEST_F(HybridGeneratorTest, MapSectorAndVolumeLandWhereTheMapSays) {
     for (unsigned hfsBytes : {1000000u, 819200u}) {
         SCOPED_TRACE(hfsBytes);
-        const auto volumeData = Pattern(hfsBytes);
+        const auto volumeData = VolumePattern(hfsBytes);
         MemPFile volume(volumeData.data(), hfsBytes);
         CHybridCompilation compilation(m_dir / "tree", &volume, /*multiSessionInfo=*/true);
         std::string error;
@@ -196,7 +196,7 @@ TEST_F(HybridGeneratorTest, PrepareRefusesCompilationsWithoutAnHfsVolume) {
 }
 
 TEST_F(HybridGeneratorTest, CancelWhenTheVolumeIsReportedWritesNoHfsData) {
-    const auto volumeData = Pattern(819200);
+    const auto volumeData = VolumePattern(819200);
     MemPFile volume(volumeData.data(), 819200);
     CHybridCompilation compilation(m_dir / "tree", &volume);
     std::string error;
@@ -217,7 +217,7 @@ TEST_F(HybridGeneratorTest, CancelWhenTheVolumeIsReportedWritesNoHfsData) {
 // A failed write of the map sector or of one of the zero sectors behind it ends the pass with the
 // writer's code and an "Error writing HFS data" record.
 TEST_F(HybridGeneratorTest, SystemAreaWriteFailureIsRecorded) {
-    const auto volumeData = Pattern(4096);
+    const auto volumeData = VolumePattern(4096);
     MemPFile volume(volumeData.data(), 4096);
     CHybridCompilation compilation(m_dir / "tree", &volume);
     std::string error;
@@ -236,7 +236,7 @@ TEST_F(HybridGeneratorTest, SystemAreaWriteFailureIsRecorded) {
 }
 
 TEST_F(HybridGeneratorTest, MapSectorLivesFromPrepareToCleanup) {
-    const auto volumeData = Pattern(10000);
+    const auto volumeData = VolumePattern(10000);
     MemPFile volume(volumeData.data(), 10000);
     CHybridCompilation compilation(m_dir / "tree", &volume);
     std::string error;
@@ -261,7 +261,7 @@ TEST_F(HybridGeneratorTest, MapSectorLivesFromPrepareToCleanup) {
 }
 
 TEST_F(HybridGeneratorTest, VolumeThatCannotSayItsSizeIsRefused) {
-    const auto volumeData = Pattern(8192);
+    const auto volumeData = VolumePattern(8192);
     CSizeFailFile volume(volumeData.data(), 8192);
     volume.failSize = true;
     CHybridCompilation compilation(m_dir / "tree", &volume);
@@ -280,7 +280,7 @@ TEST_F(HybridGeneratorTest, VolumeThatCannotSayItsSizeIsRefused) {
 // size, or says another, used to leave the HFS partition empty or cut on a run that reported
 // success; now the pass fails with "Read error accessing HFS data".
 TEST_F(HybridGeneratorTest, VolumeThatChangesAfterPrepareFailsThePass) {
-    const auto volumeData = Pattern(8192);
+    const auto volumeData = VolumePattern(8192);
     for (int change : {0, 1}) {
         SCOPED_TRACE(change);
         CKeloError::ClearErrors();
@@ -303,7 +303,7 @@ TEST_F(HybridGeneratorTest, VolumeThatChangesAfterPrepareFailsThePass) {
 }
 
 TEST_F(HybridGeneratorTest, GenerateAfterCleanupWritesNothing) {
-    const auto volumeData = Pattern(4096);
+    const auto volumeData = VolumePattern(4096);
     MemPFile volume(volumeData.data(), 4096);
     CHybridCompilation compilation(m_dir / "tree", &volume);
     std::string error;

@@ -24,7 +24,7 @@ unsigned char PatternByte(unsigned i, int seed) {
     return static_cast<unsigned char>((i + static_cast<unsigned>(seed)) % 251);
 }
 
-std::vector<unsigned char> ReadAt(PFile& f, int position, unsigned length, unsigned* got) {
+std::vector<unsigned char> ReadComposedAt(PFile& f, int position, unsigned length, unsigned* got) {
     std::vector<unsigned char> buf(length, 0xEE);
     f.Seek(kPFileBegin, position);
     EXPECT_EQ(f.Read(buf.data(), length, got), 0);
@@ -60,7 +60,7 @@ TEST(ComposedFile, AppendedFilesFollowEachOther) {
     ASSERT_EQ(f.GetSize(&size), 0);
     EXPECT_EQ(size, 1490944);
     unsigned got = 0;
-    auto data = ReadAt(f, 0, 1024, &got);
+    auto data = ReadComposedAt(f, 0, 1024, &got);
     ASSERT_EQ(got, 1024u);
     EXPECT_EQ(data[511], PatternByte(511, 1));
     EXPECT_EQ(data[512], PatternByte(0, 2));
@@ -78,7 +78,7 @@ TEST(ComposedFile, CutRemaindersReadTheirOwnBytes) {
     ASSERT_EQ(f.Insert(other.get(), 300, 100), 0);
     EXPECT_EQ(Spans(f), (std::vector<Span>{{0, 300}, {300, 400}, {400, 1000}}));
     unsigned got = 0;
-    auto data = ReadAt(f, 0, 1000, &got);
+    auto data = ReadComposedAt(f, 0, 1000, &got);
     ASSERT_EQ(got, 1000u);
     for (unsigned i = 0; i < 1000; ++i) {
         unsigned char expected =
@@ -92,7 +92,7 @@ TEST(ComposedFile, CutRemaindersReadTheirOwnBytes) {
     CComposedFile twice;
     twice.Append(other.get(), 0);
     twice.Append(other.get(), 0);
-    data = ReadAt(twice, 0, 200, &got);
+    data = ReadComposedAt(twice, 0, 200, &got);
     ASSERT_EQ(got, 200u);
     EXPECT_EQ(data[0], data[100]);
     EXPECT_EQ(data[99], data[199]);
@@ -106,7 +106,7 @@ TEST(ComposedFile, GapsReadAsZeros) {
     f.Insert(a.get(), 0, 100);
     f.Insert(b.get(), 300, 100);
     unsigned got = 0;
-    auto data = ReadAt(f, 50, 400, &got);
+    auto data = ReadComposedAt(f, 50, 400, &got);
     ASSERT_EQ(got, 350u); // up to the end at 400
     EXPECT_EQ(data[0], PatternByte(50, 1));
     EXPECT_EQ(data[50], 0);
@@ -170,24 +170,24 @@ TEST(PatchFile, PatchesShowWhereTheReadCoversThem) {
     const unsigned char bytes[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7};
     ASSERT_EQ(patch.AddPatch(24, bytes, 8), 1);
     unsigned got = 0;
-    auto data = ReadAt(patch, 0, 512, &got);
+    auto data = ReadComposedAt(patch, 0, 512, &got);
     ASSERT_EQ(got, 512u);
     EXPECT_EQ(data[23], PatternByte(23, 0));
     EXPECT_EQ(data[24], 0xA0);
     EXPECT_EQ(data[31], 0xA7);
     EXPECT_EQ(data[32], PatternByte(32, 0));
-    data = ReadAt(patch, 28, 100, &got);
+    data = ReadComposedAt(patch, 28, 100, &got);
     EXPECT_EQ(data[0], 0xA4);
     EXPECT_EQ(data[3], 0xA7);
     EXPECT_EQ(data[4], PatternByte(32, 0));
-    data = ReadAt(patch, 32, 10, &got);
+    data = ReadComposedAt(patch, 32, 10, &got);
     EXPECT_EQ(data[0], PatternByte(32, 0));
     // A later patch wins; clones carry their own copies.
     const unsigned char later[2] = {0xB0, 0xB1};
     patch.AddPatch(30, later, 2);
     std::unique_ptr<PFile> clone(patch.Clone());
     ASSERT_NE(clone, nullptr);
-    data = ReadAt(*clone, 24, 8, &got);
+    data = ReadComposedAt(*clone, 24, 8, &got);
     EXPECT_EQ(data[6], 0xB0);
     EXPECT_EQ(data[7], 0xB1);
     unsigned written = 99;

@@ -6,6 +6,7 @@
 #include "Kelo/devices/DriveDialogsResource.h"
 #include "Kelo/devices/DriverProbe.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "errlist/KeloError.h"
 #include "formats/Bytes.h"
@@ -71,12 +72,6 @@ bool SameDrive(const CRecorder& a, const CRecorder& b) {
     return a.GetName().CompareNoCase(b.GetName()) == 0 &&
            a.GetDriverFile().CompareNoCase(b.GetDriverFile()) == 0 && a.GetHost() == b.GetHost() &&
            a.GetTarget() == b.GetTarget();
-}
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
 }
 
 // A capability of the driver, 0 when it has none.

@@ -78,7 +78,7 @@ int ReadDecimalValue(HKEY key, const char* name) {
     return end == text ? -1 : int(value);
 }
 
-void ShowMessage(const CString& text) {
+void ShowCheckMessage(const CString& text) {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -356,7 +356,7 @@ BOOL SetDisconnect(BOOL on) {
         CKeloError::RollbackTo(mark);
         CString text;
         text.Format("Can't turn %s Disconnect.\nPlease try it by yourself.", state);
-        ShowMessage(text);
+        ShowCheckMessage(text);
         return FALSE;
     }
     BOOL all = TRUE;
@@ -376,7 +376,7 @@ BOOL SetDisconnect(BOOL on) {
             CString text;
             text.Format("Can't turn %s Disconnect for %s.\nPlease try it by yourself.", state,
                         static_cast<LPCSTR>(device.name));
-            ShowMessage(text);
+            ShowCheckMessage(text);
             all = FALSE;
         }
         RegCloseKey(key);

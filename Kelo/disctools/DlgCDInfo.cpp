@@ -28,7 +28,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr int kIllegalMode = 14;
+constexpr int kIllegalTrackMode = 14;
 constexpr int kVolumeBlocks = 18;
 
 // The icons of the tree's image list, by index: the disc kinds first.
@@ -365,12 +365,12 @@ void CDlgCDInfo::FillTree() {
 
     for (int i = 0; i < trackCount; ++i) {
         int mode = tracks->TrackMode(i);
-        if (!((mode >= 0 && mode <= 8) || mode == kIllegalMode)) {
+        if (!((mode >= 0 && mode <= 8) || mode == kIllegalTrackMode)) {
             ShowTextLine(IDS_CANT_ACCESS_CD, 0, 0);
             return;
         }
         DWORD blockSize = TreeBlockSize(mode);
-        if (mode == kIllegalMode)
+        if (mode == kIllegalTrackMode)
             sessionKnown = false;
         long start = tracks->Start(i);
         long length = tracks->Length(i);

@@ -29,3 +29,16 @@ CString LoadStringOr(UINT id, const char* builtIn) {
         text = builtIn;
     return text;
 }
+
+CString LoadText(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+CString LoadTextOr(UINT id, const char* fallback) {
+    CString text;
+    if (!text.LoadString(id))
+        text = fallback;
+    return text;
+}

@@ -1,4 +1,5 @@
-// String resources: one line of a multi-line one, and one with a built-in text.
+// String resources: a text of the string table, one line of a multi-line one, and one with a
+// built-in text.
 #pragma once
 
 #include "platform/afx/CString.h"
@@ -11,3 +12,7 @@ void LoadSubString(CString& out, UINT id, int index, const char* p1 = nullptr,
 // A text of the program's string table; where the table lacks it or holds it empty (a tool or a
 // test with only the model linked), the built-in English text.
 CString LoadStringOr(UINT id, const char* builtIn);
+// A text of the program's string table; "" where the table lacks it.
+CString LoadText(UINT id);
+// A text of the program's string table; fallback where the table lacks it.
+CString LoadTextOr(UINT id, const char* fallback);

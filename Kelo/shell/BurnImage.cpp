@@ -3,6 +3,7 @@
 #include "Kelo/compilation/burn/BurnResource.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/shell/DlgForeignImageSettings.h"
 #include "Kelo/shell/ShellResource.h"
 #include "base/WinPFile.h"
@@ -29,12 +30,6 @@ BurnImageDocumentMaker& DocumentMaker() {
 ChooseRecorderRunner& RecorderRunner() {
     static ChooseRecorderRunner runner;
     return runner;
-}
-
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
 }
 
 BOOL HasRecorderWithDriver() {

@@ -28,6 +28,7 @@
 #include "Kelo/devices/SystemCheckDialogs.h"
 #include "Kelo/devices/SystemChecks.h"
 #include "Kelo/disctools/DlgSelectTrack.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/filebrowser/BrowserCommands.h"
 #include "Kelo/foundation/filebrowser/FSLDoc.h"
 #include "Kelo/foundation/filebrowser/FSLFileView.h"
@@ -89,12 +90,6 @@ struct TemplateRow {
 // The clipboard formats of the audio and ISO views, registered at process start.
 UINT g_nAudioClipboardFormat = 0;
 UINT g_nIsoClipboardFormat = 0;
-
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 // The title of the main frame's string: up to its first line feed.
 CString FrameTitle() {

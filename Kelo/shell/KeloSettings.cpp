@@ -77,7 +77,7 @@ DWORD KilobytesToBytes(int kb) {
     return (value > kMaxKb ? kMaxKb : value) * 1024;
 }
 
-BOOL IsWin32sSystem() {
+BOOL IsWin32sHost() {
     return GetPlatformIdentity() == PlatformIdentity::Win32s;
 }
 
@@ -133,7 +133,7 @@ void CKeloSettings::Load(const CProfileStore& store) {
     const BOOL windows4 = IsWindows4OrLater();
     m_bDisplayShellIcons = store.GetInt("General", "DisplayShellIcons", windows4 ? 1 : 0);
     ReadInts(*this, store, kGeneralOptions2);
-    m_bJoliet = store.GetInt("General", "Joliet", IsWin32sSystem() ? 0 : 1);
+    m_bJoliet = store.GetInt("General", "Joliet", IsWin32sHost() ? 0 : 1);
     m_bMode2XA = store.GetInt("General", "Mode2XA", 0);
     ReadInts(*this, store, kGeneralOptions3);
 

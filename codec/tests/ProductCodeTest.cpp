@@ -24,7 +24,7 @@ Sector RandomSector(std::mt19937& rng) {
 }
 
 // Every P and Q vector of the sector meets H x V = 0 in both byte planes.
-::testing::AssertionResult AllSyndromesZero(const Sector& s, bool mode2) {
+::testing::AssertionResult ProductSyndromesZero(const Sector& s, bool mode2) {
     for (int plane = 0; plane < 2; ++plane) {
         for (int np = 0; np < 43; ++np) {
             const auto syn = reference::Syndromes(s, reference::PVector(np), plane, mode2);
@@ -93,13 +93,13 @@ TEST(EncodeReferenceTest, RandomSectorsMatchTheReferenceEncoder) {
         mode1.fill(0xCC);
         ASSERT_EQ(EncodeMode1Sector(data, header, mode1.data(), 0), 1);
         EXPECT_EQ(mode1, reference::EncodeMode1(header, data)) << "sector " << n;
-        EXPECT_TRUE(AllSyndromesZero(mode1, false)) << "sector " << n;
+        EXPECT_TRUE(ProductSyndromesZero(mode1, false)) << "sector " << n;
 
         Sector form1;
         form1.fill(0x33);
         ASSERT_EQ(EncodeMode2Form1Sector(data, header, sub, form1.data(), 0), 1);
         EXPECT_EQ(form1, reference::EncodeMode2Form1(header, sub, data)) << "sector " << n;
-        EXPECT_TRUE(AllSyndromesZero(form1, true)) << "sector " << n;
+        EXPECT_TRUE(ProductSyndromesZero(form1, true)) << "sector " << n;
     }
 }
 
@@ -112,7 +112,7 @@ TEST(EncodeReferenceTest, ComputeEccOnArbitraryContents) {
             reference::ComputeParity(expected, mode2);
             ASSERT_EQ(ComputeECC(s.data(), mode2), 1);
             EXPECT_EQ(s, expected) << "sector " << n << " mode2 " << mode2;
-            EXPECT_TRUE(AllSyndromesZero(s, mode2));
+            EXPECT_TRUE(ProductSyndromesZero(s, mode2));
         }
     }
 }

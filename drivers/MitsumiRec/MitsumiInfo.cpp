@@ -12,8 +12,8 @@ namespace {
 
 // 0xEB with the full-TOC flag and this track sums the TOC up a session an entry.
 constexpr int kSessionsTrack = 0x80;
-constexpr int kHeaderBytes = int(CVendorSessionInfo::kHeaderBytes);
-constexpr int kEntryBytes = int(CVendorSessionInfo::kEntryBytes);
+constexpr int kInfoHeaderBytes = int(CVendorSessionInfo::kHeaderBytes);
+constexpr int kInfoEntryBytes = int(CVendorSessionInfo::kEntryBytes);
 
 // The framework's disc information of the mode header.
 constexpr int kHeaderDiscInfo = 3;
@@ -31,8 +31,8 @@ int ReadSessions(CCdrDriver* driver, BYTE* data, int bytes) {
 }
 
 std::unique_ptr<CSessionInfo> SessionSummary(CCdrDriver* driver) {
-    BYTE header[kHeaderBytes] = {};
-    if (!driver || ReadSessions(driver, header, kHeaderBytes) != 0)
+    BYTE header[kInfoHeaderBytes] = {};
+    if (!driver || ReadSessions(driver, header, kInfoHeaderBytes) != 0)
         return std::make_unique<CVendorSessionInfo>(std::vector<BYTE>(), 0);
     std::vector<BYTE> data(size_t(CMitsumiSessionInfo::AnswerBytes(header)), 0);
     if (ReadSessions(driver, data.data(), int(data.size())) != 0)
@@ -52,7 +52,7 @@ int CMitsumiSessionInfo::AnswerBytes(const BYTE* header) {
     const int closed = header[CVendorSessionInfo::kCountByte];
     const int unfinished = header[CVendorSessionInfo::kUnfinishedByte];
     const int entries = std::max(closed, unfinished) + (unfinished == closed + 1 ? 1 : 0);
-    return kHeaderBytes + kEntryBytes * entries;
+    return kInfoHeaderBytes + kInfoEntryBytes * entries;
 }
 
 CMitsumiTrackInfo::CMitsumiTrackInfo(CCdrDriver* driver, int identifyModes)

@@ -8,7 +8,7 @@
 namespace {
 
 // The pause after a TEST UNIT READY that found the drive still busy.
-constexpr DWORD kReadyPollPauseMs = 200;
+constexpr DWORD kAtapiReadyPollPauseMs = 200;
 
 } // namespace
 
@@ -43,5 +43,5 @@ int CStdRecAtapiDriver::ReadTOC(int fullToc, int startTrack, CBuffer* buffer, in
 }
 
 int CStdRecAtapiDriver::WaitReady(int, int timeoutMs) {
-    return PollUnitReady(timeoutMs, kReadyPollPauseMs);
+    return PollUnitReady(timeoutMs, kAtapiReadyPollPauseMs);
 }

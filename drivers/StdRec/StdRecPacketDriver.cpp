@@ -25,7 +25,7 @@ bool IsMode2Mode(int mode) {
 }
 
 // A signed address from four bytes of an answer; 0 when they are not there.
-int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
+int TocAddressAt(std::span<const BYTE> answer, std::size_t offset) {
     std::uint32_t value = 0;
     return ReadBE32(answer, offset, value) ? int(value) : 0;
 }
@@ -208,14 +208,14 @@ int CStdRecPacketDriver::ReadTrackEntryFromToc(int track, int* start, int* lengt
         return CDR_NO_BUFFER;
     int result = CStdRecPacketDriver::ReadTOC(0, track, buffer, kTimeoutCommandMs);
     int last = toc[toc::kLast];
-    int trackStart = AddressAt(toc, descriptor + toc::kTrackStart);
+    int trackStart = TocAddressAt(toc, descriptor + toc::kTrackStart);
     int control = toc[descriptor + toc::kTrackControl] & 0x0F;
     int next = track >= last ? cue::kLeadOut : track + 1;
     int nextStart = trackStart;
     if (result == 0) {
         memset(toc, 0, sizeof(toc));
         result = CStdRecPacketDriver::ReadTOC(0, next, buffer, kTimeoutCommandMs);
-        nextStart = AddressAt(toc, descriptor + toc::kTrackStart);
+        nextStart = TocAddressAt(toc, descriptor + toc::kTrackStart);
     }
     delete buffer;
     if (result != 0)

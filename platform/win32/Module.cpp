@@ -52,11 +52,11 @@ std::string ToLower(std::string s) {
     return s;
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
+bool EndsWithLowerCase(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && ToLower(s.substr(s.size() - suffix.size())) == suffix;
 }
 
-std::string RealPathOr(const std::string& path) {
+std::string ModuleRealPathOr(const std::string& path) {
     char buf[PATH_MAX];
     return realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
@@ -127,7 +127,7 @@ std::string ResolveModuleName(LPCSTR fileName) {
         // Only an absolute path naming the program folder itself is accepted: no search path,
         // no relative folders, no way out through "..".
         if (folder[0] != '/' || folder.find("/..") != std::string::npos ||
-            RealPathOr(folder) != RealPathOr(programFolder)) {
+            ModuleRealPathOr(folder) != ModuleRealPathOr(programFolder)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return {};
         }
@@ -138,9 +138,9 @@ std::string ResolveModuleName(LPCSTR fileName) {
         return {};
     }
     std::string stem = name;
-    if (EndsWithNoCase(stem, ".dll"))
+    if (EndsWithLowerCase(stem, ".dll"))
         stem.resize(stem.size() - 4);
-    else if (EndsWithNoCase(stem, ".so"))
+    else if (EndsWithLowerCase(stem, ".so"))
         stem.resize(stem.size() - 3);
     else if (stem.back() == '.')
         stem.pop_back(); // a trailing dot means "no extension"
@@ -220,7 +220,7 @@ std::vector<std::string> ListModuleFiles(const std::string& folder) {
         return files;
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
-        if (name.size() <= 3 || !EndsWithNoCase(name, ".so"))
+        if (name.size() <= 3 || !EndsWithLowerCase(name, ".so"))
             continue;
         // A link (or a file system that does not tell the type) is taken for what it leads to.
         struct stat st {};

@@ -43,7 +43,7 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
+bool SameNameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -219,14 +219,14 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
     bool inSection = false;
     for (const auto& line : ini.lines) {
         if (line.kind == LineKind::Section) {
-            inSection = EqualNoCase(line.name, Trim(section));
+            inSection = SameNameNoCase(line.name, Trim(section));
             continue;
         }
         if (!inSection || line.kind != LineKind::Key)
             continue;
         if (!key)
             keys.push_back(line.name);
-        else if (EqualNoCase(line.name, Trim(key)))
+        else if (SameNameNoCase(line.name, Trim(key)))
             return CopyValue(StripQuotes(line.value), out, size);
     }
     if (!key)
@@ -280,7 +280,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     // The first section of that name, and where its lines end.
     size_t sectionAt = ini.lines.size();
     for (size_t i = 0; i < ini.lines.size(); ++i)
-        if (ini.lines[i].kind == LineKind::Section && EqualNoCase(ini.lines[i].name, sectionName)) {
+        if (ini.lines[i].kind == LineKind::Section &&
+            SameNameNoCase(ini.lines[i].name, sectionName)) {
             sectionAt = i;
             break;
         }
@@ -298,7 +299,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         bool changed = false;
         for (auto& line : ini.lines) {
             if (line.kind == LineKind::Section)
-                dropping = EqualNoCase(line.name, sectionName);
+                dropping = SameNameNoCase(line.name, sectionName);
             if (dropping)
                 changed = true;
             else
@@ -324,7 +325,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     size_t end = sectionEnd(sectionAt);
     for (size_t i = sectionAt + 1; i < end; ++i) {
         Line& line = ini.lines[i];
-        if (line.kind != LineKind::Key || !EqualNoCase(line.name, keyName))
+        if (line.kind != LineKind::Key || !SameNameNoCase(line.name, keyName))
             continue;
         if (!value)
             ini.lines.erase(ini.lines.begin() + static_cast<long>(i));

@@ -10,8 +10,8 @@ namespace {
 // The source name the phase records carry.
 constexpr const char kStatusSource[] = "dlgbrnst";
 
-constexpr int kPhaseUserAbort = 40;
-constexpr int kPhaseMeasureStart = 28;
+constexpr int kStatusPhaseUserAbort = 40;
+constexpr int kStatusPhaseMeasureStart = 28;
 constexpr int kPhaseMeasureDone = 29;
 constexpr int kPhaseMeasureFailed = 30;
 
@@ -55,7 +55,7 @@ CPlainBurnStatus::~CPlainBurnStatus() {
 
 void CPlainBurnStatus::Cancel() {
     m_bCancel = 1;
-    new CPhaseMessage(kStatusSource, __LINE__, kPhaseUserAbort, m_nSpeed);
+    new CPhaseMessage(kStatusSource, __LINE__, kStatusPhaseUserAbort, m_nSpeed);
 }
 
 void CPlainBurnStatus::SetSizes(int blocks, int bytes) {
@@ -115,7 +115,7 @@ void CPlainBurnStatus::ShowSpeed(int /*rate*/) {}
 void CPlainBurnStatus::PostPhaseMessage(int code) {
     m_nProgressFloor = 0;
     new CPhaseMessage(kStatusSource, __LINE__, code, m_nSpeed);
-    if (code == kPhaseMeasureStart)
+    if (code == kStatusPhaseMeasureStart)
         m_bMeasuring = 1;
     else if (code == kPhaseMeasureDone || code == kPhaseMeasureFailed)
         m_bMeasuring = 0;

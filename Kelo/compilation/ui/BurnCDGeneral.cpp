@@ -7,6 +7,7 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "formats/Bytes.h"
@@ -28,7 +29,7 @@ constexpr CAPVALUE kDaoLeavesDiscOpen = 0x08;
 constexpr int kMaxSpeeds = 64;
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kBurnGeneralHelpIds[] = {
     IDD_BURN_GENERAL,          kHelpIdDialogBase + IDD_BURN_GENERAL,
     IDC_BURN_DETERMINE_SPEED,  IDC_BURN_DETERMINE_SPEED + 256,
     IDC_BURN_SIMULATE,         IDC_BURN_SIMULATE + 256,
@@ -43,12 +44,6 @@ const DWORD kHelpIds[] = {
     0,                         0,
 };
 // clang-format on
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CAPVALUE DiscAtOnceModes(CRecorder* recorder) {
     CDRDriver* driver = recorder ? recorder->GetDriver() : nullptr;
@@ -81,7 +76,7 @@ CBurnCDGeneral::CBurnCDGeneral(CBurnSettings* settings)
 }
 
 const DWORD* CBurnCDGeneral::GetHelpIDs() {
-    return kHelpIds;
+    return kBurnGeneralHelpIds;
 }
 
 BOOL CBurnCDGeneral::IsDetermineSpeedChecked() const {

@@ -62,7 +62,7 @@ CBurnStatusDlg::FinishHook& TheFinishHook() {
 }
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kBurnStatusHelpIds[] = {
     IDD_BURN_STATUS,              kHelpIdDialogBase + IDD_BURN_STATUS,
     IDOK,                         IDOK + 256,
     IDC_STATUS_ICON,              IDC_STATUS_ICON + 256,
@@ -128,7 +128,7 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>(result);
 }
 
-CString LoadText(UINT id) {
+CString LoadTextUnlessNone(UINT id) {
     CString text;
     if (id != 0)
         text.LoadString(id);
@@ -147,7 +147,7 @@ CString BlocksText(int blocks) {
 CString MegabytesText(long long bytes) {
     CString text;
     text.Format("%lld ", ((bytes + 1023) / 1024 + 1023) / 1024);
-    return text + LoadText(IDS_MB_TEXT);
+    return text + LoadTextUnlessNone(IDS_MB_TEXT);
 }
 
 HICON RecordIcon(int id) {
@@ -185,7 +185,7 @@ void CBurnStatusDlg::SetFinishHook(FinishHook hook) {
 }
 
 const DWORD* CBurnStatusDlg::GetHelpIDs() {
-    return kHelpIds;
+    return kBurnStatusHelpIds;
 }
 
 void CBurnStatusDlg::DoDataExchange(CDataExchange* pDX) {
@@ -249,7 +249,7 @@ void CBurnStatusDlg::FillCompilationInfo() {
     if (haveBytes && bytes >= 0)
         m_strSize = MegabytesText(bytes);
     else
-        m_strSize = LoadText(IDS_UNKNOWN_SIZE);
+        m_strSize = LoadTextUnlessNone(IDS_UNKNOWN_SIZE);
     if (m_hWnd)
         UpdateData(FALSE);
 }
@@ -346,7 +346,8 @@ void CBurnStatusDlg::ShowSpeed(int rate) {
     CString kbps;
     kbps.Format("%d", rate);
     m_locale.FormatNumber(kbps, FALSE);
-    SetDlgItemText(IDC_STATUS_RATE, times + "x (" + kbps + " " + LoadText(IDS_KBPS_TEXT) + ")");
+    SetDlgItemText(IDC_STATUS_RATE,
+                   times + "x (" + kbps + " " + LoadTextUnlessNone(IDS_KBPS_TEXT) + ")");
 }
 
 void CBurnStatusDlg::ShowSizes(int blocks, int bytes) {
@@ -459,8 +460,8 @@ int CBurnStatusDlg::AskReadError(int block, int question) {
 // ---- Displays -----------------------------------------------------------------------------
 
 void CBurnStatusDlg::SetMessageLines(UINT titleId, UINT itemLabelId) {
-    const CString title = LoadText(titleId);
-    const CString label = LoadText(itemLabelId);
+    const CString title = LoadTextUnlessNone(titleId);
+    const CString label = LoadTextUnlessNone(itemLabelId);
     if (!title.IsEmpty())
         SetDlgItemText(IDC_STATUS_PHASE, title);
     if (!label.IsEmpty())
@@ -485,7 +486,7 @@ void CBurnStatusDlg::SetItemText(LPCTSTR text) {
 }
 
 void CBurnStatusDlg::SetItemTextId(UINT id) {
-    SetItemText(LoadText(id));
+    SetItemText(LoadTextUnlessNone(id));
 }
 
 void CBurnStatusDlg::ShowPendingItemText() {
@@ -640,19 +641,19 @@ void CBurnStatusDlg::OnDiscard() {
 void CBurnStatusDlg::OnPrint() {
     ::SetPrintOrSaveLog(1);
     if (WriteErrorReport(CKeloError::GetFirst(), TypeText(), ""))
-        SetDlgItemText(IDC_STATUS_DISCARD, LoadText(IDS_CLOSE_BUTTON));
+        SetDlgItemText(IDC_STATUS_DISCARD, LoadTextUnlessNone(IDS_CLOSE_BUTTON));
 }
 
 void CBurnStatusDlg::OnSave() {
     ::SetPrintOrSaveLog(0);
     CFileDialog dlg(FALSE, nullptr, "Log.txt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, nullptr,
                     this);
-    dlg.m_strTitle = LoadText(IDS_SAVE_LOG_TITLE);
+    dlg.m_strTitle = LoadTextUnlessNone(IDS_SAVE_LOG_TITLE);
     if (dlg.DoModal() != IDOK)
         return;
     const CString path = dlg.GetPathName();
     if (WriteErrorReport(CKeloError::GetFirst(), TypeText(), path))
-        SetDlgItemText(IDC_STATUS_DISCARD, LoadText(IDS_CLOSE_BUTTON));
+        SetDlgItemText(IDC_STATUS_DISCARD, LoadTextUnlessNone(IDS_CLOSE_BUTTON));
 }
 
 // ---- The end of the run -------------------------------------------------------------------

@@ -13,7 +13,7 @@ const DWORD kRepeatHelpIds[] = {
     IDC_READ_ERROR_IGNORE_ALL,  IDC_READ_ERROR_IGNORE_ALL + 256,
     0,                          0,
 };
-const DWORD kHelpIds[] = {
+const DWORD kReadErrorHelpIds[] = {
     IDD_READ_ERROR,             kHelpIdDialogBase + IDD_READ_ERROR,
     IDC_READ_ERROR_IGNORE,      IDC_READ_ERROR_IGNORE + 256,
     IDC_READ_ERROR_IGNORE_ALL,  IDC_READ_ERROR_IGNORE_ALL + 256,
@@ -27,7 +27,7 @@ CDlgReadError::CDlgReadError(UINT nIDTemplate, const CString& text, CWnd* pParen
     : CHelpDialog(nIDTemplate, pParent), m_strText(text) {}
 
 const DWORD* CDlgReadError::GetHelpIDs() {
-    return m_nIDHelp == IDD_READ_ERROR_REPEAT ? kRepeatHelpIds : kHelpIds;
+    return m_nIDHelp == IDD_READ_ERROR_REPEAT ? kRepeatHelpIds : kReadErrorHelpIds;
 }
 
 BOOL CDlgReadError::OnInitDialog() {

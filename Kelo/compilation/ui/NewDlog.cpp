@@ -8,6 +8,7 @@
 #include "Kelo/compilation/ui/NewPropertyPage.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CButton.h"
@@ -30,12 +31,6 @@ constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 25;
 // The type list: child, visible, border, vertical scroll bar, tab stop, single selection.
 constexpr DWORD kTypeListStyle = 1352728836;
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 std::vector<CDocTemplate*> AppTemplates() {
     std::vector<CDocTemplate*> templates;

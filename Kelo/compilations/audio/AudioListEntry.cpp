@@ -25,7 +25,7 @@ namespace {
 // The shortest track a disc may hold, in blocks.
 constexpr long kMinTrackBlocks = 300;
 
-struct DecoderDeleter {
+struct EntryDecoderDeleter {
     void operator()(CAudioTrack* decoder) const { delete decoder; }
 };
 
@@ -149,7 +149,7 @@ bool CAudioListEntry::Measure(int* reason) {
     }
     if (now == m_checked)
         return true;
-    std::unique_ptr<CAudioTrack, DecoderDeleter> decoder(OpenTrack(this));
+    std::unique_ptr<CAudioTrack, EntryDecoderDeleter> decoder(OpenTrack(this));
     if (!decoder || decoder->GetStatus() == kAudioTrackUnusable) {
         m_checked = {};
         if (reason)

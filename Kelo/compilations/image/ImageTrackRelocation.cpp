@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSectorBytes = 2048;
+constexpr std::uint32_t kRelocationSectorBytes = 2048;
 constexpr std::uint32_t kMinDirectoryRecord = 34;
 
 } // namespace
@@ -31,10 +31,11 @@ public:
     bool Read(std::int64_t position, void* out, std::uint32_t length) {
         auto* bytes = static_cast<std::uint8_t*>(out);
         while (length > 0) {
-            const std::int64_t sector = position / kSectorBytes;
+            const std::int64_t sector = position / kRelocationSectorBytes;
             if (sector != m_nSector && !Load(sector))
                 return false;
-            const std::uint32_t offset = static_cast<std::uint32_t>(position % kSectorBytes);
+            const std::uint32_t offset =
+                static_cast<std::uint32_t>(position % kRelocationSectorBytes);
             if (offset >= m_nValid)
                 return false;
             const std::uint32_t n = std::min(length, m_nValid - offset);
@@ -50,14 +51,15 @@ private:
     bool Load(std::int64_t sector) {
         m_nSector = -1;
         m_nValid = 0;
-        if (m_item.ReadTrackBytes(sector * kSectorBytes, m_buffer, kSectorBytes, &m_nValid) != 0)
+        if (m_item.ReadTrackBytes(sector * kRelocationSectorBytes, m_buffer, kRelocationSectorBytes,
+                                  &m_nValid) != 0)
             return false;
         m_nSector = sector;
         return true;
     }
 
     CImageTrackItem& m_item;
-    std::uint8_t m_buffer[kSectorBytes];
+    std::uint8_t m_buffer[kRelocationSectorBytes];
     std::int64_t m_nSector = -1;
     std::uint32_t m_nValid = 0;
 };
@@ -119,7 +121,7 @@ bool CImageTrackItem::AddPatch(std::int64_t position, int byteOrder) {
 }
 
 bool CImageTrackItem::ScanVolumeDescriptors(RelocationWalk& walk) {
-    std::uint8_t d[kSectorBytes];
+    std::uint8_t d[kRelocationSectorBytes];
     for (int sector = 16;; ++sector) {
         if (!ReadUserSector(sector, d))
             return false;
@@ -171,7 +173,7 @@ bool CImageTrackItem::WalkDirectory(RelocationWalk& walk, std::uint32_t extent,
         pending.pop_back();
         if (directory > INT_MAX || bytes > INT_MAX)
             return false;
-        const std::int64_t base = std::int64_t(directory) * kSectorBytes;
+        const std::int64_t base = std::int64_t(directory) * kRelocationSectorBytes;
         std::uint32_t offset = 0;
         while (offset < bytes) {
             std::uint8_t record[255];
@@ -179,12 +181,13 @@ bool CImageTrackItem::WalkDirectory(RelocationWalk& walk, std::uint32_t extent,
                 return false;
             const std::uint32_t length = record[0];
             if (length == 0) {
-                offset = (offset / kSectorBytes + 1) * kSectorBytes;
+                offset = (offset / kRelocationSectorBytes + 1) * kRelocationSectorBytes;
                 continue;
             }
             // A record ends in the sector where it begins and holds at least its fixed part
             // and its name.
-            if (length < kMinDirectoryRecord || offset % kSectorBytes + length > kSectorBytes ||
+            if (length < kMinDirectoryRecord ||
+                offset % kRelocationSectorBytes + length > kRelocationSectorBytes ||
                 offset + length > bytes || !walk.cursor.Read(base + offset, record, length) ||
                 kMinDirectoryRecord - 1 + record[32] > length)
                 return false;
@@ -208,7 +211,7 @@ bool CImageTrackItem::WalkPathTable(RelocationWalk& walk, std::uint32_t location
                                     std::uint32_t size, int byteOrder) {
     if (location > INT_MAX || size > INT_MAX)
         return false;
-    const std::int64_t base = std::int64_t(location) * kSectorBytes;
+    const std::int64_t base = std::int64_t(location) * kRelocationSectorBytes;
     std::uint32_t offset = 0;
     while (offset < size) {
         std::uint8_t nameLength = 0;

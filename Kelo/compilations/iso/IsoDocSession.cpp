@@ -40,10 +40,10 @@ namespace {
 constexpr int kNoDiscStamp = 70;
 constexpr int kNotOurSession = 72;
 constexpr int kCannotContinue = 73;
-constexpr int kNoMemory = 75;
-constexpr int kReadError = 76;
+constexpr int kSessionNoMemory = 75;
+constexpr int kSessionReadError = 76;
 constexpr int kTempFileError = 77;
-constexpr int kReaderMissing = 92;
+constexpr int kSessionReaderMissing = 92;
 
 const char* MessageText(int code) {
     switch (code) {
@@ -52,10 +52,10 @@ const char* MessageText(int code) {
     case kNotOurSession:
         return "The track you selected wasn't created using Kelo's multisession option.\n"
                "References to your local files can't be automatically restored.";
-    case kNoMemory:
+    case kSessionNoMemory:
         return "Insufficient memory to complete operation. Close all unneeded applications and "
                "try again.";
-    case kReadError:
+    case kSessionReadError:
         return "Error while reading from CD. Maybe the media is corrupted.";
     case kTempFileError:
         return "Error creating temporary files. Please make sure that there is enough place in "
@@ -64,7 +64,7 @@ const char* MessageText(int code) {
         return "There was an error reading from the track you selected.";
     case 91:
         return "The track you selected is recorded in a format that Kelo can not recognize.";
-    case kReaderMissing:
+    case kSessionReaderMissing:
         return "can't load ISOREADER.DLL!";
     case kImportFileTooLarge:
         return "The track you selected holds a file of 2 GB or more. Files of 2 GB and more "
@@ -249,13 +249,13 @@ int CIsoDoc::ContinueTrack(CDRDriver* driver, CTrackInfo* tracks, int index) {
         m_settings.m_wFormat = m_settings.m_bXA ? 2 : 1;
         // A track too short to hold the system area cannot hold a session.
         if (start < 0 || blocks <= kMarkerSector)
-            throw kReadError;
+            throw kSessionReadError;
         CTrackFile track(driver, static_cast<DWORD>(start),
                          static_cast<DWORD>(start) + static_cast<DWORD>(blocks) - 1, 2048, 0, 0);
         std::vector<unsigned char> sector(2048);
         if (track.Seek(kPFileBegin, kMarkerSector * 2048) != 0 ||
             !ReadFully(track, sector.data(), 2048))
-            throw kReadError;
+            throw kSessionReadError;
 
         bool marked = IsMultiSessionMarker(sector.data());
         if (marked) {
@@ -312,7 +312,7 @@ int CIsoDoc::ContinueTrack(CDRDriver* driver, CTrackInfo* tracks, int index) {
         AfxMessageBox(MessageText(kNoDiscStamp), MB_OK | MB_ICONEXCLAMATION);
         result = 0;
     } catch (const std::bad_alloc&) {
-        AfxMessageBox(MessageText(kNoMemory), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(MessageText(kSessionNoMemory), MB_OK | MB_ICONEXCLAMATION);
     } catch (...) {
         AfxMessageBox(MessageText(kCannotContinue), MB_OK | MB_ICONEXCLAMATION);
     }
@@ -324,7 +324,7 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
     std::uint32_t first = 0, size = 0;
     const std::span<const unsigned char> bytes(marker, 2048);
     if (!ReadLE32(bytes, kMarkerStartOffset, first) || !ReadLE32(bytes, kMarkerSizeOffset, size))
-        throw kReadError;
+        throw kSessionReadError;
     const std::string name(reinterpret_cast<const char*>(marker) + kMarkerNameOffset,
                            std::min<size_t>(marker[0], kMarkerNameRoom));
 
@@ -337,12 +337,12 @@ int CIsoDoc::ImportFromInfoFile(CDRDriver*, PFile& track, int start, int,
             throw kTempFileError;
         if (track.Seek(kPFileBegin,
                        static_cast<int>((first - static_cast<std::uint32_t>(start)) * 2048)) != 0)
-            throw kReadError;
+            throw kSessionReadError;
         std::vector<unsigned char> piece(4096);
         for (std::uint32_t left = size; left > 0;) {
             const unsigned n = std::min<std::uint32_t>(left, 4096);
             if (!ReadFully(track, piece.data(), n))
-                throw kReadError;
+                throw kSessionReadError;
             unsigned written = 0;
             if (out.Write(piece.data(), n, &written) != 0 || written != n)
                 throw kTempFileError;

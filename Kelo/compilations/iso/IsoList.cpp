@@ -12,7 +12,7 @@ IMPLEMENT_DYNCREATE(CIsoList, CObArray)
 
 namespace {
 
-CIsoList::ReplaceQuestion& Question() {
+CIsoList::ReplaceQuestion& StoredReplaceQuestion() {
     static CIsoList::ReplaceQuestion question;
     return question;
 }
@@ -60,11 +60,11 @@ CIsoList::CIsoList() {
 }
 
 void CIsoList::SetReplaceQuestion(ReplaceQuestion question) {
-    Question() = std::move(question);
+    StoredReplaceQuestion() = std::move(question);
 }
 
 const CIsoList::ReplaceQuestion& CIsoList::GetReplaceQuestion() {
-    return Question();
+    return StoredReplaceQuestion();
 }
 
 CIsoListEntry* CIsoList::GetEntry(int index) const {
@@ -87,7 +87,8 @@ int CIsoList::Add(int index, CIsoListEntry* entry, int sortKind, int* answer, BO
             existing->GetStatus() != entry->GetStatus() && existing->GetStatus() != kStatusMissing)
             return refuse();
         if (*answer != kAnswerReplaceAll) {
-            const int reply = Question() ? Question()(existing, entry) : kAnswerAsk;
+            const int reply =
+                StoredReplaceQuestion() ? StoredReplaceQuestion()(existing, entry) : kAnswerAsk;
             *answer = reply;
             if (reply != kAnswerReplace && reply != kAnswerReplaceAll)
                 return refuse();

@@ -42,7 +42,7 @@ MissingQuestion& TheMissingQuestion() {
     return question;
 }
 
-std::uint64_t FoundSize(const WIN32_FIND_DATA& found) {
+std::uint64_t FoundFileSize(const WIN32_FIND_DATA& found) {
     return (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
 }
 
@@ -61,7 +61,7 @@ void TakeTimesAndSize(CIsoListEntry* entry, const WIN32_FIND_DATA& found) {
     FileTimeToLocalFileTime(&found.ftCreationTime, &entry->m_ftCreation);
     FileTimeToLocalFileTime(&found.ftLastWriteTime, &entry->m_ftWrite);
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        entry->SetSize64(FoundSize(found));
+        entry->SetSize64(FoundFileSize(found));
 }
 
 bool IsChanged(CIsoListEntry* entry, const CIsoRefreshOptions& options,
@@ -74,7 +74,7 @@ bool IsChanged(CIsoListEntry* entry, const CIsoRefreshOptions& options,
         FileTimeToLocalFileTime(&found.ftLastWriteTime, &local);
         if (CompareFileTime(&local, &entry->m_ftWrite) > 0)
             return true;
-        return FoundSize(found) != entry->GetSize64();
+        return FoundFileSize(found) != entry->GetSize64();
     }
     case kReplaceByDiscCopy:
         return IsSameAsDiscCopy(entry) != 0;
@@ -284,7 +284,7 @@ void SetDiscBlockReader(DiscBlockReader reader) {
 
 int IsSameAsDiscCopy(CIsoListEntry* entry) {
     WIN32_FIND_DATA found{};
-    if (!FindSource(entry->GetSourcePath(), found) || FoundSize(found) != entry->GetSize64())
+    if (!FindSource(entry->GetSourcePath(), found) || FoundFileSize(found) != entry->GetSize64())
         return 1;
     if (!TheDiscReader())
         return 1;

@@ -16,7 +16,7 @@ namespace {
 
 // The CD-ROM EDC written out on its own: the reflected CRC-32 of ECMA-130 (polynomial
 // x^32 + x^31 + x^16 + x^15 + x^4 + x^3 + x + 1), started at 0, without a final inversion.
-DWORD IndependentEdc(const std::vector<BYTE>& data, std::size_t size) {
+DWORD IndependentEdcOf(const std::vector<BYTE>& data, std::size_t size) {
     DWORD crc = 0;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
@@ -93,12 +93,12 @@ TEST_F(EmulatedDiscTest, StampsTellDiscsApartAndRecogniseThemAgain) {
     CCDStamp first(driver);
     ASSERT_EQ(first.GetTrackCount(), 1u);
     EXPECT_EQ(first.GetSessionCount(), 1u);
-    EXPECT_EQ(first.GetTrack(0).checksum, IndependentEdc(m_data[1], 65536));
+    EXPECT_EQ(first.GetTrack(0).checksum, IndependentEdcOf(m_data[1], 65536));
 
     Insert(Disc(600, 2)); // the same layout, other data
     driver->TestUnitReady();
     CCDStamp second(driver);
-    EXPECT_EQ(second.GetTrack(0).checksum, IndependentEdc(m_data[2], 65536));
+    EXPECT_EQ(second.GetTrack(0).checksum, IndependentEdcOf(m_data[2], 65536));
     EXPECT_FALSE(first.IsEqual(second));
     EXPECT_FALSE(first.IsPrefixOf(second));
 

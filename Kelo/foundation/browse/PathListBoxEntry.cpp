@@ -14,7 +14,7 @@ int CPathListBoxEntry::Compare(const CPathListBoxEntry& other) const {
 
 namespace {
 
-bool HasDrive(const CString& path) {
+bool EntryHasDrive(const CString& path) {
     return path.GetLength() >= 2 && path[1] == ':' &&
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
@@ -38,7 +38,7 @@ struct EntryRef {
 
 BOOL SetCurrentPath(LPCTSTR path) {
     CString s(path);
-    if (HasDrive(s)) {
+    if (EntryHasDrive(s)) {
         if (GetDriveType(s.Left(2) + "\\") == DRIVE_NO_ROOT_DIR)
             return FALSE;
         return SetCurrentDirectory(s);

@@ -47,7 +47,7 @@ const LocaleAlias kLocaleAliases[] = {
 };
 // clang-format on
 
-std::string Lower(std::string s) {
+std::string LowerAscii(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -68,7 +68,7 @@ CString CLanguageManager::GetSystemLanguageName() {
     }
     if (setting.empty())
         return kEnglish;
-    std::string code = Lower(setting);
+    std::string code = LowerAscii(setting);
     code = code.substr(0, code.find_first_of("_.@"));
     for (const LanguageName& language : kLanguageNames) {
         if (code == language.code)
@@ -88,7 +88,7 @@ BOOL CLanguageManager::IsRuntimeLocale(LPCTSTR locale) {
     for (const LocaleAlias& alias : kLocaleAliases) {
         if (known)
             break;
-        if (Lower(name) != alias.name)
+        if (LowerAscii(name) != alias.name)
             continue;
         const std::string posix = alias.posix;
         known = Accepts(posix + ".UTF-8") || Accepts(posix + ".utf8") || Accepts(posix);

@@ -26,7 +26,7 @@ using namespace kelotest::gui;
 
 namespace {
 
-std::string Text(UINT id) {
+std::string ResourceText(UINT id) {
     CString s;
     s.LoadString(id);
     return s.Str();
@@ -34,7 +34,7 @@ std::string Text(UINT id) {
 
 // The status bar's prompt of a command: the first line of its string.
 std::string Prompt(UINT id) {
-    const std::string s = Text(id);
+    const std::string s = ResourceText(id);
     return s.substr(0, s.find('\n'));
 }
 
@@ -67,7 +67,7 @@ protected:
     std::string Pane0() { return Frame()->GetStatusBar().GetPaneText(0).Str(); }
     bool BoxShown(UINT id) {
         for (const AfxMessageBoxRecord& box : AfxGetMessageBoxLog())
-            if (box.text.Str() == Text(id))
+            if (box.text.Str() == ResourceText(id))
                 return true;
         return false;
     }
@@ -195,7 +195,7 @@ TEST_F(ShellUserTest, EjectFromTheToolBarSaysThatTheDiscWasEjected) {
     StartKelo();
     User user;
     ASSERT_TRUE(user.ClickTool(Frame()->GetToolBar(), ID_RECORDER_EJECT));
-    EXPECT_TRUE(WaitUntil([&] { return Pane0() == Text(IDS_EJECTED); })) << Pane0();
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == ResourceText(IDS_EJECTED); })) << Pane0();
     EXPECT_TRUE(AfxGetMessageBoxLog().empty());
 }
 

@@ -111,3 +111,5 @@ BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         return TRUE;
     return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
+
+#undef CB_SEND

@@ -139,3 +139,5 @@ BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return TRUE;
     return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
+
+#undef LB_SEND

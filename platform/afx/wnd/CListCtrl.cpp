@@ -291,3 +291,5 @@ BOOL CListCtrl::RedrawItems(int nFirst, int nLast) {
     LC()->RefreshItems(nFirst, nLast);
     return TRUE;
 }
+
+#undef LC

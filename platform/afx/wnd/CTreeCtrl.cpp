@@ -376,3 +376,5 @@ CImageList* CTreeCtrl::GetImageList(UINT nImageListType) const {
     auto it = m_pState->imageLists.find(static_cast<int>(nImageListType));
     return it == m_pState->imageLists.end() ? nullptr : it->second;
 }
+
+#undef TC

@@ -6,6 +6,7 @@
 #include "Kelo/compilations/audio/AudioListEntry.h"
 #include "Kelo/compilations/audio/ui/AudioUiResource.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
@@ -47,13 +48,6 @@ const DWORD kTrackHelp[] = {
 
 // Seconds between the file-time epoch (1601) and the Unix epoch.
 constexpr std::int64_t kEpochSeconds = 11644473600LL;
-
-CString LoadText(UINT id, const char* fallback) {
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
-}
 
 } // namespace
 
@@ -105,7 +99,7 @@ BOOL CAudioInfoPropertyPage1::OnInitDialog() {
         const FILETIME time{stamp->value[0], stamp->value[1]};
         FormatDateTimeText(&time, written, TRUE);
     } else {
-        written = LoadText(IDS_AUDIO_NEVER, "Never");
+        written = LoadTextOr(IDS_AUDIO_NEVER, "Never");
     }
     SetDlgItemText(IDC_AUDIO_INFO_WRITTEN, written);
     return TRUE;

@@ -3,6 +3,7 @@
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
 #include "Kelo/compilations/audio/ui/AudioUiResource.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
@@ -27,13 +28,6 @@ const DWORD kHelpIds[] = {
 
 constexpr int kUnitSeconds = 0;
 constexpr int kUnitFrames = 1;
-
-CString LoadText(UINT id, const char* fallback) {
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
-}
 
 CAudioInfoPropertySheet::IndexPageFactory& IndexPages() {
     static CAudioInfoPropertySheet::IndexPageFactory factory;
@@ -100,8 +94,8 @@ const DWORD* CAudioInfoPropertyPage::GetHelpIDs() {
 BOOL CAudioInfoPropertyPage::OnInitDialog() {
     CHelpPropertyPage::OnInitDialog();
     if (auto* unit = static_cast<CComboBox*>(GetDlgItem(IDC_TRACK_PAUSE_UNIT))) {
-        unit->AddString(LoadText(IDS_AUDIO_SECONDS, "Seconds"));
-        unit->AddString(LoadText(IDS_AUDIO_FRAMES, "Frames"));
+        unit->AddString(LoadTextOr(IDS_AUDIO_SECONDS, "Seconds"));
+        unit->AddString(LoadTextOr(IDS_AUDIO_FRAMES, "Frames"));
         unit->SetCurSel(kUnitSeconds);
     }
     if (auto* isrc = static_cast<CEdit*>(GetDlgItem(IDC_TRACK_ISRC)))
@@ -144,9 +138,9 @@ void CAudioInfoPropertyPage::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_TRACK_COPY, m_bCopy);
     DDX_Text(pDX, IDC_TRACK_ISRC, m_strIsrc);
     if (pDX->m_bSaveAndValidate && !IsValidIsrc(m_strIsrc)) {
-        AfxMessageBox(LoadText(IDS_AUDIO_ISRC_INVALID,
-                               "This ISRC is invalid.\nISRC must be either empty or 12 "
-                               "characters.\n(first 3 should be 'A'-'Z' followed by 9 digits)"),
+        AfxMessageBox(LoadTextOr(IDS_AUDIO_ISRC_INVALID,
+                                 "This ISRC is invalid.\nISRC must be either empty or 12 "
+                                 "characters.\n(first 3 should be 'A'-'Z' followed by 9 digits)"),
                       MB_OK | MB_ICONEXCLAMATION);
         pDX->PrepareEditCtrl(IDC_TRACK_ISRC);
         pDX->Fail();

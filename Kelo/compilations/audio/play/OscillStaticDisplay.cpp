@@ -21,7 +21,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr unsigned kBlock = 2352;
+constexpr unsigned kDisplayBlock = 2352;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
@@ -43,7 +43,8 @@ int Sample(const unsigned char* at) {
 CString PositionText(unsigned position) {
     CString text;
     text.Format("%02d:%02d.%02d", static_cast<int>(position / 10584000),
-                static_cast<int>(position / 176400 % 60), static_cast<int>(position / kBlock % 75));
+                static_cast<int>(position / 176400 % 60),
+                static_cast<int>(position / kDisplayBlock % 75));
     return text;
 }
 
@@ -105,7 +106,7 @@ BOOL COscillStaticDisplay::EarnsLabel(unsigned position) const {
                 high = middle - 1;
         }
     }
-    const unsigned b = position / kBlock;
+    const unsigned b = position / kDisplayBlock;
     return b % 4500 == 0 || (b % 750 == 0 && m_dZoom < 3000) || (b % 75 == 0 && m_dZoom < 300) ||
            (b % 15 == 0 && m_dZoom < 60) || (b % 5 == 0 && m_dZoom < 20) || m_dZoom < 4;
 }
@@ -151,18 +152,18 @@ void COscillStaticDisplay::DrawWaveform(CDC* pDC) {
         pDC->FillSolidRect(column, topR, 1, m_nLowerCentre + OffsetOf(minR) - topR + 1, kGreen);
     };
 
-    std::vector<unsigned char> block(kBlock);
+    std::vector<unsigned char> block(kDisplayBlock);
     for (unsigned p = m_dwViewStart;; p += 4) {
         const unsigned into = p - m_dwViewStart;
-        if (into % kBlock == 0) {
+        if (into % kDisplayBlock == 0) {
             unsigned got = 0;
-            if (m_pEntry->Read(block.data(), kBlock, &got) != 0 || got < kBlock)
+            if (m_pEntry->Read(block.data(), kDisplayBlock, &got) != 0 || got < kDisplayBlock)
                 break;
         }
         const int x = PixelOf(p);
         if (x >= m_nWidth)
             break;
-        const unsigned char* at = &block[into % kBlock];
+        const unsigned char* at = &block[into % kDisplayBlock];
         const int l = Sample(at);
         const int r = Sample(at + 2);
         if (x == column) {
@@ -182,7 +183,7 @@ void COscillStaticDisplay::DrawWaveform(CDC* pDC) {
             prevL = minL = maxL = l;
             prevR = minR = maxR = r;
         }
-        if (p % kBlock == 0 && (m_dZoom < 64 || EarnsLabel(p))) {
+        if (p % kDisplayBlock == 0 && (m_dZoom < 64 || EarnsLabel(p))) {
             pDC->SelectObject(&ticks);
             pDC->MoveTo(x, 0);
             pDC->LineTo(x, m_nBand);
@@ -221,11 +222,12 @@ void COscillStaticDisplay::DrawLabels(CDC* pDC) {
     pDC->SetTextColor(kYellow);
     pDC->SetBkColor(kBlack);
     pDC->SetBkMode(OPAQUE);
-    const std::uint64_t first = m_dwViewStart / kBlock;
-    const std::uint64_t last =
-        (std::uint64_t(m_dwViewStart / kBlock) * kBlock + GetVisibleBytes() + kBlock - 1) / kBlock;
-    for (std::uint64_t b = first; b <= last && b * kBlock <= 0xFFFFFFFFu; ++b) {
-        const auto position = static_cast<unsigned>(b * kBlock);
+    const std::uint64_t first = m_dwViewStart / kDisplayBlock;
+    const std::uint64_t last = (std::uint64_t(m_dwViewStart / kDisplayBlock) * kDisplayBlock +
+                                GetVisibleBytes() + kDisplayBlock - 1) /
+                               kDisplayBlock;
+    for (std::uint64_t b = first; b <= last && b * kDisplayBlock <= 0xFFFFFFFFu; ++b) {
+        const auto position = static_cast<unsigned>(b * kDisplayBlock);
         if (!EarnsLabel(position))
             continue;
         const CString text = PositionText(position);
@@ -390,7 +392,7 @@ BOOL COscillStaticDisplay::FullViewZoom(double* zoom) {
     if (!m_pEntry || m_nWidth <= 0 || !m_pEntry->GetFileLength(&blocks))
         return FALSE;
     // The sample count of a 32-bit byte count.
-    const unsigned samples = static_cast<unsigned>(blocks * kBlock) / 4;
+    const unsigned samples = static_cast<unsigned>(blocks * kDisplayBlock) / 4;
     *zoom = static_cast<double>(samples) / m_nWidth;
     return *zoom > 0;
 }

@@ -3,18 +3,12 @@
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
 #include "Kelo/compilations/audio/ui/AudioUiResource.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "platform/afx/wnd/AfxWnd.h"
 
 namespace {
-
-CString LoadText(UINT id, const char* fallback) {
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
-}
 
 // clang-format off
 const DWORD kTracksHelp[] = {
@@ -53,7 +47,7 @@ std::vector<CString> CDlgAudioPauseWarning::ProblemLines(int problems) {
     std::vector<CString> shown;
     for (const auto& line : lines)
         if (problems & line.bit)
-            shown.push_back(LoadText(line.id, line.text));
+            shown.push_back(LoadTextOr(line.id, line.text));
     return shown;
 }
 

@@ -7,6 +7,7 @@
 #include "Kelo/devices/CDRomReader.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "errlist/KeloError.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr int kSingleSpeed = 150;
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kCopyOptionHelpIds[] = {
     IDD_COPY_OPTIONS,        kHelpIdDialogBase + IDD_COPY_OPTIONS,
     IDC_COPY_ON_THE_FLY,     IDC_COPY_ON_THE_FLY + 256,
     IDC_COPY_SOURCE_TEXT,    IDC_COPY_SOURCE_TEXT + 256,
@@ -40,12 +41,6 @@ const DWORD kHelpIds[] = {
     0,                       0,
 };
 // clang-format on
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // A capability's value, or fallback when the driver does not answer.
 CAPVALUE Capability(CDRDriver* driver, int id, CAPVALUE in, CAPVALUE fallback, bool* answered) {
@@ -93,7 +88,7 @@ CCopyOptionPage::CCopyOptionPage(CDiscCopyDoc* document)
 }
 
 const DWORD* CCopyOptionPage::GetHelpIDs() {
-    return kHelpIds;
+    return kCopyOptionHelpIds;
 }
 
 void CCopyOptionPage::DoDataExchange(CDataExchange* pDX) {

@@ -25,7 +25,7 @@ constexpr UINT kMinRetries = 1;
 constexpr UINT kMaxRetries = 10;
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kCopyReadHelpIds[] = {
     IDD_COPY_READ_OPTIONS,      kHelpIdDialogBase + IDD_COPY_READ_OPTIONS,
     IDC_READ_RETRIES_LABEL,     IDC_READ_RETRIES_LABEL + 256,
     IDC_READ_RETRIES,           IDC_READ_RETRIES + 256,
@@ -135,7 +135,7 @@ CCopyReadPage::CCopyReadPage(CDiscCopyDoc* document)
 }
 
 const DWORD* CCopyReadPage::GetHelpIDs() {
-    return kHelpIds;
+    return kCopyReadHelpIds;
 }
 
 void CCopyReadPage::SettleValues() {

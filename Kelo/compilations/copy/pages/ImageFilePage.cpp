@@ -4,6 +4,7 @@
 #include "Kelo/compilations/copy/DiscCopyDoc.h"
 #include "Kelo/compilations/copy/pages/CopyPagesResource.h"
 #include "Kelo/devices/disk/DriveReadSpeed.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/FolderChecks.h"
 #include "Kelo/foundation/browse/PathHelpers.h"
 #include "Kelo/foundation/ui/HelpApp.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr int kMaxPath = 255;
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kImageFileHelpIds[] = {
     IDD_COPY_IMAGE_FILE,     kHelpIdDialogBase + IDD_COPY_IMAGE_FILE,
     IDC_COPY_IMAGE_LABEL,    IDC_COPY_IMAGE_LABEL + 256,
     IDC_COPY_IMAGE_PATH,     IDC_COPY_IMAGE_PATH + 256,
@@ -40,12 +41,6 @@ const DWORD kHelpIds[] = {
     0,                       0,
 };
 // clang-format on
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CString ImageName() {
     CString name = LoadText(IDS_COPY_IMAGE_NAME);
@@ -89,7 +84,7 @@ CImageFilePage::CImageFilePage(CDiscCopyDoc* document)
 }
 
 const DWORD* CImageFilePage::GetHelpIDs() {
-    return kHelpIds;
+    return kImageFileHelpIds;
 }
 
 BOOL CImageFilePage::IsValidImageFolder(CString& folder) {

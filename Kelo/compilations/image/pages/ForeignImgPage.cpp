@@ -13,7 +13,7 @@ IMPLEMENT_DYNCREATE(CForeignImgPage, CNewPropertyPage)
 namespace {
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kForeignImgHelpIds[] = {
     IDD_FOREIGN_IMAGE_PAGE,       kHelpIdDialogBase + IDD_FOREIGN_IMAGE_PAGE,
     IDC_FOREIGN_PAGE_TYPE,        IDC_FOREIGN_PAGE_TYPE + 256,
     IDC_FOREIGN_PAGE_BLOCK_SIZE,  IDC_FOREIGN_PAGE_BLOCK_SIZE + 256,
@@ -60,7 +60,7 @@ CForeignImgPage::CForeignImgPage(CImageDoc* document)
     : CNewPropertyPage(IDD_FOREIGN_IMAGE_PAGE), m_pDocument(document) {}
 
 const DWORD* CForeignImgPage::GetHelpIDs() {
-    return kHelpIds;
+    return kForeignImgHelpIds;
 }
 
 int CForeignImgPage::TypeCodeOf(int typeIndex) {

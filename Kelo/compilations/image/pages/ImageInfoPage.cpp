@@ -3,6 +3,7 @@
 #include "Kelo/compilation/ui/CompilationUiResource.h"
 #include "Kelo/compilations/image/ImageDoc.h"
 #include "Kelo/compilations/image/ImageTrackItem.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "base/PFile.h"
@@ -15,10 +16,10 @@ IMPLEMENT_DYNCREATE(CImageInfoPage, CNewPropertyPage)
 namespace {
 
 constexpr long long kMegabyte = 1048576;
-constexpr int kRawBlock = 2352;
+constexpr int kInfoRawBlock = 2352;
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kImageInfoHelpIds[] = {
     IDD_IMAGE_INFO,     kHelpIdDialogBase + IDD_IMAGE_INFO,
     IDC_IMAGE_FILE,     IDC_IMAGE_FILE + 256,
     IDC_IMAGE_SIZE,     IDC_IMAGE_SIZE + 256,
@@ -26,12 +27,6 @@ const DWORD kHelpIds[] = {
     0,                  0,
 };
 // clang-format on
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // A number with the locale's grouping.
 CString Grouped(const CLocaleFormat& locale, long long value) {
@@ -49,7 +44,7 @@ CString Megabytes(const CLocaleFormat& locale, long long bytes) {
 // The playing time of bytes of raw blocks after the pregap of track 1, as minutes, seconds and
 // frames.
 CString Duration(const CLocaleFormat& locale, long long bytes) {
-    const Msf msf = BlocksToMsf(static_cast<std::uint32_t>(bytes / kRawBlock + kMsfOffset));
+    const Msf msf = BlocksToMsf(static_cast<std::uint32_t>(bytes / kInfoRawBlock + kMsfOffset));
     CString text;
     locale.FormatMSF(static_cast<int>(msf.minute), static_cast<int>(msf.second),
                      static_cast<int>(msf.frame), text);
@@ -70,7 +65,7 @@ CImageInfoPage::CImageInfoPage(CImageDoc* document)
     : CNewPropertyPage(IDD_IMAGE_INFO), m_pDocument(document) {}
 
 const DWORD* CImageInfoPage::GetHelpIDs() {
-    return kHelpIds;
+    return kImageInfoHelpIds;
 }
 
 void CImageInfoPage::DoDataExchange(CDataExchange* pDX) {

@@ -6,6 +6,7 @@
 #include "Kelo/compilations/iso/pages/PageRules.h"
 #include "Kelo/devices/SystemChecks.h"
 #include "Kelo/devices/disk/PartitionReadFile.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "platform/afx/wnd/AfxWnd.h"
@@ -27,7 +28,7 @@ constexpr int kExpertControls[] = {
     IDC_BOOT_SEGMENT,       IDC_BOOT_SECTORS_LABEL,   IDC_BOOT_SECTORS};
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kBootHelpIds[] = {
     IDD_ISO_BOOT,             kHelpIdDialogBase + IDD_ISO_BOOT,
     IDC_BOOT_FROM_DRIVE,      IDC_BOOT_FROM_DRIVE + 256,
     IDC_BOOT_FROM_FILE,       IDC_BOOT_FROM_FILE + 256,
@@ -50,18 +51,12 @@ const DWORD kHelpIds[] = {
 };
 // clang-format on
 
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 } // namespace
 
 CBootPropertyPage::CBootPropertyPage(CIsoDoc* doc) : CNewPropertyPage(IDD_ISO_BOOT), m_pDoc(doc) {}
 
 const DWORD* CBootPropertyPage::GetHelpIDs() {
-    return kHelpIds;
+    return kBootHelpIds;
 }
 
 BOOL CBootPropertyPage::FillDrives(int* firstAfterB, int* documentDrive) {

@@ -7,6 +7,7 @@
 #include "Kelo/devices/disk/HfsPartitionScan.h"
 #include "Kelo/devices/disk/SCSIHardDiskPFile.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "base/WinPFile.h"
@@ -31,7 +32,7 @@ constexpr std::size_t kMdbNameOffset = 36;
 constexpr std::size_t kMdbNameMax = 27;
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kHybridHelpIds[] = {
     IDD_ISO_HYBRID,     kHelpIdDialogBase + IDD_ISO_HYBRID,
     IDC_HY_LIST,        IDC_HY_LIST + 256,
     IDC_HY_COL_ADAPTER, IDC_HY_COL_ADAPTER + 256,
@@ -49,12 +50,6 @@ const DWORD kHelpIds[] = {
 std::vector<std::string>& Images() {
     static std::vector<std::string> images;
     return images;
-}
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
 }
 
 } // namespace
@@ -120,7 +115,7 @@ CHybridPropertyPage::CHybridPropertyPage(CIsoDoc* doc)
     : CNewPropertyPage(IDD_ISO_HYBRID), m_pDoc(doc) {}
 
 const DWORD* CHybridPropertyPage::GetHelpIDs() {
-    return kHelpIds;
+    return kHybridHelpIds;
 }
 
 void CHybridPropertyPage::FillList() {

@@ -4,6 +4,7 @@
 #include "Kelo/compilations/iso/IsoDoc.h"
 #include "Kelo/compilations/iso/pages/IsoPagesResource.h"
 #include "Kelo/compilations/iso/pages/PageRules.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
@@ -14,7 +15,7 @@ IMPLEMENT_DYNCREATE(CIsoInfoPropertyPage1, CNewPropertyPage)
 namespace {
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kInfoPage1HelpIds[] = {
     IDD_ISO_INFO,            kHelpIdDialogBase + IDD_ISO_INFO,
     IDC_INFO_ON_CD,          IDC_INFO_ON_CD + 256,
     IDC_INFO_ON_CD_LABEL,    IDC_INFO_ON_CD_LABEL + 256,
@@ -28,12 +29,6 @@ const DWORD kHelpIds[] = {
     0,                       0,
 };
 // clang-format on
-
-CString LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CString Sizing(std::uint64_t bytes) {
     return isopages::SizingText(bytes, LoadText(IDS_KB), LoadText(IDS_MB_TEXT));
@@ -70,7 +65,7 @@ CIsoInfoPropertyPage1::CIsoInfoPropertyPage1(CIsoDoc* doc)
     : CNewPropertyPage(IDD_ISO_INFO), m_pDoc(doc) {}
 
 const DWORD* CIsoInfoPropertyPage1::GetHelpIDs() {
-    return kHelpIds;
+    return kInfoPage1HelpIds;
 }
 
 BOOL CIsoInfoPropertyPage1::OnInitDialog() {

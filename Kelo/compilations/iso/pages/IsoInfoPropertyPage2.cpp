@@ -32,7 +32,7 @@ constexpr EditKind kKinds[isopages::kDescriptorFields] = {
     {37, TRUE, TRUE},    {37, TRUE, TRUE},    {37, TRUE, TRUE}};
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kInfoPage2HelpIds[] = {
     IDD_ISO_DESCRIPTOR,   kHelpIdDialogBase + IDD_ISO_DESCRIPTOR,
     IDC_VD_LABEL,         IDC_VD_LABEL + 256,
     IDC_VD_SYSTEM,        IDC_VD_SYSTEM + 256,
@@ -53,7 +53,7 @@ CIsoInfoPropertyPage2::CIsoInfoPropertyPage2(CIsoDoc* doc)
     : CNewPropertyPage(IDD_ISO_DESCRIPTOR), m_pDoc(doc) {}
 
 const DWORD* CIsoInfoPropertyPage2::GetHelpIDs() {
-    return kHelpIds;
+    return kInfoPage2HelpIds;
 }
 
 void CIsoInfoPropertyPage2::Choice(bool* joliet, int* charset) const {

@@ -16,7 +16,7 @@ IMPLEMENT_DYNCREATE(CIsoInfoPropertyPage3, CNewPropertyPage)
 namespace {
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kInfoPage3HelpIds[] = {
     IDD_ISO_FILE_OPTIONS, kHelpIdDialogBase + IDD_ISO_FILE_OPTIONS,
     IDC_FO_LEVEL1,        IDC_FO_LEVEL1 + 256,
     IDC_FO_LEVEL2,        IDC_FO_LEVEL2 + 256,
@@ -52,7 +52,7 @@ CIsoInfoPropertyPage3::CIsoInfoPropertyPage3(CIsoDoc* doc)
     : CNewPropertyPage(IDD_ISO_FILE_OPTIONS), m_pDoc(doc) {}
 
 const DWORD* CIsoInfoPropertyPage3::GetHelpIDs() {
-    return kHelpIds;
+    return kInfoPage3HelpIds;
 }
 
 BOOL CIsoInfoPropertyPage3::OnInitDialog() {

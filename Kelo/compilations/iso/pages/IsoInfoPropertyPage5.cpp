@@ -25,7 +25,7 @@ constexpr DateFields kVolumeDates[kDateCount] = {
 };
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kInfoPage5HelpIds[] = {
     IDD_ISO_DATES,            kHelpIdDialogBase + IDD_ISO_DATES,
     IDC_DT_CREATION_DATE,     IDC_DT_CREATION_DATE + 256,
     IDC_DT_CREATION_TIME,     IDC_DT_CREATION_TIME + 256,
@@ -82,7 +82,7 @@ CIsoInfoPropertyPage5::CIsoInfoPropertyPage5(CIsoDoc* doc)
     : CNewPropertyPage(IDD_ISO_DATES), m_pDoc(doc) {}
 
 const DWORD* CIsoInfoPropertyPage5::GetHelpIDs() {
-    return kHelpIds;
+    return kInfoPage5HelpIds;
 }
 
 BOOL CIsoInfoPropertyPage5::OnInitDialog() {

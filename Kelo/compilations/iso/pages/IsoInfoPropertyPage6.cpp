@@ -10,7 +10,7 @@ IMPLEMENT_DYNCREATE(CIsoInfoPropertyPage6, CNewPropertyPage)
 namespace {
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kInfoPage6HelpIds[] = {
     IDD_ISO_MULTISESSION,  kHelpIdDialogBase + IDD_ISO_MULTISESSION,
     IDC_MS_START,          IDC_MS_START + 256,
     IDC_MS_CONTINUE,       IDC_MS_CONTINUE + 256,
@@ -35,7 +35,7 @@ CIsoInfoPropertyPage6::CIsoInfoPropertyPage6(CIsoDoc* doc)
     : CNewPropertyPage(IDD_ISO_MULTISESSION), m_pDoc(doc) {}
 
 const DWORD* CIsoInfoPropertyPage6::GetHelpIDs() {
-    return kHelpIds;
+    return kInfoPage6HelpIds;
 }
 
 BOOL CIsoInfoPropertyPage6::OnInitDialog() {

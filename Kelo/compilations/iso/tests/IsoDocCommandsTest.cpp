@@ -38,7 +38,8 @@ private:
     std::function<void(CIsoListEntry*)> m_f;
 };
 
-const fs::file_time_type kBase = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+const fs::file_time_type kBaseTime =
+    fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
 
 class IsoDocCommandsTest : public ::testing::Test {
 protected:
@@ -59,7 +60,7 @@ protected:
         CKeloError::ClearErrors();
     }
     static void Write(const fs::path& path, const std::string& text,
-                      fs::file_time_type time = kBase) {
+                      fs::file_time_type time = kBaseTime) {
         fs::create_directories(path.parent_path());
         kelotest::WriteFileText(path, text);
         fs::last_write_time(path, time);
@@ -113,7 +114,7 @@ TEST_F(IsoDocCommandsTest, RefreshCompilationReportsWhatChangedOnDisk) {
          2, 0, 1},
         {"grown, and new files in a monitored and a plain folder",
          [](const fs::path& src) {
-             Write(src / "grow.txt", "grown longer", kBase + std::chrono::hours(2));
+             Write(src / "grow.txt", "grown longer", kBaseTime + std::chrono::hours(2));
              Write(src / "Watched" / "new.txt", "n");
              Write(src / "Watched" / "new2.txt", "n");
              Write(src / "Plain" / "not-watched.txt", "n");
@@ -166,7 +167,7 @@ TEST_F(IsoDocCommandsTest, AnOpenedCompilationIsRefreshedWithoutAMessage) {
     Fill(doc);
     const fs::path file = m_dir.Path() / "c.kdi";
     ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
-    Write(m_src / "grow.txt", "grown longer", kBase + std::chrono::hours(2));
+    Write(m_src / "grow.txt", "grown longer", kBaseTime + std::chrono::hours(2));
     Write(m_src / "Watched" / "new.txt", "n");
     AfxClearMessageBoxLog();
     CIsoDoc opened;
@@ -283,7 +284,7 @@ TEST_F(IsoDocCommandsTest, AContinuedCompilationIsRefreshedAgainstItsPreviousSes
         CIsoDoc::SetReplaceOptionsQuestion([&](CIsoDoc&) { return ++asked, c.askAnswer; });
         const int before = doc.CountEntries();
 
-        Write(m_src / "grow.txt", "grown longer", kBase + std::chrono::hours(2));
+        Write(m_src / "grow.txt", "grown longer", kBaseTime + std::chrono::hours(2));
         fs::remove(m_src / "gone.txt");
         Write(m_src / "Plain" / "new.txt", "n");
         AfxClearMessageBoxLog();

@@ -22,14 +22,14 @@ namespace {
 
 const fs::file_time_type kBase = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
 
-std::vector<std::string> Describe(CIsoList* list, const std::string& prefix = "") {
+std::vector<std::string> DescribeTree(CIsoList* list, const std::string& prefix = "") {
     std::vector<std::string> out;
     for (int i = 0; i < list->GetSize(); ++i) {
         CIsoListEntry* e = list->GetEntry(i);
         const std::string path = prefix + "\\" + e->GetLongName().Str();
         out.push_back(path + (e->IsFolder() ? "/" : " " + std::to_string(e->GetSize64())));
         if (e->IsFolder())
-            for (const std::string& line : Describe(e->GetChildren(), path))
+            for (const std::string& line : DescribeTree(e->GetChildren(), path))
                 out.push_back(line);
     }
     return out;
@@ -221,7 +221,7 @@ TEST_F(IsoTreeRefreshTest, CountsFollowDeletedGrownAndNewSourcesAndMonitoredFold
     // Watched is read again whole (w.txt, Sub, s.txt, new-w.txt, new-s.txt, NewSub, deep.txt:
     // 7 for 3) and Files gains its new file.
     EXPECT_EQ(counts.added, 4 + 1);
-    EXPECT_EQ(Describe(m_doc.GetRootList()),
+    EXPECT_EQ(DescribeTree(m_doc.GetRootList()),
               (std::vector<std::string>{
                   "\\src/", "\\src\\Files/", "\\src\\Files\\Sub/", "\\src\\Files\\Sub\\t.txt 1",
                   "\\src\\Files\\f.txt 1", "\\src\\Files\\new-f.txt 1", "\\src\\Plain/",
@@ -341,7 +341,7 @@ TEST_F(IsoRefreshTest, AnImportedTreeTakesFoldersFirstAndLosesVersionSuffixes) {
     root.children = {&a, &b, &folder, &c, &joliet};
     CIsoDoc doc;
     ASSERT_EQ(ImportChildren(doc.GetRoot(), &root), 1);
-    EXPECT_EQ(Describe(doc.GetRootList()),
+    EXPECT_EQ(DescribeTree(doc.GetRootList()),
               (std::vector<std::string>{"\\DIR/", "\\DIR\\INNER.DAT 77", "\\README.TXT 77",
                                         "\\A;B 77", "\\C 77", "\\Ä.txt_ 77"}));
     CIsoListEntry* readme = doc.GetRootList()->GetEntry(1);

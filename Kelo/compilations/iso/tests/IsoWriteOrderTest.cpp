@@ -16,7 +16,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-CIsoListEntry* Find(CIsoList* list, const char* name) {
+CIsoListEntry* FindEntry(CIsoList* list, const char* name) {
     const int at = list->IndexOfName(name);
     return at < 0 ? nullptr : list->GetEntry(at);
 }
@@ -45,10 +45,10 @@ TEST_F(IsoWriteOrderTest, FilesFollowTheirPriorityThenTheTreeOrder) {
     CIsoDoc doc;
     ASSERT_EQ(doc.AddFolderContentsOf((m_dir / "tree").c_str()), 1);
     CIsoList* root = doc.GetRootList();
-    Find(root, "a.bin")->SetState(2);
-    Find(Find(root, "sub")->GetChildren(), "d.bin")->SetState(1);
+    FindEntry(root, "a.bin")->SetState(2);
+    FindEntry(FindEntry(root, "sub")->GetChildren(), "d.bin")->SetState(1);
     // A file whose data lies on an earlier session is not written again.
-    Find(root, "e.bin")->SetDiscState(2);
+    FindEntry(root, "e.bin")->SetDiscState(2);
     doc.GetBurnSettings().m_bCacheSmallFiles = 1;
     doc.GetBurnSettings().m_bCacheNetFiles = 0;
     doc.GetBurnSettings().m_nSmallFileLimit = 32768;

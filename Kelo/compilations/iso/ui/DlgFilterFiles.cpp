@@ -14,7 +14,7 @@ constexpr char kExcludePrefix[] = "IsoFilterExclude";
 constexpr int kHistory = 10;
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kFilterFilesHelpIds[] = {
     IDD_ISO_FILTER_FILES,    kHelpIdDialogBase + IDD_ISO_FILTER_FILES,
     IDC_FILTER_INCLUDE,      IDC_FILTER_INCLUDE + 256,
     IDC_FILTER_INCLUDE_LIST, IDC_FILTER_INCLUDE_LIST + 256,
@@ -36,7 +36,7 @@ CString ValueName(const char* prefix, int index) {
 CDlgFilterFiles::CDlgFilterFiles(CWnd* pParent) : CHelpDialog(IDD_ISO_FILTER_FILES, pParent) {}
 
 const DWORD* CDlgFilterFiles::GetHelpIDs() {
-    return kHelpIds;
+    return kFilterFilesHelpIds;
 }
 
 CComboBox* CDlgFilterFiles::List(int id) {

@@ -8,7 +8,7 @@
 namespace {
 
 // clang-format off
-const DWORD kHelpIds[] = {
+const DWORD kFindHelpIds[] = {
     IDD_ISO_FIND,        kHelpIdDialogBase + IDD_ISO_FIND,
     IDC_FIND_CRITERION,  IDC_FIND_CRITERION + 256,
     IDC_FIND_RELATION,   IDC_FIND_RELATION + 256,
@@ -35,7 +35,7 @@ CDlgFind::CDlgFind(CIsoDoc* doc, ShowMatch show, CWnd* pParent)
     : CHelpDialog(IDD_ISO_FIND, pParent), m_pDoc(doc), m_show(std::move(show)) {}
 
 const DWORD* CDlgFind::GetHelpIDs() {
-    return kHelpIds;
+    return kFindHelpIds;
 }
 
 CComboBox* CDlgFind::Combo(int id) {

@@ -8,6 +8,7 @@
 #include "Kelo/compilations/iso/ui/IsoTreeView.h"
 #include "Kelo/compilations/iso/ui/IsoViewCommon.h"
 #include "Kelo/compilations/iso/ui/IsoViewsResource.h"
+#include "Kelo/foundation/LoadSubString.h"
 #include "Kelo/foundation/browse/DisplayFormat.h"
 #include "Kelo/foundation/ui/DrawHelpers.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
@@ -23,12 +24,6 @@ namespace {
 
 enum { kPicFolder = 0, kPicProgram = 2, kPicDocument = 3, kPicText = 4, kPicMonitor = 5 };
 constexpr int kColumnCount = 6;
-
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 // The text's "%s" replaced by path.
 CString WithPath(const CString& format, const CString& path) {

@@ -412,3 +412,5 @@ TEST_F(LocaleFormatTest, TimeWithoutDateAndFreeFunctions) {
 }
 
 } // namespace
+
+#undef USE_LOCALE

@@ -33,7 +33,7 @@ using namespace kelotest::gui;
 
 namespace {
 
-std::string Text(CWnd* dialog, int id) {
+std::string ControlText(CWnd* dialog, int id) {
     CString text;
     dialog->GetDlgItemText(id, text);
     return text.Str();
@@ -133,9 +133,9 @@ TEST_F(IsoDialogsTest, TheInformationWindowShowsTheTotalsAndItsAnswersCanBeUndon
         CString caption;
         dlg->GetWindowText(caption);
         EXPECT_EQ(std::string(caption.Str()), "File/Folder Info");
-        EXPECT_EQ(Text(dlg, IDC_INFO_CONTENTS), "4 Files and 2 Folders");
-        EXPECT_EQ(Text(dlg, IDC_INFO_NAME), "4 Files and 2 Folders");
-        EXPECT_STREQ(CString(Text(dlg, IDC_INFO_SIZE).c_str()), FormatSizeKB(78, 72070));
+        EXPECT_EQ(ControlText(dlg, IDC_INFO_CONTENTS), "4 Files and 2 Folders");
+        EXPECT_EQ(ControlText(dlg, IDC_INFO_NAME), "4 Files and 2 Folders");
+        EXPECT_STREQ(CString(ControlText(dlg, IDC_INFO_SIZE).c_str()), FormatSizeKB(78, 72070));
         EXPECT_EQ(Check(dlg, IDC_INFO_HIDE), BST_INDETERMINATE);
         EXPECT_EQ(Check(dlg, IDC_INFO_MONITOR), BST_UNCHECKED);
         auto* priority = static_cast<CComboBox*>(dlg->GetDlgItem(IDC_INFO_PRIORITY));
@@ -180,10 +180,10 @@ TEST_F(IsoDialogsTest, OneFileShowsItsOwnFormWithPriorityAndCancelChangesNothing
         CString caption;
         dlg->GetWindowText(caption);
         EXPECT_EQ(std::string(caption.Str()), "File - Info");
-        EXPECT_EQ(Text(dlg, IDC_INFO_NAME), "readme.txt");
-        EXPECT_NE(Text(dlg, IDC_INFO_SOURCE).find("readme.txt"), std::string::npos);
-        EXPECT_EQ(Text(dlg, IDC_INFO_WRITTEN), "Never");
-        EXPECT_FALSE(Text(dlg, IDC_INFO_CHANGED).empty());
+        EXPECT_EQ(ControlText(dlg, IDC_INFO_NAME), "readme.txt");
+        EXPECT_NE(ControlText(dlg, IDC_INFO_SOURCE).find("readme.txt"), std::string::npos);
+        EXPECT_EQ(ControlText(dlg, IDC_INFO_WRITTEN), "Never");
+        EXPECT_FALSE(ControlText(dlg, IDC_INFO_CHANGED).empty());
         EXPECT_FALSE(dlg->GetDlgItem(IDC_INFO_MONITOR)->IsWindowVisible());
         SaveScreenshot(dlg, "iso-entry-info-file.png");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_HIDE));
@@ -201,7 +201,7 @@ TEST_F(IsoDialogsTest, TheFolderFormMarksAFolderToBeMonitored) {
         CString caption;
         dlg->GetWindowText(caption);
         EXPECT_EQ(std::string(caption.Str()), "Folder Info");
-        EXPECT_EQ(Text(dlg, IDC_INFO_CONTENTS), "3 Files and 1 Folder");
+        EXPECT_EQ(ControlText(dlg, IDC_INFO_CONTENTS), "3 Files and 1 Folder");
         EXPECT_FALSE(dlg->GetDlgItem(IDC_INFO_PRIORITY) &&
                      dlg->GetDlgItem(IDC_INFO_PRIORITY)->IsWindowVisible());
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_INFO_MONITOR));
@@ -239,7 +239,7 @@ TEST_F(IsoDialogsTest, TooDeepFoldersAreShownBeforeWritingAndTheAnswerDecides) {
             HTREEITEM top = tree.GetRootItem();
             ASSERT_NE(top, nullptr);
             EXPECT_STREQ(tree.GetItemText(top), "L0");
-            EXPECT_NE(Text(dlg, IDC_PATHTEST_TEXT).find("pathdepth of more than 8"),
+            EXPECT_NE(ControlText(dlg, IDC_PATHTEST_TEXT).find("pathdepth of more than 8"),
                       std::string::npos);
             if (c.button == IDOK)
                 SaveScreenshot(dlg, "iso-path-depth-test.png");
@@ -360,8 +360,8 @@ TEST_F(IsoDialogsTest, IsoConversionRefusesADuplicateInAnyCaseAndKeepsAChangedLi
         CPoint at = row.CenterPoint();
         list->ClientToScreen(&at);
         m_user.ClickAt(wxPoint(at.x, at.y));
-        EXPECT_TRUE(WaitUntil([&] { return Text(dlg, IDC_CONV_TEXT) == "Directory"; }));
-        EXPECT_EQ(Text(dlg, IDC_CONV_ABBREVIATION), "Dir");
+        EXPECT_TRUE(WaitUntil([&] { return ControlText(dlg, IDC_CONV_TEXT) == "Directory"; }));
+        EXPECT_EQ(ControlText(dlg, IDC_CONV_ABBREVIATION), "Dir");
         TypeInto(m_user, dlg, IDC_CONV_TEXT, "Zebra");
         TypeInto(m_user, dlg, IDC_CONV_ABBREVIATION, "Z");
         EXPECT_TRUE(m_user.ClickItem(dlg, IDC_CONV_CHANGE));
