@@ -419,9 +419,9 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
         }
         // The cache holds whole blocks.
         if (addSubHeaders) {
-            result = ReadFileChunk(source, 0, staging,
-                                   static_cast<unsigned>(blocks) * kDataBlockSize, fileBytes,
-                                   lastChunk);
+            result =
+                ReadFileChunk(source, 0, staging, static_cast<unsigned>(blocks) * kDataBlockSize,
+                              fileBytes, lastChunk);
             if (result == 0 && !AddSubHeaders(staging, locked, blocks))
                 result = TRF_NO_MEMORY;
         } else {

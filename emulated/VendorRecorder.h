@@ -197,7 +197,7 @@ private:
     void ModeSelect6(CScsiTask& task);
     void ModeSelect(CScsiTask& task);
 
-    mutable std::mutex m_logLock; // the log and the injected conditions
+    mutable std::mutex m_logLock;     // the log and the injected conditions
     std::deque<CVendorCommand> m_log; // the tail of the commands, kCommandLogLength at most
     std::string m_logPath;
     std::vector<CInjectedSense> m_injected;

@@ -178,8 +178,7 @@ bool CDriverProbe::Run(UINT missingManager, bool askVirtual, bool clearAll) {
         library.Free();
     }
     if (session.active && !askVirtual && !session.findings)
-        session.findings.reset(
-            new ProbeFindings{m_devices, m_drivers, scsi, std::move(notLoaded)});
+        session.findings.reset(new ProbeFindings{m_devices, m_drivers, scsi, std::move(notLoaded)});
 
     if (clearAll)
         CKeloError::ClearErrors();

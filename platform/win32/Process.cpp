@@ -1,6 +1,7 @@
 #include "platform/win32/Process.h"
 
 #include "platform/win32/Environment.h"
+#include "platform/win32/Registry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,6 +70,8 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     int fds[2] = {-1, -1};
     if (options.captureOutput && pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    // A child of Kelo's own may read the settings: what this process changed is written first.
+    FlushRegistry();
     // Everything the child needs is prepared before the fork: after it only exec-safe calls.
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

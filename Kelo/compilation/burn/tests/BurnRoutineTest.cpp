@@ -10,8 +10,8 @@
 #include "Kelo/devices/CDStamp.h"
 #include "Kelo/devices/MountDriver.h"
 #include "loader/PluginLibrary.h"
-#include "platform/win32/Module.h"
 #include "platform/afx/wnd/CDialog.h"
+#include "platform/win32/Module.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>

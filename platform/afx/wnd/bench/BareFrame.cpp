@@ -26,7 +26,8 @@ public:
         bar->Append(help, "&Help");
         SetMenuBar(bar);
         CreateStatusBar();
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
     }
 };
 

@@ -11,12 +11,12 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
-#include <poll.h>
 #include <cstring>
+#include <poll.h>
 #include <string>
-#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,8 +24,8 @@ bool TitleMatches(Display* display, Window window, const std::string& title) {
     XTextProperty name{};
     if (!XGetWMName(display, window, &name) || !name.value)
         return false;
-    const bool match = std::strncmp(reinterpret_cast<const char*>(name.value), title.c_str(),
-                                    title.size()) == 0;
+    const bool match =
+        std::strncmp(reinterpret_cast<const char*>(name.value), title.c_str(), title.size()) == 0;
     XFree(name.value);
     return match;
 }
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
         event.xclient.window = shown;
         event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, shown, False, NoEventMask, &event);
         XFlush(display);
