@@ -160,6 +160,26 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The entry of the letter after the table's last, added to the table; none after Z.
+VolumeEntry* NextLetter(std::vector<VolumeEntry>& table) {
+    if (table.back().letter == 'Z')
+        return nullptr;
+    VolumeEntry e;
+    e.letter = static_cast<char>(table.back().letter + 1);
+    table.push_back(e);
+    return &table.back();
+}
+
+// An optical drive at the next letter; false when the letters are used up.
+bool AddOpticalDrive(std::vector<VolumeEntry>& table, const std::string& device) {
+    VolumeEntry* e = NextLetter(table);
+    if (!e)
+        return false;
+    e->device = device;
+    e->driveType = DRIVE_CDROM;
+    return true;
+}
+
 std::vector<VolumeEntry> BuildSystemTable(bool busDrives, const std::vector<std::string>& bus) {
     std::vector<VolumeEntry> table;
     VolumeEntry root;
@@ -193,28 +213,20 @@ std::vector<VolumeEntry> BuildSystemTable(bool busDrives, const std::vector<std:
                                  [&](const VolumeEntry& e) { return e.mountPoint == mountPoint; });
         if (same != table.end())
             continue;
-        if (table.back().letter == 'Z')
+        VolumeEntry* e = NextLetter(table);
+        if (!e)
             break;
-        VolumeEntry e;
-        e.letter = static_cast<char>(table.back().letter + 1);
-        e.mountPoint = mountPoint;
-        e.device = device;
-        e.fileSystem = fsType;
-        e.driveType = TypeOfMount(device, fsType);
-        e.readOnly = readOnly;
-        table.push_back(e);
+        e->mountPoint = mountPoint;
+        e->device = device;
+        e->fileSystem = fsType;
+        e->driveType = TypeOfMount(device, fsType);
+        e->readOnly = readOnly;
     }
 
     // The drives of a bus that stands in for the machine's take their places.
-    for (const std::string& device : bus) {
-        if (table.back().letter == 'Z')
+    for (const std::string& device : bus)
+        if (!AddOpticalDrive(table, device))
             break;
-        VolumeEntry e;
-        e.letter = static_cast<char>(table.back().letter + 1);
-        e.device = device;
-        e.driveType = DRIVE_CDROM;
-        table.push_back(e);
-    }
 
     // Optical drives without a mounted disc still get their letter.
     glob_t found{};
@@ -225,13 +237,8 @@ std::vector<VolumeEntry> BuildSystemTable(bool busDrives, const std::vector<std:
             bool mounted = std::any_of(table.begin(), table.end(), [&](const VolumeEntry& e) {
                 return !e.device.empty() && RealPath(e.device) == real;
             });
-            if (mounted || table.back().letter == 'Z')
-                continue;
-            VolumeEntry e;
-            e.letter = static_cast<char>(table.back().letter + 1);
-            e.device = device;
-            e.driveType = DRIVE_CDROM;
-            table.push_back(e);
+            if (!mounted)
+                AddOpticalDrive(table, device);
         }
     }
     globfree(&found);

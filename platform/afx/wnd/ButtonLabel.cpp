@@ -31,22 +31,28 @@ bool IsButtonLabelCut(wxWindow* button) {
            pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label)));
 }
 
+namespace {
+
+// The room a button of the theme gives around its label: the natural width of a button made
+// by `make` (never shown) less that of its label. GTK measures only what is to be shown.
+int LabelRoomOf(GtkWidget* (*make)(const gchar*)) {
+    GtkWidget* button = make("M");
+    g_object_ref_sink(button);
+    gtk_widget_show_all(button);
+    int whole = 0;
+    int text = 0;
+    gtk_widget_get_preferred_width(button, nullptr, &whole);
+    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button)))
+        gtk_widget_get_preferred_width(label, nullptr, &text);
+    gtk_widget_destroy(button);
+    g_object_unref(button);
+    return whole > text ? whole - text : 0;
+}
+
+} // namespace
+
 int PushButtonLabelRoom() {
-    static const int room = [] {
-        // A button of the theme, never shown: its natural width less that of its label.
-        GtkWidget* button = gtk_button_new_with_label("M");
-        g_object_ref_sink(button);
-        // GTK measures only what is to be shown.
-        gtk_widget_show_all(button);
-        int whole = 0;
-        int text = 0;
-        gtk_widget_get_preferred_width(button, nullptr, &whole);
-        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button)))
-            gtk_widget_get_preferred_width(label, nullptr, &text);
-        gtk_widget_destroy(button);
-        g_object_unref(button);
-        return whole > text ? whole - text : 0;
-    }();
+    static const int room = LabelRoomOf(gtk_button_new_with_label);
     return room;
 }
 
@@ -60,19 +66,7 @@ bool KnowsScreenPlace(const wxWindow* window) {
 }
 
 int CheckButtonLabelRoom() {
-    static const int room = [] {
-        GtkWidget* button = gtk_check_button_new_with_label("M");
-        g_object_ref_sink(button);
-        gtk_widget_show_all(button);
-        int whole = 0;
-        int text = 0;
-        gtk_widget_get_preferred_width(button, nullptr, &whole);
-        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button)))
-            gtk_widget_get_preferred_width(label, nullptr, &text);
-        gtk_widget_destroy(button);
-        g_object_unref(button);
-        return whole > text ? whole - text : 0;
-    }();
+    static const int room = LabelRoomOf(gtk_check_button_new_with_label);
     return room;
 }
 
