@@ -189,7 +189,9 @@ static wxPenStyle PenStyleOf(int nPenStyle) {
 }
 
 HGDIOBJ StockObject(int nIndex) {
-    static std::map<int, HGDIOBJ> stock;
+    // Stock objects live as long as the process, as the system's do; the table is never taken
+    // down, so that nothing looks lost at exit.
+    static auto& stock = *new std::map<int, HGDIOBJ>;
     auto it = stock.find(nIndex);
     if (it != stock.end())
         return it->second;

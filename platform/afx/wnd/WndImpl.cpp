@@ -15,6 +15,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1088,6 +1089,11 @@ int LabelWidthNeeded(const AfxDialogItem& item, wxDC& dc) {
             break;
         case BS_PUSHBUTTON:
         case BS_DEFPUSHBUTTON:
+            // A button of marks alone, such as a browse button's "...", is drawn as narrow as its
+            // template has it: its label gives way, and the form keeps its width.
+            if (std::none_of(item.text.begin(), item.text.end(),
+                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+                return 0;
             extra = PushButtonLabelRoom();
             break;
         default:
