@@ -9,6 +9,10 @@
 
 #include <wx/window.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include <gtk/gtk.h>
 
 namespace afxwnd {
@@ -18,8 +22,9 @@ void LetButtonLabelShrink(wxWindow* button) {
     if (!widget || !GTK_IS_BUTTON(widget))
         return;
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
-    if (label && GTK_IS_LABEL(label))
-        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    if (!label || !GTK_IS_LABEL(label))
+        return;
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
 }
 
 bool IsButtonLabelCut(wxWindow* button) {
@@ -27,8 +32,19 @@ bool IsButtonLabelCut(wxWindow* button) {
     if (!widget || !GTK_IS_BUTTON(widget))
         return false;
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
-    return label && GTK_IS_LABEL(label) &&
-           pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label)));
+    if (!label || !GTK_IS_LABEL(label))
+        return false;
+    // A label of marks alone, such as a browse button's "....", says the same in its ellipsis.
+    const std::string text = gtk_label_get_text(GTK_LABEL(label));
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return false;
+    // The width the button asks for its whole label against the width it was given: known as
+    // soon as the button is made, where the ellipsis is drawn only after the toolkit's next
+    // layout.
+    int natural = 0;
+    gtk_widget_get_preferred_width(widget, nullptr, &natural);
+    return natural > button->GetSize().x;
 }
 
 namespace {

@@ -12,8 +12,9 @@ namespace afxwnd {
 // system clips it, instead of the toolkit asking for the label's whole width.
 void LetButtonLabelShrink(wxWindow* button);
 
-// Whether the label of a push button, check box or radio button is drawn cut short (ends in the
-// ellipsis); false for any other window.
+// Whether the label of a push button, check box or radio button is cut short (the button is
+// narrower than its whole label asks, so the label ends in the ellipsis); false for a label of
+// marks alone, whose ellipsis says the same, and for any other window.
 bool IsButtonLabelCut(wxWindow* button);
 
 // The room a push button takes beside its label's text (its border and padding under the theme),
