@@ -534,11 +534,21 @@ TEST_F(AudioWindowUserTest, InsertFilesListsEveryKindPlayPreviewsAndWriteCdStays
         // The folder typed into the dialog's location field.
         m_user.Press('L', wxMOD_CONTROL);
         m_user.Type(kinds.string() + "/");
-        m_user.Press(WXK_RETURN);
-        const bool listed = WaitFor("the four files listed", [&] {
+        // The field may open its list of completions as the path is typed; a Return that only
+        // closes that list is pressed again.
+        const auto fourListed = [&] {
             shown = ShownFileDialog();
             return shown.folder == kinds.string() && shown.listed.size() >= 4;
-        });
+        };
+        bool listed = false;
+        for (int attempt = 0; attempt < 2 && !listed; ++attempt) {
+            m_user.Press(WXK_RETURN);
+            listed = WaitUntil(fourListed);
+        }
+        if (!listed) {
+            m_user.Press(WXK_RETURN);
+            listed = WaitFor("the four files listed", fourListed);
+        }
         SaveScreen("audio-insert-files-listed.png");
         if (listed) {
             // All of them chosen: a click on the first, then Ctrl+A.
