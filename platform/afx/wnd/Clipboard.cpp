@@ -26,7 +26,9 @@ std::map<std::string, UINT>& FormatNames() {
 }
 
 std::map<UINT, HGLOBAL>& Contents() {
-    static std::map<UINT, HGLOBAL> contents;
+    // The clipboard keeps what was put on it as long as the process lives, as the system's does
+    // after the program ends; the table is never taken down, so that nothing looks lost at exit.
+    static auto& contents = *new std::map<UINT, HGLOBAL>;
     return contents;
 }
 
