@@ -64,7 +64,12 @@ protected:
             if (!dialog.Create(name, m_frame))
                 continue; // a template whose controls need its own class's code
             dialog.ShowWindow(SW_SHOW);
-            if (!WaitShown(&dialog)) {
+            // A label's width is known once the dialog is made; the pictured dialogs wait until
+            // the screen shows them, the others until the toolkit has them shown.
+            const bool pictured = kPictured.count(key) != 0;
+            if (!(pictured ? WaitShown(&dialog) : WaitFor("the dialog shown", [&] {
+                    return dialog.GetWx()->IsShownOnScreen();
+                }))) {
                 ADD_FAILURE() << key << " not shown";
                 dialog.DestroyWindow();
                 continue;
@@ -74,7 +79,7 @@ protected:
                  child = child->GetWindow(GW_HWNDNEXT))
                 if (child->IsWindowVisible() && afxwnd::IsButtonLabelCut(child->GetWx()))
                     cut.push_back(key + " \"" + TextOf(child) + "\"");
-            if (kPictured.count(key))
+            if (pictured)
                 SaveScreenshot(&dialog, "labels-" + language + "-" + key.substr(1) + ".png");
             dialog.DestroyWindow();
             Deliver();
