@@ -177,48 +177,18 @@ TEST_F(GermanWindowsUserTest, TheNewSheetAndTheVideoCdWindowSpeakGerman) {
         EXPECT_EQ(text[end], '1') << text;
     }
 
-    // A write that cannot take the movie any more (it is gone) says so in German.
-    auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
-    ASSERT_NE(bus, nullptr);
-    auto* mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
-    ASSERT_NE(mmc, nullptr);
-    mmc->SetRealTime(false);
-    mmc->RemoveDisc();
-    mmc->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+    // Write CD with the movie gone says so in German, naming the file, and writes nothing.
     fs::remove(movie);
-    std::vector<std::string> records;
-    bool finished = false;
-    CBurnStatusDlg::SetFinishHook([&](CBurnStatusDlg* status) {
-        EXPECT_TRUE(WaitActive(status));
-        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
-            char line[300] = {};
-            e->GetDescriptionLine(0, line, sizeof line);
-            records.push_back(std::string(e->GetTypeName()) + ": " + line);
-        }
-        SaveScreenshot(status, "german-vcd-write-failed.png");
-        m_user.ClickItem(status, IDC_STATUS_DISCARD);
-        finished = true;
-    });
-    {
-        ModalScript script;
-        script.Then([&](CWnd* modal) {
-            ConfirmWriteOnly(m_user, modal, false, "german-vcd-write-sheet.png");
-        });
-        // The blank disc asked for, in German; it is there, so the window goes by itself.
-        script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Warten auf CD"); });
-        m_user.ChooseMenuItem('D', 'r');
-        EXPECT_TRUE(script.WaitDone());
-    }
-    ASSERT_TRUE(WaitFor("the write to end", [&] { return finished; }));
-    bool german = false;
-    std::string all;
-    for (const std::string& record : records) {
-        all += record + "\n";
-        if (record.rfind("VIDEOCDSOURCE: ", 0) == 0)
-            german = record.find("Video-CD") != std::string::npos &&
-                     record.find("cannot") == std::string::npos;
-    }
-    EXPECT_TRUE(german) << all;
+    ASSERT_TRUE(WaitActive(Frame()));
+    AfxClearMessageBoxLog();
+    m_user.Click(view);
+    m_user.ChooseMenuItem('D', 'r');
+    const std::string missing = "Die MPEG-Datei '" + movie +
+                                "' fehlt oder kann nicht gelesen werden.\nDie Video-CD wird nicht "
+                                "geschrieben.";
+    EXPECT_TRUE(WaitUntil([&] { return Logged(missing); }))
+        << (AfxGetMessageBoxLog().empty() ? std::string("no message")
+                                          : AfxGetMessageBoxLog().front().text.Str());
 
     // File > Close asks in German whether to save the changes.
     const std::string title = doc->GetTitle().Str();

@@ -39,12 +39,12 @@ bool IsButtonLabelCut(wxWindow* button) {
     if (std::none_of(text.begin(), text.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
         return false;
-    // The width the button asks for its whole label against the width it was given: known as
-    // soon as the button is made, where the ellipsis is drawn only after the toolkit's next
-    // layout.
+    // The width the button asks for its whole label against the width it was given or the
+    // toolkit gave it, the wider: known as soon as the button is made, where the ellipsis is
+    // drawn only after the toolkit's next layout.
     int natural = 0;
     gtk_widget_get_preferred_width(widget, nullptr, &natural);
-    return natural > button->GetSize().x;
+    return natural > std::max(button->GetSize().x, gtk_widget_get_allocated_width(widget));
 }
 
 namespace {
