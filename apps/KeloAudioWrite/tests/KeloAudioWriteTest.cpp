@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,9 +35,12 @@ protected:
         }
     }
     std::string Path(const char* name) const { return (m_dir / name).string(); }
-    kelotest::ToolResult Run(const std::string& arguments) const {
-        return kelotest::RunTool(kelotest::Quote(ProgramFolder() + "/KeloAudioWrite") + " " +
-                                 arguments + " 2>&1");
+    // Runs the tool; with a limit in seconds, a run that outlives it is stopped (status 124).
+    kelotest::ToolResult Run(const std::string& arguments, int limitSeconds = 0) const {
+        const std::string bound =
+            limitSeconds > 0 ? "timeout " + std::to_string(limitSeconds) + " " : "";
+        return kelotest::RunTool(bound + kelotest::Quote(ProgramFolder() + "/KeloAudioWrite") +
+                                 " " + arguments + " 2>&1");
     }
     static std::string ProgramFolder() {
         char path[4096] = {};
@@ -351,18 +353,17 @@ TEST_F(KeloAudioWriteTest, EveryFamilyIsWrittenAndReadBackThroughTheLibraryThatC
         kelotest::WriteFileText(m_dir / "bus.txt", std::string("adapter \"Virtual SCSI\" id=7\n"
                                                                "device 1 0 recorder ") +
                                                        c.recorder + "\n" + c.fault + "\n");
-        const auto started = std::chrono::steady_clock::now();
-        const kelotest::ToolResult written = Run(
-            std::string(c.dao ? "--dao " : "") + "--bus " + kelotest::Quote(Path("bus.txt")) +
-            " --target 1 --save-disc " + kelotest::Quote(Path("disc.kcd")) + " " + Path("t.wav"));
-        const auto seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // A failed poll ends the wait at once: a run that outlives a minute is stopped (status
+        // 124) and fails the row.
+        const kelotest::ToolResult written =
+            Run(std::string(c.dao ? "--dao " : "") + "--bus " + kelotest::Quote(Path("bus.txt")) +
+                    " --target 1 --save-disc " + kelotest::Quote(Path("disc.kcd")) + " " +
+                    Path("t.wav"),
+                c.exit != 0 ? 60 : 0);
         ASSERT_EQ(written.exitCode, c.exit) << written.output;
         EXPECT_NE(written.output.find(std::string("through ") + c.library), std::string::npos)
             << written.output;
         if (c.exit != 0) {
-            // A failed poll ends the wait at once: the run ends in seconds, not minutes.
-            EXPECT_LT(seconds, 60.0) << written.output;
             EXPECT_NE(written.output.find("writing failed"), std::string::npos) << written.output;
             continue;
         }
