@@ -891,6 +891,85 @@ void FindFileList(GtkWidget* widget, gpointer found) {
 
 } // namespace
 
+namespace {
+
+// The printer list of the toolkit's print dialog: the first tree view of its page on screen.
+void FindPrinterList(GtkWidget* widget, gpointer found) {
+    auto* list = static_cast<GtkWidget**>(found);
+    if (*list != nullptr || !gtk_widget_get_mapped(widget))
+        return;
+    if (GTK_IS_TREE_VIEW(widget)) {
+        *list = widget;
+        return;
+    }
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), FindPrinterList, found);
+}
+
+// The print dialog on screen, else null.
+GtkWidget* ShownPrintDialog() {
+    GtkWidget* dialog = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr && dialog == nullptr; l = l->next)
+        if (g_strcmp0(G_OBJECT_TYPE_NAME(l->data), "GtkPrintUnixDialog") == 0 &&
+            gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            dialog = GTK_WIDGET(l->data);
+    g_list_free(tops);
+    return dialog;
+}
+
+// The print dialog's printer list while the dialog is on screen, else null.
+GtkTreeView* ShownPrinterList() {
+    GtkWidget* list = nullptr;
+    if (GtkWidget* dialog = ShownPrintDialog())
+        FindPrinterList(dialog, &list);
+    return list != nullptr ? GTK_TREE_VIEW(list) : nullptr;
+}
+
+} // namespace
+
+void User::PrintToFile() {
+    // The print system fills the list after the dialog shows: keys sent before it has a printer
+    // reach an empty list, and Enter then has nothing to print with.
+    EXPECT_TRUE(WaitUntil([] {
+        GtkTreeView* list = ShownPrinterList();
+        return list != nullptr &&
+               gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list), nullptr) > 0;
+    })) << "the print dialog listed no printer";
+    Press(WXK_TAB);
+    EXPECT_TRUE(WaitUntil([] {
+        GtkTreeView* list = ShownPrinterList();
+        return list == nullptr || gtk_widget_has_focus(GTK_WIDGET(list));
+    })) << "Tab did not reach the printer list";
+    Press(WXK_SPACE);
+    EXPECT_TRUE(WaitUntil([] {
+        GtkTreeView* list = ShownPrinterList();
+        return list == nullptr ||
+               gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(list)) > 0;
+    })) << "Space chose no printer";
+    // The dialog's loop ends once it has answered: it is closed only after this step returns.
+    GtkWidget* dialog = ShownPrintDialog();
+    bool answered = dialog == nullptr;
+    const gulong handler =
+        dialog == nullptr
+            ? 0
+            : g_signal_connect(dialog, "response",
+                               G_CALLBACK(+[](GtkDialog*, gint, gpointer flag) {
+                                   *static_cast<bool*>(flag) = true;
+                               }),
+                               &answered);
+    Press(WXK_RETURN);
+    if (!WaitUntil([&] { return answered; })) {
+        ADD_FAILURE() << "the print dialog did not answer Enter; cancelling it";
+        Press(WXK_ESCAPE);
+        // The test has failed already: a dialog deaf to keys is ended from inside.
+        if (!WaitUntil([&] { return answered; }) && dialog != nullptr)
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    }
+    if (handler != 0)
+        g_signal_handler_disconnect(dialog, handler);
+}
+
 FileDialogView ShownFileDialog() {
     FileDialogView view;
     GtkWidget* chooser = nullptr;

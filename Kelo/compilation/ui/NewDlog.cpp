@@ -11,6 +11,7 @@
 #include "Kelo/foundation/LoadSubString.h"
 #include "interfaces/CdrDriver.h"
 #include "platform/afx/wnd/AfxWnd.h"
+#include "platform/afx/wnd/ButtonLabel.h"
 #include "platform/afx/wnd/CButton.h"
 #include "platform/afx/wnd/CTabCtrl.h"
 #include "platform/afx/wnd/CWinApp.h"
@@ -78,14 +79,31 @@ bool RecorderReads() {
     return Capability(driver, CDRCAP_COPYONTHEFLY) != 0 && GetReaderCount() > 0;
 }
 
+// The width of the column of buttons: 80, or what the widest label its buttons may show asks
+// for under the theme. The main button's label follows the passes chosen on the sheet, so every
+// label it may take counts: the column keeps its width while the sheet is open.
+int ButtonColumnWidth(CWnd* button) {
+    wxWindow* window = button ? button->GetWx() : nullptr;
+    int width = kButtonWidth;
+    if (!window)
+        return width;
+    for (UINT id : {IDS_OK, IDS_NEW_BUTTON, IDS_COPY_CD, IDS_WRITE_BUTTON, IDS_SIMULATE_BUTTON,
+                    IDS_SPEED_TEST_BUTTON, IDS_CANCEL, IDS_CD_INFO_BUTTON, IDS_OPEN_BUTTON}) {
+        const wxString label = wxString::FromUTF8(LoadText(id).Str());
+        width = std::max(width, window->GetTextExtent(label).x + afxwnd::PushButtonLabelRoom());
+    }
+    return width;
+}
+
 // The sheet's layout: the type list on the left (125 wide), the tab strip in the middle at its
-// own size, and the column of buttons on the right (80 x 25 each, the extra button at the bottom,
-// level with the tab strip's bottom), all 8 apart. The toolkit's layout keeps it so whenever the
-// sheet changes its size.
+// own size, and the column of buttons on the right (80 x 25 each, wider where a label needs it;
+// the extra button at the bottom, level with the tab strip's bottom), all 8 apart. The toolkit's
+// layout keeps it so whenever the sheet changes its size.
 void ArrangeSheet(CWnd* sheet, CWnd* list, CWnd* tab, CWnd* ok, CWnd* cancel, CWnd* extra) {
     wxWindow* window = sheet->GetWx();
     if (!window || !list->GetWx() || !tab->GetWx())
         return;
+    const int buttonWidth = ButtonColumnWidth(ok);
     // The sheet's own layout holds the tab strip and the buttons already; a window belongs to
     // one layout at a time, so that one goes first.
     window->SetSizer(nullptr);
@@ -93,12 +111,12 @@ void ArrangeSheet(CWnd* sheet, CWnd* list, CWnd* tab, CWnd* ok, CWnd* cancel, CW
     for (CWnd* button : {ok, cancel}) {
         if (!button || !button->GetWx())
             continue;
-        button->GetWx()->SetMinSize(wxSize(kButtonWidth, kButtonHeight));
+        button->GetWx()->SetMinSize(wxSize(buttonWidth, kButtonHeight));
         column->Add(button->GetWx(), 0, wxBOTTOM, kMargin);
     }
     column->AddStretchSpacer();
     if (extra && extra->GetWx()) {
-        extra->GetWx()->SetMinSize(wxSize(kButtonWidth, kButtonHeight));
+        extra->GetWx()->SetMinSize(wxSize(buttonWidth, kButtonHeight));
         column->Add(extra->GetWx(), 0);
     }
     list->GetWx()->SetMinSize(wxSize(kListWidth, -1));

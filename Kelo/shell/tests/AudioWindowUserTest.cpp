@@ -407,9 +407,7 @@ TEST_F(AudioWindowUserTest, WriteCdStopsAtThePauseWarningAndNamesAChangedSource)
         NativeDialogScript print;
         print.Then("Print", [this](const ScreenWindow& dialog) {
             SaveScreenshot(dialog, "audio-print-dialog.png");
-            m_user.Press(WXK_TAB);
-            m_user.Press(WXK_SPACE);
-            m_user.Press(WXK_RETURN);
+            m_user.PrintToFile();
         });
         m_user.ChooseMenuItem('F', 'P');
         EXPECT_TRUE(print.WaitDone()) << "no print dialog came up";

@@ -155,9 +155,7 @@ TEST_F(GermanWindowsUserTest, TheNewSheetAndTheVideoCdWindowSpeakGerman) {
         NativeDialogScript print;
         print.Then("Print", [this](const ScreenWindow& dialog) {
             SaveScreenshot(dialog, "german-vcd-print-dialog.png");
-            m_user.Press(WXK_TAB);
-            m_user.Press(WXK_SPACE);
-            m_user.Press(WXK_RETURN);
+            m_user.PrintToFile();
         });
         m_user.Click(view);
         m_user.ChooseMenuItem('D', 'D');
@@ -177,12 +175,19 @@ TEST_F(GermanWindowsUserTest, TheNewSheetAndTheVideoCdWindowSpeakGerman) {
         EXPECT_EQ(text[end], '1') << text;
     }
 
-    // Write CD with the movie gone says so in German, naming the file, and writes nothing.
+    // Write CD with the movie gone says so in German once the write sheet is confirmed, naming
+    // the file, and writes nothing.
     fs::remove(movie);
     ASSERT_TRUE(WaitActive(Frame()));
     AfxClearMessageBoxLog();
+    ModalScript write;
+    write.Then([&](CWnd* sheet) {
+        EXPECT_NE(dynamic_cast<CNewDlog*>(sheet), nullptr) << TextOf(sheet);
+        m_user.ClickItem(sheet, IDOK);
+    });
     m_user.Click(view);
     m_user.ChooseMenuItem('D', 'r');
+    EXPECT_TRUE(write.WaitDone()) << "no write sheet came up";
     const std::string missing = "Die MPEG-Datei '" + movie +
                                 "' fehlt oder kann nicht gelesen werden.\nDie Video-CD wird nicht "
                                 "geschrieben.";
@@ -222,7 +227,9 @@ TEST_F(GermanWindowsUserTest, TheCopyOptionsAndTheFileDialogsSpeakGerman) {
                 afxwnd::IsButtonLabelCut(options->GetDlgItem(IDC_COPY_ON_THE_FLY)->GetWx()));
             for (int id : {IDOK, IDCANCEL}) {
                 if (CWnd* button = sheet->GetDlgItem(id)) {
-                    EXPECT_FALSE(afxwnd::IsButtonLabelCut(button->GetWx())) << TextOf(button);
+                    EXPECT_TRUE(WaitShown(button));
+                    EXPECT_TRUE(WaitUntil([&] { return !afxwnd::IsButtonLabelCut(button->GetWx()); }))
+                        << TextOf(button);
                 }
             }
             SaveScreenshot(sheet, "german-copy-options.png");

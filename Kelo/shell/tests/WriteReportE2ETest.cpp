@@ -181,9 +181,7 @@ protected:
             const fs::path previous = fs::current_path();
             fs::current_path(m_dir.Path());
             print.Then("Print", [this](const ScreenWindow&) {
-                m_user.Press(WXK_TAB);
-                m_user.Press(WXK_SPACE);
-                m_user.Press(WXK_RETURN);
+                m_user.PrintToFile();
             });
             m_user.ClickItem(status, IDC_STATUS_PRINT);
             EXPECT_TRUE(print.WaitDone());

@@ -39,12 +39,25 @@ bool IsButtonLabelCut(wxWindow* button) {
     if (std::none_of(text.begin(), text.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
         return false;
-    // The width the button asks for its whole label against the width it was given or the
-    // toolkit gave it, the wider: known as soon as the button is made, where the ellipsis is
-    // drawn only after the toolkit's next layout.
-    int natural = 0;
-    gtk_widget_get_preferred_width(widget, nullptr, &natural);
-    return natural > std::max(button->GetSize().x, gtk_widget_get_allocated_width(widget));
+    const bool shrinks = gtk_label_get_ellipsize(GTK_LABEL(label)) != PANGO_ELLIPSIZE_NONE;
+    const bool laidOut = gtk_widget_get_mapped(label) && gtk_widget_get_allocated_width(label) > 1;
+    int textWidth = 0;
+    gtk_widget_get_preferred_width(label, nullptr, &textWidth);
+    if (shrinks) {
+        // A label that may shrink ends in an ellipsis where its room is less than its text: once
+        // laid out, that room; before, the width the button asks for its whole label against
+        // the width it was given (the ellipsis is drawn only after the toolkit's next layout).
+        if (laidOut)
+            return textWidth > gtk_widget_get_allocated_width(label);
+        int natural = 0;
+        gtk_widget_get_preferred_width(widget, nullptr, &natural);
+        return natural > button->GetSize().x;
+    }
+    // A label that does not shrink is drawn whole about its middle, over the theme's padding
+    // where its room is less: cut only where the button's face is narrower than the text.
+    constexpr int kFrame = 2;
+    const int face = laidOut ? gtk_widget_get_allocated_width(widget) : button->GetSize().x;
+    return textWidth > face - 2 * kFrame;
 }
 
 namespace {
