@@ -27,7 +27,10 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN")
 # KELO_UNITY=OFF compiles every source on its own, as an editor's single-file build does.
 option(KELO_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(KELO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
-option(KELO_UNITY_TESTS "Compile the test programs in batches too" OFF)
+option(KELO_UNITY_TESTS "Compile the test programs in batches too" ON)
+# KELO_GUI_TESTS=OFF leaves out the test programs that work the windows (label "gui"): a build
+# whose GUI tests no one runs (the release build's tests on a small machine) does not compile them.
+option(KELO_GUI_TESTS "Build the tests that work the windows" ON)
 if(KELO_UNITY)
   # Every target the tree defines after this point; the tree builds no outside project.
   set(CMAKE_UNITY_BUILD ON)
@@ -182,12 +185,13 @@ function(kelo_program name)
   endif()
 endfunction()
 
-# kelo_test(Name SOURCES ... [LINKS ...] [LABELS ...] [DEPENDS targets...])
+# kelo_test(Name SOURCES ... [ALONE sources...] [LINKS ...] [LABELS ...] [DEPENDS targets...])
 # A GoogleTest program in the program folder: one a folder, with all the folder's test sources,
 # one a line, so that a new test file is one more line (a folder may keep a second program where
 # the first cannot hold its tests: one under a display beside one without, a different main).
 # GUI tests carry the label "gui", run under a private display and fail on a warning or critical
-# of the toolkit. DEPENDS names plug-ins the test loads at run time.
+# of the toolkit. DEPENDS names plug-ins the test loads at run time. ALONE names sources of SOURCES
+# that a unity build compiles each on its own: files whose helpers share names with another file's.
 #
 # The program runs as one CTest entry per source file that defines tests, "Name.<file stem>"
 # (a program of a single such file has the one entry "Name"): each runs the suites its file
@@ -200,12 +204,19 @@ function(kelo_test name)
   if(NOT KELO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(K "" "" "SOURCES;LINKS;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(K "" "" "SOURCES;ALONE;LINKS;LABELS;DEPENDS" ${ARGN})
+  if("gui" IN_LIST K_LABELS AND NOT KELO_GUI_TESTS)
+    return()
+  endif()
   add_executable(${name} ${K_SOURCES})
+  if(K_ALONE)
+    set_source_files_properties(${K_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   _kelo_common(${name})
   target_link_libraries(${name} PRIVATE ${K_LINKS} KeloTesting GTest::gtest GTest::gtest_main GTest::gmock)
-  # A test program compiles its sources one by one unless KELO_UNITY_TESTS asks for batches: its
-  # files each keep their own fixtures and helpers under names that other files reuse.
+  # A test program compiles its sources in batches as well (KELO_UNITY_TESTS=OFF compiles them one
+  # by one): a file whose fixtures or helpers take names another file of the program uses is
+  # listed under ALONE.
   if(KELO_UNITY AND KELO_UNITY_TESTS)
     # A fixture in an anonymous namespace is a file's own; in a unity batch GCC sees the source
     # as an included file and warns of the test classes that derive from it.

@@ -953,8 +953,7 @@ void User::PrintToFile() {
     const gulong handler =
         dialog == nullptr
             ? 0
-            : g_signal_connect(dialog, "response",
-                               G_CALLBACK(+[](GtkDialog*, gint, gpointer flag) {
+            : g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer flag) {
                                    *static_cast<bool*>(flag) = true;
                                }),
                                &answered);

@@ -228,8 +228,9 @@ TEST_F(GermanWindowsUserTest, TheCopyOptionsAndTheFileDialogsSpeakGerman) {
             for (int id : {IDOK, IDCANCEL}) {
                 if (CWnd* button = sheet->GetDlgItem(id)) {
                     EXPECT_TRUE(WaitShown(button));
-                    EXPECT_TRUE(WaitUntil([&] { return !afxwnd::IsButtonLabelCut(button->GetWx()); }))
-                        << TextOf(button);
+                    EXPECT_TRUE(WaitUntil([&] {
+                        return !afxwnd::IsButtonLabelCut(button->GetWx());
+                    })) << TextOf(button);
                 }
             }
             SaveScreenshot(sheet, "german-copy-options.png");

@@ -180,9 +180,7 @@ protected:
             // Enter. The print system puts the file into the current folder.
             const fs::path previous = fs::current_path();
             fs::current_path(m_dir.Path());
-            print.Then("Print", [this](const ScreenWindow&) {
-                m_user.PrintToFile();
-            });
+            print.Then("Print", [this](const ScreenWindow&) { m_user.PrintToFile(); });
             m_user.ClickItem(status, IDC_STATUS_PRINT);
             EXPECT_TRUE(print.WaitDone());
             EXPECT_TRUE(WaitUntil([&] { return fs::exists(m_dir / "output.pdf"); }))
