@@ -59,6 +59,8 @@ TEST_F(HelpPropertySheetTest, TabHelpShowsThePageTopic) {
     sheet.AddPage(&plainPage);
     ASSERT_TRUE(sheet.Create());
     AfxPumpPending();
+    // The points below are read on the screen: the window manager places the sheet first.
+    ASSERT_TRUE(kelotest::gui::WaitShown(&sheet));
     EXPECT_NE(0u, sheet.GetExStyle() & WS_EX_CONTEXTHELP);
     EXPECT_EQ(nullptr, app.GetHelpOwner()) << "sheets leave the help owner alone";
 
