@@ -109,8 +109,12 @@ public:
                     std::max(a->right, b->right), std::max(a->bottom, b->bottom));
         return !IsRectEmpty();
     }
-    BOOL operator==(const RECT& r) const { return EqualRect(&r); }
-    BOOL operator!=(const RECT& r) const { return !EqualRect(&r); }
+    bool operator==(const RECT& r) const { return EqualRect(&r) != FALSE; }
+    bool operator!=(const RECT& r) const { return EqualRect(&r) == FALSE; }
+    // Two rectangles of this class: one best match, where C++20 would also try the other's
+    // operator with its operands reversed.
+    bool operator==(const CRect& r) const { return EqualRect(&r) != FALSE; }
+    bool operator!=(const CRect& r) const { return EqualRect(&r) == FALSE; }
     void operator+=(POINT p) { OffsetRect(p); }
     void operator-=(POINT p) { OffsetRect(-p.x, -p.y); }
     CRect operator+(POINT p) const {

@@ -989,7 +989,7 @@ TEST_F(IsoSessionTest, ADiscThatWentOnWithoutTheCompilationIsNotWrittenFromItsOl
     {
         CPromptScript prompts;
         prompts.boxAnswers[0] = IDNO; // the warning; the test's script does not hold its text
-        prompts.onWait = [this](UINT id, CDialog* dialog) { return PollOnce(id, dialog); };
+        prompts.onWait = [](UINT id, CDialog* dialog) { return PollOnce(id, dialog); };
         Events().clear();
         stale.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, m_recorder.GetMaxWriteSpeed(), 1);
         stale.BurnCD(stale.GetInterface());
