@@ -281,13 +281,16 @@ TEST_F(ShellUserTest, AForeignImageOnTheCommandLineAsksInFrontOfTheMainWindow) {
         EXPECT_NE(dynamic_cast<CDlgForeignImageFile*>(question), nullptr);
         EXPECT_TRUE(Frame() != nullptr && Frame()->IsWindowVisible())
             << "the question came before the main window";
-        EXPECT_TRUE(IsOnTop(question)) << "the question is hidden beneath another window";
+        // The main window's own start may raise it once more while the question comes up: the
+        // question must end in front of it.
+        EXPECT_TRUE(WaitUntil([&] { return IsOnTop(question); }))
+            << "the question is hidden beneath another window";
         SaveScreen("kelo-foreign-question.png");
         user.Press(WXK_RETURN);
     });
     script.Then([&](CWnd* settings) {
         EXPECT_NE(dynamic_cast<CDlgForeignImageSettings*>(settings), nullptr);
-        EXPECT_TRUE(IsOnTop(settings));
+        EXPECT_TRUE(WaitUntil([&] { return IsOnTop(settings); }));
         SaveScreenshot(settings, "kelo-foreign-image-settings.png");
         user.Press(WXK_ESCAPE);
     });
