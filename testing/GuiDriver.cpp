@@ -868,7 +868,7 @@ std::vector<long> LongProperty(Display* display, Window window, const char* name
 
 namespace {
 
-// The file list of a file dialog: a mapped tree view whose rows are files.
+// The column of a tree model that holds files (a file dialog's list), or -1.
 int FileColumn(GtkTreeModel* model) {
     for (int c = 0; model != nullptr && c < gtk_tree_model_get_n_columns(model); ++c)
         if (gtk_tree_model_get_column_type(model, c) == G_TYPE_FILE)
@@ -876,54 +876,50 @@ int FileColumn(GtkTreeModel* model) {
     return -1;
 }
 
-void FindFileList(GtkWidget* widget, gpointer found) {
-    auto* list = static_cast<GtkWidget**>(found);
-    if (*list != nullptr || !gtk_widget_get_mapped(widget))
-        return;
-    if (GTK_IS_TREE_VIEW(widget) &&
-        FileColumn(gtk_tree_view_get_model(GTK_TREE_VIEW(widget))) >= 0) {
-        *list = widget;
-        return;
-    }
-    if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(GTK_CONTAINER(widget), FindFileList, found);
+// The first tree view on screen below `widget`, in the toolkit's order, that `accept` takes.
+GtkTreeView* ShownTreeView(GtkWidget* widget, bool (*accept)(GtkTreeView*)) {
+    if (widget == nullptr || !gtk_widget_get_mapped(widget))
+        return nullptr;
+    if (GTK_IS_TREE_VIEW(widget) && accept(GTK_TREE_VIEW(widget)))
+        return GTK_TREE_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    struct Search {
+        bool (*accept)(GtkTreeView*);
+        GtkTreeView* found;
+    } search{accept, nullptr};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto* s = static_cast<Search*>(data);
+            if (s->found == nullptr)
+                s->found = ShownTreeView(child, s->accept);
+        },
+        &search);
+    return search.found;
 }
 
-} // namespace
-
-namespace {
-
-// The printer list of the toolkit's print dialog: the first tree view of its page on screen.
-void FindPrinterList(GtkWidget* widget, gpointer found) {
-    auto* list = static_cast<GtkWidget**>(found);
-    if (*list != nullptr || !gtk_widget_get_mapped(widget))
-        return;
-    if (GTK_IS_TREE_VIEW(widget)) {
-        *list = widget;
-        return;
-    }
-    if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(GTK_CONTAINER(widget), FindPrinterList, found);
+// The first of the toolkit's own top-level windows on screen that `is` takes, else null.
+GtkWidget* ShownToplevel(bool (*is)(GtkWidget*)) {
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr && found == nullptr; l = l->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && is(GTK_WIDGET(l->data)))
+            found = GTK_WIDGET(l->data);
+    g_list_free(tops);
+    return found;
 }
 
 // The print dialog on screen, else null.
 GtkWidget* ShownPrintDialog() {
-    GtkWidget* dialog = nullptr;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l != nullptr && dialog == nullptr; l = l->next)
-        if (g_strcmp0(G_OBJECT_TYPE_NAME(l->data), "GtkPrintUnixDialog") == 0 &&
-            gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-            dialog = GTK_WIDGET(l->data);
-    g_list_free(tops);
-    return dialog;
+    return ShownToplevel(
+        [](GtkWidget* w) { return g_strcmp0(G_OBJECT_TYPE_NAME(w), "GtkPrintUnixDialog") == 0; });
 }
 
-// The print dialog's printer list while the dialog is on screen, else null.
+// The print dialog's printer list (the first tree view of its page on screen) while the dialog
+// is on screen, else null.
 GtkTreeView* ShownPrinterList() {
-    GtkWidget* list = nullptr;
-    if (GtkWidget* dialog = ShownPrintDialog())
-        FindPrinterList(dialog, &list);
-    return list != nullptr ? GTK_TREE_VIEW(list) : nullptr;
+    return ShownTreeView(ShownPrintDialog(), [](GtkTreeView*) { return true; });
 }
 
 } // namespace
@@ -971,12 +967,8 @@ void User::PrintToFile() {
 
 FileDialogView ShownFileDialog() {
     FileDialogView view;
-    GtkWidget* chooser = nullptr;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l != nullptr && chooser == nullptr; l = l->next)
-        if (GTK_IS_FILE_CHOOSER(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-            chooser = GTK_WIDGET(l->data);
-    g_list_free(tops);
+    GtkWidget* chooser =
+        ShownToplevel([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER(w) != FALSE; });
     if (chooser == nullptr)
         return view;
     if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) {
@@ -990,11 +982,10 @@ FileDialogView ShownFileDialog() {
         g_free(base);
     }
     g_slist_free_full(chosen, g_free);
-    GtkWidget* list = nullptr;
-    FindFileList(chooser, &list);
-    if (list == nullptr)
+    GtkTreeView* tree = ShownTreeView(
+        chooser, [](GtkTreeView* t) { return FileColumn(gtk_tree_view_get_model(t)) >= 0; });
+    if (tree == nullptr)
         return view;
-    GtkTreeView* tree = GTK_TREE_VIEW(list);
     GtkTreeModel* model = gtk_tree_view_get_model(tree);
     const int column = FileColumn(model);
     GtkTreeIter iter;

@@ -129,7 +129,8 @@ public:
     // Answers the toolkit's print dialog on screen as a person prints to a file: once the print
     // system has listed its printers, into the printer list (Tab), its first printer ("Print to
     // File", the only one without a print system; Space), Enter. Waits until the dialog has
-    // gone; one that stays is cancelled (Escape) and fails the test, so its loop never waits on.
+    // answered; one that does not is cancelled (Escape) and fails the test, so its loop never
+    // waits on.
     void PrintToFile();
 
 private:

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string>
 
 #include <gtk/gtk.h>
 
@@ -27,6 +26,11 @@ void LetButtonLabelShrink(wxWindow* button) {
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
 }
 
+bool IsLabelOfMarks(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 bool IsButtonLabelCut(wxWindow* button) {
     auto* widget = button ? static_cast<GtkWidget*>(button->GetHandle()) : nullptr;
     if (!widget || !GTK_IS_BUTTON(widget))
@@ -34,10 +38,7 @@ bool IsButtonLabelCut(wxWindow* button) {
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
     if (!label || !GTK_IS_LABEL(label))
         return false;
-    // A label of marks alone, such as a browse button's "....", says the same in its ellipsis.
-    const std::string text = gtk_label_get_text(GTK_LABEL(label));
-    if (std::none_of(text.begin(), text.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    if (IsLabelOfMarks(gtk_label_get_text(GTK_LABEL(label))))
         return false;
     const bool shrinks = gtk_label_get_ellipsize(GTK_LABEL(label)) != PANGO_ELLIPSIZE_NONE;
     const bool laidOut = gtk_widget_get_mapped(label) && gtk_widget_get_allocated_width(label) > 1;

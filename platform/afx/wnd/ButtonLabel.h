@@ -4,6 +4,8 @@
 
 #include <wx/gdicmn.h>
 
+#include <string_view>
+
 class wxWindow;
 
 namespace afxwnd {
@@ -11,6 +13,10 @@ namespace afxwnd {
 // Lets the button's label end in an ellipsis where the button is narrower than the label, as the
 // system clips it, instead of the toolkit asking for the label's whole width.
 void LetButtonLabelShrink(wxWindow* button);
+
+// Whether a label is of marks alone, such as a browse button's "...": it says the same in an
+// ellipsis, so its button may be narrower than it without the label being cut.
+bool IsLabelOfMarks(std::string_view text);
 
 // Whether the label of a push button, check box or radio button is cut short (the button is
 // narrower than its whole label asks, so the label ends in the ellipsis); false for a label of

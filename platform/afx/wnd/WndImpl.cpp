@@ -1091,8 +1091,7 @@ int LabelWidthNeeded(const AfxDialogItem& item, wxDC& dc) {
         case BS_DEFPUSHBUTTON:
             // A button of marks alone, such as a browse button's "...", is drawn as narrow as its
             // template has it: its label gives way, and the form keeps its width.
-            if (std::none_of(item.text.begin(), item.text.end(),
-                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            if (IsLabelOfMarks(item.text))
                 return 0;
             extra = PushButtonLabelRoom();
             break;
