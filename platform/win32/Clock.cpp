@@ -239,10 +239,11 @@ std::time_t UnixTimeFromFileTime(const FILETIME& fileTime) {
     return static_cast<std::time_t>(seconds);
 }
 
-void SetClockForTesting(std::function<DWORD()> source) {
+std::function<DWORD()> SetClockForTesting(std::function<DWORD()> source) {
     auto& t = Ticks();
     std::lock_guard guard(t.lock);
-    t.source = std::move(source);
+    std::swap(t.source, source);
+    return source;
 }
 
 void SetSleepForTesting(std::function<void(DWORD)> sleep) {

@@ -72,8 +72,9 @@ FILETIME FileTimeFromUnixTime(std::time_t seconds, long nanoseconds = 0);
 std::time_t UnixTimeFromFileTime(const FILETIME& fileTime);
 
 // A test replaces the millisecond counter with its own source (an empty function restores the
-// real clock), or shifts the real one by an offset, e.g. to put it just before its wrap.
-void SetClockForTesting(std::function<DWORD()> source);
+// real clock) and gets back the source that was in place, or shifts the real one by an offset,
+// e.g. to put it just before its wrap.
+std::function<DWORD()> SetClockForTesting(std::function<DWORD()> source);
 void SetTickOffsetForTesting(DWORD offset);
 // A test replaces Sleep with its own wait (an empty function restores the real one): with both
 // the counter and Sleep on a test clock, the host's waits cost no real time.

@@ -61,6 +61,11 @@ CBurnStatusDlg::FinishHook& TheFinishHook() {
     return hook;
 }
 
+CBurnStatusDlg::PhaseHook& ThePhaseHook() {
+    static CBurnStatusDlg::PhaseHook hook;
+    return hook;
+}
+
 // clang-format off
 const DWORD kBurnStatusHelpIds[] = {
     IDD_BURN_STATUS,              kHelpIdDialogBase + IDD_BURN_STATUS,
@@ -182,6 +187,10 @@ CBurnStatusDlg::~CBurnStatusDlg() {
 
 void CBurnStatusDlg::SetFinishHook(FinishHook hook) {
     TheFinishHook() = std::move(hook);
+}
+
+void CBurnStatusDlg::SetPhaseHook(PhaseHook hook) {
+    ThePhaseHook() = std::move(hook);
 }
 
 const DWORD* CBurnStatusDlg::GetHelpIDs() {
@@ -397,6 +406,8 @@ void CBurnStatusDlg::PostPhaseMessage(int code) {
     }
     if (m_bListActive)
         RefreshMessageList();
+    if (ThePhaseHook())
+        ThePhaseHook()(code);
 }
 
 bool CBurnStatusDlg::TrackAtOnceChosen() const {

@@ -106,6 +106,10 @@ public:
     // box was answered and may press its buttons; the dialog runs modally while it stays open.
     using FinishHook = std::function<void(CBurnStatusDlg*)>;
     static void SetFinishHook(FinishHook hook);
+    // Tests follow the run's phases with this hook: it gets each phase code once its record is in
+    // the error list.
+    using PhaseHook = std::function<void(int code)>;
+    static void SetPhaseHook(PhaseHook hook);
 
     // The timer that refreshes the list and the elapsed time.
     static constexpr UINT_PTR kRefreshTimer = 1;
