@@ -367,6 +367,11 @@ function(_kelo_test_apply name test kind scope)
   if(labels)
     set_tests_properties(${test} PROPERTIES LABELS "${labels}")
   endif()
+  # A program of windows takes several minutes on a busy machine of two cores (a person's steps,
+  # each waiting for the display); the limit is there for a test that hangs.
+  if("gui" IN_LIST labels)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 1200)
+  endif()
   get_property(unset GLOBAL PROPERTY KELO_TEST_${name}_UNSET)
   foreach(variable IN LISTS unset)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${variable}=unset:")
