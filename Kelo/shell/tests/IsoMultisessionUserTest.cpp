@@ -24,6 +24,7 @@
 #include "emulated/MmcRecorder.h"
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
+#include "testing/CdrTestSupport.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -60,8 +61,10 @@ protected:
         kelotest::WriteFileText(m_src / "sub" / "drop.txt", "taken out before the first write\n");
         fs::create_directories(m_dir.Path() / "later");
         kelotest::WriteFileText(m_dir.Path() / "later" / "new.txt", "the second session\n");
-        // A run that ends with a report waits for its button.
+        // A run that ends with a report waits for its button; what it reported is kept for the
+        // message of a failed step (Discard clears the list).
         CBurnStatusDlg::SetFinishHook([this](CBurnStatusDlg* status) {
+            m_lastRun = cdrtest::ErrorList();
             EXPECT_TRUE(WaitActive(status));
             m_user.ClickItem(status, IDC_STATUS_DISCARD);
         });
@@ -118,7 +121,14 @@ protected:
     void CloseTheTray() { m_mmc->InsertDisc(m_mmc->RemoveDisc()); }
     // A write ends with the disc out of the drive: the state to wait for before it is looked at.
     bool WaitForTheWrite() {
-        return WaitFor("the disc ejected after the write", [this] { return m_mmc->TrayOpen(); });
+        const bool ejected =
+            WaitFor("the disc ejected after the write", [this] { return m_mmc->TrayOpen(); });
+        if (!ejected)
+            ADD_FAILURE() << "the last run reported:\n"
+                          << m_lastRun << "\nthe error list now:\n"
+                          << cdrtest::ErrorList() << "\nthe messages shown: "
+                          << testing::PrintToString(Messages());
+        return ejected;
     }
 
     // The disc continued from another compilation, as another program would: it takes over the
@@ -148,6 +158,7 @@ protected:
     aspi::CMmcRecorder* m_mmc = nullptr;
     const fs::path m_src = m_dir.Path() / "src";
     int m_staleAnswer = IDNO;
+    std::string m_lastRun;
 };
 
 TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnasked) {

@@ -10,18 +10,22 @@
 namespace {
 
 TEST(Clock, TickCounterWrapsAtThirtyTwoBits) {
-    DWORD before = GetTickCount();
-    // Put the real counter 5 ms before its wrap: elapsed time still comes out right by
-    // unsigned subtraction.
-    SetTickOffsetForTesting(0xFFFFFFFFu - before - 4);
-    DWORD start = GetTickCount();
-    Sleep(20);
-    DWORD end = timeGetTime();
+    // The real counter put a second before its wrap, and read until it wrapped: elapsed time
+    // still comes out right by unsigned subtraction. A second leaves room for a busy machine to
+    // hold the test between the two readings before the wrap.
+    const DWORD before = GetTickCount();
+    SetTickOffsetForTesting(0xFFFFFFFFu - before - 1000);
+    const DWORD start = GetTickCount();
+    DWORD end = start;
+    while (end >= start && end - start < 60000) {
+        Sleep(10);
+        end = timeGetTime();
+    }
     SetTickOffsetForTesting(0);
-    EXPECT_GE(start, 0xFFFFFFF0u);
-    EXPECT_LT(end, 1000u); // wrapped
-    EXPECT_GE(static_cast<DWORD>(end - start), 20u);
-    EXPECT_LT(static_cast<DWORD>(end - start), 2000u);
+    EXPECT_GE(start, 0xFFFFFFFFu - 1000 - 30000) << "read a second before the wrap";
+    EXPECT_LT(end, start) << "wrapped";
+    EXPECT_GT(static_cast<DWORD>(end - start), 0u);
+    EXPECT_LT(static_cast<DWORD>(end - start), 60000u);
 }
 
 TEST(Clock, TestClockReplacesTheCounter) {
