@@ -126,8 +126,8 @@ protected:
         if (!ejected)
             ADD_FAILURE() << "the last run reported:\n"
                           << m_lastRun << "\nthe error list now:\n"
-                          << cdrtest::ErrorList() << "\nthe messages shown: "
-                          << testing::PrintToString(Messages());
+                          << cdrtest::ErrorList()
+                          << "\nthe messages shown: " << testing::PrintToString(Messages());
         return ejected;
     }
 
