@@ -3,6 +3,7 @@
 #include "base/PFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -132,14 +133,17 @@ int CSndFileTrack::Read(void* buffer, unsigned bytes) {
         const std::int64_t count = std::min({wanted, kFramesPerDecode, m_llFrames - frame});
         if (!Decode(frame, count))
             return -1;
-        // CD audio is little-endian, whatever the machine's order.
+        // CD audio is little-endian, whatever the machine's order: on a little-endian machine
+        // the decoded samples are already the track's bytes.
         const std::int64_t available = std::min(count * kFrameBytes - skip, remaining);
-        for (std::int64_t i = 0; i < available; ++i) {
-            const std::int64_t at = skip + i;
-            const auto sample =
-                static_cast<unsigned short>(m_samples[static_cast<std::size_t>(at / 2)]);
-            *out++ = static_cast<unsigned char>(at % 2 ? sample >> 8 : sample & 0xFF);
+        const auto* samples = reinterpret_cast<const unsigned char*>(m_samples.data());
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, samples + skip, static_cast<std::size_t>(available));
+        } else {
+            for (std::int64_t i = 0; i < available; ++i)
+                out[i] = samples[static_cast<std::size_t>((skip + i) ^ 1)];
         }
+        out += available;
         remaining -= available;
         m_llPosition += available;
     }
