@@ -35,12 +35,7 @@ namespace {
 // The source name of every failure this routine forwards to a driver.
 constexpr const char kBurnSource[] = "Burncd";
 
-// Phase codes of the pass frames.
-constexpr int kPhaseCacheStart = 24;
-constexpr int kPhaseMeasureStart = 28;
-constexpr int kPhaseSimulateStart = 32;
-constexpr int kPhaseWriteStart = 36;
-constexpr int kPhaseUserAbort = 40;
+// Phase codes of the run beside those of the passes (BurnStatus.h).
 constexpr int kPhaseTooLarge = 41;
 constexpr int kPhasePrepareFailed = 56;
 // The done, failed and aborted phases follow the start phase.

@@ -10,11 +10,6 @@ namespace {
 // The source name the phase records carry.
 constexpr const char kStatusSource[] = "dlgbrnst";
 
-constexpr int kStatusPhaseUserAbort = 40;
-constexpr int kStatusPhaseMeasureStart = 28;
-constexpr int kPhaseMeasureDone = 29;
-constexpr int kPhaseMeasureFailed = 30;
-
 } // namespace
 
 namespace burnstatus {
@@ -55,7 +50,7 @@ CPlainBurnStatus::~CPlainBurnStatus() {
 
 void CPlainBurnStatus::Cancel() {
     m_bCancel = 1;
-    new CPhaseMessage(kStatusSource, __LINE__, kStatusPhaseUserAbort, m_nSpeed);
+    new CPhaseMessage(kStatusSource, __LINE__, kPhaseUserAbort, m_nSpeed);
 }
 
 void CPlainBurnStatus::SetSizes(int blocks, int bytes) {
@@ -115,7 +110,7 @@ void CPlainBurnStatus::ShowSpeed(int /*rate*/) {}
 void CPlainBurnStatus::PostPhaseMessage(int code) {
     m_nProgressFloor = 0;
     new CPhaseMessage(kStatusSource, __LINE__, code, m_nSpeed);
-    if (code == kStatusPhaseMeasureStart)
+    if (code == kPhaseMeasureStart)
         m_bMeasuring = 1;
     else if (code == kPhaseMeasureDone || code == kPhaseMeasureFailed)
         m_bMeasuring = 0;

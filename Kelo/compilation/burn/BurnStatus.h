@@ -41,6 +41,15 @@ constexpr int kBurnStatusDiscard = 1303;
 // The speed field's value before anything is known.
 constexpr int kBurnStatusStartSpeed = 4800;
 
+// Phase codes of the burn routine's passes, as it posts them to its status display.
+constexpr int kPhaseCacheStart = 24;
+constexpr int kPhaseMeasureStart = 28;
+constexpr int kPhaseMeasureDone = 29;
+constexpr int kPhaseMeasureFailed = 30;
+constexpr int kPhaseSimulateStart = 32;
+constexpr int kPhaseWriteStart = 36;
+constexpr int kPhaseUserAbort = 40;
+
 // What every status display does alike, the plain object and the dialog.
 namespace burnstatus {
 // Runs the application's waiting messages, if there is an application; always 0.

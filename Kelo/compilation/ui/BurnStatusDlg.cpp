@@ -28,15 +28,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Phase codes the dialog reacts to (the burn routine's and the write chain's).
+// Phase codes the dialog reacts to beside the burn routine's (BurnStatus.h): the write chain's.
 constexpr int kPhaseReadCD = 20;
-constexpr int kPhaseCacheStart = 24;
-constexpr int kPhaseMeasureStart = 28;
-constexpr int kPhaseMeasureDone = 29;
-constexpr int kPhaseMeasureFailed = 30;
-constexpr int kPhaseSimulateStart = 32;
-constexpr int kPhaseWriteStart = 36;
-constexpr int kPhaseUserAbort = 40;
 constexpr int kPhaseNoTexts = 16;
 // Phases of the write chain that cannot be stopped half-way.
 constexpr int kPhaseStartDao = 42;

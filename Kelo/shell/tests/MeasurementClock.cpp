@@ -38,8 +38,7 @@ class MeasurementClock : public ::testing::Environment {
 public:
     void SetUp() override {
         CBurnStatusDlg::SetPhaseHook([](int code) {
-            constexpr int kMeasureStart = 28;
-            if (code == kMeasureStart)
+            if (code == kPhaseMeasureStart)
                 Hold();
             else
                 Release();
