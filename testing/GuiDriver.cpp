@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/combo.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -15,6 +16,7 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/vlbox.h>
 #include <wx/weakref.h>
 
 #include <gtk/gtk.h>
@@ -536,6 +538,72 @@ bool User::ClickToFocus(const CWnd* field) {
                       << (ToolkitFocusIn(w) ? "in" : "not in") << " the field, the program's on "
                       << FocusName();
     return focused;
+}
+
+bool User::ChooseInList(const CWnd* box, int key) {
+    const HWND handle = box != nullptr ? box->GetSafeHwnd() : nullptr;
+    auto* combo = dynamic_cast<wxComboCtrl*>(WxOf(box));
+    EXPECT_NE(combo, nullptr) << "no drop-down list box";
+    if (combo == nullptr)
+        return false;
+    auto alive = [handle] { return ::IsWindow(handle) != FALSE; };
+    auto open = [&] { return alive() && combo->IsPopupShown() && MenuShown(); };
+    // The presses that reach the box or a window of it.
+    int pressed = 0;
+    auto note = [&pressed](wxMouseEvent& e) {
+        ++pressed;
+        e.Skip();
+    };
+    std::vector<wxWindow*> parts{combo};
+    for (wxWindow* child : combo->GetChildren())
+        parts.push_back(child);
+    for (wxWindow* part : parts)
+        part->Bind(wxEVT_LEFT_DOWN, note);
+    const Clock::time_point until = Clock::now() + GiveUpAfter();
+    int clicks = 0;
+    int reached = 0;
+    while (alive() && !combo->IsPopupShown() && Clock::now() < until) {
+        if (!WaitUntil([&] { return alive() && IsShown(combo); }))
+            break;
+        pressed = 0;
+        ++clicks;
+        Click(combo);
+        // Deliver has let the program dispatch what the click made: a press that has not come
+        // by now went to another window (the box not yet where the server routes the click),
+        // and one that came has opened the list, unless the toolkit let it pass (it takes no
+        // click on the box for a moment after its list closed). Either way the click is sent
+        // again; one that opened the list is not.
+        if (pressed > 0)
+            ++reached;
+    }
+    if (alive())
+        for (wxWindow* part : parts)
+            part->Unbind(wxEVT_LEFT_DOWN, note);
+    if (!WaitUntil(open)) {
+        ADD_FAILURE() << "gave up waiting for the list of the drop-down box to open after "
+                      << clicks << " clicks, " << reached
+                      << " of them reaching it; the focus is on " << FocusName();
+        return false;
+    }
+    // The list has the keys while it is open: its mark moves with them.
+    auto* rows = dynamic_cast<wxVListBox*>(combo->GetPopupControl()->GetControl());
+    const int before = rows != nullptr ? rows->GetSelection() : wxNOT_FOUND;
+    Press(key);
+    if (rows != nullptr && !WaitUntil([&] { return !open() || rows->GetSelection() != before; })) {
+        ADD_FAILURE() << "gave up waiting for the mark of the open list to move from row " << before
+                      << "; the focus is on " << FocusName();
+        return false;
+    }
+    if (!open()) {
+        ADD_FAILURE() << "the list of the drop-down box closed before its choice was taken";
+        return false;
+    }
+    Press(WXK_RETURN);
+    if (!WaitUntil([&] { return !alive() || (!combo->IsPopupShown() && !MenuShown()); })) {
+        ADD_FAILURE() << "gave up waiting for the list of the drop-down box to close on Return";
+        return false;
+    }
+    return true;
 }
 
 bool User::ClickItem(const CWnd* dialog, int id) {

@@ -133,10 +133,7 @@ protected:
         CComboBox& sources = options->GetSourceList();
         ASSERT_EQ(sources.GetCount(), 2);
         ASSERT_EQ(sources.GetCurSel(), 0);
-        m_user.Click(&sources);
-        Deliver();
-        m_user.Press(WXK_DOWN);
-        m_user.Press(WXK_RETURN);
+        ASSERT_TRUE(m_user.ChooseInList(&sources, WXK_DOWN));
         ASSERT_TRUE(WaitUntil([&] { return options->GetSourceIndex() == 1; }));
         EXPECT_FALSE(Checked(options, IDC_COPY_ON_THE_FLY));
     }

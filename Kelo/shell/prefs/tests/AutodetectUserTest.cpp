@@ -104,14 +104,9 @@ protected:
     }
     // Opens a drop-down list with a click and moves its choice by one entry with the keyboard.
     void ChooseNext(CComboBox& box, int key, int expected) {
-        m_user.Click(&box);
-        // The click has been handled, the list opened with it: the keys go to the list.
-        Deliver();
-        m_user.Press(key);
-        m_user.Press(WXK_RETURN);
+        EXPECT_TRUE(m_user.ChooseInList(&box, key));
         EXPECT_TRUE(WaitUntil([&] { return box.GetCurSel() == expected; }))
             << "now " << box.GetCurSel();
-        Deliver();
     }
     static std::string Text(CWnd* dialog, int id) {
         CString text;
