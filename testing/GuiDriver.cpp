@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelotest::gui {
@@ -479,6 +480,36 @@ bool ToolkitFocusIn(wxWindow* w) {
     return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
 }
 
+// Counts the presses of the left button that reach a window or a window of it (the entry of a
+// combo box), for as long as it lives.
+class PressCounter {
+public:
+    explicit PressCounter(wxWindow* window) {
+        m_parts.emplace_back(window);
+        for (wxWindow* child : window->GetChildren())
+            m_parts.emplace_back(child);
+        for (wxWindow* part : m_parts)
+            part->Bind(wxEVT_LEFT_DOWN, &PressCounter::Note, this);
+    }
+    ~PressCounter() {
+        for (const wxWeakRef<wxWindow>& part : m_parts)
+            if (part)
+                part->Unbind(wxEVT_LEFT_DOWN, &PressCounter::Note, this);
+    }
+    PressCounter(const PressCounter&) = delete;
+    PressCounter& operator=(const PressCounter&) = delete;
+    // The presses since the last call.
+    int Take() { return std::exchange(m_pressed, 0); }
+
+private:
+    void Note(wxMouseEvent& e) {
+        ++m_pressed;
+        e.Skip();
+    }
+    std::vector<wxWeakRef<wxWindow>> m_parts;
+    int m_pressed = 0;
+};
+
 std::string FocusName() {
     wxWindow* focus = wxWindow::FindFocus();
     return focus != nullptr
@@ -494,38 +525,26 @@ bool User::ClickToFocus(const CWnd* field) {
     EXPECT_NE(w, nullptr);
     if (w == nullptr)
         return false;
-    // The presses that reach the field or a window of it (the entry of a combo box).
-    int pressed = 0;
-    auto note = [&pressed](wxMouseEvent& e) {
-        ++pressed;
-        e.Skip();
-    };
-    std::vector<wxWindow*> parts{w};
-    for (wxWindow* child : w->GetChildren())
-        parts.push_back(child);
-    for (wxWindow* part : parts)
-        part->Bind(wxEVT_LEFT_DOWN, note);
-    const Clock::time_point until = Clock::now() + GiveUpAfter();
+    PressCounter presses(w);
     int clicks = 0;
     int reached = 0;
+    const Clock::time_point until = Clock::now() + GiveUpAfter();
     while (!HasFocus(w) && Clock::now() < until) {
         if (!WaitUntil([&] { return ::IsWindow(handle) && IsShown(w); }))
             break;
-        pressed = 0;
+        presses.Take();
         ++clicks;
         Click(w);
         // Deliver has let the program dispatch every event the click made: a press that has not
         // come by now went to another window, and a press that came has had the toolkit move
         // its focus to the field, unless the toolkit dropped it (the field not yet mapped where
         // the toolkit looked). Either way the click is sent again.
-        if (pressed == 0)
+        if (presses.Take() == 0)
             continue;
         ++reached;
         if (ToolkitFocusIn(w))
             break;
     }
-    for (wxWindow* part : parts)
-        part->Unbind(wxEVT_LEFT_DOWN, note);
     if (reached == 0 && !HasFocus(w)) {
         ADD_FAILURE() << "gave up after " << clicks << " clicks that did not reach the field";
         return false;
@@ -548,24 +567,14 @@ bool User::ChooseInList(const CWnd* box, int key) {
         return false;
     auto alive = [handle] { return ::IsWindow(handle) != FALSE; };
     auto open = [&] { return alive() && combo->IsPopupShown() && MenuShown(); };
-    // The presses that reach the box or a window of it.
-    int pressed = 0;
-    auto note = [&pressed](wxMouseEvent& e) {
-        ++pressed;
-        e.Skip();
-    };
-    std::vector<wxWindow*> parts{combo};
-    for (wxWindow* child : combo->GetChildren())
-        parts.push_back(child);
-    for (wxWindow* part : parts)
-        part->Bind(wxEVT_LEFT_DOWN, note);
+    PressCounter presses(combo);
     const Clock::time_point until = Clock::now() + GiveUpAfter();
     int clicks = 0;
     int reached = 0;
     while (alive() && !combo->IsPopupShown() && Clock::now() < until) {
         if (!WaitUntil([&] { return alive() && IsShown(combo); }))
             break;
-        pressed = 0;
+        presses.Take();
         ++clicks;
         Click(combo);
         // Deliver has let the program dispatch what the click made: a press that has not come
@@ -573,12 +582,9 @@ bool User::ChooseInList(const CWnd* box, int key) {
         // and one that came has opened the list, unless the toolkit let it pass (it takes no
         // click on the box for a moment after its list closed). Either way the click is sent
         // again; one that opened the list is not.
-        if (pressed > 0)
+        if (presses.Take() > 0)
             ++reached;
     }
-    if (alive())
-        for (wxWindow* part : parts)
-            part->Unbind(wxEVT_LEFT_DOWN, note);
     if (!WaitUntil(open)) {
         ADD_FAILURE() << "gave up waiting for the list of the drop-down box to open after "
                       << clicks << " clicks, " << reached

@@ -238,12 +238,15 @@ TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
     KELO_REQUIRE_TOOL("qemu-system-x86_64");
     // A boot sector that writes a marker to the first serial port and ends the emulator
     // through its debug-exit port. It finds its text relative to itself (call/pop), so it runs
-    // whether the firmware jumps to 07C0:0000 or to 0000:7C00.
+    // whether the firmware jumps to 07C0:0000 or to 0000:7C00. It takes no interrupt: the
+    // firmware copies its screen to the same port from its timer, and text of its own left
+    // to copy would land inside the marker.
     // clang-format off
     std::vector<unsigned char> boot = {
+        0xFA,                   // cli
         0xE8, 0x00, 0x00,       // call next
         0x5E,                   // next: pop si
-        0x83, 0xC6, 0x1B,       // add si, message - next
+        0x83, 0xC6, 0x1A,       // add si, message - next
         0x8C, 0xC8,             // mov ax, cs
         0x8E, 0xD8,             // mov ds, ax
         0xBA, 0xF8, 0x03,       // mov dx, 0x3F8
@@ -254,7 +257,6 @@ TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
         0xEB, 0xF8,             // jmp print
         0xB0, 0x00,             // done: mov al, 0
         0xE6, 0xF4,             // out 0xF4, al
-        0xFA,                   // cli
         0xF4,                   // halt: hlt
         0xEB, 0xFD,             // jmp halt
     };
