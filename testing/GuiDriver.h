@@ -122,9 +122,9 @@ public:
     bool TypeInto(const CWnd* field, const std::string& text, const std::string& expected = {});
     // Moves the choice of a drop-down list box by one entry as a person does: a click opens its
     // list, and once the list is open on screen, `key` (WXK_DOWN, WXK_UP) moves the list's mark
-    // and Return takes it; returns once the list has closed. The click is sent again only when it
-    // reached no window of the box. False, with the test failed, when the list does not open,
-    // its mark does not move or it does not close.
+    // and Return takes it; returns once the list has closed. The click is sent again while the
+    // list stays shut (it reached another window, or the toolkit let it pass). False, with the
+    // test failed, when the list does not open, its mark does not move or it does not close.
     bool ChooseInList(const CWnd* box, int key);
     // An item of a window's menus from the keyboard: Alt with the menu's letter, then, once the
     // menu is open, the item's letter; returns once the menu has closed again.
