@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/event.h>
+#include <wx/window.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,7 +100,10 @@ protected:
             ConfirmWriteOnly(m_user, modal, false, {}, sheetStep);
         });
         // The wait for the disc finds it in the drive by itself.
-        script.Then([](CWnd* wait) { EXPECT_EQ(TextOf(wait), "Waiting for CD"); });
+        script.Then([this](CWnd* wait) {
+            EXPECT_EQ(TextOf(wait), "Waiting for CD");
+            WatchTheWait(wait);
+        });
         m_user.ChooseMenuItem('F', 'W');
     }
 
@@ -119,15 +125,45 @@ protected:
 
     // The tray, opened at the end of a run, closes again with the disc.
     void CloseTheTray() { m_mmc->InsertDisc(m_mmc->RemoveDisc()); }
+    // What ended each wait for the disc, as the toolkit delivered it: keys, a Cancel click, a
+    // close from the window manager, and the window going.
+    void WatchTheWait(CWnd* wait) {
+        wxWindow* window = wait->GetWx();
+        if (window == nullptr)
+            return;
+        auto note = [this](const std::string& what) { m_waits.push_back(what); };
+        window->Bind(wxEVT_CHAR_HOOK, [note](wxKeyEvent& e) {
+            note("key " + std::to_string(e.GetKeyCode()));
+            e.Skip();
+        });
+        window->Bind(wxEVT_CLOSE_WINDOW, [note](wxCloseEvent& e) {
+            note("closed by the window manager");
+            e.Skip();
+        });
+        if (CWnd* cancel = wait->GetDlgItem(IDCANCEL))
+            cancel->GetWx()->Bind(wxEVT_BUTTON, [note](wxCommandEvent& e) {
+                note("Cancel clicked");
+                e.Skip();
+            });
+        window->Bind(wxEVT_DESTROY, [note, window](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == window)
+                note("gone");
+            e.Skip();
+        });
+    }
+
     // A write ends with the disc out of the drive: the state to wait for before it is looked at.
     bool WaitForTheWrite() {
         const bool ejected =
             WaitFor("the disc ejected after the write", [this] { return m_mmc->TrayOpen(); });
-        if (!ejected)
+        if (!ejected) {
             ADD_FAILURE() << "the last run reported:\n"
                           << m_lastRun << "\nthe error list now:\n"
                           << cdrtest::ErrorList()
-                          << "\nthe messages shown: " << testing::PrintToString(Messages());
+                          << "\nthe messages shown: " << testing::PrintToString(Messages())
+                          << "\nthe waits for the disc: " << testing::PrintToString(m_waits);
+            SaveScreenshot(Frame(), "iso-multisession-not-ejected.png");
+        }
         return ejected;
     }
 
@@ -159,6 +195,7 @@ protected:
     const fs::path m_src = m_dir.Path() / "src";
     int m_staleAnswer = IDNO;
     std::string m_lastRun;
+    std::vector<std::string> m_waits;
 };
 
 TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnasked) {
