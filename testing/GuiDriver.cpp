@@ -517,6 +517,37 @@ std::string FocusName() {
                : "nothing";
 }
 
+// The clicks a step sent, and how many of them reached the window.
+struct ClickTally {
+    int clicks = 0;
+    int reached = 0;
+};
+
+// Clicks the window, each time once it is on screen, until `done` holds or the wait gives up.
+// Deliver has let the program dispatch every event a click made: a press that has not come by now
+// went to another window (the window not yet where the server routes the click), and one that
+// came has done its work unless the toolkit dropped it or let it pass. Either way the click is
+// sent again; one that reached the window and after which `took` holds is the last.
+ClickTally ClickUntil(User& user, HWND handle, wxWindow* w, const std::function<bool()>& done,
+                      const std::function<bool()>& took) {
+    PressCounter presses(w);
+    ClickTally tally;
+    const Clock::time_point until = Clock::now() + GiveUpAfter();
+    while (!done() && Clock::now() < until) {
+        if (!WaitUntil([&] { return ::IsWindow(handle) && IsShown(w); }))
+            break;
+        presses.Take();
+        ++tally.clicks;
+        user.Click(w);
+        if (presses.Take() == 0)
+            continue;
+        ++tally.reached;
+        if (took())
+            break;
+    }
+    return tally;
+}
+
 } // namespace
 
 bool User::ClickToFocus(const CWnd* field) {
@@ -525,26 +556,10 @@ bool User::ClickToFocus(const CWnd* field) {
     EXPECT_NE(w, nullptr);
     if (w == nullptr)
         return false;
-    PressCounter presses(w);
-    int clicks = 0;
-    int reached = 0;
-    const Clock::time_point until = Clock::now() + GiveUpAfter();
-    while (!HasFocus(w) && Clock::now() < until) {
-        if (!WaitUntil([&] { return ::IsWindow(handle) && IsShown(w); }))
-            break;
-        presses.Take();
-        ++clicks;
-        Click(w);
-        // Deliver has let the program dispatch every event the click made: a press that has not
-        // come by now went to another window, and a press that came has had the toolkit move
-        // its focus to the field, unless the toolkit dropped it (the field not yet mapped where
-        // the toolkit looked). Either way the click is sent again.
-        if (presses.Take() == 0)
-            continue;
-        ++reached;
-        if (ToolkitFocusIn(w))
-            break;
-    }
+    // A press that reached the field has had the toolkit move its focus there, unless the
+    // toolkit dropped it (the field not yet mapped where the toolkit looked).
+    const auto [clicks, reached] = ClickUntil(
+        *this, handle, w, [w] { return HasFocus(w); }, [w] { return ToolkitFocusIn(w); });
     if (reached == 0 && !HasFocus(w)) {
         ADD_FAILURE() << "gave up after " << clicks << " clicks that did not reach the field";
         return false;
@@ -567,24 +582,11 @@ bool User::ChooseInList(const CWnd* box, int key) {
         return false;
     auto alive = [handle] { return ::IsWindow(handle) != FALSE; };
     auto open = [&] { return alive() && combo->IsPopupShown() && MenuShown(); };
-    PressCounter presses(combo);
-    const Clock::time_point until = Clock::now() + GiveUpAfter();
-    int clicks = 0;
-    int reached = 0;
-    while (alive() && !combo->IsPopupShown() && Clock::now() < until) {
-        if (!WaitUntil([&] { return alive() && IsShown(combo); }))
-            break;
-        presses.Take();
-        ++clicks;
-        Click(combo);
-        // Deliver has let the program dispatch what the click made: a press that has not come
-        // by now went to another window (the box not yet where the server routes the click),
-        // and one that came has opened the list, unless the toolkit let it pass (it takes no
-        // click on the box for a moment after its list closed). Either way the click is sent
-        // again; one that opened the list is not.
-        if (presses.Take() > 0)
-            ++reached;
-    }
+    // A press that reached the box has opened the list, unless the toolkit let it pass (it takes
+    // no click on the box for a moment after its list closed).
+    const auto [clicks, reached] = ClickUntil(
+        *this, handle, combo, [&] { return !alive() || combo->IsPopupShown(); },
+        [combo] { return combo->IsPopupShown(); });
     if (!WaitUntil(open)) {
         ADD_FAILURE() << "gave up waiting for the list of the drop-down box to open after "
                       << clicks << " clicks, " << reached
