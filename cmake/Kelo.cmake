@@ -224,12 +224,11 @@ function(kelo_test name)
   else()
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   endif()
-  # A program of many sources parses GoogleTest's headers once, precompiled; for a few sources
-  # the precompiling costs more than it saves.
-  list(LENGTH K_SOURCES count)
-  if(count GREATER_EQUAL 6)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
+  # GoogleTest's headers come precompiled, one copy for all test programs (testing/pch). Every
+  # test program is compiled for threads, as GoogleTest is, whatever it links, so that they can
+  # share it.
+  target_compile_options(${name} PRIVATE -pthread)
+  set_property(GLOBAL APPEND PROPERTY KELO_TEST_PROGRAMS ${name})
   target_compile_definitions(${name} PRIVATE
     KELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
