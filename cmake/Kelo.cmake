@@ -224,9 +224,9 @@ function(kelo_test name)
   else()
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   endif()
-  # GoogleTest's headers come precompiled, one copy for all test programs (testing/pch). Every
-  # test program is compiled for threads, as GoogleTest is, whatever it links, so that they can
-  # share it.
+  # GoogleTest's headers come precompiled, in copies all test programs share (testing/pch). Every
+  # test program is compiled for threads, as GoogleTest is, whatever it links, so that one copy
+  # serves them whichever they link.
   target_compile_options(${name} PRIVATE -pthread)
   set_property(GLOBAL APPEND PROPERTY KELO_TEST_PROGRAMS ${name})
   target_compile_definitions(${name} PRIVATE
