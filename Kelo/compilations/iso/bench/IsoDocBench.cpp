@@ -1,57 +1,24 @@
 // The ISO document with whole trees dropped into it: building the document from a folder (the
 // scan, the ISO names and the folder sizes), saving it as a compilation file and loading it
 // again, for 20,000 files in 200 folders and 200,000 files in 2,000 folders. The trees are made
-// once under $KELO_BENCH_DIR (a folder in the temporary folder without it) and kept.
-#include "Kelo/compilations/iso/IsoDoc.h"
+// once under $KELO_BENCH_DIR (a folder in the temporary folder without it) and kept
+// (IsoDocBenchTree.h).
+#include "Kelo/compilations/iso/bench/IsoDocBenchTree.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path BenchFolder() {
-    const char* dir = std::getenv("KELO_BENCH_DIR");
-    return dir && *dir ? fs::path(dir) : fs::temp_directory_path() / "kelo-iso-bench";
-}
-
-// files files of 1 to 8 KB spread over folders folders, made once.
-fs::path Tree(int files, int folders) {
-    const fs::path root =
-        BenchFolder() / ("tree-" + std::to_string(files) + "-" + std::to_string(folders));
-    const fs::path done = root / ".complete";
-    if (fs::exists(done))
-        return root;
-    fs::remove_all(root);
-    std::string data(8192, 'k');
-    for (int f = 0; f < folders; ++f) {
-        const fs::path folder = root / ("folder " + std::to_string(f));
-        fs::create_directories(folder);
-        for (int i = 0; i < files / folders; ++i) {
-            std::ofstream out(folder / ("a file of the benchmark " + std::to_string(i) + ".dat"),
-                              std::ios::binary);
-            out.write(data.data(), 1024 + (i * 977) % 7168);
-        }
-    }
-    std::ofstream(done).close();
-    return root;
-}
-
-std::unique_ptr<CIsoDoc> Build(const fs::path& tree) {
-    auto doc = std::make_unique<CIsoDoc>();
-    doc->AddFolderContentsOf(tree.c_str());
-    doc->GenerateIsoNames(nullptr);
-    doc->GetRootList()->UpdateFolderSizes();
-    return doc;
-}
+using isobench::BenchFolder;
+using isobench::Build;
+using isobench::Tree;
 
 void Save(CIsoDoc& doc, const fs::path& file) {
     CFile out(file.c_str(), CFile::modeCreate | CFile::modeWrite);
