@@ -1,6 +1,7 @@
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
 
 #include "IsoSource/mkiso/MkIsoItems.h"
+#include "base/FileReadAhead.h"
 #include "base/WinPFile.h"
 #include "interfaces/IsoItems.h"
 #include "platform/win32/Errors.h"
@@ -54,164 +55,18 @@ bool WriteAll(int fd, const unsigned char* data, size_t bytes, std::uint64_t off
 
 } // namespace
 
-// A folder of the files on disk, open for the files to be opened by their names in it; the reads
-// of its files hold it until they are done.
-struct CFolderHandle {
-    explicit CFolderHandle(int descriptor) : fd(descriptor) {}
-    ~CFolderHandle() { CloseDescriptor(fd); }
-    CFolderHandle(const CFolderHandle&) = delete;
-    CFolderHandle& operator=(const CFolderHandle&) = delete;
-    const int fd;
-};
-
 // A block of the image on its way out: sectors copied in by the generator, and small files of
-// the folder on disk, which the readers open and read into their places.
-struct COutputBlock {
-    // One file to open by its name in its folder and read into at, then zeros to total bytes;
-    // what came of it is left for the generator to tell.
-    struct Read {
-        CIsoFileItem* file;
-        std::shared_ptr<const CFolderHandle> folder;
-        const std::string* folderPath;
-        const std::string* name;
-        long long listed;
-        unsigned char* at;
-        unsigned long total;
-        bool opened = false; // a regular file that could be opened
-        long long size = 0;  // its size when it was opened
-        unsigned long want = 0;
-        unsigned long got = 0;
-        int error = 0;
-
-        std::string Path() const { return *folderPath + "/" + *name; }
-    };
-
+// the folder on disk, which the readers open and read into their places (each read's user mark
+// is its item).
+struct COutputBlock : CReadBatch {
     std::unique_ptr<unsigned char[]> data{new unsigned char[kBufferBytes]};
     size_t used = 0;
     std::uint64_t offset = 0;
-    std::vector<Read> reads;
-    std::atomic<size_t> next{0};     // the next read a reader takes
-    std::atomic<size_t> finished{0}; // reads done
 
-    bool Done() const { return finished.load(std::memory_order_acquire) == reads.size(); }
     void Clear() {
         used = 0;
-        reads.clear();
-        next.store(0, std::memory_order_relaxed);
-        finished.store(0, std::memory_order_relaxed);
+        CReadBatch::Clear();
     }
-};
-
-namespace {
-
-void RunRead(COutputBlock::Read& read) {
-    // Something else in the file's place (a FIFO) does not hold the run.
-    const int fd = OpenFileInFolder(read.folder->fd, *read.name, read.Path());
-    if (RegularFileSize(fd, &read.size))
-        read.opened = true;
-    // A file of another size than listed is not read: the run fails on it.
-    if (read.opened && (read.listed < 0 || read.size == read.listed)) {
-        read.want = static_cast<unsigned long>(
-            std::min<long long>(read.size, static_cast<long long>(read.total)));
-        while (read.got < read.want) {
-            ssize_t n = ::read(fd, read.at + read.got, read.want - read.got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                read.error = errno ? errno : EIO;
-                break;
-            }
-            if (n == 0)
-                break; // it ended early: the generator names it
-            read.got += static_cast<unsigned long>(n);
-        }
-    }
-    std::memset(read.at + read.got, 0, read.total - read.got);
-    CloseDescriptor(fd);
-}
-
-} // namespace
-
-// Reads the files of the blocks handed to it, on a few threads of its own, in the order given;
-// a block is done when all its reads are. The opening of many small files costs more than
-// their bytes, so the readers spread it over the processors while the generator lays out the
-// next block and the writer writes an earlier one.
-class CReadAhead {
-public:
-    CReadAhead() {
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < std::min(kReaders, cores - 1); ++i)
-            m_threads.emplace_back([this] { Run(); });
-    }
-    ~CReadAhead() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_work.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-    CReadAhead(const CReadAhead&) = delete;
-    CReadAhead& operator=(const CReadAhead&) = delete;
-
-    void Queue(COutputBlock* block) {
-        if (block->reads.empty())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_blocks.push_back(block);
-        }
-        m_work.notify_all();
-    }
-    // Waits until the block's reads are done, reading those no reader has taken yet itself:
-    // the caller has nothing else to do, and on a busy machine a reader may wait for a
-    // processor.
-    void Wait(COutputBlock& block) {
-        for (size_t index;
-             (index = block.next.fetch_add(1, std::memory_order_relaxed)) < block.reads.size();) {
-            RunRead(block.reads[index]);
-            block.finished.fetch_add(1, std::memory_order_acq_rel);
-        }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return block.Done(); });
-        // No reader may reach it once it is done: it is filled again later.
-        m_blocks.erase(std::remove(m_blocks.begin(), m_blocks.end(), &block), m_blocks.end());
-    }
-
-private:
-    static constexpr unsigned kReaders = 3;
-
-    void Run() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_work.wait(lock, [this] { return m_stop || !m_blocks.empty(); });
-            if (m_blocks.empty())
-                return; // stopped with nothing left to read
-            COutputBlock* block = m_blocks.front();
-            const size_t index = block->next.fetch_add(1, std::memory_order_relaxed);
-            if (index >= block->reads.size()) {
-                if (!m_blocks.empty() && m_blocks.front() == block)
-                    m_blocks.pop_front();
-                continue;
-            }
-            const size_t count = block->reads.size();
-            lock.unlock();
-            RunRead(block->reads[index]);
-            // The block is not touched after its last read: it may be handed over at once.
-            const bool last = block->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count;
-            lock.lock();
-            if (last)
-                m_done.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_work;
-    std::condition_variable m_done;
-    std::deque<COutputBlock*> m_blocks;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads; // last: they start with everything above in place
 };
 
 // Writes the blocks handed to it, in order, each at its offset in the image, beside the threads
@@ -438,7 +293,7 @@ int CPlainIsoTransfer::Flush() {
     m_fileOffset += block.used;
     if (!block.reads.empty()) {
         if (!m_readers)
-            m_readers = std::make_unique<CReadAhead>();
+            m_readers = std::make_unique<CFileReadAhead>();
         m_readers->Queue(&block);
     }
     ++m_filling;
@@ -466,9 +321,9 @@ int CPlainIsoTransfer::HandOver() {
     if (!block.reads.empty()) {
         m_readers->Wait(block);
         for (size_t i = 0; result == 0 && i < block.reads.size(); ++i) {
-            const COutputBlock::Read& read = block.reads[i];
-            if (!read.opened)
-                result = CopySource(read.file, 1, read.at, read.total); // it names the file
+            const CFileRead& read = block.reads[i];
+            if (!read.opened) // opened as any other source, which names the file
+                result = CopySource(static_cast<CIsoFileItem*>(read.user), 1, read.at, read.total);
             else if (read.listed >= 0 && read.size != read.listed)
                 result = FailResized(read.Path(), read.size, read.listed);
             else if (read.error != 0)
@@ -704,7 +559,7 @@ int CPlainIsoTransfer::WriteDiskFile(CIsoFileItem* file, const std::string& fold
                                      unsigned long bytes) {
     const unsigned long total = (bytes + kSector - 1) / kSector * kSector;
     if (folder != m_folderPath || !m_folder) {
-        m_folder = std::make_shared<CFolderHandle>(OpenFolderForFiles(folder));
+        m_folder = std::make_shared<CFolderHandle>(OpenFolderForFiles(folder), folder);
         m_folderPath = folder;
     }
     if (total < kPassThroughBytes) {
@@ -715,7 +570,7 @@ int CPlainIsoTransfer::WriteDiskFile(CIsoFileItem* file, const std::string& fold
                 return result;
         COutputBlock& block = Block();
         block.reads.push_back(
-            {file, m_folder, &folder, &name, listed, block.data.get() + block.used, total});
+            {m_folder, &name, listed, block.data.get() + block.used, total, file});
         block.used += total;
         NoteSectors(total / kSector);
         return 0;

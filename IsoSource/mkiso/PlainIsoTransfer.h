@@ -27,7 +27,7 @@
 
 class PFile;
 class CBackgroundWriter;
-class CReadAhead;
+class CFileReadAhead;
 struct COutputBlock;
 struct CFolderHandle;
 
@@ -167,7 +167,7 @@ private:
     void DropBlock();
     // Waits for every queued read: nothing may touch a block or a file after this.
     void StopReads();
-    std::unique_ptr<CReadAhead> m_readers;
+    std::unique_ptr<CFileReadAhead> m_readers;
     std::unique_ptr<CBackgroundWriter> m_writer;
     std::unique_ptr<COutputBlock> m_blocks[kBlocks];
     std::uint64_t m_filling = 0;

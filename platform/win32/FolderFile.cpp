@@ -1,5 +1,6 @@
 #include "platform/win32/FolderFile.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,22 @@ bool RegularFileSize(int fd, long long* size) {
     if (size)
         *size = static_cast<long long>(st.st_size);
     return true;
+}
+
+int ReadFromDescriptor(int fd, void* at, unsigned long want, unsigned long* got) {
+    auto* bytes = static_cast<unsigned char*>(at);
+    *got = 0;
+    while (*got < want) {
+        const ssize_t n = ::read(fd, bytes + *got, want - *got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno ? errno : EIO;
+        if (n == 0)
+            break;
+        *got += static_cast<unsigned long>(n);
+    }
+    return 0;
 }
 
 void CloseDescriptor(int fd) {

@@ -13,4 +13,7 @@ int OpenFolderForFiles(const std::string& path);
 int OpenFileInFolder(int folder, const std::string& name, const std::string& path);
 // Whether fd is a regular file; its size in *size when it is.
 bool RegularFileSize(int fd, long long* size);
+// Reads want bytes of fd into at, with as many reads as it takes; *got holds what was read when
+// the file ended sooner. 0, or the system's error number of the read that failed.
+int ReadFromDescriptor(int fd, void* at, unsigned long want, unsigned long* got);
 void CloseDescriptor(int fd);
