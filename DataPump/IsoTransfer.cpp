@@ -1,16 +1,21 @@
 #include "DataPump/IsoTransfer.h"
 
 #include "DataPump/TransferError.h"
+#include "base/FileReadAhead.h"
 #include "base/PFile.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
+#include "interfaces/DiskFileItem.h"
 #include "interfaces/IsoItems.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/FolderFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,11 +28,183 @@ unsigned long SectorsOf(unsigned long bytes) {
 
 } // namespace
 
+// The files of the generator's list read ahead: batches of them in the order of the list (each
+// item that is not read ahead holds its place as an empty read), the first batch being taken by
+// the writes while the readers read the others.
+struct CIsoTransfer::ReadAhead {
+    static constexpr size_t kBatchBytes = 1u << 20;
+    static constexpr size_t kBatchFiles = 256;
+    static constexpr size_t kBatches = 3;
+    // Writes that did not come in the list's order before the reading ahead stops for the track.
+    static constexpr int kMissesAllowed = 8;
+
+    struct Batch : CReadBatch {
+        std::unique_ptr<unsigned char[]> data{new unsigned char[kBatchBytes]};
+        size_t used = 0;
+        size_t taken = 0; // reads the writes took
+        bool waited = false;
+        std::vector<std::string> names; // the reads' names: reserved, so that they stay put
+
+        Batch() {
+            names.reserve(kBatchFiles);
+            reads.reserve(kBatchFiles);
+        }
+        void Reset() {
+            Clear();
+            names.clear();
+            used = 0;
+            taken = 0;
+            waited = false;
+        }
+    };
+
+    ~ReadAhead() { Drop(); }
+
+    Batch& Front() { return batches[first]; }
+    // Plans the files from next into the batch and queues it; false when no file was left.
+    bool Fill(Batch& batch, unsigned long largest);
+    // Fills batches behind the one being taken.
+    void TopUp(unsigned long largest) {
+        while (count < kBatches && next && Fill(batches[(first + count) % kBatches], largest))
+            ++count;
+    }
+    // Gives back every batch once its reads are done.
+    void Drop() {
+        for (size_t i = 0; i < count; ++i) {
+            Batch& batch = batches[(first + i) % kBatches];
+            readers.Wait(batch);
+            batch.Reset();
+        }
+        first = count = 0;
+        next = nullptr;
+    }
+
+    CFileReadAhead readers;
+    Batch batches[kBatches];
+    size_t first = 0;             // the batch being taken
+    size_t count = 0;             // batches planned
+    CIsoFileItem* next = nullptr; // the first item of the list not planned yet
+    std::shared_ptr<CFolderHandle> folder;
+    int misses = 0;
+};
+
+bool CIsoTransfer::ReadAhead::Fill(Batch& batch, unsigned long largest) {
+    std::string folderPath, name;
+    while (next && batch.reads.size() < kBatchFiles) {
+        CIsoFileItem* item = next;
+        const int listed = item->GetSize();
+        const unsigned long total = listed > 0 ? SectorsOf(static_cast<unsigned long>(listed)) *
+                                                     static_cast<unsigned long>(kDataBlockSize)
+                                               : 0;
+        const auto* disk = dynamic_cast<const CDiskFileItem*>(item);
+        const bool ahead =
+            disk && total > 0 && total <= largest && disk->GetDiskFile(&folderPath, &name);
+        if (ahead && batch.used + total > kBatchBytes)
+            break;
+        next = item->GetNextItem();
+        if (!ahead) {
+            batch.reads.push_back({nullptr, nullptr, -1, nullptr, 0, item});
+            continue;
+        }
+        if (!folder || folder->path != folderPath)
+            folder = std::make_shared<CFolderHandle>(OpenFolderForFiles(folderPath), folderPath);
+        batch.names.push_back(std::move(name));
+        batch.reads.push_back(
+            {folder, &batch.names.back(), listed, batch.data.get() + batch.used, total, item});
+        batch.used += total;
+    }
+    readers.Queue(&batch);
+    return !batch.reads.empty();
+}
+
 CIsoTransfer::CIsoTransfer(CDRDriver* driver) : CBaseTransfer(driver) {}
 
 CIsoTransfer::~CIsoTransfer() {
+    m_pReadAhead.reset();
     while (m_pExtents)
         PopExtent();
+}
+
+const CFileRead* CIsoTransfer::TakeReadAhead(CIsoFileItem* file, unsigned long bytes) {
+    if (!m_pReadAhead)
+        m_pReadAhead = std::make_unique<ReadAhead>();
+    ReadAhead& ahead = *m_pReadAhead;
+    if (ahead.misses > ReadAhead::kMissesAllowed)
+        return nullptr;
+    // The largest file read ahead is one that goes to the driver in one write.
+    const unsigned long largest =
+        static_cast<unsigned long>(kChunkBytes / BlockSize()) * kDataBlockSize;
+    // A batch whose files all went out is given back.
+    if (ahead.count && ahead.Front().taken == ahead.Front().reads.size()) {
+        ahead.Front().Reset();
+        ahead.first = (ahead.first + 1) % ReadAhead::kBatches;
+        --ahead.count;
+    }
+    if (!ahead.count || ahead.Front().reads[ahead.Front().taken].user != file) {
+        // The first write, or one out of the list's order: the reading starts again from it.
+        if (ahead.count && ++ahead.misses > ReadAhead::kMissesAllowed) {
+            ahead.Drop();
+            return nullptr;
+        }
+        ahead.Drop();
+        ahead.next = file;
+    }
+    ahead.TopUp(largest);
+    if (!ahead.count)
+        return nullptr;
+    ReadAhead::Batch& batch = ahead.Front();
+    CFileRead& read = batch.reads[batch.taken];
+    if (read.user != file)
+        return nullptr;
+    ++batch.taken;
+    if (!read.name)
+        return nullptr; // not read ahead
+    if (!batch.waited) {
+        ahead.readers.Wait(batch);
+        batch.waited = true;
+    }
+    // Anything but the whole file at its listed size, written as it was listed, is left to the
+    // ordinary road, which opens the file again and records what is wrong with it.
+    if (!read.Whole() || bytes < static_cast<unsigned long>(read.listed) ||
+        SectorsOf(bytes) != SectorsOf(static_cast<unsigned long>(read.listed)))
+        return nullptr;
+    return &read;
+}
+
+void CIsoTransfer::StopReadAhead() {
+    if (m_pReadAhead) {
+        m_pReadAhead->Drop();
+        m_pReadAhead->misses = 0;
+    }
+}
+
+int CIsoTransfer::WriteReadAhead(const CFileRead& read, int blocks, int needsCaching,
+                                 CBurnProgress* progress) {
+    const unsigned outBytes = static_cast<unsigned>(blocks * BlockSize());
+    CBuffer* buffer = m_pDriver ? m_pDriver->AllocBuffer(outBytes) : nullptr;
+    BYTE* locked = buffer ? m_pDriver->LockBuffer(buffer) : nullptr;
+    if (!locked) {
+        if (buffer)
+            m_pDriver->DiscardBuffer(buffer);
+        return TRF_NO_MEMORY;
+    }
+    // The read holds the file's sectors, its last one ending in zeros.
+    int result = 0;
+    if (m_bXa) {
+        if (!AddSubHeaders(read.at, locked, blocks))
+            result = TRF_NO_MEMORY;
+    } else {
+        std::memcpy(locked, read.at, outBytes);
+    }
+    m_pDriver->UnlockBuffer(buffer);
+    if (result != 0) {
+        m_pDriver->DiscardBuffer(buffer);
+        return result;
+    }
+    result = WriteChunk(buffer, outBytes, blocks, needsCaching);
+    if (result == 0 && AskProgress(progress))
+        result = TRF_USER_ABORT;
+    return result;
 }
 
 void CIsoTransfer::PopExtent() {
@@ -262,15 +439,19 @@ int CIsoTransfer::IsoWriteFile(CIsoFileItem* file, int openMode, unsigned long b
     return result;
 }
 
+void CIsoTransfer::CountCacheUse(unsigned long bytes, int needsCaching) {
+    m_llCacheUsedBeforeTrack = m_llCacheUsed;
+    if (needsCaching)
+        m_llCacheUsed += static_cast<std::int64_t>(bytes);
+}
+
 int CIsoTransfer::OpenFileSource(CIsoFileItem* file, int openMode, unsigned long bytes,
                                  int needsCaching, PFile** source, int* fromCache) {
     *source = nullptr;
     *fromCache = 0;
     if (m_bCachePass && m_bCacheFull)
         return 0;
-    m_llCacheUsedBeforeTrack = m_llCacheUsed;
-    if (needsCaching)
-        m_llCacheUsed += static_cast<std::int64_t>(bytes);
+    CountCacheUse(bytes, needsCaching);
     if (m_bFromCache && needsCaching) {
         if (CacheLimitReached()) {
             m_bFromCache = 0; // this file and every later one come from their sources
@@ -356,6 +537,12 @@ int CIsoTransfer::WriteFile(CIsoFileItem* file, int openMode, unsigned long byte
     if (!file)
         return TRF_BAD_ARGUMENT;
     const int needsCaching = file->NeedsCaching() ? 1 : 0;
+    if (openMode == 1 && !m_bCachePass && !m_bFromCache)
+        if (const CFileRead* read = TakeReadAhead(file, bytes)) {
+            CountCacheUse(bytes, needsCaching);
+            return WriteReadAhead(*read, static_cast<int>(SectorsOf(bytes)), needsCaching,
+                                  progress);
+        }
     PFile* source = nullptr;
     int fromCache = 0;
     int result = OpenFileSource(file, openMode, bytes, needsCaching, &source, &fromCache);
@@ -481,6 +668,7 @@ int CIsoTransfer::EndIsoTrack(int result, CBurnProgress* progress) {
     PopExtent();
     if (m_pExtents)
         return padResult;
+    StopReadAhead();
     m_bTrackOpen = 0;
     if (m_bCachePass)
         return result != 0 ? result : padResult;

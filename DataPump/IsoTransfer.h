@@ -5,9 +5,20 @@
 // sub-headers come from the generator's provider. The generator announces the image size up
 // front; the transfer writes the pregap, takes the sectors, pads the track to the announced size
 // and ends it with the fixation.
+//
+// Small files of the generator's list that lie on disk (items that say so through CDiskFileItem)
+// are read ahead on a few threads while the generator writes the files before them: opening
+// many small files costs more than their bytes. A file read ahead whole, at the size it was
+// listed with, goes out as it would have; any other (one that could not be opened or read, or
+// changed size) is opened again when its turn comes, so that what the list records of it, and
+// when, is what it always was.
 #pragma once
 
 #include "DataPump/BaseTransfer.h"
+
+#include <memory>
+
+struct CFileRead;
 
 class CIsoTransfer : public CBaseTransfer {
 public:
@@ -59,6 +70,19 @@ private:
     int ReadFileChunk(PFile* source, int fromCache, BYTE* data, unsigned bytes, unsigned want,
                       int lastChunk);
 
+    // Counts the bytes of a file that the cache holds or would hold.
+    void CountCacheUse(unsigned long bytes, int needsCaching);
+    // The file read ahead whole for a write of bytes, or null when it was not (it is then opened
+    // as always); the read stays valid until the next call.
+    const CFileRead* TakeReadAhead(CIsoFileItem* file, unsigned long bytes);
+    // Writes a file read ahead into the track.
+    int WriteReadAhead(const CFileRead& read, int blocks, int needsCaching,
+                       CBurnProgress* progress);
+    // Forgets every file read ahead, once its reads are done.
+    void StopReadAhead();
+
+    struct ReadAhead;
+    std::unique_ptr<ReadAhead> m_pReadAhead;
     Extent* m_pExtents = nullptr;
     int m_bZeroSubHeaders = 0;
     int m_bXa = 0;

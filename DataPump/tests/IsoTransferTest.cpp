@@ -5,6 +5,7 @@
 #include "base/TempPFile.h"
 #include "codec/SectorCodec.h"
 #include "errlist/KeloError.h"
+#include "interfaces/DiskFileItem.h"
 #include "interfaces/Transfer.h"
 #include "testing/TestSupport.h"
 #include "testing/TransferDoubles.h"
@@ -12,10 +13,28 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
 
 using namespace pumptest;
 
 namespace {
+
+// A file of the generator's list that says where it lies on disk, as the document's entries do:
+// the transfer may read it ahead. Its size is the one the layout listed.
+class ListedFile : public DiskFileItem, public CDiskFileItem {
+public:
+    ListedFile(const std::string& path, int size) : DiskFileItem(path, 0) { listed = size; }
+    CIsoFileItem* next = nullptr;
+    CIsoFileItem* GetNextItem() override { return next; }
+    bool GetDiskFile(std::string* folder, std::string* name) const override {
+        const std::filesystem::path at(path);
+        *folder = at.parent_path().string();
+        *name = at.filename().string();
+        return true;
+    }
+};
 
 class IsoTransferTest : public ::testing::Test {
 protected:
@@ -339,4 +358,123 @@ TEST_F(IsoTransferTest, XaFileBeyondTheCacheLimitIsReadFromItsSource) {
     }
     EXPECT_EQ(std::memcmp(blocks[2].data() + 8, b.data(), 2048), 0);
     EXPECT_EQ(std::memcmp(blocks[3].data() + 8, b.data() + 2048, 2048), 0);
+}
+
+// Small files of the list that lie on disk are read ahead, the large ones as ever: every mode
+// writes the same sectors as the files written one by one, and the small ones are never opened
+// through their items.
+TEST_F(IsoTransferTest, FilesOfTheListReadAheadWriteWhatTheyWouldHaveWritten) {
+    const int kSizes[] = {1000, 2048, 1, 70000, 4097, 300, 61440, 61441, 2000};
+    std::vector<Bytes> contents;
+    std::vector<std::unique_ptr<ListedFile>> listed;
+    std::vector<std::unique_ptr<DiskFileItem>> plain;
+    unsigned long sectors = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kSizes)); ++i) {
+        contents.push_back(Pattern(size_t(kSizes[i]), i));
+        const std::string path = MakeFile("f" + std::to_string(i) + ".bin", contents.back());
+        listed.push_back(std::make_unique<ListedFile>(path, kSizes[i]));
+        if (i > 0)
+            listed[size_t(i) - 1]->next = listed.back().get();
+        plain.push_back(std::make_unique<DiskFileItem>(path, 0));
+        plain.back()->listed = kSizes[i];
+        sectors += (unsigned long)(kSizes[i] + 2047) / 2048;
+    }
+    Bytes expected; // the Mode 1 sectors: each file, its last sector ending in zeros
+    for (const Bytes& content : contents) {
+        expected.insert(expected.end(), content.begin(), content.end());
+        expected.resize((expected.size() + 2047) / 2048 * 2048, 0);
+    }
+    for (const bool xa : {false, true}) {
+        CountingSubHeaders provider;
+        auto write = [&](auto& files) {
+            driver.writes.clear();
+            if (xa)
+                UseXa(&provider);
+            EXPECT_EQ(transfer->IsoStartTrack(0, sectors * 2048, xa ? 0x20 : 0, 0), 0);
+            for (size_t i = 0; i < files.size(); ++i)
+                EXPECT_EQ(transfer->IsoWriteFile(files[i].get(), 1,
+                                                 (unsigned long)(kSizes[i] + 2047) / 2048 * 2048,
+                                                 &progress, 0, 0),
+                          0)
+                    << i;
+            EXPECT_EQ(transfer->IsoEndTrack(0, &progress), 0);
+            return Written();
+        };
+        const Bytes oneByOne = write(plain);
+        const Bytes readAhead = write(listed);
+        EXPECT_EQ(readAhead.size(), sectors * (xa ? 2336 : 2048)) << xa;
+        EXPECT_TRUE(readAhead == oneByOne) << xa;
+        if (!xa) {
+            EXPECT_TRUE(readAhead == expected);
+        }
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{}) << xa;
+    }
+    // The files of more than a write's sectors (30 of Mode 1, 26 of XA) are opened through their
+    // items, the others not.
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(listed[i]->opens, (kSizes[i] > 26 * 2048) + (kSizes[i] > 30 * 2048)) << kSizes[i];
+    EXPECT_EQ(driver.alive, 0);
+    EXPECT_EQ(driver.locked, 0);
+}
+
+// A file that cannot be read ahead whole fails at its own write with the records it always had,
+// after the files before it went out; writes out of the list's order are written all the same.
+TEST_F(IsoTransferTest, FileThatFailsAheadFailsAtItsTurnAsEver) {
+    const struct {
+        const char* what;
+        int listed;   // the size of the second file in the list
+        bool missing; // it is not on disk
+        int result;
+        std::vector<int> codes;
+    } kCases[] = {
+        {"missing", 3000, true, TRF_OPEN_FILE, {2, TRF_OPEN_FILE}},
+        {"grown", 2999, false, TRF_FILE_CHANGED, {TRF_FILE_CHANGED}},
+        {"shrunk", 3001, false, TRF_FILE_CHANGED, {TRF_FILE_CHANGED}},
+    };
+    const Bytes first = Pattern(1500, 1), third = Pattern(500, 3);
+    for (const auto& c : kCases) {
+        ERRClearErrors();
+        driver.writes.clear();
+        ListedFile a(MakeFile("a.bin", first), 1500);
+        const std::string secondPath = (dir / (std::string(c.what) + ".bin")).string();
+        if (!c.missing)
+            kelotest::WriteFileBytes(secondPath, Pattern(3000, 2).data(), 3000);
+        ListedFile b(secondPath, c.listed);
+        ListedFile d(MakeFile("c.bin", third), 500);
+        a.next = &b;
+        b.next = &d;
+        ASSERT_EQ(transfer->IsoStartTrack(0, 10 * 2048, 0, 0), 0);
+        EXPECT_EQ(transfer->IsoWriteFile(&a, 1, 2048, &progress, 0, 0), 0) << c.what;
+        EXPECT_EQ(transfer->IsoWriteFile(&b, 1, 2 * 2048, &progress, 0, 0), c.result) << c.what;
+        EXPECT_EQ(ErrorCodes(), c.codes) << c.what;
+        char line[300] = "";
+        CKeloError::GetLast()->GetDescriptionLine(1, 1, line, sizeof line);
+        EXPECT_EQ(std::string(line), secondPath) << c.what;
+        Bytes expected = first;
+        expected.resize(2048, 0);
+        EXPECT_EQ(Written(), expected) << c.what;
+        EXPECT_EQ(transfer->IsoEndTrack(c.result, &progress), 0);
+    }
+
+    // The generator writes the third file before the second: both go out as written.
+    ERRClearErrors();
+    driver.writes.clear();
+    ListedFile a(MakeFile("a.bin", first), 1500);
+    ListedFile b(MakeFile("b.bin", Pattern(3000, 2)), 3000);
+    ListedFile d(MakeFile("c.bin", third), 500);
+    a.next = &b;
+    b.next = &d;
+    ASSERT_EQ(transfer->IsoStartTrack(0, 4 * 2048, 0, 0), 0);
+    for (ListedFile* file : {&a, &d, &b})
+        EXPECT_EQ(transfer->IsoWriteFile(file, 1, file == &b ? 4096 : 2048, &progress, 0, 0), 0);
+    EXPECT_EQ(transfer->IsoEndTrack(0, &progress), 0);
+    Bytes expected = first;
+    expected.resize(2048, 0);
+    expected.insert(expected.end(), third.begin(), third.end());
+    expected.resize(2 * 2048, 0);
+    const Bytes second = Pattern(3000, 2);
+    expected.insert(expected.end(), second.begin(), second.end());
+    expected.resize(4 * 2048, 0);
+    EXPECT_TRUE(Written() == expected);
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{});
 }

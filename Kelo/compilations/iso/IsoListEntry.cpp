@@ -192,6 +192,18 @@ PFile* CIsoListEntry::OpenData() {
     return new (std::nothrow) WinPFile(LiteralPath(GetSourcePath().Str()).c_str(), kPFileRead);
 }
 
+bool CIsoListEntry::GetDiskFile(std::string* folder, std::string* name) const {
+    if (!m_pSourceFolder || !m_pDoc || m_pChildren || m_strLongName.IsEmpty())
+        return false;
+    // As GetSourcePath puts it together, without the separator after the folder.
+    *folder = m_pDoc->GetPathTree().GetNodePath(m_pSourceFolder).Str();
+    std::replace(folder->begin(), folder->end(), '\\', '/');
+    if (folder->size() > 1 && folder->back() == '/')
+        folder->pop_back();
+    *name = m_strLongName.Str();
+    return name->find('/') == std::string::npos;
+}
+
 int CIsoListEntry::SetNextItem(CIsoFileItem* next) {
     m_pNext = dynamic_cast<CIsoListEntry*>(next);
     return 0;

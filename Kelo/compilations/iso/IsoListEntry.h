@@ -9,6 +9,7 @@
 
 #include "Kelo/compilations/iso/IsoNameString.h"
 #include "interfaces/CompilationInterfaces.h"
+#include "interfaces/DiskFileItem.h"
 #include "interfaces/IsoItems.h"
 #include "platform/afx/CObject.h"
 #include "platform/afx/CString.h"
@@ -54,7 +55,11 @@ constexpr std::uint64_t kMaxIsoFileSize = 0x7FFFFFFF;
 // The kind an entry answers on its kind interface.
 constexpr int kItemIsoListEntry = 5;
 
-class CIsoListEntry : public CObject, public CIsoItem, public CIsoFileItem, public CItemKind {
+class CIsoListEntry : public CObject,
+                      public CIsoItem,
+                      public CIsoFileItem,
+                      public CItemKind,
+                      public CDiskFileItem {
     DECLARE_DYNCREATE(CIsoListEntry)
 public:
     CIsoListEntry();
@@ -107,6 +112,8 @@ public:
     // error state. Null only without memory.
     PFile* OpenData() override;
     PFile* OpenAssociated() override { return nullptr; }
+    // A file added from disk: the folder it was found in and its name (OpenData opens that).
+    bool GetDiskFile(std::string* folder, std::string* name) const override;
     int SetNextItem(CIsoFileItem* next) override;
 
     // ---- the entry's own operations
