@@ -30,9 +30,9 @@ public:
     unsigned char& At(long pos) { return GetSector(static_cast<int>(pos / kBytes))[pos % kBytes]; }
 
 private:
-    // Sectors are taken in slabs of this many, zeroed as a whole (fresh pages from the system
-    // for a slab of this size), not one small cleared allocation a sector: a tree of 200,000
-    // files has thousands of directory sectors.
+    // Sectors are taken in slabs of this many, zeroed as a whole, not one small cleared
+    // allocation a sector: a tree of 200,000 files has thousands of directory sectors. Slabs
+    // given back are kept for the next lists of the process (up to 64 MiB).
     static constexpr size_t kSlabSectors = 64;
     struct FreeSlab {
         void operator()(unsigned char* slab) const;
