@@ -16,8 +16,12 @@
 namespace {
 
 // Libraries of the program folder that are no drivers and are never loaded to ask: the shell
-// extension and the thunk library of the 16-bit ASPI back end.
-const char* const kNotDrivers[] = {"PORTBRIDGE16.DLL", "KELOSHX.DLL"};
+// extension, the thunk library of the 16-bit ASPI back end, the emulated drives of the virtual
+// bus (the ASPI manager loads them itself when the bus is asked for) and the document library of
+// the KeloMkIso tool (beside the program in a build's folder). Each of the last two would cost
+// the start a load of a large library for nothing.
+const char* const kNotDrivers[] = {"PORTBRIDGE16.DLL", "KELOSHX.DLL", "KELOEMULATED.DLL",
+                                   "KELOMKISODOC.DLL"};
 
 void ShowMessage(const CString& text) {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
