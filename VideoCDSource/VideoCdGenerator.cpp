@@ -262,26 +262,38 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
             return kVcdBadMpeg;
         }
         PFile* f = file.get();
-        CMpegPackReader reader(
-            [f](void* buf, unsigned len, unsigned* got) { return f->Read(buf, len, got); },
-            kVcdPackBytes);
-        MpegPack pack;
-        int result = 0;
-        // A long file keeps the window answering, and the run can be cancelled while it is read.
-        while ((result = reader.Next(pack)) == 1) {
-            if (progress && (reader.PackCount() & 1023) == 0) {
-                progress->PumpMessages();
-                if (progress->IsCancelled())
-                    return kVcdUserAbort;
+        const std::string name = FileNameOf(f);
+        int size = -1;
+        f->GetSize(&size);
+        int packs = 0;
+        for (const ReadStream& read : m_read)
+            if (read.track == mpeg && read.size == size && read.size >= 0 && read.name == name)
+                packs = read.packs;
+        if (packs == 0) {
+            CMpegPackReader reader(
+                [f](void* buf, unsigned len, unsigned* got) { return f->Read(buf, len, got); },
+                kVcdPackBytes);
+            MpegPack pack;
+            int result = 0;
+            // A long file keeps the window answering, and the run can be cancelled while it is
+            // read.
+            while ((result = reader.Next(pack)) == 1) {
+                if (progress && (reader.PackCount() & 1023) == 0) {
+                    progress->PumpMessages();
+                    if (progress->IsCancelled())
+                        return kVcdUserAbort;
+                }
             }
+            if (result != 0 || reader.PackCount() == 0) {
+                const std::string detail = name + " " + MpegFaultText(reader.Fault());
+                new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
+                return kVcdBadMpeg;
+            }
+            packs = reader.PackCount();
+            m_read.push_back({mpeg, name, size, packs});
         }
-        if (result != 0 || reader.PackCount() == 0) {
-            const std::string detail = FileNameOf(f) + " " + MpegFaultText(reader.Fault());
-            new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
-            return kVcdBadMpeg;
-        }
-        auto sequence = std::make_unique<CVcdSequenceTrack>(mpeg, reader.PackCount(),
-                                                            static_cast<int>(m_tracks.size()) + 1);
+        auto sequence =
+            std::make_unique<CVcdSequenceTrack>(mpeg, packs, static_cast<int>(m_tracks.size()) + 1);
         if (!m_tracks.empty()) {
             m_tracks.back()->SetNext(sequence.get());
             m_tracks.back()->SetLast(false);

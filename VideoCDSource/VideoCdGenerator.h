@@ -20,6 +20,7 @@
 #include "interfaces/TrackGenerator.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CVCDCompilationBase;
@@ -77,4 +78,14 @@ private:
     std::vector<FixedItem> m_fixed;
     long m_isoBlocks = 0;
     bool m_prepared = false;
+    // The streams read through in this generator's life, by their track, file name and size,
+    // with their pack counts: a burn asks for the size (each question a run of its own) before
+    // it prepares, and a stream of the same name and size is not read through again.
+    struct ReadStream {
+        const void* track;
+        std::string name;
+        int size;
+        int packs;
+    };
+    std::vector<ReadStream> m_read;
 };

@@ -439,6 +439,34 @@ TEST_F(VcdBurnTest, AnMpegFileDamagedSinceItWasAddedStopsTheWriteBeforeItStarts)
     m_doc.OnBurnFinished(0);
 }
 
+// A burn asks for the size before it prepares: a stream read through for the size is not read
+// again unless it changed, and one cut since is read again and stops the write, named.
+TEST_F(VcdBurnTest, AnMpegFileCutAfterTheSizeQuestionStopsTheWrite) {
+    const std::string path = vcdtest::MakeVcdStream(m_dir, "clip.mpg", "pal-vcd", 1, 440);
+    Add(path);
+    imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
+    ASSERT_NE(recorder, nullptr);
+    CTransfer* transfer = OpenTransfer(recorder.get(), kTransferInterfaceVersion);
+    ASSERT_NE(transfer, nullptr);
+    ASSERT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+    CTrackGenerator* generator = GeneratorLibrary::Get().open();
+    kelotest::NullProgress progress;
+    unsigned long blocks = 0;
+    EXPECT_EQ(generator->GetSizeInBlocks(transfer, m_doc.GetInterface(), &blocks), 0)
+        << ErrorList();
+    EXPECT_EQ(generator->Prepare(&progress, m_doc.GetInterface(), transfer, 360000), 0);
+    generator->Cleanup(&progress);
+    Bytes bytes = kelotest::ReadFileBytes(path);
+    bytes.resize(2324 * 3 + 100);
+    vcdtest::WriteBytes(m_dir, "clip.mpg", bytes);
+    EXPECT_EQ(generator->Prepare(&progress, m_doc.GetInterface(), transfer, 360000), -3);
+    EXPECT_NE(ErrorList().find("clip.mpg ends inside a packet"), std::string::npos) << ErrorList();
+    generator->Cleanup(&progress);
+    GeneratorLibrary::Get().close(generator);
+    CloseTransfer(transfer);
+    m_doc.OnBurnFinished(0);
+}
+
 } // namespace
 
 namespace {
