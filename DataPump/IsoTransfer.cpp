@@ -32,8 +32,8 @@ unsigned long SectorsOf(unsigned long bytes) {
 // item that is not read ahead holds its place as an empty read), the first batch being taken by
 // the writes while the readers read the others.
 struct CIsoTransfer::ReadAhead {
-    static constexpr size_t kBatchBytes = 1u << 20;
-    static constexpr size_t kBatchFiles = 256;
+    static constexpr size_t kBatchBytes = 256u << 10;
+    static constexpr size_t kBatchFiles = 128;
     static constexpr size_t kBatches = 3;
     // Writes that did not come in the list's order before the reading ahead stops for the track.
     static constexpr int kMissesAllowed = 8;
