@@ -51,8 +51,7 @@ bool CMpegPackReader::Need(std::size_t count) {
         const std::size_t want = std::max(kReadChunk, count - (held - m_pos));
         m_buffer.resize(held + want);
         unsigned got = 0;
-        const int result =
-            m_read ? m_read(m_buffer.data() + held, static_cast<unsigned>(want), &got) : -1;
+        const int result = ReadInput(m_buffer.data() + held, static_cast<unsigned>(want), &got);
         if (result != 0) {
             m_buffer.resize(held);
             Fail(MpegFault::kReadFailed, m_consumed + static_cast<long long>(held));
@@ -64,6 +63,29 @@ bool CMpegPackReader::Need(std::size_t count) {
             m_eof = true;
     }
     return true;
+}
+
+int CMpegPackReader::ReadInput(void* buf, unsigned len, unsigned* got) {
+    *got = 0;
+    if (m_inputPos == m_input.size()) {
+        if (m_inputFailed != 0 || !m_read)
+            return m_inputFailed != 0 ? m_inputFailed : -1;
+        m_input.resize(kInputBytes);
+        unsigned n = 0;
+        const int result = m_read(m_input.data(), kInputBytes, &n);
+        m_input.resize(std::min<unsigned>(n, kInputBytes));
+        m_inputPos = 0;
+        if (result != 0) {
+            m_inputFailed = result;
+            if (m_input.empty())
+                return result;
+        }
+    }
+    const std::size_t n = std::min<std::size_t>(len, m_input.size() - m_inputPos);
+    std::copy_n(m_input.data() + m_inputPos, n, static_cast<std::uint8_t*>(buf));
+    m_inputPos += n;
+    *got = static_cast<unsigned>(n);
+    return 0;
 }
 
 int CMpegPackReader::AtEnd() {

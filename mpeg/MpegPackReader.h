@@ -66,8 +66,10 @@ struct MpegPack {
 class CMpegPackReader {
 public:
     // Reads up to len bytes into buf and stores how many came; 0 when the read worked (0 bytes
-    // at the end of the data), anything else is a failed read.
+    // at the end of the data), anything else is a failed read. The reader asks for pieces of
+    // kInputBytes, ahead of the packs it hands out.
     using ReadFn = std::function<int(void* buf, unsigned len, unsigned* got)>;
+    static constexpr unsigned kInputBytes = 64 * 1024;
 
     // maxPackBytes: the longest pack taken (2324 for a Video-CD sector); at least the pack
     // header and one packet header.
@@ -90,6 +92,9 @@ private:
     int Fail(MpegFault fault, long long offset);
     // Drops the consumed bytes from the buffer.
     void Compact();
+    // Up to len bytes of the stream from the piece read ahead, reading the next piece when it is
+    // used up: 0, or the failed read's answer once the bytes read before it are handed out.
+    int ReadInput(void* buf, unsigned len, unsigned* got);
     // Steps over zero bytes up to the next start code: 1 at a start code, else AtEnd's answer
     // or a fault.
     int SkipStuffing();
@@ -97,6 +102,11 @@ private:
     int AtEnd();
 
     ReadFn m_read;
+    // The stream read ahead of the parser, a piece at a time: a read of a pack's few kilobytes
+    // would cost a call into the system for every sector of a stream.
+    std::vector<std::uint8_t> m_input;
+    std::size_t m_inputPos = 0;
+    int m_inputFailed = 0;
     std::size_t m_maxPack;
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_pos = 0;    // first unconsumed byte of m_buffer

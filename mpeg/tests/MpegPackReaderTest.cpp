@@ -227,7 +227,7 @@ TEST(MpegPackReader, RefusesWhatIsNoMpeg1SystemStreamAndDamagedStreams) {
 
 TEST(MpegPackReader, APacketLengthIsCheckedAgainstTheLimitBeforeItIsRead) {
     // A length of 65535 in a stream of a few bytes: refused from the limit, with nothing read
-    // for it.
+    // for it (the reader reads its pieces of a fixed size, whatever a packet claims).
     Bytes s = PackHeader(0);
     s += Bytes{0x00, 0x00, 0x01, 0xE0, 0xFF, 0xFF};
     int reads = 0;
@@ -239,7 +239,7 @@ TEST(MpegPackReader, APacketLengthIsCheckedAgainstTheLimitBeforeItIsRead) {
             std::memcpy(buf, s.data() + position, n);
             position += n;
             *got = static_cast<unsigned>(n);
-            EXPECT_LE(len, 4096u);
+            EXPECT_LE(len, CMpegPackReader::kInputBytes);
             return 0;
         },
         kVcdPackBytes);
