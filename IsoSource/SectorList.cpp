@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    // 64 MiB at most: the directories of a few hundred thousand files.
+    // 32 MiB at most: the directories of a few hundred thousand files.
     static constexpr size_t kKept = 512;
     std::mutex m_mutex;
     unsigned char* m_slabs[kKept] = {};

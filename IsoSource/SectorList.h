@@ -31,9 +31,11 @@ public:
 
 private:
     // Sectors are taken in slabs of this many, zeroed as a whole, not one small cleared
-    // allocation a sector: a tree of 200,000 files has thousands of directory sectors. Slabs
-    // given back are kept for the next lists of the process (up to 64 MiB).
-    static constexpr size_t kSlabSectors = 64;
+    // allocation a sector: a tree of 200,000 files has thousands of directory sectors. A slab
+    // stays below the size the allocator maps from the system one by one (unmapping each costs
+    // more than the heap), and slabs given back are kept for the next lists of the process (up
+    // to 32 MiB).
+    static constexpr size_t kSlabSectors = 32;
     struct FreeSlab {
         void operator()(unsigned char* slab) const;
     };
