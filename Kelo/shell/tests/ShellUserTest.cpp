@@ -282,15 +282,17 @@ TEST_F(ShellUserTest, AForeignImageOnTheCommandLineAsksInFrontOfTheMainWindow) {
         EXPECT_TRUE(Frame() != nullptr && Frame()->IsWindowVisible())
             << "the question came before the main window";
         // The main window's own start may raise it once more while the question comes up: the
-        // question must end in front of it.
+        // question must end in front of it, and keys go to it only once it has the focus.
         EXPECT_TRUE(WaitUntil([&] { return IsOnTop(question); }))
             << "the question is hidden beneath another window";
+        EXPECT_TRUE(WaitActive(question)) << "the question never got the focus";
         SaveScreen("kelo-foreign-question.png");
         user.Press(WXK_RETURN);
     });
     script.Then([&](CWnd* settings) {
         EXPECT_NE(dynamic_cast<CDlgForeignImageSettings*>(settings), nullptr);
         EXPECT_TRUE(WaitUntil([&] { return IsOnTop(settings); }));
+        EXPECT_TRUE(WaitActive(settings));
         SaveScreenshot(settings, "kelo-foreign-image-settings.png");
         user.Press(WXK_ESCAPE);
     });
