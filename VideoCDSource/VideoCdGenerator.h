@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CMPEGTrack;
 class CVCDCompilationBase;
 class CIsoCompilationInterface;
 class CIsoItem;
@@ -82,7 +83,7 @@ private:
     // with their pack counts: a burn asks for the size (each question a run of its own) before
     // it prepares, and a stream of the same name and size is not read through again.
     struct ReadStream {
-        const void* track;
+        const CMPEGTrack* track;
         std::string name;
         int size;
         int packs;

@@ -68,8 +68,10 @@ bool CMpegPackReader::Need(std::size_t count) {
 int CMpegPackReader::ReadInput(void* buf, unsigned len, unsigned* got) {
     *got = 0;
     if (m_inputPos == m_input.size()) {
-        if (m_inputFailed != 0 || !m_read)
-            return m_inputFailed != 0 ? m_inputFailed : -1;
+        if (m_inputFailed != 0)
+            return m_inputFailed;
+        if (!m_read)
+            return -1;
         m_input.resize(kInputBytes);
         unsigned n = 0;
         const int result = m_read(m_input.data(), kInputBytes, &n);

@@ -9,7 +9,6 @@
 #include "platform/win32/Volume.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
