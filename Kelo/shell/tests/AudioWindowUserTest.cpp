@@ -199,10 +199,37 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
         return view->SelectedEntries().size() == 2 && view->IsRowSelected(0) &&
                view->IsRowSelected(2);
     }));
-    Drag(Middle(view->TitleRect(0)), Middle(view->TitleRect(1)));
-    ASSERT_TRUE(WaitFor("the moved order", [&] {
-        return Titles(doc) == std::vector<std::string>{"b.flac", "a.wav", "c.wav"};
-    })) << testing::PrintToString(Titles(doc));
+    // Each stage of the drag waits for what the view shows of it: the press on a title takes the
+    // mouse, the moves make row 1 the target; a failed stage says which rows were selected.
+    auto rowsSelected = [&] {
+        std::string rows = "rows selected:";
+        for (int row = 0; row < 3; ++row)
+            if (view->IsRowSelected(row))
+                rows += " " + std::to_string(row);
+        return rows;
+    };
+    const wxPoint from = Middle(view->TitleRect(0));
+    const wxPoint to = Middle(view->TitleRect(1));
+    m_user.MoveTo(from);
+    m_sim.MouseDown();
+    Deliver();
+    ASSERT_TRUE(WaitFor("the view holding the mouse", [&] { return CWnd::GetCapture() == view; }))
+        << rowsSelected();
+    for (int step = 1; step <= 4; ++step)
+        m_user.MoveTo(from + (to - from) * step / 4);
+    const bool overTarget =
+        WaitFor("row 1 the drag's target", [&] { return view->GetActiveRow() == 1; });
+    m_sim.MouseUp();
+    Deliver();
+    if (!overTarget)
+        SaveScreen("audio-move-not-over-target.png");
+    ASSERT_TRUE(overTarget) << rowsSelected();
+    ASSERT_TRUE(
+        WaitFor("the moved order",
+                [&] {
+                    return Titles(doc) == std::vector<std::string>{"b.flac", "a.wav", "c.wav"};
+                }))
+        << testing::PrintToString(Titles(doc)) << ", " << rowsSelected();
     EXPECT_TRUE(view->IsRowSelected(1) && view->IsRowSelected(2) && !view->IsRowSelected(0));
     // A move cannot be undone: it ended the undo of the drop.
     EXPECT_EQ(doc->GetUndoState(), kUndoNothing);

@@ -250,7 +250,9 @@ TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnaske
     // Since then: a source file grew, and the disc went on with another compilation.
     kelotest::WriteFileText(m_src / "sub" / "deep.txt", "one folder down, and grown since\n");
     ContinueFromAnotherCompilation();
-    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u);
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u)
+        << "the other compilation's run reported:\n"
+        << m_lastRun << "\nthe messages shown: " << testing::PrintToString(Messages());
 
     // Opened again: the grown file is replaced, the removed one stays out.
     AfxClearMessageBoxLog();
