@@ -208,22 +208,12 @@ TEST_F(AudioWindowUserTest, MadeFromTheMenusEditedSavedReopenedAndWrittenDiscAtO
                 rows += " " + std::to_string(row);
         return rows;
     };
-    const wxPoint from = Middle(view->TitleRect(0));
-    const wxPoint to = Middle(view->TitleRect(1));
-    m_user.MoveTo(from);
-    m_sim.MouseDown();
-    Deliver();
-    ASSERT_TRUE(WaitFor("the view holding the mouse", [&] { return CWnd::GetCapture() == view; }))
-        << rowsSelected();
-    for (int step = 1; step <= 4; ++step)
-        m_user.MoveTo(from + (to - from) * step / 4);
-    const bool overTarget =
-        WaitFor("row 1 the drag's target", [&] { return view->GetActiveRow() == 1; });
-    m_sim.MouseUp();
-    Deliver();
-    if (!overTarget)
+    const bool dragged = Drag(
+        Middle(view->TitleRect(0)), Middle(view->TitleRect(1)),
+        [&] { return CWnd::GetCapture() == view; }, [&] { return view->GetActiveRow() == 1; });
+    if (!dragged)
         SaveScreen("audio-move-not-over-target.png");
-    ASSERT_TRUE(overTarget) << rowsSelected();
+    ASSERT_TRUE(dragged) << rowsSelected();
     ASSERT_TRUE(
         WaitFor("the moved order",
                 [&] {

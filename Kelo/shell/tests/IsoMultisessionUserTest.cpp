@@ -157,14 +157,18 @@ protected:
         const bool ejected =
             WaitFor("the disc ejected after the write", [this] { return m_mmc->TrayOpen(); });
         if (!ejected) {
-            ADD_FAILURE() << "the last run reported:\n"
-                          << m_lastRun << "\nthe error list now:\n"
-                          << cdrtest::ErrorList()
-                          << "\nthe messages shown: " << testing::PrintToString(Messages())
-                          << "\nthe waits for the disc: " << testing::PrintToString(m_waits);
+            ADD_FAILURE() << WhatTheRunsSaid();
             SaveScreenshot(Frame(), "iso-multisession-not-ejected.png");
         }
         return ejected;
+    }
+
+    // For a failed step: what the last run reported, the error list, the messages and the waits.
+    std::string WhatTheRunsSaid() const {
+        return "the last run reported:\n" + m_lastRun + "\nthe error list now:\n" +
+               cdrtest::ErrorList() +
+               "\nthe messages shown: " + testing::PrintToString(Messages()) +
+               "\nthe waits for the disc: " + testing::PrintToString(m_waits);
     }
 
     // The disc continued from another compilation, as another program would: it takes over the
@@ -250,9 +254,7 @@ TEST_F(IsoMultisessionUserTest, AContinuedDiscIsNeverWrittenFromTheOldTreeUnaske
     // Since then: a source file grew, and the disc went on with another compilation.
     kelotest::WriteFileText(m_src / "sub" / "deep.txt", "one folder down, and grown since\n");
     ContinueFromAnotherCompilation();
-    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u)
-        << "the other compilation's run reported:\n"
-        << m_lastRun << "\nthe messages shown: " << testing::PrintToString(Messages());
+    ASSERT_EQ(m_mmc->Disc()->Sessions().size(), 2u) << WhatTheRunsSaid();
 
     // Opened again: the grown file is replaced, the removed one stays out.
     AfxClearMessageBoxLog();

@@ -51,14 +51,21 @@ void TrackWindowUserFixture::ClickHolding(const wxPoint& at, int key) {
     Deliver();
 }
 
-void TrackWindowUserFixture::Drag(const wxPoint& from, const wxPoint& to) {
+bool TrackWindowUserFixture::Drag(const wxPoint& from, const wxPoint& to,
+                                  const std::function<bool()>& taken,
+                                  const std::function<bool()>& over) {
     m_user.MoveTo(from);
     m_sim.MouseDown();
     Deliver();
-    for (int step = 1; step <= 4; ++step)
-        m_user.MoveTo(from + (to - from) * step / 4);
+    bool reached = !taken || WaitFor("the press taken", taken);
+    if (reached) {
+        for (int step = 1; step <= 4; ++step)
+            m_user.MoveTo(from + (to - from) * step / 4);
+        reached = !over || WaitFor("the pointer over the target", over);
+    }
     m_sim.MouseUp();
     Deliver();
+    return reached;
 }
 
 std::vector<std::string> TrackWindowUserFixture::Titles(CAudioDoc* doc) {

@@ -6,6 +6,7 @@
 #include "Kelo/shell/tests/ProgramUserSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ protected:
     static wxPoint OnScreen(CWnd* view, int x, int y);
     // A click with a key held.
     void ClickHolding(const wxPoint& at, int key);
-    // Presses at from, moves in steps to to, lets go there.
-    void Drag(const wxPoint& from, const wxPoint& to);
+    // Presses at from, moves in steps to to, lets go there. Where given, the moves wait until the
+    // press is taken (`taken`: the window holds the mouse) and the button is let go once the
+    // pointer shows over the target (`over`); false when either wait gave up (the button is let
+    // go all the same).
+    bool Drag(const wxPoint& from, const wxPoint& to, const std::function<bool()>& taken = {},
+              const std::function<bool()>& over = {});
     static std::vector<std::string> Titles(CAudioDoc* doc);
     // The source's PCM as sox decodes it.
     Bytes SoxRaw(const std::filesystem::path& source);
