@@ -223,31 +223,48 @@ struct EntryStat {
     bool link = false;
 };
 
-void FillFindData(const std::string& name, const EntryStat& entry, WIN32_FIND_DATA& fd) {
-    const struct stat& st = entry.st;
+// The part of an entry's status a search answers, kept for each name it found until the
+// caller asks for it: a folder's listing holds these, not whole find records.
+struct FoundStat {
+    mode_t mode = 0;
+    bool link = false;
+    off_t size = 0;
+    timespec written{};
+    timespec accessed{};
+};
+
+FoundStat FoundStatOf(const EntryStat& entry) {
+    return {entry.st.st_mode, entry.link, entry.st.st_size, entry.st.st_mtim, entry.st.st_atim};
+}
+
+void FillFindData(const std::string& name, const FoundStat& entry, WIN32_FIND_DATA& fd) {
     std::memset(&fd, 0, sizeof(fd));
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(entry.mode))
         fd.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
-    else if (!S_ISREG(st.st_mode))
+    else if (!S_ISREG(entry.mode))
         fd.dwFileAttributes |= FILE_ATTRIBUTE_DEVICE; // nothing to read as a file's contents
     if (entry.link)
         fd.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    if (!(st.st_mode & S_IWUSR))
+    if (!(entry.mode & S_IWUSR))
         fd.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     if (name.size() > 1 && name[0] == '.' && name != "..")
         fd.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
     if (fd.dwFileAttributes == 0)
         fd.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     // Linux keeps no creation time that survives a copy; the modification time stands in.
-    fd.ftCreationTime = FileTimeFromUnixTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    fd.ftLastAccessTime = FileTimeFromUnixTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-    fd.ftLastWriteTime = FileTimeFromUnixTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    if (!S_ISDIR(st.st_mode)) {
-        auto size = static_cast<ULONGLONG>(st.st_size);
+    fd.ftCreationTime = FileTimeFromUnixTime(entry.written.tv_sec, entry.written.tv_nsec);
+    fd.ftLastAccessTime = FileTimeFromUnixTime(entry.accessed.tv_sec, entry.accessed.tv_nsec);
+    fd.ftLastWriteTime = fd.ftCreationTime;
+    if (!S_ISDIR(entry.mode)) {
+        auto size = static_cast<ULONGLONG>(entry.size);
         fd.nFileSizeHigh = static_cast<DWORD>(size >> 32);
         fd.nFileSizeLow = static_cast<DWORD>(size);
     }
     std::memcpy(fd.cFileName, name.c_str(), name.size() + 1);
+}
+
+void FillFindData(const std::string& name, const EntryStat& entry, WIN32_FIND_DATA& fd) {
+    FillFindData(name, FoundStatOf(entry), fd);
 }
 
 // A link to nothing answers the link itself.
@@ -278,7 +295,11 @@ bool StatEntryAt(int folderFd, const std::string& name, EntryStat& entry) {
 
 class FindObject : public KernelObject {
 public:
-    std::vector<WIN32_FIND_DATA> entries;
+    struct Found {
+        std::string name;
+        FoundStat stat;
+    };
+    std::vector<Found> entries;
     size_t next = 0;
 };
 
@@ -1001,9 +1022,7 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }
-        WIN32_FIND_DATA fd;
-        FillFindData(mask, st, fd);
-        search->entries.push_back(fd);
+        search->entries.push_back({mask, FoundStatOf(st)});
     } else {
         DIR* dir = opendir(folder.c_str());
         if (!dir) {
@@ -1016,7 +1035,11 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
         std::string altMask;
         if (EndsWithNoCase(mask, ".dll") && RealPathOr(folder) == RealPathOr(GetProgramFolder()))
             altMask = mask.substr(0, mask.size() - 4) + ".so";
-        bool isRoot = RealPathOr(folder) == "/";
+        // The root lists no "." and ".." (asked of the open folder: no path to resolve).
+        struct stat here {};
+        struct stat root {};
+        const bool isRoot = fstat(dirfd(dir), &here) == 0 && stat("/", &root) == 0 &&
+                            here.st_dev == root.st_dev && here.st_ino == root.st_ino;
         // Each name with its key for the order, made once: sorted without case as the
         // system's own file system keeps it, so that every run sees the same order; "." and
         // ".." lead.
@@ -1025,7 +1048,10 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
             std::string key;
             std::string name;
         };
-        std::vector<Listed> names;
+        // The list is kept from one search to the next on a thread: a tree's folders are
+        // searched one after another, and a list grown anew for each cost more than the search.
+        thread_local std::vector<Listed> names;
+        names.clear();
         while (dirent* e = readdir(dir)) {
             std::string name = e->d_name;
             if (isRoot && (name == "." || name == ".."))
@@ -1051,21 +1077,22 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
         // Each entry's status relative to the open folder: no path to resolve again for each.
         const int folderFd = dirfd(dir);
         search->entries.reserve(names.size());
-        for (const auto& listed : names) {
+        for (auto& listed : names) {
             EntryStat st;
             if (!StatEntryAt(folderFd, listed.name, st))
                 continue; // vanished meanwhile
-            WIN32_FIND_DATA fd;
-            FillFindData(listed.name, st, fd);
-            search->entries.push_back(fd);
+            search->entries.push_back({std::move(listed.name), FoundStatOf(st)});
         }
+        names.clear();
+        if (names.capacity() > 4096)
+            std::vector<Listed>().swap(names); // a huge folder's list is not kept
         closedir(dir);
     }
     if (search->entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    *findData = search->entries[0];
+    FillFindData(search->entries[0].name, search->entries[0].stat, *findData);
     search->next = 1;
     HANDLE handle = NewKernelHandle(std::move(search));
     SetLastError(ERROR_SUCCESS);
@@ -1084,7 +1111,8 @@ BOOL FindNextFile(HANDLE search, LPWIN32_FIND_DATA findData) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    *findData = s->entries[s->next++];
+    const FindObject::Found& found = s->entries[s->next++];
+    FillFindData(found.name, found.stat, *findData);
     return TRUE;
 }
 

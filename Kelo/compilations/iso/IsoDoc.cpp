@@ -5,6 +5,7 @@
 #include "Kelo/compilations/iso/IsoDocError.h"
 #include "Kelo/compilations/iso/IsoEntryVisitor.h"
 #include "Kelo/compilations/iso/IsoInfoFileEntry.h"
+#include "Kelo/compilations/iso/IsoText.h"
 #include "Kelo/devices/CDStamp.h"
 #include "Kelo/devices/DeviceApp.h"
 #include "Kelo/devices/Recorder.h"
@@ -34,6 +35,20 @@ CIsoConversionLists& ConversionLists() {
                      {"ü", "ue"}, {"Ü", "UE"}, {"ß", "ss"}};
         return l;
     }();
+    return lists;
+}
+
+CIsoConversionLists AnsiFormOf(const CIsoConversionLists& lists) {
+    CIsoConversionLists ansi;
+    for (const auto& [from, to] : lists.user)
+        ansi.user.emplace_back(Utf8ToAnsi(from), Utf8ToAnsi(to));
+    for (const auto& [from, to] : lists.builtIn)
+        ansi.builtIn.emplace_back(Utf8ToAnsi(from), Utf8ToAnsi(to));
+    return ansi;
+}
+
+CIsoConversionLists& AnsiConversionLists() {
+    static CIsoConversionLists lists = AnsiFormOf(ConversionLists());
     return lists;
 }
 
@@ -140,10 +155,15 @@ private:
 
 void SetIsoConversionLists(const CIsoConversionLists& lists) {
     ConversionLists() = lists;
+    AnsiConversionLists() = AnsiFormOf(lists);
 }
 
 const CIsoConversionLists& GetIsoConversionLists() {
     return ConversionLists();
+}
+
+const CIsoConversionLists& GetIsoAnsiConversionLists() {
+    return AnsiConversionLists();
 }
 
 void SetIsoDocDefaults(const CIsoDocDefaults& defaults) {
@@ -376,7 +396,6 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
             continue;
         }
         std::vector<CIsoListEntry*> added;
-        std::vector<std::pair<CIsoListEntry*, std::string>> subfolders;
         CPathTreeNode* node = nullptr;
         bool full = false;
         do {
@@ -385,15 +404,22 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
                 continue;
             if (present.count(LowerAscii(name)))
                 continue;
-            const std::string full_path = path + "/" + name;
+            // The entry's path is made only where it is used: a folder's, a record's, a check
+            // against what the user took out.
+            std::string full_path;
+            const auto fullPath = [&]() -> const std::string& {
+                if (full_path.empty())
+                    full_path = path + "/" + name;
+                return full_path;
+            };
             // What the user took out stays out until the user adds it again.
-            if (IsRemovedSource(full_path))
+            if (!m_removedSources.empty() && IsRemovedSource(fullPath()))
                 continue;
             const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             const std::uint64_t size =
                 (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
             if (!isFolder && size > kMaxIsoFileSize) {
-                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge, full_path);
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge, fullPath());
                 continue;
             }
             if (into->GetSize() + static_cast<int>(added.size()) >= kMaxFolderEntries) {
@@ -404,7 +430,7 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
             }
             FolderId id;
             if (isFolder) {
-                if (!IdentifyFolder(full_path, &id)) {
+                if (!IdentifyFolder(fullPath(), &id)) {
                     result = 0;
                     continue;
                 }
@@ -422,8 +448,7 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
                 entry->MakeChildList();
                 entry->SetSize64(0);
                 ++m_nFolderCounter;
-                subfolders.emplace_back(entry, full_path);
-                jobs.push_back({full_path, entry->GetChildren(), current, id});
+                jobs.push_back({fullPath(), entry->GetChildren(), current, id});
                 pending.push_back(static_cast<int>(jobs.size()) - 1);
             }
             added.push_back(entry);
@@ -435,8 +460,12 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
             std::vector<std::pair<std::string, CIsoListEntry*>> keyed;
             keyed.reserve(added.size());
             for (CIsoListEntry* e : added) {
-                std::string key = LowerAscii(e->GetLongName().Str());
-                key.insert(key.begin(), e->IsFolder() ? '0' : '1');
+                const std::string& name = e->GetLongName().Str();
+                std::string key;
+                key.reserve(name.size() + 1);
+                key += e->IsFolder() ? '0' : '1';
+                key += name;
+                key = LowerAscii(std::move(key));
                 keyed.emplace_back(std::move(key), e);
             }
             std::stable_sort(keyed.begin(), keyed.end(),

@@ -48,6 +48,8 @@ struct CIsoConversionLists {
 };
 void SetIsoConversionLists(const CIsoConversionLists& lists);
 const CIsoConversionLists& GetIsoConversionLists();
+// The same pairs as ANSI bytes, the form the name rules replace in (made when they are set).
+const CIsoConversionLists& GetIsoAnsiConversionLists();
 
 // The defaults a new document takes from the application's settings.
 struct CIsoDocDefaults {
@@ -372,6 +374,9 @@ private:
     void RememberRemovedSources(CIsoListEntry* entry);
     void ConfirmSourceFolders();
     std::uint64_t GenerateFolderNames(CIsoList* folder, int& done, int total, int& lastPercent);
+    // Numbers the children's names as NumberDuplicateNames does and puts, in firstNames, the
+    // disc name of each child that keeps number 1 (empty for the others).
+    void NumberDuplicateNames(CIsoList* children, std::vector<std::string>* firstNames);
     void NumberNames(CIsoList* children) { NumberDuplicateNames(children); }
     std::string IsoNameOf(const CString& utf8, short number, bool folder);
 

@@ -98,13 +98,13 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 void ApplyUserList(std::string& ansi) {
-    for (const auto& [from, to] : GetIsoConversionLists().user)
-        ReplaceFirst(ansi, Utf8ToAnsi(from), Utf8ToAnsi(to));
+    for (const auto& [from, to] : GetIsoAnsiConversionLists().user)
+        ReplaceFirst(ansi, from, to);
 }
 
 void ApplyBuiltInList(std::string& ansi) {
-    for (const auto& [from, to] : GetIsoConversionLists().builtIn)
-        ReplaceAll(ansi, Utf8ToAnsi(from), Utf8ToAnsi(to));
+    for (const auto& [from, to] : GetIsoAnsiConversionLists().builtIn)
+        ReplaceAll(ansi, from, to);
 }
 
 // Longer texts keep their first n - n/2 and last n/2 characters.
@@ -342,34 +342,43 @@ void CIsoDoc::GetIsoName(CIsoListEntry* entry, CString& out) {
 }
 
 void CIsoDoc::NumberDuplicateNames(CIsoList* children) {
+    NumberDuplicateNames(children, nullptr);
+}
+
+void CIsoDoc::NumberDuplicateNames(CIsoList* children, std::vector<std::string>* firstNames) {
     // Names are compared in their disc form, so that no two entries of a folder ever get the
     // same name on the disc: a base name that equals a numbered name made earlier is numbered
     // too, as is a numbered candidate that equals an earlier base name.
     auto disc = [&](const std::string& ansi) {
         return m_settings.m_nCharSet == kCharSetAscii ? AnsiToOem(ansi) : ansi;
     };
-    std::unordered_map<std::string, int> counters;
-    std::unordered_set<std::string> taken;
-    counters.reserve(static_cast<size_t>(children->GetSize()));
-    taken.reserve(static_cast<size_t>(children->GetSize()));
-    for (int i = 0; i < children->GetSize(); ++i) {
+    // Every disc name taken in the folder; a base name's value is the last number it gave, a
+    // numbered name's is kNumberedOnly.
+    constexpr int kNumberedOnly = 0;
+    std::unordered_map<std::string, int> taken;
+    const int count = children->GetSize();
+    taken.reserve(static_cast<size_t>(count));
+    if (firstNames)
+        firstNames->assign(static_cast<size_t>(count), std::string());
+    for (int i = 0; i < count; ++i) {
         CIsoListEntry* e = children->GetEntry(i);
         const CString& source = e->GetOverride().IsEmpty() ? e->GetLongName() : e->GetOverride();
         const std::string base = IsoNameOf(source, 1, e->IsFolder());
-        const std::string key = disc(base);
-        auto [counter, fresh] = counters.try_emplace(key, 1);
-        if (fresh && taken.insert(key).second) {
+        auto [slot, fresh] = taken.try_emplace(disc(base), 1);
+        if (fresh) {
             e->SetDuplicateNumber(1);
+            if (firstNames)
+                (*firstNames)[static_cast<size_t>(i)] = slot->first;
             continue;
         }
-        int n = counter->second;
+        int n = slot->second == kNumberedOnly ? 1 : slot->second;
         std::string candidate;
         do {
             ++n;
             candidate = disc(FitIsoName(base, n, e->IsFolder()));
-        } while (n < 0xFFFF && (counters.count(candidate) || taken.count(candidate)));
-        counter->second = n;
-        taken.insert(candidate);
+        } while (n < 0xFFFF && taken.count(candidate));
+        slot->second = n;
+        taken.try_emplace(std::move(candidate), kNumberedOnly);
         e->SetDuplicateNumber(static_cast<WORD>(n));
     }
 }
@@ -385,17 +394,24 @@ std::uint64_t CIsoDoc::GenerateFolderNames(CIsoList* folder, int& done, int tota
         if (m_pStatusDlg && m_pStatusDlg->GetProgress())
             m_pStatusDlg->GetProgress()->Progress(percent, 100);
     }
-    NumberDuplicateNames(folder);
+    // The disc names of the entries that kept their own name come with the numbering.
+    std::vector<std::string> firstNames;
+    NumberDuplicateNames(folder, &firstNames);
     std::uint64_t sum = 0;
     std::uint64_t records = 0;
     for (int i = 0; i < folder->GetSize(); ++i) {
         CIsoListEntry* e = folder->GetEntry(i);
         ++done;
-        const CString& source = e->GetOverride().IsEmpty() ? e->GetLongName() : e->GetOverride();
-        std::string name = IsoNameOf(
-            source, static_cast<short>(std::max<int>(1, e->GetDuplicateNumber())), e->IsFolder());
-        if (m_settings.m_nCharSet == kCharSetAscii)
-            name = AnsiToOem(name);
+        std::string name;
+        if (e->GetDuplicateNumber() == 1) {
+            name = std::move(firstNames[static_cast<size_t>(i)]);
+        } else {
+            const CString& source =
+                e->GetOverride().IsEmpty() ? e->GetLongName() : e->GetOverride();
+            name = IsoNameOf(source, static_cast<short>(e->GetDuplicateNumber()), e->IsFolder());
+            if (m_settings.m_nCharSet == kCharSetAscii)
+                name = AnsiToOem(name);
+        }
         records += name.size() + 36;
         e->IsoName().Set(std::move(name));
         if (e->GetChildren())

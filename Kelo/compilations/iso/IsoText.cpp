@@ -2,6 +2,7 @@
 
 #include "platform/win32/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <regex>
 
@@ -83,6 +84,9 @@ char AnsiOf(char32_t cp) {
 } // namespace
 
 std::string Utf8ToAnsi(const std::string& utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return utf8; // ASCII is the same in both
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();)

@@ -91,6 +91,33 @@ void CPathTree::RemoveAll() {
     DeleteList(m_pRoot);
     m_pRoot = nullptr;
     ForgetIds();
+    m_children.clear();
+    m_lastChild.clear();
+    m_childrenKnown = false;
+}
+
+std::string CPathTree::ChildKey(const CPathTreeNode* parent, const char* name, size_t length) {
+    std::string key(sizeof parent + length, '\0');
+    std::memcpy(key.data(), &parent, sizeof parent);
+    std::memcpy(key.data() + sizeof parent, name, length);
+    return key;
+}
+
+void CPathTree::IndexChildren() {
+    m_children.clear();
+    m_lastChild.clear();
+    WalkLists(m_pRoot, [&](CPathTreeNode* list) {
+        CPathTreeNode* last = nullptr;
+        for (CPathTreeNode* node = list; node != nullptr; node = node->m_pNext) {
+            m_children.try_emplace(
+                ChildKey(node->m_pParent, node->m_pszName, std::strlen(node->m_pszName)), node);
+            last = node;
+        }
+        if (last != nullptr)
+            m_lastChild[last->m_pParent] = last;
+        return true;
+    });
+    m_childrenKnown = true;
 }
 
 void CPathTree::DeleteList(CPathTreeNode* first) {
@@ -107,37 +134,37 @@ void CPathTree::DeleteList(CPathTreeNode* first) {
 CPathTreeNode* CPathTree::AddPath(const char* path, int uses) {
     if (path == nullptr)
         return nullptr;
+    if (!m_childrenKnown)
+        IndexChildren();
     CPathTreeNode* parent = nullptr;
-    CPathTreeNode** list = &m_pRoot;
     const char* component = path;
     for (;;) {
         const char* slash = std::strchr(component, '\\');
         size_t length =
             slash != nullptr ? static_cast<size_t>(slash - component) : std::strlen(component);
-        CPathTreeNode* last = nullptr;
-        CPathTreeNode* node = *list;
-        for (; node != nullptr; node = node->m_pNext) {
-            last = node;
-            if (std::strlen(node->m_pszName) == length &&
-                std::memcmp(node->m_pszName, component, length) == 0)
-                break;
-        }
+        std::string key = ChildKey(parent, component, length);
+        auto found = m_children.find(key);
+        CPathTreeNode* node = found != m_children.end() ? found->second : nullptr;
         if (node != nullptr) {
             node->m_nUses += uses;
         } else {
             node = new CPathTreeNode(component, length, uses);
             node->m_pParent = parent;
+            CPathTreeNode*& last = m_lastChild[parent];
             node->m_pPrevious = last;
             if (last != nullptr)
                 last->m_pNext = node;
+            else if (parent != nullptr)
+                parent->m_pFirstChild = node;
             else
-                *list = node;
+                m_pRoot = node;
+            last = node;
+            m_children.emplace(std::move(key), node);
         }
         if (slash == nullptr || slash[1] == '\0')
             return node;
         component = slash + 1;
         parent = node;
-        list = &node->m_pFirstChild;
     }
 }
 

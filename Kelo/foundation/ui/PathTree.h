@@ -8,6 +8,7 @@
 #include "platform/afx/AfxDefs.h"
 #include "platform/afx/CString.h"
 
+#include <string>
 #include <unordered_map>
 
 class CArchive;
@@ -98,5 +99,16 @@ private:
     // up a folder for every entry, and a search each time took nodes x entries.
     std::unordered_map<int, CPathTreeNode*> m_ids;
     bool m_idsKnown = false;
+
+    // Each sibling list's nodes by name (the key: the parent's address, then the name; the
+    // first of equal names) and its last node, made by the first AddPath after the tree was
+    // loaded or emptied: a tree of thousands of folders side by side searched its list for
+    // every folder added.
+    void IndexChildren();
+    static std::string ChildKey(const CPathTreeNode* parent, const char* name, size_t length);
+    std::unordered_map<std::string, CPathTreeNode*> m_children;
+    std::unordered_map<const CPathTreeNode*, CPathTreeNode*> m_lastChild;
+    bool m_childrenKnown = false;
+
     CPathTreeNode* m_pRoot = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -273,6 +274,17 @@ TEST_F(FileApiTest, NamesAndFolders) {
     EXPECT_TRUE(RemoveDirectory(P("sub").c_str()));
     // No temporary files are left behind by the copies.
     EXPECT_EQ(Find(P("*")), (std::vector<std::string>{".", "..", "a.txt", "b.txt"}));
+}
+
+TEST_F(FileApiTest, TheRootListsNoDotEntriesUnderAnyOfItsPaths) {
+    for (const std::string root : {"/*", "/tmp/../*", "//*"}) {
+        const std::vector<std::string> names = Find(root);
+        EXPECT_NE(std::find(names.begin(), names.end(), "tmp"), names.end()) << root;
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [](const std::string& n) { return n == "." || n == ".."; }),
+                  0)
+            << root;
+    }
 }
 
 TEST_F(FileApiTest, Attributes) {

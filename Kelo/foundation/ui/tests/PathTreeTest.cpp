@@ -195,6 +195,15 @@ TEST(PathTreeTest, StoresCompilationFileFormat) {
               Describe(back));
     EXPECT_EQ(bytes, StoreTree(back));
 
+    // Paths added to a loaded tree meet its nodes and go after the last of their list; a name
+    // that begins with another's is a node of its own.
+    back.AddPath("C:\\a\\c\\", 1);
+    back.AddPath("C:\\a\\d\\", 1);
+    back.AddPath("C:\\a\\bb\\", 1);
+    EXPECT_EQ("C:\\=7#1 D:\\=7#2 C:\\a\\=6#3 C:\\A\\=1#4 C:\\a\\b\\=1#5 C:\\a\\c\\=3#6 "
+              "C:\\a\\d\\=1#0 C:\\a\\bb\\=1#0 ",
+              Describe(back));
+
     // Any marker other than 4 starts a tree.
     Bytes marked = bytes;
     marked[0] = 0x77;
