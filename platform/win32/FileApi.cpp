@@ -1040,12 +1040,10 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
         struct stat root {};
         const bool isRoot = fstat(dirfd(dir), &here) == 0 && stat("/", &root) == 0 &&
                             here.st_dev == root.st_dev && here.st_ino == root.st_ino;
-        // Each name with its key for the order, made once: sorted without case as the
-        // system's own file system keeps it, so that every run sees the same order; "." and
-        // ".." lead.
+        // The names sorted without case as the system's own file system keeps them, so that
+        // every run sees the same order; "." and ".." lead.
         struct Listed {
             int rank;
-            std::string key;
             std::string name;
         };
         // The list is kept from one search to the next on a thread: a tree's folders are
@@ -1060,18 +1058,22 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
                 continue;
             if (MatchWildcard(mask.c_str(), name.c_str()) ||
                 (!altMask.empty() && MatchWildcard(altMask.c_str(), name.c_str()))) {
-                std::string key = name;
-                for (auto& c : key)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 int rank = name == "." ? 0 : name == ".." ? 1 : 2;
-                names.push_back({rank, std::move(key), std::move(name)});
+                names.push_back({rank, std::move(name)});
             }
         }
         std::sort(names.begin(), names.end(), [](const Listed& a, const Listed& b) {
             if (a.rank != b.rank)
                 return a.rank < b.rank;
-            if (int order = a.key.compare(b.key))
-                return order < 0;
+            const size_t common = std::min(a.name.size(), b.name.size());
+            for (size_t i = 0; i < common; ++i) {
+                const int x = std::tolower(static_cast<unsigned char>(a.name[i]));
+                const int y = std::tolower(static_cast<unsigned char>(b.name[i]));
+                if (x != y)
+                    return x < y;
+            }
+            if (a.name.size() != b.name.size())
+                return a.name.size() < b.name.size();
             return a.name < b.name;
         });
         // Each entry's status relative to the open folder: no path to resolve again for each.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 #include <unordered_set>
 
 IMPLEMENT_DYNCREATE(CIsoDoc, CDocument)
@@ -79,10 +80,25 @@ std::string TreePathOf(const std::string& posixFolder) {
     return path;
 }
 
+char LowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether a sorts before b with ASCII letters taken without case (bytes compared unsigned).
+bool LessWithoutCase(std::string_view a, std::string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAsciiChar(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAsciiChar(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 std::string LowerAscii(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = LowerAsciiChar(c);
     return text;
 }
 
@@ -399,17 +415,18 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
         CPathTreeNode* node = nullptr;
         bool full = false;
         do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
+            const std::string_view name(found.cFileName);
+            if (name == std::string_view(".") || name == std::string_view("..") ||
+                (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
                 continue;
-            if (present.count(LowerAscii(name)))
+            if (!present.empty() && present.count(LowerAscii(std::string(name))))
                 continue;
             // The entry's path is made only where it is used: a folder's, a record's, a check
             // against what the user took out.
             std::string full_path;
             const auto fullPath = [&]() -> const std::string& {
                 if (full_path.empty())
-                    full_path = path + "/" + name;
+                    full_path.append(path).append("/").append(name);
                 return full_path;
             };
             // What the user took out stays out until the user adds it again.
@@ -455,23 +472,13 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
         } while (FindNextFile(search, &found));
         FindClose(search);
         if (m_settings.m_nInsertSort == kSortName) {
-            // The same order as Compare by name, with each key lowered once instead of in
-            // every comparison: a dropped tree sorts thousands of names a folder.
-            std::vector<std::pair<std::string, CIsoListEntry*>> keyed;
-            keyed.reserve(added.size());
-            for (CIsoListEntry* e : added) {
-                const std::string& name = e->GetLongName().Str();
-                std::string key;
-                key.reserve(name.size() + 1);
-                key += e->IsFolder() ? '0' : '1';
-                key += name;
-                key = LowerAscii(std::move(key));
-                keyed.emplace_back(std::move(key), e);
-            }
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (size_t i = 0; i < keyed.size(); ++i)
-                added[i] = keyed[i].second;
+            // The same order as Compare by name, the names compared without case as they go:
+            // a dropped tree sorts thousands of names a folder.
+            std::stable_sort(added.begin(), added.end(), [](CIsoListEntry* a, CIsoListEntry* b) {
+                if (a->IsFolder() != b->IsFolder())
+                    return a->IsFolder();
+                return LessWithoutCase(a->GetLongName().Str(), b->GetLongName().Str());
+            });
         } else if (m_settings.m_nInsertSort != kSortNone) {
             std::stable_sort(added.begin(), added.end(), [&](CIsoListEntry* a, CIsoListEntry* b) {
                 return a->Compare(b, m_settings.m_nInsertSort) < 0;
