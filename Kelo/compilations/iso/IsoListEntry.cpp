@@ -107,8 +107,8 @@ CIsoListEntry::CIsoListEntry(CIsoDoc* doc) : m_ftAdded(NowFileTime()), m_pDoc(do
 CIsoListEntry::CIsoListEntry(CIsoDoc* doc, CPathTreeNode* folder, const WIN32_FIND_DATA& found)
     : m_ftAdded(NowFileTime()),
       m_nSize((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow),
-      m_dwAttributes(found.dwFileAttributes), m_pSourceFolder(folder),
-      m_strLongName(found.cFileName), m_pDoc(doc) {
+      m_pSourceFolder(folder), m_strLongName(found.cFileName), m_pDoc(doc),
+      m_dwAttributes(found.dwFileAttributes) {
     FileTimeToLocalFileTime(&found.ftCreationTime, &m_ftCreation);
     FileTimeToLocalFileTime(&found.ftLastWriteTime, &m_ftWrite);
 }

@@ -188,25 +188,26 @@ public:
     FILETIME m_ftAdded{};
 
 private:
+    // The small fields lie together at the end: a tree holds hundreds of thousands of entries.
     std::uint64_t m_nSize = 0;
-    DWORD m_dwAttributes = 0;
     CIsoNameString m_isoName;
     CJolietNameString m_jolietName;
     CString m_strOverride;
     CPathTreeNode* m_pSourceFolder = nullptr;
     CString m_strLongName;
-    WORD m_wLastBurn = 0;
     CIsoList* m_pChildren = nullptr;
-    WORD m_wFlags = 0;
-    BYTE m_bCopyMark = 0;
-    WORD m_nDuplicate = 0;
-    int m_nLocation = 0;
-    int m_nDiscBlock = 0;
     CIsoListEntry* m_pNext = nullptr;
     CIsoDoc* m_pDoc = nullptr;
+    DWORD m_dwAttributes = 0;
+    int m_nLocation = 0;
+    int m_nDiscBlock = 0;
     int m_nStatus = kStatusNormal;
     // The index of the child GetNextChild answered last (the folder's walk cursor).
     int m_nCursor = -1;
+    WORD m_wLastBurn = 0;
+    WORD m_wFlags = 0;
+    WORD m_nDuplicate = 0;
+    BYTE m_bCopyMark = 0;
 };
 
 // A test fixes the time the compilation takes as now (an empty function restores the clock).
