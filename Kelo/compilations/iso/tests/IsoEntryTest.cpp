@@ -94,6 +94,29 @@ TEST_F(IsoEntryTest, SortingPutsFoldersFirstInEveryKind) {
     EXPECT_EQ(file->Compare(same, kSortNone), 0);
 }
 
+TEST_F(IsoEntryTest, AScannedFolderListsFoldersFirstThenNamesWithoutCase) {
+    const fs::path src = m_dir / "src";
+    for (const char* folder : {"Zeta", "alpha"})
+        fs::create_directories(src / folder);
+    for (const char* file : {"b2.txt", "\xC3\xA4.txt", "B.txt", "_x.txt", "a.txt", "A.txt"})
+        kelotest::WriteFileText(src / file, "x");
+    isotest::Edit(m_doc)->m_nInsertSort = kSortName;
+    ASSERT_EQ(m_doc.AddFolderContentsOf(src.c_str()), 1);
+    std::vector<std::string> names;
+    for (int i = 0; i < m_doc.GetRootList()->GetSize(); ++i)
+        names.push_back(m_doc.GetRootList()->GetEntry(i)->GetLongName().Str());
+    // Equal names without case keep the order the folder's search gave them.
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Zeta", "_x.txt", "A.txt", "a.txt", "B.txt",
+                                               "b2.txt", "\xC3\xA4.txt"}));
+    // The order Compare by name gives the list.
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_LE(m_doc.GetRootList()
+                      ->GetEntry(int(i - 1))
+                      ->Compare(m_doc.GetRootList()->GetEntry(int(i)), kSortName),
+                  0)
+            << names[i - 1] << " before " << names[i];
+}
+
 TEST_F(IsoEntryTest, FilesTooLargeForTheDiscAreRefusedWhenAdded) {
     fs::create_directories(m_dir / "src");
     kelotest::WriteFileText(m_dir / "src" / "small.txt", "small");
