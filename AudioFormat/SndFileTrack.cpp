@@ -6,6 +6,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -96,13 +97,17 @@ int CSndFileTrack::Seek(std::int64_t position) {
 }
 
 bool CSndFileTrack::Decode(std::int64_t frame, std::int64_t count) {
+    m_samples.resize(static_cast<std::size_t>(count) * 2);
+    return DecodeInto(m_samples.data(), frame, count);
+}
+
+bool CSndFileTrack::DecodeInto(short* to, std::int64_t frame, std::int64_t count) {
     if (frame != m_llNextFrame) {
         if (sf_seek(m_pHandle, frame, SEEK_SET) != frame)
             return false;
         m_llNextFrame = frame;
     }
     const std::size_t values = static_cast<std::size_t>(count) * 2;
-    m_samples.resize(values);
     sf_count_t got = 0;
     if (m_bFloatSource) {
         // Lossy decoders deliver floating point; they are rounded to 16 bits as the codecs' own
@@ -112,10 +117,10 @@ bool CSndFileTrack::Decode(std::int64_t frame, std::int64_t count) {
         got = sf_readf_float(m_pHandle, m_floats.data(), count);
         for (std::size_t i = 0; i < values; ++i) {
             const long v = std::lrint(m_floats[i] * 32768.0f);
-            m_samples[i] = static_cast<short>(std::clamp(v, -32768L, 32767L));
+            to[i] = static_cast<short>(std::clamp(v, -32768L, 32767L));
         }
     } else {
-        got = sf_readf_short(m_pHandle, m_samples.data(), count);
+        got = sf_readf_short(m_pHandle, to, count);
     }
     if (got != count)
         return false;
@@ -129,6 +134,21 @@ int CSndFileTrack::Read(void* buffer, unsigned bytes) {
     while (remaining > 0 && m_llPosition < m_llDataBytes) {
         const std::int64_t frame = m_llPosition / kFrameBytes;
         const int skip = static_cast<int>(m_llPosition % kFrameBytes);
+        // Whole frames from the start of one are decoded straight into the caller's buffer when
+        // the decoded samples are the track's bytes already (a little-endian machine): a copy
+        // less for every block of a track.
+        std::int64_t whole = std::min(remaining / kFrameBytes, m_llFrames - frame);
+        if (m_bFloatSource)
+            whole = std::min(whole, kFramesPerDecode); // the floating-point samples are held
+        if (std::endian::native == std::endian::little && skip == 0 && whole > 0 &&
+            reinterpret_cast<std::uintptr_t>(out) % alignof(short) == 0) {
+            if (!DecodeInto(reinterpret_cast<short*>(out), frame, whole))
+                return -1;
+            out += whole * kFrameBytes;
+            remaining -= whole * kFrameBytes;
+            m_llPosition += whole * kFrameBytes;
+            continue;
+        }
         const std::int64_t wanted = (remaining + skip + kFrameBytes - 1) / kFrameBytes;
         const std::int64_t count = std::min({wanted, kFramesPerDecode, m_llFrames - frame});
         if (!Decode(frame, count))

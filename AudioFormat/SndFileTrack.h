@@ -26,9 +26,11 @@ public:
     std::int64_t GetLengthBytes() override { return m_llDataBytes; }
 
 private:
-    // Decodes frames from the frame at m_llPosition / 4 on into m_samples; false on a failure or
-    // a file that ends before its stated length.
+    // Decodes count frames from frame on into m_samples; false on a failure or a file that ends
+    // before its stated length.
     bool Decode(std::int64_t frame, std::int64_t count);
+    // Decodes count whole frames from frame on straight into to (2-byte aligned), as Decode does.
+    bool DecodeInto(short* to, std::int64_t frame, std::int64_t count);
 
     std::unique_ptr<PFile> m_pFile;
     SNDFILE* m_pHandle = nullptr;

@@ -87,6 +87,11 @@ TEST_P(CodedFileTest, ReadsAsSoxDecodesIt) {
     EXPECT_TRUE(ReadAll(decoder.get(), {2352 * 26}) == expected);
     ASSERT_EQ(decoder->Seek(0), 0);
     EXPECT_TRUE(ReadAll(decoder.get(), {1, 3, 2351, 5, 70001, 2}) == expected);
+    // Whole frames go straight into the caller's buffer, but not into one at an odd address.
+    ASSERT_EQ(decoder->Seek(0), 0);
+    Bytes odd(expected.size() + 1);
+    ASSERT_EQ(decoder->Read(odd.data() + 1, static_cast<unsigned>(expected.size())), 0);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), odd.begin() + 1));
 
     // A seek into the middle of a frame continues at that byte.
     const std::size_t middle = expected.size() / 2 + 1;

@@ -4,7 +4,8 @@
 # least any writer of that disc must do. Both run side by side in alternating pairs
 # (tools/bench-pair), each starting without its output, once for a WAV and once for a FLAC file,
 # and each line printed gives their median times, peak memory and the median ratio
-# KeloAudioWrite / sox. The audio is MINUTES of stereo noise at 44.1 kHz, made once with sox.
+# KeloAudioWrite / sox; the WAV file also against sox flushing its output to the disk. The audio
+# is MINUTES of stereo noise at 44.1 kHz, made once with sox.
 #
 #     apps/KeloAudioWrite/bench/audio-bench.sh BIN_FOLDER [WORK_FOLDER] [MINUTES]
 set -eu
@@ -27,6 +28,11 @@ rm -f check.kdg pcm.raw
 HEADER=1 "$repo/tools/bench-pair" "audio CD of $minutes min of WAV" \
     "rm -f wav.kdg; exec '$bin/KeloAudioWrite' --kdg wav.kdg noise.wav" \
     "rm -f wav.raw; exec sox noise.wav -t raw wav.raw"
+# KeloAudioWrite puts the image on the disk before it takes its name (the old file stays until
+# then): against sox with the same flush of its output.
+"$repo/tools/bench-pair" "the same WAV, sox flushing its output" \
+    "rm -f wav.kdg; exec '$bin/KeloAudioWrite' --kdg wav.kdg noise.wav" \
+    "rm -f wav.raw; sox noise.wav -t raw wav.raw && exec sync wav.raw"
 "$repo/tools/bench-pair" "audio CD of $minutes min of FLAC" \
     "rm -f flac.kdg; exec '$bin/KeloAudioWrite' --kdg flac.kdg noise.flac" \
     "rm -f flac.raw; exec sox noise.flac -t raw flac.raw"
