@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace isotest;
 namespace fs = std::filesystem;
@@ -115,6 +117,49 @@ TEST_F(IsoEntryTest, AScannedFolderListsFoldersFirstThenNamesWithoutCase) {
                       ->Compare(m_doc.GetRootList()->GetEntry(int(i)), kSortName),
                   0)
             << names[i - 1] << " before " << names[i];
+}
+
+// A tree of many folders: their searches are made ahead of the scan on other threads, and every
+// folder still gets its own entries, the source folders the order of the scan.
+TEST_F(IsoEntryTest, AWideTreeScansEveryFolderIntoItsOwnList) {
+    const fs::path src = m_dir / "wide";
+    std::vector<std::string> expected;
+    for (int f = 0; f < 24; ++f) {
+        const std::string folder = "f" + std::to_string(100 + f);
+        for (int g = 0; g < 3; ++g) {
+            const std::string sub = "g" + std::to_string(g);
+            fs::create_directories(src / folder / sub);
+            kelotest::WriteFileText(src / folder / sub / (folder + sub + ".txt"), folder);
+            expected.push_back(folder + "/" + sub + "/" + folder + sub + ".txt");
+        }
+        fs::create_directories(src / folder / "empty");
+        expected.push_back(folder + "/empty/");
+    }
+    std::sort(expected.begin(), expected.end());
+    for (int round = 0; round < 3; ++round) {
+        CIsoDoc doc;
+        ASSERT_EQ(doc.AddFolderContentsOf(src.c_str()), 1);
+        std::vector<std::string> found;
+        std::function<void(CIsoList*, const std::string&)> walk = [&](CIsoList* list,
+                                                                      const std::string& at) {
+            for (int i = 0; i < list->GetSize(); ++i) {
+                CIsoListEntry* e = list->GetEntry(i);
+                const std::string path = at + e->GetLongName().Str();
+                if (e->IsFolder() && e->GetChildren()->GetSize() > 0) {
+                    walk(e->GetChildren(), path + "/");
+                } else {
+                    found.push_back(path + (e->IsFolder() ? "/" : ""));
+                    if (!e->IsFolder()) {
+                        EXPECT_EQ(e->GetSourcePath().Str(), (src / path).string());
+                    }
+                }
+            }
+        };
+        walk(doc.GetRootList(), "");
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << "round " << round;
+        EXPECT_EQ(doc.CountEntries(), 24 * (1 + 4 + 3));
+    }
 }
 
 TEST_F(IsoEntryTest, FilesTooLargeForTheDiscAreRefusedWhenAdded) {
