@@ -114,9 +114,17 @@ TEST_F(IsoFindUserTest, FindFindsByNameSizeAndStateSelectsTheHitAndStartsAgainAf
             EXPECT_EQ(dlg->GetDlgItem(IDC_FIND_TEXT)->IsWindowVisible(), c.criterion == 0);
             EXPECT_EQ(dlg->GetDlgItem(IDC_FIND_SIZE)->IsWindowVisible(), c.criterion == 1);
             for (size_t i = 0; i < c.presses.size(); ++i) {
-                // The click has been taken in: the search has answered (a selection, or the
-                // message box that the test's hook answers at once).
+                // Each press waits for the search's answer (a selection, or the message box that
+                // the test's hook answers at once): a loaded machine may take the click in late.
+                const Press& want = c.presses[i];
+                const size_t boxesBefore = AfxGetMessageBoxLog().size();
                 EXPECT_TRUE(m_user.ClickItem(dlg, IDOK));
+                WaitUntil([&] {
+                    if (want.folder.empty())
+                        return AfxGetMessageBoxLog().size() > boxesBefore;
+                    return files->GetCurrentPath().Str() == want.folder &&
+                           Selected(files) == std::vector<std::string>{want.name};
+                });
                 boxes.push_back(AfxGetMessageBoxLog().size());
                 shownFolders.push_back(files->GetCurrentPath().Str());
                 const std::vector<std::string> selected = Selected(files);
