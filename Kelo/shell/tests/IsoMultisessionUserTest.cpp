@@ -4,6 +4,7 @@
 // saved; the disc then continued by another compilation; the first one opened again, which finds
 // its changed file and leaves the removed one out, and written again: the warning comes, and
 // nothing is written unasked.
+#include "Kelo/compilation/burn/BurnPrompts.h"
 #include "Kelo/compilation/ui/BurnCDGeneral.h"
 #include "Kelo/compilation/ui/BurnStatusDlg.h"
 #include "Kelo/compilation/ui/CompilationUiResource.h"
@@ -16,6 +17,7 @@
 #include "Kelo/compilations/iso/ui/IsoFrame.h"
 #include "Kelo/compilations/iso/ui/IsoTreeView.h"
 #include "Kelo/devices/DeviceApp.h"
+#include "Kelo/devices/DlgWaitForCD.h"
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/disctools/DlgSelectTrack.h"
 #include "Kelo/shell/MainFrame.h"
@@ -46,10 +48,29 @@ namespace {
 
 constexpr char kStaleWarning[] = "The CD in the recorder has received a newer session";
 
+// The waits for the disc of the test running, noted as they end.
+std::vector<std::string>* g_waitEnds = nullptr;
+
+// The run's wait for the disc, the same dialog the program runs, with how each ended noted: its
+// answer (IDOK once the disc was found) and whether a quit of the application was waiting in
+// the queue, which ends any modal loop.
+int NotedWaitForDisc(UINT messageId, const CCDStamp* expected) {
+    CDlgWaitForCD dialog(messageId, expected, AfxGetMainWnd());
+    const int answer = static_cast<int>(dialog.DoModal());
+    MSG quit;
+    const bool quitPending = ::PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
+    if (g_waitEnds)
+        g_waitEnds->push_back("ended with the answer " + std::to_string(answer) +
+                              (quitPending ? ", a quit pending" : ""));
+    return answer;
+}
+
 class IsoMultisessionUserTest : public IsoWindowUserFixture {
 protected:
     void SetUp() override {
         IsoWindowUserFixture::SetUp();
+        g_waitEnds = &m_waits;
+        SetWaitForDiscPrompt(&NotedWaitForDisc);
         auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
         ASSERT_NE(bus, nullptr);
         m_mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
@@ -73,6 +94,8 @@ protected:
         });
     }
     void TearDown() override {
+        SetWaitForDiscPrompt(nullptr);
+        g_waitEnds = nullptr;
         CBurnStatusDlg::SetFinishHook(nullptr);
         if (m_mmc)
             InsertBlankDisc();
