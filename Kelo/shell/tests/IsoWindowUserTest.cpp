@@ -130,7 +130,11 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     // A last step inside row 6, should the move onto it have been merged with the one before.
     m_user.MoveTo(FileBlank(files, 6) + wxPoint(4, 2));
     // The band selects as it goes: the move has arrived once row 6 is in it.
-    EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{3, 4, 5, 6}; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Selected(files) == std::vector<int>{3, 4, 5, 6};
+    })) << "the band "
+        << (files->IsTrackingBand() ? "still tracking" : "ended") << ", the view "
+        << (CWnd::GetCapture() == files ? "holding" : "not holding") << " the mouse";
     SaveScreenshot(Frame(), "iso-window-rubber-band.png");
     m_sim.MouseUp();
     Deliver();
