@@ -3,6 +3,7 @@
 #include "IsoSource/BootImageItem.h"
 #include "IsoSource/IsoNameRef.h"
 #include "IsoSource/NullFile.h"
+#include "base/FolderLister.h"
 #include "base/MemPFile.h"
 #include "base/WinPFile.h"
 #include "formats/Bytes.h"
@@ -11,17 +12,12 @@
 #include "platform/win32/Volume.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <span>
-#include <thread>
 #include <unistd.h>
 
 namespace mkiso {
@@ -293,114 +289,6 @@ private:
 };
 
 } // namespace
-
-// Lists folders on a few threads of its own ahead of the scan: the scan asks for the listings of
-// a folder's subfolders as soon as it has the folder's, and takes each when it gets there. The
-// status of every entry is what a listing costs, and the scan has little else to do.
-class CFolderLister {
-public:
-    // One folder's listing as FindFirstFile answers it: the search and its first entry, or
-    // INVALID_HANDLE_VALUE and the error.
-    struct Listing {
-        HANDLE search = INVALID_HANDLE_VALUE;
-        WIN32_FIND_DATA first{};
-        DWORD error = ERROR_SUCCESS;
-    };
-
-    CFolderLister() {
-        // Beside the scan, which lists what no lister has taken yet itself.
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < std::min(kListers, cores - 1); ++i)
-            m_threads.emplace_back([this] { Run(); });
-    }
-    ~CFolderLister() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-        // Listings asked for and never taken (a folder skipped, a scan that failed).
-        for (auto& [path, request] : m_requests)
-            if (request->done && request->listing.search != INVALID_HANDLE_VALUE)
-                FindClose(request->listing.search);
-    }
-    CFolderLister(const CFolderLister&) = delete;
-    CFolderLister& operator=(const CFolderLister&) = delete;
-
-    void Ask(const std::string& path) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            auto request = std::make_shared<Request>();
-            if (!m_requests.emplace(path, request).second)
-                return;
-            m_queue.push_back({path, request});
-        }
-        m_changed.notify_one();
-    }
-    Listing Take(const std::string& path) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        auto it = m_requests.find(path);
-        if (it == m_requests.end()) {
-            lock.unlock();
-            return List(path);
-        }
-        std::shared_ptr<Request> request = it->second;
-        m_requests.erase(it);
-        if (!request->started) {
-            // Not taken by a lister yet: listed here rather than waited for.
-            request->started = true;
-            lock.unlock();
-            return List(path);
-        }
-        m_changed.wait(lock, [&] { return request->done; });
-        return request->listing;
-    }
-
-private:
-    static constexpr unsigned kListers = 3;
-    struct Request {
-        bool started = false;
-        bool done = false;
-        Listing listing;
-    };
-
-    static Listing List(const std::string& path) {
-        Listing listing;
-        listing.search = FindFirstFile(LiteralPath(path + "/*").c_str(), &listing.first);
-        if (listing.search == INVALID_HANDLE_VALUE)
-            listing.error = GetLastError();
-        return listing;
-    }
-
-    void Run() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            auto [path, request] = std::move(m_queue.front());
-            m_queue.pop_front();
-            if (request->started)
-                continue; // the scan listed it itself
-            request->started = true;
-            lock.unlock();
-            Listing listing = List(path);
-            lock.lock();
-            request->listing = listing;
-            request->done = true;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<std::string, std::shared_ptr<Request>> m_requests;
-    std::deque<std::pair<std::string, std::shared_ptr<Request>>> m_queue;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads; // last: they start with everything above in place
-};
 
 CMkIsoCompilation::CMkIsoCompilation(MkIsoOptions options) : m_options(std::move(options)) {}
 

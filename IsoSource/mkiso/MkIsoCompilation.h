@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CFolderLister;
+
 namespace mkiso {
 
 struct MkIsoOptions {
@@ -96,7 +98,7 @@ private:
 
     MkIsoOptions m_options;
     // Lists the folders ahead of ScanFolder while a scan runs.
-    class CFolderLister* m_lister = nullptr;
+    CFolderLister* m_lister = nullptr;
     std::unique_ptr<CFolderItem> m_root;
     CMemoryFileItem* m_infoFile = nullptr;
     CIsoFileItem* m_firstWrite = nullptr;

@@ -11,6 +11,7 @@
 #include "Kelo/devices/Recorder.h"
 #include "Kelo/devices/disk/PartitionReadFile.h"
 #include "Kelo/foundation/ui/PathTree.h"
+#include "base/FolderLister.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/afx/wnd/CDocTemplate.h"
@@ -21,12 +22,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 IMPLEMENT_DYNCREATE(CIsoDoc, CDocument)
@@ -85,114 +81,8 @@ std::string TreePathOf(const std::string& posixFolder) {
     return path;
 }
 
-// Folder searches made ahead of the scan on threads of their own: a folder's search asks the
-// status of each of its entries, and a tree's scan would wait for them folder by folder. The scan
-// starts the searches of the folders it takes next and takes each search when its turn comes,
-// made here if no thread has begun it; it alone reads the entries and changes the document.
-// The folders searched ahead of the one the scan reads.
-constexpr size_t kSearchesAhead = 4;
-
-class CSearchesAhead {
-public:
-    struct Search {
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        WIN32_FIND_DATA first{};
-        DWORD error = ERROR_SUCCESS;
-    };
-
-    CSearchesAhead() = default;
-    CSearchesAhead(const CSearchesAhead&) = delete;
-    CSearchesAhead& operator=(const CSearchesAhead&) = delete;
-    ~CSearchesAhead() {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-        for (auto& [key, task] : m_tasks)
-            if (task.state == kDone && task.search.handle != INVALID_HANDLE_VALUE)
-                FindClose(task.search.handle);
-    }
-
-    // Queues the search of pattern for the job key, unless it is queued already.
-    void Start(int key, const std::string& pattern) {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            if (!m_tasks.try_emplace(key, Task{pattern, kQueued, {}}).second)
-                return;
-            m_queue.push_back(key);
-            if (m_threads.size() < kThreads && m_threads.size() < m_queue.size())
-                m_threads.emplace_back([this] { Work(); });
-        }
-        m_wake.notify_one();
-    }
-
-    // The search of the job key: the one a thread made (waited for when it is under way), or
-    // one made now.
-    Search Take(int key, const std::string& pattern) {
-        {
-            std::unique_lock<std::mutex> hold(m_lock);
-            auto task = m_tasks.find(key);
-            if (task != m_tasks.end() && task->second.state != kQueued) {
-                m_done.wait(hold, [&] { return task->second.state == kDone; });
-                Search made = task->second.search;
-                m_tasks.erase(task);
-                return made;
-            }
-            if (task != m_tasks.end()) {
-                m_queue.erase(std::find(m_queue.begin(), m_queue.end(), key));
-                m_tasks.erase(task);
-            }
-        }
-        return Make(pattern);
-    }
-
-private:
-    static constexpr size_t kThreads = 3;
-    enum State { kQueued, kRunning, kDone };
-    struct Task {
-        std::string pattern;
-        State state = kQueued;
-        Search search;
-    };
-
-    static Search Make(const std::string& pattern) {
-        Search search;
-        search.handle = FindFirstFile(pattern.c_str(), &search.first);
-        if (search.handle == INVALID_HANDLE_VALUE)
-            search.error = GetLastError();
-        return search;
-    }
-
-    void Work() {
-        std::unique_lock<std::mutex> hold(m_lock);
-        for (;;) {
-            m_wake.wait(hold, [&] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            Task& task = m_tasks.at(m_queue.front());
-            m_queue.pop_front();
-            task.state = kRunning;
-            const std::string pattern = task.pattern;
-            hold.unlock();
-            Search made = Make(pattern);
-            hold.lock();
-            task.search = made;
-            task.state = kDone;
-            m_done.notify_all();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<int> m_queue;
-    std::unordered_map<int, Task> m_tasks;
-    std::vector<std::thread> m_threads;
-    bool m_stop = false;
-};
+// The folders a tree's scan has listed ahead of the one it reads.
+constexpr size_t kFoldersListedAhead = 4;
 
 char LowerAsciiChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -505,16 +395,15 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
     jobs.push_back({folder, list, -1, rootId});
     std::vector<int> pending{0};
     int result = 1;
-    const auto patternOf = [&](int job) { return LiteralPath(jobs[job].path + "/*"); };
-    CSearchesAhead ahead;
+    CFolderLister lister;
     while (!pending.empty()) {
         const int current = pending.back();
         pending.pop_back();
         const std::string path = jobs[current].path;
         CIsoList* into = jobs[current].list;
-        // The folders taken next are searched meanwhile.
-        for (size_t k = 1; k <= kSearchesAhead && k <= pending.size(); ++k)
-            ahead.Start(pending[pending.size() - k], patternOf(pending[pending.size() - k]));
+        // The folders taken next are listed meanwhile.
+        for (size_t k = 1; k <= kFoldersListedAhead && k <= pending.size(); ++k)
+            lister.Ask(jobs[pending[pending.size() - k]].path);
 
         // What the list held before is there already (names compare without case); the
         // folder's own names are each a file of their own, also where two differ only in case:
@@ -523,13 +412,13 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
         for (int i = 0; i < into->GetSize(); ++i)
             present.insert(LowerAscii(into->GetEntry(i)->GetLongName().Str()));
 
-        const CSearchesAhead::Search listed = ahead.Take(current, patternOf(current));
-        if (listed.handle == INVALID_HANDLE_VALUE) {
+        const CFolderLister::Listing listed = lister.Take(path);
+        if (listed.search == INVALID_HANDLE_VALUE) {
             if (listed.error != ERROR_FILE_NOT_FOUND)
                 result = 0;
             continue;
         }
-        HANDLE search = listed.handle;
+        HANDLE search = listed.search;
         WIN32_FIND_DATA found = listed.first;
         std::vector<CIsoListEntry*> added;
         CPathTreeNode* node = nullptr;
