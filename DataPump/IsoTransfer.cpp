@@ -68,13 +68,17 @@ struct CIsoTransfer::ReadAhead {
         while (count < kBatches && next && Fill(batches[(first + count) % kBatches], largest))
             ++count;
     }
-    // Gives back every batch once its reads are done.
+    // Empties a batch to be filled again once it is off the readers' queue, also one whose
+    // writes never waited for it (its files all went the ordinary road): a reader that still
+    // found it queued would take a read of its next filling for one of this.
+    void GiveBack(Batch& batch) {
+        readers.Wait(batch);
+        batch.Reset();
+    }
+    // Gives back every batch.
     void Drop() {
-        for (size_t i = 0; i < count; ++i) {
-            Batch& batch = batches[(first + i) % kBatches];
-            readers.Wait(batch);
-            batch.Reset();
-        }
+        for (size_t i = 0; i < count; ++i)
+            GiveBack(batches[(first + i) % kBatches]);
         first = count = 0;
         next = nullptr;
     }
@@ -136,7 +140,7 @@ const CFileRead* CIsoTransfer::TakeReadAhead(CIsoFileItem* file, unsigned long b
         static_cast<unsigned long>(kChunkBytes / BlockSize()) * kDataBlockSize;
     // A batch whose files all went out is given back.
     if (ahead.count && ahead.Front().taken == ahead.Front().reads.size()) {
-        ahead.Front().Reset();
+        ahead.GiveBack(ahead.Front());
         ahead.first = (ahead.first + 1) % ReadAhead::kBatches;
         --ahead.count;
     }

@@ -59,7 +59,9 @@ public:
     std::vector<CFileRead> reads;
 
     bool Done() const { return m_finished.load(std::memory_order_acquire) == reads.size(); }
-    // Empties a batch that is not queued, or whose reads are done.
+    // Empties a batch that is not queued: never queued, or waited for since (Wait takes it off
+    // the queue). Its reads being done is not enough: a reader that still finds it queued counts
+    // on it, and would take its next filling's first read for one of this.
     void Clear();
 
 private:

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -477,4 +478,42 @@ TEST_F(IsoTransferTest, FileThatFailsAheadFailsAtItsTurnAsEver) {
     expected.resize(4 * 2048, 0);
     EXPECT_TRUE(Written() == expected);
     EXPECT_EQ(ErrorCodes(), std::vector<int>{});
+}
+
+// A batch none of whose files is read ahead (an empty file of a list of its own, as a boot image
+// is) is written the ordinary way without waiting for the readers, and given back all the same
+// once taken; the next list fills the same batch at once. A reader that still found the batch
+// queued while it was being filled again took a read of the new filling for one past its end,
+// and the writes then waited for that read for ever.
+TEST_F(IsoTransferTest, ABatchNoneOfWhoseFilesIsReadAheadIsGivenBackToBeFilledAgain) {
+    const std::string empty = MakeFile("empty.bin", {});
+    const Bytes small = Pattern(1000, 7);
+    const std::string smallPath = MakeFile("small.bin", small);
+    constexpr int kRounds = 100, kListed = 100;
+    std::vector<std::unique_ptr<ListedFile>> files;
+    for (int round = 0; round < kRounds; ++round) {
+        files.push_back(std::make_unique<ListedFile>(empty, 0));
+        for (int i = 0; i < kListed; ++i) {
+            files.push_back(std::make_unique<ListedFile>(smallPath, 1000));
+            if (i > 0)
+                files[files.size() - 2]->next = files.back().get();
+        }
+    }
+    ASSERT_EQ(transfer->IsoStartTrack(0, files.size() * 2048UL, 0, 0), 0);
+    for (size_t i = 0; i < files.size(); ++i)
+        ASSERT_EQ(transfer->IsoWriteFile(files[i].get(), 1, 2048, &progress, 0, 0), 0) << i;
+    EXPECT_EQ(transfer->IsoEndTrack(0, &progress), 0);
+
+    Bytes one = small;
+    one.resize(2048, 0);
+    const Bytes written = Written();
+    ASSERT_EQ(written.size(), files.size() * 2048);
+    for (size_t i = 0; i < files.size(); ++i)
+        ASSERT_TRUE(std::equal(one.begin(), one.end(), written.begin() + long(i) * 2048) ==
+                    (i % (kListed + 1) != 0))
+            << i;
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{});
+    // The empty files went the ordinary road, the others were read ahead.
+    EXPECT_EQ(files[0]->opens, 1);
+    EXPECT_EQ(files[1]->opens, 0);
 }
