@@ -44,9 +44,18 @@ std::string Quote(const std::string& word) {
 
 namespace {
 
+// No outside tool judges a test's fixture for minutes: one that runs this long hangs (xorriso
+// has been seen to, after a crash of its own), and it is stopped with all it started so that
+// the test fails naming it instead of waiting until the test runner ends the whole program.
+constexpr int kToolSeconds = 300;
+
 ToolResult RunToolOnce(const std::string& commandLine) {
     ToolResult result;
-    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
+    // timeout runs the command line in a process group of its own and signals the whole group;
+    // a tool that ignores the signal is killed ten seconds later. Nothing reads the test's input.
+    const std::string wrapped = "timeout -k 10 " + std::to_string(kToolSeconds) + " sh -c " +
+                                Quote(commandLine + " 2>&1") + " </dev/null 2>&1";
+    FILE* pipe = popen(wrapped.c_str(), "r");
     if (!pipe)
         return result;
     char buf[4096];
@@ -55,6 +64,9 @@ ToolResult RunToolOnce(const std::string& commandLine) {
         result.output.append(buf, n);
     int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (result.exitCode == 124 || result.exitCode == 137)
+        result.output += "\n[stopped by a time limit (a test's tool is stopped after " +
+                         std::to_string(kToolSeconds) + " s): " + commandLine + "]\n";
     return result;
 }
 

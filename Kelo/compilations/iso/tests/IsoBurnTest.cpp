@@ -289,11 +289,12 @@ TEST_F(IsoBurnTest, ABootCompilationBootsInAnEmulator) {
 
     const fs::path iso = IsoPart(image, m_dir / "boot.iso");
     kelotest::ToolResult booted = kelotest::RunTool(
-        "timeout 120 qemu-system-x86_64 -nographic -no-reboot -m 32 -boot d -cdrom " +
+        "timeout -k 10 120 qemu-system-x86_64 -nographic -no-reboot -m 32 -boot d -cdrom " +
         kelotest::Quote(iso.string()) +
         " -device isa-debug-exit,iobase=0xf4,iosize=0x04 2>&1 </dev/null");
     EXPECT_NE(booted.output.find(marker), std::string::npos) << booted.output;
-    EXPECT_NE(booted.exitCode, 124) << "the emulator did not end in time";
+    EXPECT_TRUE(booted.exitCode != 124 && booted.exitCode != 137)
+        << "the emulator did not end in time";
     // The files are there beside the boot image.
     EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
 }
