@@ -315,9 +315,11 @@ function(_kelo_test_entries name)
   get_property(extra GLOBAL PROPERTY KELO_TEST_${name}_ENTRIES)
   get_property(apart GLOBAL PROPERTY KELO_TEST_${name}_APART)
   list(JOIN apart ":" apart)
-  set(cmd $<TARGET_FILE:${name}>)
+  # A program that hangs shows its stacks before the runner's limit ends it (tools/watch-test).
+  set(cmd ${PROJECT_SOURCE_DIR}/tools/watch-test $<TARGET_FILE:${name}>)
   if("gui" IN_LIST labels)
-    set(cmd ${PROJECT_SOURCE_DIR}/tools/with-display --private $<TARGET_FILE:${name}>)
+    set(cmd ${PROJECT_SOURCE_DIR}/tools/watch-test ${PROJECT_SOURCE_DIR}/tools/with-display
+            --private $<TARGET_FILE:${name}>)
   endif()
   list(LENGTH files count)
   set(made "")
@@ -380,6 +382,11 @@ function(_kelo_test_apply name test kind scope)
   if(props OR ownProps)
     set_tests_properties(${test} PROPERTIES ${props} ${ownProps})
   endif()
+  # The watch reports a hang a minute and a half before the runner's limit, with time left for
+  # the stacks of what hangs.
+  get_test_property(${test} TIMEOUT limit)
+  math(EXPR watch "${limit} - 90")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT KELO_WATCH_SECONDS=${watch})
 endfunction()
 
 # kelo_benchmark(Name SOURCES ... [LINKS ...]): a Google Benchmark program (not a test).
