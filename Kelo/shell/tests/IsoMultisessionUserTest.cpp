@@ -35,8 +35,10 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,9 @@ protected:
         IsoWindowUserFixture::SetUp();
         g_waitEnds = &m_waits;
         SetWaitForDiscPrompt(&NotedWaitForDisc);
-        auto bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
-        ASSERT_NE(bus, nullptr);
-        m_mmc = dynamic_cast<aspi::CMmcRecorder*>(bus->Device(0, 1, 0));
+        m_bus = std::dynamic_pointer_cast<aspi::CVirtualBus>(aspi::ActiveBackend());
+        ASSERT_NE(m_bus, nullptr);
+        m_mmc = dynamic_cast<aspi::CMmcRecorder*>(m_bus->Device(0, 1, 0));
         ASSERT_NE(m_mmc, nullptr);
         m_mmc->SetRealTime(false);
         // The recorder of the whole run: a blank CD-R of this test's own, whatever came before.
@@ -191,7 +193,37 @@ protected:
         return "the last run reported:\n" + m_lastRun + "\nthe error list now:\n" +
                cdrtest::ErrorList() +
                "\nthe messages shown: " + testing::PrintToString(Messages()) +
-               "\nthe waits for the disc: " + testing::PrintToString(m_waits);
+               "\nthe waits for the disc: " + testing::PrintToString(m_waits) +
+               "\nthe other compilation's commands to the recorder: " + m_otherCommands;
+    }
+
+    // The commands the recorder was sent, each as its opcode and, where it failed, its status
+    // and sense key/ASC/ASCQ: where a run that wrote nothing stopped.
+    std::string RecorderCommands() const {
+        std::string text;
+        char item[40];
+        for (const aspi::CBusLogEntry& entry : m_bus->Log()) {
+            if (entry.target != 1)
+                continue;
+            if (entry.kind != aspi::CBusLogEntry::Kind::Exec) {
+                text += entry.kind == aspi::CBusLogEntry::Kind::Abort ? " abort" : " reset";
+                continue;
+            }
+            std::snprintf(item, sizeof item, " %02X", entry.cdb.empty() ? 0 : entry.cdb[0]);
+            text += item;
+            if (entry.aspiStatus != SS_COMP) {
+                std::snprintf(item, sizeof item, "[%u/%u/%u", entry.aspiStatus, entry.hostStatus,
+                              entry.targetStatus);
+                text += item;
+                if (entry.sense.size() >= 14) {
+                    std::snprintf(item, sizeof item, " %X/%02X/%02X", entry.sense[2] & 0x0F,
+                                  entry.sense[12], entry.sense[13]);
+                    text += item;
+                }
+                text += "]";
+            }
+        }
+        return text;
     }
 
     // The disc continued from another compilation, as another program would: it takes over the
@@ -214,11 +246,16 @@ protected:
                                     GetCurrentRecorder()->GetMaxWriteSpeed(), 1);
         ModalScript wait;
         wait.Then([](CWnd* modal) { EXPECT_EQ(TextOf(modal), "Waiting for CD"); });
+        m_bus->ClearLog();
+        m_lastRun = "(nothing: the run ended without its report)";
         other.BurnCD(other.GetInterface());
+        m_otherCommands = RecorderCommands();
         CloseTheTray();
     }
 
+    std::shared_ptr<aspi::CVirtualBus> m_bus;
     aspi::CMmcRecorder* m_mmc = nullptr;
+    std::string m_otherCommands;
     const fs::path m_src = m_dir.Path() / "src";
     int m_staleAnswer = IDNO;
     std::string m_lastRun;
