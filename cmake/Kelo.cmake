@@ -382,10 +382,13 @@ function(_kelo_test_apply name test kind scope)
   if(props OR ownProps)
     set_tests_properties(${test} PROPERTIES ${props} ${ownProps})
   endif()
-  # The watch reports a hang a minute and a half before the runner's limit, with time left for
-  # the stacks of what hangs.
+  # The watch reports a hang a minute and a half before the runner's limit (half way through a
+  # short one), with time left for the stacks of what hangs.
   get_test_property(${test} TIMEOUT limit)
   math(EXPR watch "${limit} - 90")
+  if(limit LESS_EQUAL 180)
+    math(EXPR watch "${limit} / 2")
+  endif()
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT KELO_WATCH_SECONDS=${watch})
 endfunction()
 
