@@ -13,6 +13,8 @@ CFolderHandle::~CFolderHandle() {
 }
 
 void CReadBatch::Clear() {
+    if (m_queuedOn)
+        m_queuedOn->Wait(*this);
     reads.clear();
     m_next.store(0, std::memory_order_relaxed);
     m_finished.store(0, std::memory_order_relaxed);
@@ -49,11 +51,18 @@ CFileReadAhead::~CFileReadAhead() {
     m_work.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
+    // The readers read all that was queued before they ended: nothing is left to wait for.
+    for (CReadBatch* batch : m_unwaited)
+        batch->m_queuedOn = nullptr;
 }
 
 void CFileReadAhead::Queue(CReadBatch* batch) {
     if (batch->reads.empty())
         return;
+    if (batch->m_queuedOn != this) {
+        batch->m_queuedOn = this;
+        m_unwaited.push_back(batch);
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_batches.push_back(batch);
@@ -71,6 +80,9 @@ void CFileReadAhead::Wait(CReadBatch& batch) {
     m_done.wait(lock, [&] { return batch.Done(); });
     // No reader may reach it once it is done: it is filled again later.
     m_batches.erase(std::remove(m_batches.begin(), m_batches.end(), &batch), m_batches.end());
+    lock.unlock();
+    batch.m_queuedOn = nullptr;
+    m_unwaited.erase(std::remove(m_unwaited.begin(), m_unwaited.end(), &batch), m_unwaited.end());
 }
 
 void CFileReadAhead::Work() {

@@ -54,20 +54,29 @@ struct CFileRead {
     }
 };
 
+class CFileReadAhead;
+
 class CReadBatch {
 public:
+    CReadBatch() = default;
+    CReadBatch(const CReadBatch&) = delete;
+    CReadBatch& operator=(const CReadBatch&) = delete;
+
     std::vector<CFileRead> reads;
 
     bool Done() const { return m_finished.load(std::memory_order_acquire) == reads.size(); }
-    // Empties a batch that is not queued: never queued, or waited for since (Wait takes it off
-    // the queue). Its reads being done is not enough: a reader that still finds it queued counts
-    // on it, and would take its next filling's first read for one of this.
+    // Empties the batch to be filled again. One still queued is waited for first (Wait takes it
+    // off the queue): its reads being done is not enough, as a reader that still found it queued
+    // would take its next filling's first read for one of this.
     void Clear();
 
 private:
     friend class CFileReadAhead;
     std::atomic<size_t> m_next{0};     // the next read a reader takes
     std::atomic<size_t> m_finished{0}; // reads done
+    // The readers it is queued on until its user waits for it (or the readers end); only its
+    // user touches this.
+    CFileReadAhead* m_queuedOn = nullptr;
 };
 
 class CFileReadAhead {
@@ -77,7 +86,8 @@ public:
     CFileReadAhead(const CFileReadAhead&) = delete;
     CFileReadAhead& operator=(const CFileReadAhead&) = delete;
 
-    // The batch's reads start in the order of its list; it must stay in place until Wait.
+    // The batch's reads start in the order of its list; it must stay in place until Wait (or its
+    // Clear, which waits for it), or until the readers end (they read what is queued first).
     void Queue(CReadBatch* batch);
     // Waits until the batch's reads are done, reading those no reader has taken yet itself: the
     // caller has nothing else to do, and on a busy machine a reader may wait for a processor.
@@ -95,6 +105,7 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<CReadBatch*> m_batches;
+    std::vector<CReadBatch*> m_unwaited; // queued and not waited for: the user's own list
     bool m_stop = false;
     std::vector<std::thread> m_threads; // last: they start with everything above in place
 };
