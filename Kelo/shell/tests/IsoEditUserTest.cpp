@@ -113,8 +113,21 @@ TEST_F(IsoEditUserTest, DragMovesCtrlDragCopiesAndAFolderCannotGoIntoItsOwnSubfo
     ASSERT_TRUE(WaitUntil([&] { return TreeRow(tree, "\\Docs\\Deep") >= 0; }));
     ClickAt(TreeName(tree, docs));
     AfxClearMessageBoxLog();
-    Drag(TreeName(tree, docs, 10), TreeName(tree, TreeRow(tree, "\\Docs\\Deep")), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); }));
+    const wxPoint deep = TreeName(tree, TreeRow(tree, "\\Docs\\Deep"));
+    Drag(TreeName(tree, docs, 10), deep, 0);
+    if (!WaitUntil([&] { return !AfxGetMessageBoxLog().empty(); })) {
+        // Where the drop went: the row the tree has as its own, and the window the pointer
+        // was over when the button came up.
+        SaveScreenshot(Frame(), "iso-edit-no-refusal.png");
+        const CWnd* under = CWnd::WindowFromPoint(CPoint(deep.x, deep.y));
+        FAIL() << "no refusal: the tree's active row is " << tree->GetActiveRow() << " (Docs "
+               << docs << ", Deep " << TreeRow(tree, "\\Docs\\Deep") << "), the window at the drop "
+               << (under == tree ? "the tree"
+                   : under       ? "another window"
+                                 : "none")
+               << ", the tree " << (CWnd::GetCapture() == tree ? "holds" : "does not hold")
+               << " the mouse";
+    }
     EXPECT_EQ(AfxGetMessageBoxLog()[0].text.Str(),
               "A directory can't be moved on one of  its subdirectories!");
     EXPECT_TRUE(Has(root, "Docs"));
