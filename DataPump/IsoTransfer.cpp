@@ -68,17 +68,10 @@ struct CIsoTransfer::ReadAhead {
         while (count < kBatches && next && Fill(batches[(first + count) % kBatches], largest))
             ++count;
     }
-    // Empties a batch to be filled again once it is off the readers' queue, also one whose
-    // writes never waited for it (its files all went the ordinary road): a reader that still
-    // found it queued would take a read of its next filling for one of this.
-    void GiveBack(Batch& batch) {
-        readers.Wait(batch);
-        batch.Reset();
-    }
-    // Gives back every batch.
+    // Gives back every batch (emptying one waits for its readers first).
     void Drop() {
         for (size_t i = 0; i < count; ++i)
-            GiveBack(batches[(first + i) % kBatches]);
+            batches[(first + i) % kBatches].Reset();
         first = count = 0;
         next = nullptr;
     }
@@ -138,9 +131,10 @@ const CFileRead* CIsoTransfer::TakeReadAhead(CIsoFileItem* file, unsigned long b
     // The largest file read ahead is one that goes to the driver in one write.
     const unsigned long largest =
         static_cast<unsigned long>(kChunkBytes / BlockSize()) * kDataBlockSize;
-    // A batch whose files all went out is given back.
+    // A batch whose files all went out is given back, also one whose writes never waited for
+    // its readers (its files all went the ordinary road): emptying it waits for them.
     if (ahead.count && ahead.Front().taken == ahead.Front().reads.size()) {
-        ahead.GiveBack(ahead.Front());
+        ahead.Front().Reset();
         ahead.first = (ahead.first + 1) % ReadAhead::kBatches;
         --ahead.count;
     }

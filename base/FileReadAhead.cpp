@@ -1,5 +1,6 @@
 #include "base/FileReadAhead.h"
 
+#include "base/HelperThreads.h"
 #include "platform/win32/FolderFile.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ void CFileReadAhead::Run(CFileRead& read) {
 }
 
 CFileReadAhead::CFileReadAhead() {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min(kReaders, cores - 1); ++i)
+    for (unsigned i = 0; i < HelperThreads(kReaders); ++i)
         m_threads.emplace_back([this] { Work(); });
 }
 

@@ -1,13 +1,11 @@
 #include "base/FolderLister.h"
 
+#include "base/HelperThreads.h"
 #include "platform/win32/Volume.h"
-
-#include <algorithm>
 
 CFolderLister::CFolderLister() {
     // Beside the scan, which lists what no lister has taken yet itself.
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min(kListers, cores - 1); ++i)
+    for (unsigned i = 0; i < HelperThreads(kListers); ++i)
         m_threads.emplace_back([this] { Run(); });
 }
 
