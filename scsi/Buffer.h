@@ -25,7 +25,9 @@ enum : int {
 
 class KELOSCSI_API CBuffer {
 public:
-    virtual ~CBuffer();
+    // Inline: every library that makes or deletes slices (the SCSI layer, the image recorder,
+    // the programs and tests that link neither) has the type's information as one shared copy.
+    virtual ~CBuffer() = default;
     // Lock count + 1; the first byte.
     virtual BYTE* Lock() = 0;
     virtual void Unlock() = 0;

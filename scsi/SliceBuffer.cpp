@@ -4,8 +4,6 @@
 
 #include <new>
 
-CBuffer::~CBuffer() = default;
-
 CSliceBuffer::CSliceBuffer(BYTE* address, unsigned long size, CRingBufferSource* source)
     : m_nSize(size), m_pAddress(address), m_pSource(source) {}
 

@@ -2,10 +2,6 @@
 
 #include <new>
 
-// The image recorder does not link the SCSI layer, so it carries the buffer interface's one
-// out-of-line member itself; the definition is the same as the SCSI layer's.
-CBuffer::~CBuffer() = default;
-
 CImageBuffer::~CImageBuffer() {
     delete[] m_pData;
 }
