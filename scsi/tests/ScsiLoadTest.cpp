@@ -10,9 +10,11 @@
 
 #include <cstdlib>
 
-namespace {
-
+// The layer's own command type, only ever handled by pointer here: the entry points are called
+// with the types they have.
 struct CScsiCmd;
+
+namespace {
 
 TEST(ScsiLoadTest, LoadsTheManagerInitialisesAndShutsDownWithTheLibrary) {
     kelotest::TempDir dir;
