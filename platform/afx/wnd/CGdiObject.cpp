@@ -430,11 +430,11 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
     else if ((lf->lfPitchAndFamily & 0xF0) == FF_ROMAN)
         info.Family(wxFONTFAMILY_ROMAN);
     wxFont font(info);
-    font.SetPixelSize(wxSize(0, px));
     if (!face.empty())
         font.SetFaceName(ToWx(face.c_str()));
     if (!font.IsOk())
         font = wxFont(wxFontInfo().Family(wxFONTFAMILY_SWISS));
+    // The toolkit finds the size by measuring text: once, for the face the font ends with.
     font.SetPixelSize(wxSize(0, px));
     font.SetNumericWeight(lf->lfWeight > 0 ? static_cast<int>(lf->lfWeight) : 400);
     font.SetStyle(lf->lfItalic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);

@@ -1112,6 +1112,9 @@ int LabelWidthNeeded(const AfxDialogItem& item, wxDC& dc) {
 // template is laid out wider by the factor the tightest label needs, so that every label fits and
 // no control runs into its neighbour.
 double TemplateWidthScale(const AfxDialogTemplate& tmpl) {
+    // Measured once a template: the dialog's size and each of its controls ask for it.
+    if (tmpl.widthScale > 0)
+        return tmpl.widthScale;
     EnsureApp();
     wxMemoryDC dc;
     wxBitmap bmp(8, 8);
@@ -1126,7 +1129,8 @@ double TemplateWidthScale(const AfxDialogTemplate& tmpl) {
             scale = std::max(scale, static_cast<double>(need) / have);
     }
     dc.SelectObject(wxNullBitmap);
-    return std::min(scale, 2.0);
+    tmpl.widthScale = std::min(scale, 2.0);
+    return tmpl.widthScale;
 }
 
 wxRect TemplateToPixels(const AfxDialogTemplate& tmpl, short x, short y, short cx, short cy) {

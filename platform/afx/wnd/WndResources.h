@@ -36,6 +36,9 @@ struct AfxDialogTemplate {
     WORD fontSize = 8;
     std::string menu;
     std::vector<AfxDialogItem> items;
+    // How much wider than their dialog units the labels of the font on screen need the controls
+    // (1 to 2); 0 until first measured.
+    mutable double widthScale = 0;
 };
 
 struct AfxMenuItem {
