@@ -32,16 +32,59 @@ private:
     CIsoGenerator& m_generator;
 };
 
+// A volume record as the compilation fills it in: what it leaves alone is zero and its dates are
+// unset.
+void EmptyVolumeRecord(ISOInfoRec* info) {
+    std::memset(info, 0, sizeof *info);
+    for (ISOTM* date : {&info->creation, &info->modification, &info->expiration, &info->effective})
+        date->tm_mon = -1;
+}
+
 } // namespace
+
+// What a size query was asked of and what it answered. A generator serves one burn, and the
+// compilation does not change while it runs (the program's main window is disabled for it); yet
+// the burn asks the size in blocks, then in bytes, then again for the image file's room, and
+// each answer would lay the whole image out again. An answer serves the next query while the
+// compilation, its volume record, the Joliet choice, the transfer's minimum and the size of the
+// data behind the files are those it was made of; new stream files drop it.
+struct CIsoGenerator::SizeAnswer {
+    CCompilationInterface* compilation = nullptr;
+    ISOInfoRec info{};
+    int joliet = 0;
+    unsigned long minimumBlocks = 0;
+    unsigned long appendedBytes = 0;
+    unsigned long imageBlocks = 0;
+
+    // The question about compilation as it stands; false for a compilation the generator does
+    // not lay out.
+    bool Ask(CCompilationInterface* of, unsigned long minimum, unsigned long appended) {
+        if (!of || !of->IsKind(kCompilationIso))
+            return false;
+        auto* iso = static_cast<CIsoCompilationInterface*>(of);
+        compilation = of;
+        EmptyVolumeRecord(&info);
+        iso->FillISOInfoRec(&info);
+        JolietInfoRec names{};
+        iso->FillJolietInfoRec(&names);
+        joliet = names.bJoliet;
+        minimumBlocks = minimum;
+        appendedBytes = appended;
+        return true;
+    }
+    bool Answers(const SizeAnswer& question) const {
+        return compilation == question.compilation && joliet == question.joliet &&
+               minimumBlocks == question.minimumBlocks && appendedBytes == question.appendedBytes &&
+               std::memcmp(&info, &question.info, sizeof info) == 0;
+    }
+};
 
 // One generation: the compilation's volume records, the progress interface that Prepare was
 // given and the layout built from them. Prepare makes it and Cleanup ends it.
 class CIsoGeneration {
 public:
     CIsoGeneration() {
-        std::memset(&info, 0, sizeof info);
-        for (ISOTM* date : {&info.creation, &info.modification, &info.expiration, &info.effective})
-            date->tm_mon = -1;
+        EmptyVolumeRecord(&info);
         std::memset(&joliet, 0, sizeof joliet);
     }
 
@@ -54,6 +97,11 @@ public:
 
 CIsoGenerator::CIsoGenerator() = default;
 CIsoGenerator::~CIsoGenerator() = default;
+
+void CIsoGenerator::SetStreamFiles(IsoStreamFiles files) {
+    m_streamFiles = std::move(files);
+    m_sizeAnswer.reset();
+}
 
 const CIsoLayout* CIsoGenerator::GetLayout() const {
     return m_run ? &m_run->layout : nullptr;
@@ -184,10 +232,27 @@ int CIsoGenerator::GetSizeInBlocks(CTransfer* transfer, CCompilationInterface* c
     if (transfer && transfer->GetOption(TRFOPT_MINISOTRACK, &minimum) == 0)
         m_minimumBlocks = minimum;
     m_imageBlocks = 0;
+    std::unique_ptr<SizeAnswer> question(new (std::nothrow) SizeAnswer);
+    if (question && !question->Ask(compilation, m_minimumBlocks, GetAppendedSize()))
+        question.reset();
+    if (question && m_sizeAnswer && m_sizeAnswer->Answers(*question)) {
+        m_imageBlocks = m_sizeAnswer->imageBlocks;
+        if (blocks)
+            *blocks = m_imageBlocks + kLeadInBlocks;
+        return 0;
+    }
+    m_sizeAnswer.reset();
     int result = Prepare(nullptr, compilation, nullptr, kDryRunCapacity);
     unsigned long answer = kTooBigBlocks;
     if (result == 0) {
         answer = m_imageBlocks + kLeadInBlocks;
+        if (question && m_run) {
+            // The size of the data behind the files that the layout took, which a generator
+            // with such data may only know once Prepare has looked at the compilation.
+            question->appendedBytes = m_run->layout.m_appendedBytes;
+            question->imageBlocks = m_imageBlocks;
+            m_sizeAnswer = std::move(question);
+        }
         Cleanup(nullptr);
     }
     if (blocks)

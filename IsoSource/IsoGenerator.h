@@ -40,7 +40,7 @@ public:
     unsigned long GetImageBlocks() const { return m_imageBlocks; }
     // The files of the compilation's tree whose data lies in Form 2 sectors of other tracks,
     // for the layouts from now on.
-    void SetStreamFiles(IsoStreamFiles files) { m_streamFiles = std::move(files); }
+    void SetStreamFiles(IsoStreamFiles files);
     // The layout of the run that Prepare made, until Cleanup ends it; null outside a run.
     const CIsoLayout* GetLayout() const;
 
@@ -56,5 +56,8 @@ private:
     unsigned long m_minimumBlocks = 0;
     // Everything of one generation, from Prepare to Cleanup.
     std::unique_ptr<CIsoGeneration> m_run;
+    // The answer of the last size query and what it was asked of (see GetSizeInBlocks).
+    struct SizeAnswer;
+    std::unique_ptr<SizeAnswer> m_sizeAnswer;
     IsoStreamFiles m_streamFiles;
 };

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 using namespace isotest;
 
 namespace {
@@ -23,6 +26,20 @@ public:
     int GetOption(int option, unsigned long* value) override {
         if (option == TRFOPT_VERSION) {
             *value = 0x20005;
+            return 0;
+        }
+        return CPlainIsoTransfer::GetOption(option, value);
+    }
+};
+
+// A transfer that pads every ISO track to at least minimum blocks.
+class CPaddingTransfer : public CPlainIsoTransfer {
+public:
+    using CPlainIsoTransfer::CPlainIsoTransfer;
+    unsigned long minimum = 300;
+    int GetOption(int option, unsigned long* value) override {
+        if (option == TRFOPT_MINISOTRACK) {
+            *value = minimum;
             return 0;
         }
         return CPlainIsoTransfer::GetOption(option, value);
@@ -100,6 +117,57 @@ TEST_F(IsoGeneratorTest, SizesAreTheDryRunsImage) {
     EXPECT_EQ(kelotest::ReadFileBytes(dir / "pass0.iso"),
               kelotest::ReadFileBytes(dir / "pass1.iso"));
     EXPECT_EQ(std::filesystem::file_size(dir / "pass0.iso"), (blocks - 150) * 2048);
+}
+
+// The burn asks the size several times of one generator; an answer given once serves again only
+// the same question. Each step changes one thing the size depends on, and the generator that
+// answered before must answer as a new one does.
+TEST_F(IsoGeneratorTest, ASizeIsAskedAgainWhenTheQuestionChanged) {
+    comp.AddFile("F", std::string(700 * 2048, 'x'));
+    CTestCompilation other;
+    other.AddFile("G", std::string(900 * 2048, 'y'));
+    CIsoGenerator generator;
+    CPaddingTransfer transfer(image.string(), false);
+    auto freshAnswer = [&](CCompilationInterface* compilation) {
+        CIsoGenerator fresh;
+        unsigned long blocks = 0;
+        EXPECT_EQ(fresh.GetSizeInBlocks(&transfer, compilation, &blocks), 0);
+        return blocks;
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        CCompilationInterface* compilation;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, &comp},
+        {"Joliet names wanted", [&] { comp.joliet = true; }, &comp},
+        {"the session starts further on", [&] { comp.sessionStart = 30000; }, &comp},
+        {"another compilation", [] {}, &other},
+        {"back to the first", [] {}, &comp},
+        {"the transfer pads to 2000 blocks", [&] { transfer.minimum = 2000; }, &comp},
+    };
+    unsigned long previous = 0;
+    std::set<unsigned long> answers;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        unsigned long blocks = 0, bytes = 0;
+        ASSERT_EQ(generator.GetSizeInBlocks(&transfer, step.compilation, &blocks), 0);
+        EXPECT_EQ(blocks, freshAnswer(step.compilation));
+        ASSERT_EQ(generator.GetSizeInBytes(&transfer, step.compilation, &bytes), 0);
+        EXPECT_EQ(bytes, (blocks - 150) * 2048);
+        EXPECT_EQ(generator.GetImageBlocks() + 150, blocks);
+        answers.insert(blocks);
+        previous = blocks;
+    }
+    EXPECT_EQ(previous, 2000u + 150u);
+    // Joliet names, the padding and the other compilation each changed the size.
+    EXPECT_GE(answers.size(), 4u);
+    // The burn's own Prepare lays the image out as the answers said.
+    ASSERT_EQ(generator.Prepare(nullptr, &comp, &transfer, 360000), 0);
+    EXPECT_EQ(generator.GetImageBlocks() + 150, previous);
+    generator.Cleanup(nullptr);
 }
 
 TEST_F(IsoGeneratorTest, GenerateChecksTheTransferAndDrivesTheIsoTrack) {
