@@ -1045,6 +1045,7 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
         struct Listed {
             int rank;
             std::string name;
+            std::string folded; // the name in lower case, byte for byte: the sort's key
         };
         // The list is kept from one search to the next on a thread: a tree's folders are
         // searched one after another, and a list grown anew for each cost more than the search.
@@ -1059,21 +1060,20 @@ HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA findData) {
             if (MatchWildcard(mask.c_str(), name.c_str()) ||
                 (!altMask.empty() && MatchWildcard(altMask.c_str(), name.c_str()))) {
                 int rank = name == "." ? 0 : name == ".." ? 1 : 2;
-                names.push_back({rank, std::move(name)});
+                std::string folded(name.size(), '\0');
+                for (size_t i = 0; i < name.size(); ++i)
+                    folded[i] =
+                        static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+                names.push_back({rank, std::move(name), std::move(folded)});
             }
         }
+        // Each name is folded once: folding its bytes in every comparison made the sort the
+        // larger part of listing a folder of similar names.
         std::sort(names.begin(), names.end(), [](const Listed& a, const Listed& b) {
             if (a.rank != b.rank)
                 return a.rank < b.rank;
-            const size_t common = std::min(a.name.size(), b.name.size());
-            for (size_t i = 0; i < common; ++i) {
-                const int x = std::tolower(static_cast<unsigned char>(a.name[i]));
-                const int y = std::tolower(static_cast<unsigned char>(b.name[i]));
-                if (x != y)
-                    return x < y;
-            }
-            if (a.name.size() != b.name.size())
-                return a.name.size() < b.name.size();
+            if (const int order = a.folded.compare(b.folded))
+                return order < 0;
             return a.name < b.name;
         });
         // Each entry's status relative to the open folder: no path to resolve again for each.
