@@ -4,6 +4,7 @@
 #include "Kelo/compilations/iso/IsoEntryVisitor.h"
 #include "Kelo/compilations/iso/IsoList.h"
 #include "Kelo/foundation/ui/PathTree.h"
+#include "base/ObjectPool.h"
 #include "base/WinPFile.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
@@ -13,6 +14,27 @@
 #include <new>
 
 IMPLEMENT_DYNCREATE(CIsoListEntry, CObject)
+
+namespace {
+
+// Never destroyed: an entry may be freed as late as the end of the process.
+CObjectPool& EntryPool() {
+    static CObjectPool* const pool = new CObjectPool(sizeof(CIsoListEntry));
+    return *pool;
+}
+
+} // namespace
+
+void* CIsoListEntry::operator new(std::size_t bytes) {
+    return bytes == sizeof(CIsoListEntry) ? EntryPool().Allocate() : ::operator new(bytes);
+}
+
+void CIsoListEntry::operator delete(void* entry, std::size_t bytes) {
+    if (bytes == sizeof(CIsoListEntry))
+        EntryPool().Free(entry);
+    else
+        ::operator delete(entry);
+}
 
 namespace {
 

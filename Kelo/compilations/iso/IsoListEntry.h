@@ -16,6 +16,7 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/FileApi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -70,6 +71,10 @@ public:
     CIsoListEntry(CIsoDoc* doc, CPathTreeNode* folder, const WIN32_FIND_DATA& found);
     // Deletes the entry only; its owner deletes the child list first (DeleteEntryList).
     ~CIsoListEntry() override;
+    // A document holds its entries by the hundred thousand: they come from a pool of their own
+    // (base/ObjectPool.h); a class derived from this one takes the allocator's.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* entry, std::size_t bytes);
     CIsoListEntry(const CIsoListEntry&) = delete;
     CIsoListEntry& operator=(const CIsoListEntry&) = delete;
 
