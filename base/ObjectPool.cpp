@@ -121,8 +121,8 @@ void CObjectPool::Free(void* cell) {
     ::operator delete(cell);
 #else
     std::lock_guard<std::mutex> hold(m_lock);
-    auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(cell) &
-                                         ~(slab::kSlabBytes - 1));
+    auto* slab =
+        reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(cell) & ~(slab::kSlabBytes - 1));
     *static_cast<void**>(cell) = slab->freed;
     slab->freed = cell;
     --slab->used;
