@@ -232,10 +232,9 @@ int CIsoGenerator::GetSizeInBlocks(CTransfer* transfer, CCompilationInterface* c
     if (transfer && transfer->GetOption(TRFOPT_MINISOTRACK, &minimum) == 0)
         m_minimumBlocks = minimum;
     m_imageBlocks = 0;
-    std::unique_ptr<SizeAnswer> question(new (std::nothrow) SizeAnswer);
-    if (question && !question->Ask(compilation, m_minimumBlocks, GetAppendedSize()))
-        question.reset();
-    if (question && m_sizeAnswer && m_sizeAnswer->Answers(*question)) {
+    SizeAnswer question;
+    const bool asked = question.Ask(compilation, m_minimumBlocks, GetAppendedSize());
+    if (asked && m_sizeAnswer && m_sizeAnswer->Answers(question)) {
         m_imageBlocks = m_sizeAnswer->imageBlocks;
         if (blocks)
             *blocks = m_imageBlocks + kLeadInBlocks;
@@ -246,12 +245,12 @@ int CIsoGenerator::GetSizeInBlocks(CTransfer* transfer, CCompilationInterface* c
     unsigned long answer = kTooBigBlocks;
     if (result == 0) {
         answer = m_imageBlocks + kLeadInBlocks;
-        if (question && m_run) {
+        if (asked && m_run) {
             // The size of the data behind the files that the layout took, which a generator
             // with such data may only know once Prepare has looked at the compilation.
-            question->appendedBytes = m_run->layout.m_appendedBytes;
-            question->imageBlocks = m_imageBlocks;
-            m_sizeAnswer = std::move(question);
+            question.appendedBytes = m_run->layout.m_appendedBytes;
+            question.imageBlocks = m_imageBlocks;
+            m_sizeAnswer.reset(new (std::nothrow) SizeAnswer(question));
         }
         Cleanup(nullptr);
     }

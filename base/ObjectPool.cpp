@@ -40,14 +40,8 @@ struct CObjectPool::Slab {
     std::size_t used = 0;
 };
 
-namespace {
-constexpr std::size_t kHeadBytes = RoundUp(sizeof(void*) * 7, kCellAlign);
-}
-
 CObjectPool::CObjectPool(std::size_t cellBytes)
-    : m_cellBytes(RoundUp(cellBytes < sizeof(void*) ? sizeof(void*) : cellBytes, kCellAlign)) {
-    static_assert(sizeof(Slab) <= kHeadBytes);
-}
+    : m_cellBytes(RoundUp(cellBytes < sizeof(void*) ? sizeof(void*) : cellBytes, kCellAlign)) {}
 
 CObjectPool::~CObjectPool() {
     while (Slab* slab = m_open) {
@@ -85,6 +79,8 @@ void* CObjectPool::Allocate() {
 #ifdef KELO_POOL_SANITIZED
     return ::operator new(m_cellBytes);
 #else
+    // The cells begin behind the slab's head.
+    constexpr std::size_t kHeadBytes = RoundUp(sizeof(Slab), kCellAlign);
     std::lock_guard<std::mutex> hold(m_lock);
     Slab* slab = m_open;
     if (!slab) {
