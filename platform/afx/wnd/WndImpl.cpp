@@ -2,6 +2,7 @@
 // wx windows.
 #include "platform/afx/wnd/WndImpl.h"
 #include "platform/afx/wnd/ButtonLabel.h"
+#include "platform/afx/wnd/ThemeMarks.h"
 
 #include <wx/aui/tabmdi.h>
 #include <wx/evtloop.h>
@@ -154,6 +155,7 @@ bool EnsureApp() {
     }
     wxTheApp->CallOnInit();
     wxInitAllImageHandlers();
+    UseBitmapMarksUnderBuiltInTheme();
     return true;
 }
 
