@@ -38,8 +38,7 @@ std::string IconFolder() {
     if (!cache || !*cache)
         return {};
     return std::string(cache) + "/kelo/marks-" + std::to_string(gtk_get_major_version()) + "." +
-           std::to_string(gtk_get_minor_version()) + "." +
-           std::to_string(gtk_get_micro_version());
+           std::to_string(gtk_get_minor_version()) + "." + std::to_string(gtk_get_micro_version());
 }
 
 // Writes a mark's icon unless it is there: into a file of its own first, renamed into place
