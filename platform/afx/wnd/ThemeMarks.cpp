@@ -9,10 +9,9 @@
 // still comes first) points the marks at those icons. On a display with a monitor at a larger
 // scale the marks stay the theme's vector images, which a 14-pixel bitmap would only blur.
 #include "platform/afx/wnd/ThemeMarks.h"
+#include "platform/win32/ReplacementFile.h"
 
-#include <glib/gstdio.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +40,7 @@ std::string IconFolder() {
            std::to_string(gtk_get_minor_version()) + "." + std::to_string(gtk_get_micro_version());
 }
 
-// Writes a mark's icon unless it is there: into a file of its own first, renamed into place
-// once whole, so that a run cut off leaves no half-written icon behind.
+// Writes a mark's icon unless it is there, whole or not at all.
 bool WriteIcon(const std::string& folder, const char* mark) {
     const std::string path = folder + "/" + IconName(mark) + ".symbolic.png";
     if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
@@ -51,12 +49,11 @@ bool WriteIcon(const std::string& folder, const char* mark) {
     GdkPixbuf* bitmap = gdk_pixbuf_new_from_resource(resource.c_str(), nullptr);
     if (!bitmap)
         return false;
-    const std::string part = path + ".part-" + std::to_string(getpid());
-    bool written = gdk_pixbuf_save(bitmap, part.c_str(), "png", nullptr, nullptr);
+    CReplacementFile file(path);
+    const bool written = file.Made() &&
+                         gdk_pixbuf_save(bitmap, file.Path().c_str(), "png", nullptr, nullptr) &&
+                         file.Commit();
     g_object_unref(bitmap);
-    written = written && g_rename(part.c_str(), path.c_str()) == 0;
-    if (!written)
-        g_remove(part.c_str());
     return written;
 }
 

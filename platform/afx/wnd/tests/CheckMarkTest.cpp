@@ -121,7 +121,7 @@ TEST(CheckMarks, AreTheThemesMarksWithoutTheVectorLibrary) {
         for (const auto& folder : std::filesystem::directory_iterator(CacheFolder() / "kelo"))
             for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
                 found = found || file.path().filename() == name;
-                EXPECT_EQ(file.path().string().find(".part"), std::string::npos) << file.path();
+                EXPECT_EQ(file.path().string().find(".tmp"), std::string::npos) << file.path();
             }
         EXPECT_TRUE(found) << name;
     }
