@@ -1221,9 +1221,12 @@ CWnd* CWnd::SetCapture() {
         GetWx()->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &OnCaptureLost);
         GetWx()->Bind(wxEVT_MOUSE_CAPTURE_LOST, &OnCaptureLost);
         GetWx()->CaptureMouse();
-        // Whatever cursor the toolkit took the pointer with, the one the program set shows.
-        if (HCURSOR shown = ::GetCursor(); shown && afxgdi::Icon(shown)->cursor.IsOk())
-            afxwnd::ShowCursorWhileCaptured(GetWx(), afxgdi::Icon(shown)->cursor);
+        // Whatever cursor the toolkit took the pointer with, the one the program set shows; the
+        // grab is taken again in any case, for every move of the mouse.
+        const HCURSOR shown = ::GetCursor();
+        afxwnd::ShowCursorWhileCaptured(GetWx(), shown && afxgdi::Icon(shown)->cursor.IsOk()
+                                                     ? afxgdi::Icon(shown)->cursor
+                                                     : wxNullCursor);
     }
     return old;
 }
