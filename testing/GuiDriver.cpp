@@ -366,6 +366,35 @@ User::~User() = default;
 
 namespace {
 
+void CountSignal(GdkFrameClock* /*clock*/, gpointer count) {
+    ++*static_cast<int*>(count);
+}
+
+// Has every top-level window on screen run its next frame: the events the toolkit held back
+// until then go out, and the toolkit takes events again when the frame ends.
+void RunFrames() {
+    std::vector<std::pair<GdkFrameClock*, gulong>> asked;
+    int ended = 0;
+    GList* tops = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
+    for (GList* t = tops; t != nullptr; t = t->next) {
+        auto* window = static_cast<GdkWindow*>(t->data);
+        GdkFrameClock* clock =
+            gdk_window_is_viewable(window) ? gdk_window_get_frame_clock(window) : nullptr;
+        if (clock == nullptr)
+            continue;
+        g_object_ref(clock); // a window may go meanwhile
+        asked.emplace_back(
+            clock, g_signal_connect(clock, "resume-events", G_CALLBACK(CountSignal), &ended));
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+    }
+    g_list_free(tops);
+    WaitFor("the windows' next frames", [&] { return ended >= static_cast<int>(asked.size()); });
+    for (const auto& [clock, id] : asked) {
+        g_signal_handler_disconnect(clock, id);
+        g_object_unref(clock);
+    }
+}
+
 // Where the X server has the pointer.
 wxPoint PointerAt() {
     wxPoint at(-1, -1);
@@ -391,6 +420,12 @@ void User::MoveTo(const wxPoint& screen) {
     m_sim->MouseMove(screen);
     EXPECT_TRUE(WaitUntil([&] { return PointerAt() == screen; }))
         << "the pointer did not reach " << screen.x << "," << screen.y;
+    // The toolkit hands the last move on at its next frame, and asks for that frame only when the
+    // move came alone: one that came in with another event (a busy machine reads several at once)
+    // waits for whatever comes next. A person's hand sends more moves; a test sends one, so it
+    // asks for the frame itself.
+    Deliver();
+    RunFrames();
     Deliver();
 }
 
@@ -408,6 +443,21 @@ void User::ClickAt(const wxPoint& screen) {
     MoveTo(screen);
     m_sim->MouseClick();
     Deliver();
+}
+
+void User::DoubleClickAt(const wxPoint& screen) {
+    MoveTo(screen);
+    // The toolkit makes two clicks a double click when the second comes within its double-click
+    // time of the first by the X server's clock, which stamps each button event as it takes it
+    // from the simulator: on a loaded machine the four can be further apart than a hand's. The
+    // time is stretched for this double click alone.
+    gint usual = 400;
+    g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &usual, nullptr);
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_display_set_double_click_time(display, 10000);
+    m_sim->MouseDblClick();
+    Deliver();
+    gdk_display_set_double_click_time(display, static_cast<guint>(usual));
 }
 
 bool IsShown(const wxWindow* window) {

@@ -99,6 +99,8 @@ public:
     void MoveOnto(const wxWindow* window);
     // Moves the pointer there and clicks the left button.
     void ClickAt(const wxPoint& screen);
+    // Moves the pointer there and double-clicks the left button.
+    void DoubleClickAt(const wxPoint& screen);
     void Click(const CWnd* window);
     void Click(const wxWindow* window);
     // Clicks a field to put the focus in it, and waits until it is there. The click is sent again

@@ -311,8 +311,7 @@ TEST_F(IsoEditUserTest, ASlowSecondClickRenamesAndADoubleClickOpensInstead) {
     const int docs = FileRow(files, "DOCS");
     ASSERT_GE(docs, 0);
     ClickAt(FileName(files, docs));
-    m_user.MoveTo(FileName(files, docs, 12));
-    m_sim.MouseDblClick();
+    m_user.DoubleClickAt(FileName(files, docs, 12));
     EXPECT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\Docs"; }));
     now += 10 * kRenameDelay;
     if (files->IsRenamePending()) {

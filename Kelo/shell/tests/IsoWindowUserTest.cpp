@@ -90,13 +90,20 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     ASSERT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\"; }));
     ASSERT_EQ(files->GetLastRow(), 8);
 
-    // Click, Shift+click, Ctrl+click.
+    // Click, Shift+click, Ctrl+click. Each waits for its selection: the window manager may hold
+    // the pointer's events back a moment after a press on a window, while it decides whether the
+    // press is for it.
     ClickWith(FileName(files, 2), 0);
-    EXPECT_EQ(Selected(files), (std::vector<int>{2}));
+    EXPECT_TRUE(WaitUntil([&] { return Selected(files) == std::vector<int>{2}; }))
+        << testing::PrintToString(Selected(files));
     ClickWith(FileName(files, 5), WXK_SHIFT);
-    EXPECT_EQ(Selected(files), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Selected(files) == std::vector<int>{2, 3, 4, 5};
+    })) << testing::PrintToString(Selected(files));
     ClickWith(FileName(files, 3), WXK_CONTROL);
-    EXPECT_EQ(Selected(files), (std::vector<int>{2, 4, 5}));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Selected(files) == std::vector<int>{2, 4, 5};
+    })) << testing::PrintToString(Selected(files));
     EXPECT_EQ(files->GetActiveRow(), 3);
     SaveScreenshot(Frame(), "iso-window-selection.png");
 
@@ -155,8 +162,7 @@ TEST_F(IsoWindowUserTest, FoldersOpenRowsSelectAndTheOpenFoldersAreSaved) {
     EXPECT_TRUE(WaitUntil([&] { return files->GetDragState() == 0; }));
 
     // A double click on Docs enters it; the tree follows.
-    m_user.MoveTo(FileName(files, 0));
-    m_sim.MouseDblClick();
+    m_user.DoubleClickAt(FileName(files, 0));
     EXPECT_TRUE(WaitUntil([&] { return files->GetCurrentPath() == "\\Docs"; }))
         << files->GetCurrentPath().Str();
     EXPECT_EQ(tree->GetCurrentPath(), "\\Docs");
