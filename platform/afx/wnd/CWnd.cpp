@@ -1215,6 +1215,12 @@ static void OnCaptureLost(wxMouseCaptureLostEvent& e) {
         ::SendMessage(CWnd::HandleOf(w), WM_CAPTURECHANGED, 0, 0);
 }
 
+// The toolkit's cursor of a cursor handle; the empty cursor for none.
+static const wxCursor& CursorOf(HCURSOR hCursor) {
+    return hCursor && afxgdi::Icon(hCursor)->cursor.IsOk() ? afxgdi::Icon(hCursor)->cursor
+                                                           : wxNullCursor;
+}
+
 CWnd* CWnd::SetCapture() {
     CWnd* old = GetCapture();
     if (m_hWnd && !GetWx()->HasCapture()) {
@@ -1223,10 +1229,7 @@ CWnd* CWnd::SetCapture() {
         GetWx()->CaptureMouse();
         // Whatever cursor the toolkit took the pointer with, the one the program set shows; the
         // grab is taken again in any case, for every move of the mouse.
-        const HCURSOR shown = ::GetCursor();
-        afxwnd::ShowCursorWhileCaptured(GetWx(), shown && afxgdi::Icon(shown)->cursor.IsOk()
-                                                     ? afxgdi::Icon(shown)->cursor
-                                                     : wxNullCursor);
+        afxwnd::ShowCursorWhileCaptured(GetWx(), CursorOf(::GetCursor()));
     }
     return old;
 }
@@ -1822,9 +1825,7 @@ static HCURSOR g_currentCursor = nullptr;
 HCURSOR SetCursor(HCURSOR hCursor) {
     HCURSOR old = g_currentCursor;
     g_currentCursor = hCursor;
-    const wxCursor& shown = hCursor && afxgdi::Icon(hCursor)->cursor.IsOk()
-                                ? afxgdi::Icon(hCursor)->cursor
-                                : wxNullCursor;
+    const wxCursor& shown = CursorOf(hCursor);
     wxSetCursor(shown);
     // Off the window that holds the mouse the screen shows the grab's own cursor, which must change
     // too (once per change: a drag sets its cursor on every move).
