@@ -137,6 +137,20 @@ void CKeloError::Write(FILE* f) const {
     }
 }
 
+std::string CKeloError::Describe() const {
+    std::string text = std::string(GetTypeName()) + " " + std::to_string(m_nError) + " (" +
+                       (m_pszFile ? m_pszFile : "") + " line " + std::to_string(m_nLine) + ")";
+    char line[512];
+    for (int n = 0; n < 8; ++n) {
+        line[0] = '\0';
+        if (GetDescriptionLine(n, 1, line, sizeof line) <= 0 || line[0] == '\0')
+            break;
+        text += n == 0 ? ": " : " | ";
+        text += line;
+    }
+    return text;
+}
+
 int CKeloError::GetNumber() const {
     int number = 0;
     for (const CKeloError* e = this; e; e = e->m_pNext)

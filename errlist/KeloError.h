@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #define KELOERR_API __attribute__((visibility("default")))
 
@@ -47,6 +48,9 @@ public:
     virtual int GetErrorIcon() const;
     // "<type> - Error occured in file <name> line <n> at hh:mm:ss" and the description lines.
     virtual void Write(FILE* f) const;
+    // The record on one line for a command-line tool's output: "<type> <code> (<file> line <n>)"
+    // and its description lines with their details, separated by " | ".
+    std::string Describe() const;
 
     int GetError() const { return m_nError; }
     long GetTime() const { return m_lTime; }

@@ -65,15 +65,8 @@ void Usage() {
 }
 
 void PrintErrors() {
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
-        std::fprintf(stderr, "%s %d (%s line %d)", e->GetTypeName(), e->GetError(),
-                     e->GetErrorFile() ? e->GetErrorFile() : "", e->GetLine());
-        char text[512];
-        for (int line = 0; line < 4; ++line)
-            if (e->GetDescriptionLine(line, 1, text, sizeof text) > 0 && text[0])
-                std::fprintf(stderr, "%s%s", line == 0 ? ": " : " |", text);
-        std::fprintf(stderr, "\n");
-    }
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+        std::fprintf(stderr, "%s\n", e->Describe().c_str());
 }
 
 long Number(const char* text) {

@@ -13,6 +13,7 @@
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CFile.h"
+#include "platform/afx/Resources.h"
 #include "platform/afx/wnd/CDialog.h"
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
@@ -75,14 +76,8 @@ long FileSize(const std::string& path) {
 
 std::string Errors() {
     std::string text;
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
-        char line[512] = {};
-        e->GetDescriptionLine(0, line, sizeof line);
-        text += std::string(e->GetTypeName()) + " " + std::to_string(e->GetError()) + ": " + line;
-        if (e->GetDescriptionLine(1, line, sizeof line) > 0)
-            text += std::string(" (") + line + ")";
-        text += "\n";
-    }
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+        text += e->Describe() + "\n";
     return text;
 }
 
@@ -191,6 +186,18 @@ int PollRecorderOnce(UINT, const CCDStamp* expected) {
     return ready ? kWaitDiscReady : IDCANCEL;
 }
 
+// The texts the road's code loads (the burn routine's messages, the drive code's) are in this
+// library's tables, not the program's: they are looked for here first while the road runs.
+class CRoadTexts {
+public:
+    CRoadTexts() {
+        AfxSetResourceHandle(AfxGetModuleOfAddress(reinterpret_cast<const void*>(&Errors)));
+    }
+    ~CRoadTexts() { AfxSetResourceHandle(nullptr); }
+    CRoadTexts(const CRoadTexts&) = delete;
+    CRoadTexts& operator=(const CRoadTexts&) = delete;
+};
+
 } // namespace
 
 } // namespace mkiso
@@ -199,6 +206,7 @@ using namespace mkiso;
 
 bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& hfsVolume,
                                 const std::string& path, std::string* error) {
+    CRoadTexts roadTexts;
     CIsoDoc doc;
     const std::string ext = Extension(path);
     if (ext == ".kdb")
@@ -270,6 +278,7 @@ bool MkIsoWriteCompilationFile(const std::string& compilation, const std::string
     // The application object comes first: the window layer and the burn code find it. The run
     // needs no display: it makes no window (its questions are answered below), so without one
     // the window layer stays closed.
+    CRoadTexts roadTexts;
     static CMkIsoApp theApp;
     CMkIsoApp* app = &theApp;
     AfxWinInit();
@@ -338,7 +347,7 @@ bool MkIsoWriteCompilationFile(const std::string& compilation, const std::string
     CIsoDoc::SetPartitionOpener(nullptr);
     const std::string errors = CToolStatus::s_errors + Errors();
     if (CToolStatus::s_failed != 0 || FileSize(image) <= 0) {
-        *error = "the compilation could not be written\n" + errors;
+        *error = "the compilation could not be written to " + output + "\n" + errors;
         return done(false);
     }
     if (!kdg && !CutKdgToFirstTrack(image, error))

@@ -8,6 +8,7 @@
 #include "platform/afx/CFile.h"
 #include "platform/win32/Module.h"
 #include "testing/HfsVolumes.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,45 @@ TEST_F(CompilationFileTest, TheCompilationRoadAndTheFolderRoadWriteTheSameTree) 
         EXPECT_TRUE(fromFolder == expected);
         EXPECT_TRUE(fromCompilation == fromFolder);
     }
+}
+
+// A disc image that does not fit where it is to go: a disk that fills up during the write (a file
+// size limit), and one whose free space is too small from the start, which the burn routine sees
+// before it writes. Each run fails, says why in the burn routine's own words (they used to come
+// out as a message number and empty lines), names the image, and leaves nothing of its own.
+TEST_F(CompilationFileTest, AnImageThatDoesNotFitIsSaidAndLeavesNothing) {
+    const fs::path saved = m_dir / "out" / "tree.kdi";
+    Run("--save-compilation " + kelotest::Quote(saved.string()) + " " +
+        kelotest::Quote((m_dir / "tree").string()));
+    const auto writeTo = [&](const fs::path& image, const std::string& limit) {
+        const std::string script = limit + "exec env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                   kelotest::Quote(GetProgramFolder() + "/KeloMkIso") +
+                                   " --from-compilation " + kelotest::Quote(saved.string()) +
+                                   " -o " + kelotest::Quote(image.string());
+        return kelotest::RunTool("bash -c " + kelotest::Quote(script) + " 2>&1");
+    };
+
+    const fs::path image = m_dir / "out" / "full.iso";
+    const kelotest::ToolResult full = writeTo(image, "ulimit -f 64; trap '' XFSZ; ");
+    EXPECT_EQ(full.exitCode, 1) << full.output;
+    for (const std::string& said : std::vector<std::string>{
+             "There is not enough space on the disk.", "could not be written to " + image.string(),
+             "Burnprocess failed"})
+        EXPECT_NE(full.output.find(said), std::string::npos) << said << "\n" << full.output;
+    EXPECT_EQ(kelotest::FolderEntries(m_dir / "out").size(), 1u) << full.output;
+
+    kelotest::SmallFileSystem small(m_dir / "small", 64 << 10);
+    if (!small.Mounted())
+        return; // mounting takes root, as the tests run in CI; the file size limit stands in
+
+    const fs::path tooLarge = small.Path() / "small.iso";
+    const kelotest::ToolResult early = writeTo(tooLarge, "");
+    EXPECT_EQ(early.exitCode, 1) << early.output;
+    EXPECT_NE(early.output.find("There is not enough space available to burn the image."),
+              std::string::npos)
+        << early.output;
+    EXPECT_EQ(early.output.find("Message "), std::string::npos) << early.output;
+    EXPECT_TRUE(kelotest::FolderEntries(small.Path()).empty()) << early.output;
 }
 
 } // namespace
