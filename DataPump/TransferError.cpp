@@ -2,6 +2,7 @@
 
 #include "errlist/ErrorTable.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/Volume.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +103,7 @@ int CTransferFileError::GetDescriptionLine(int line, char* buf, int size) const 
     if (!buf || size <= 0)
         return 0;
     if (line == 1)
-        return ERRCopyLine(buf, size, m_pszFileName);
+        return ERRCopyLine(buf, size, ShownPath(m_pszFileName).c_str());
     if (line != 0)
         return ERRCopyLine(buf, size, "");
 

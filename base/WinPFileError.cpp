@@ -2,6 +2,7 @@
 
 #include "base/SystemErrorLine.h"
 #include "errlist/ErrorTable.h"
+#include "platform/win32/Volume.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,7 @@ int CWinPFileError::GetDescriptionLine(int line, char* buf, int size) const {
     case 0:
         return SystemErrorLine(*this, buf, size, "Unknown PFile error");
     case 1:
-        return ERRCopyLine(buf, size, m_pszDetail);
+        return ERRCopyLine(buf, size, ShownPath(m_pszDetail).c_str());
     default:
         return ERRCopyLine(buf, size, "");
     }

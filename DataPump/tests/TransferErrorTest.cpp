@@ -83,6 +83,11 @@ TEST_F(TransferErrorTest, FileRecordCarriesSystemTextAndName) {
     CTransferFileError* open = new CTransferFileError(__FILE__, __LINE__, 2, 0, "/x/a.txt");
     EXPECT_EQ(Line(*open, 0), "Error opening file");
     EXPECT_EQ(Line(*open, 1), "/x/a.txt");
+    // A name read from the file system is shown without its literal prefix, and byte for byte:
+    // a backslash in it is part of the name.
+    CTransferFileError* read =
+        new CTransferFileError(__FILE__, __LINE__, 2, 0, "\\\\?\\/x/b\\c.txt");
+    EXPECT_EQ(Line(*read, 1), "/x/b\\c.txt");
 }
 
 TEST_F(TransferErrorTest, FileRecordAfterFileLayerRecordOfSameErrorIsQuietInSummary) {

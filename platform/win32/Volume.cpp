@@ -386,6 +386,11 @@ std::string MapDosPath(const char* path) {
     return mount == "/" ? rest : mount + rest;
 }
 
+std::string ShownPath(const char* path) {
+    const std::string mapped = MapDosPath(path);
+    return mapped.empty() && path ? path : mapped;
+}
+
 char DriveLetterOfPath(const std::string& posixPath) {
     char best = 0;
     size_t bestLength = 0;

@@ -48,6 +48,9 @@ void SetBusOpticalDrives(const std::vector<std::string>& devices);
 // converted; a letter outside the table, or an optical drive without a disc, gives an empty
 // string. A path behind the literal prefix (below) is answered as it is.
 std::string MapDosPath(const char* path);
+// A path as the user knows it, for a message: MapDosPath's answer, or the path as it stands where
+// that is empty (a letter outside the table). Empty for null.
+std::string ShownPath(const char* path);
 
 // "\\?\" in front of a path turns the mapping off, as that prefix turns off all parsing on
 // the system Kelo was designed for: what follows is a POSIX path taken byte for byte, of any

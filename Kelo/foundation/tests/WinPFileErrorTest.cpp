@@ -58,6 +58,9 @@ TEST_F(SystemCodeErrorTest, WinPFileErrorLines) {
         char buf[8];
         EXPECT_EQ(e->GetDescriptionLine(0, 1, buf, sizeof buf), 7); // the four-argument form
     }
+    // A path in its literal form is shown as the user knows it.
+    CWinPFileError literal("winpfile.cpp", 144, 112, "\\\\?\\/tmp/out/image.kdg");
+    EXPECT_EQ(Line(literal, 1), "/tmp/out/image.kdg");
     CWinPFileError noPath("winpfile.cpp", 89, 2, nullptr);
     EXPECT_EQ(Line(noPath, 1), "");
     EXPECT_EQ(Line(noPath, 0, 8), SystemText(2).substr(0, 7));
