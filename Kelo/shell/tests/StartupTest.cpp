@@ -1,5 +1,7 @@
 // Start-up and exit of the application object, under a display, with the emulated recorder of
 // tests/data/emulated.bus on the virtual bus (KELO_VIRTUAL_BUS is set for this test program).
+#include "Kelo/compilation/ui/CompilationTypeList.h"
+#include "Kelo/compilation/ui/NewDlog.h"
 #include "Kelo/compilations/iso/IsoDoc.h"
 #include "Kelo/shell/DlgAbout.h"
 #include "Kelo/shell/KeloApp.h"
@@ -8,6 +10,7 @@
 #include "Kelo/shell/MainFrame.h"
 #include "Kelo/shell/ProfileStore.h"
 #include "Kelo/shell/ReportDoc.h"
+#include "Kelo/shell/ShellCompilationUi.h"
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/SplashWnd.h"
 #include "Kelo/shell/WindowPlacement.h"
@@ -212,11 +215,28 @@ TEST_F(StartupTest, StaleCacheFilesGoAtStartUp) {
 // With "Start with new compilation" on (its default), the new-compilation sheet comes up as
 // soon as the main window is there; OK opens the chosen compilation beside the file browser.
 TEST_F(StartupTest, StartWithNewCompilationOpensTheSheetAtStart) {
+    // The shell's answers to the compilation windows, which the program installs as it starts:
+    // the sheet lists the types the templates mark as new.
+    CShellCompilationUi shell;
+    SetCompilationUiServices(&shell);
+    struct Uninstall {
+        ~Uninstall() { SetCompilationUiServices(nullptr); }
+    } uninstall;
     CProfileStore("Software\\Zarvel\\Kelo - Caldra").WriteInt("General", "StartWithNew", 1);
     std::string caption;
     kelotest::gui::ModalScript script;
     script.Then([&](CWnd* sheet) {
         caption = kelotest::gui::TextOf(sheet);
+        // The picture as the user sees the sheet: its list of types filled, each with its icon.
+        if (auto* newSheet = dynamic_cast<CNewDlog*>(sheet)) {
+            CCompilationTypeList* types = newSheet->GetTypeList();
+            EXPECT_TRUE(kelotest::gui::WaitUntil([&] {
+                return types->IsWindowVisible() && types->FindType(IDR_TEMPLATE_VIDEO) >= 0;
+            }));
+            CImageList* icons = types->GetImageList(LVSIL_NORMAL);
+            EXPECT_TRUE(icons && icons->GetImageCount() == types->GetItemCount())
+                << "a type without its icon";
+        }
         kelotest::gui::SaveScreenshot(sheet, "start-with-new-compilation.png");
         kelotest::gui::User().ClickItem(sheet, IDOK);
     });
