@@ -17,33 +17,31 @@ class Canvas:
     def __init__(self):
         self.px = [[(0.0, 0.0, 0.0, 0.0) for _ in range(SIZE)] for _ in range(SIZE)]
 
-    def paint(self, inside, color, alpha=1.0):
-        """Lays color over the pixels, each as much as inside(x, y) holds of its samples; color
-        may be a function of (x, y)."""
-        for py in range(SIZE):
-            for px in range(SIZE):
-                hits = 0
-                for sy in range(SUB):
-                    for sx in range(SUB):
-                        if inside(px + (sx + 0.5) / SUB, py + (sy + 0.5) / SUB):
-                            hits += 1
-                if not hits:
-                    continue
-                a = alpha * hits / (SUB * SUB)
-                c = color(px + 0.5, py + 0.5) if callable(color) else color
-                r, g, b, da = self.px[py][px]
-                oa = a + da * (1 - a)
-                mix = lambda s, d: (s * a + d * da * (1 - a)) / oa
-                self.px[py][px] = (mix(c[0], r), mix(c[1], g), mix(c[2], b), oa)
-
-    def clear(self, inside):
+    @staticmethod
+    def covered(inside):
+        """Each pixel with the share of its samples inside(x, y) holds, where that is not 0."""
         for py in range(SIZE):
             for px in range(SIZE):
                 hits = sum(1 for sy in range(SUB) for sx in range(SUB)
                            if inside(px + (sx + 0.5) / SUB, py + (sy + 0.5) / SUB))
                 if hits:
-                    r, g, b, a = self.px[py][px]
-                    self.px[py][px] = (r, g, b, a * (1 - hits / (SUB * SUB)))
+                    yield px, py, hits / (SUB * SUB)
+
+    def paint(self, inside, color, alpha=1.0):
+        """Lays color over the pixels, each as much as inside(x, y) holds of its samples; color
+        may be a function of (x, y)."""
+        for px, py, share in self.covered(inside):
+            a = alpha * share
+            c = color(px + 0.5, py + 0.5) if callable(color) else color
+            r, g, b, da = self.px[py][px]
+            oa = a + da * (1 - a)
+            mix = lambda s, d: (s * a + d * da * (1 - a)) / oa
+            self.px[py][px] = (mix(c[0], r), mix(c[1], g), mix(c[2], b), oa)
+
+    def clear(self, inside):
+        for px, py, share in self.covered(inside):
+            r, g, b, a = self.px[py][px]
+            self.px[py][px] = (r, g, b, a * (1 - share))
 
     def save(self, path):
         rows = b""
