@@ -114,6 +114,13 @@ int WriteSpeedDownTo(CRecorder& recorder, int speed, int rate) {
     return speed;
 }
 
+// The speed asked for, at most the recorder's fastest: the settings' "as fast as it can" and a
+// speed kept from a faster recorder are this recorder's top speed, as the write sheet shows them.
+int OfferedWriteSpeed(CRecorder& recorder, int speed) {
+    const int fastest = recorder.GetMaxWriteSpeed();
+    return fastest > 0 && speed > fastest ? fastest : speed;
+}
+
 // The slowest write speed the recorder offers from speed down (speed itself when it offers none
 // below).
 int SlowestWriteSpeed(CRecorder& recorder, int speed) {
@@ -386,7 +393,7 @@ void CBurnRun::OpenGenerator() {
         m_nStop = kStopped;
         return;
     }
-    m_settings.m_nWriteSpeed = m_doc.m_burnSettings.m_nWriteSpeed;
+    m_settings.m_nWriteSpeed = OfferedWriteSpeed(*m_pRecorder, m_doc.m_burnSettings.m_nWriteSpeed);
 
     PFN_OpenGenerator open = nullptr;
     if (m_generatorLibrary.Load(name, Entry("OpenGenerator", open),

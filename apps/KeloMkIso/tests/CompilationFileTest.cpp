@@ -240,8 +240,11 @@ TEST_F(CompilationFileTest, AnImageThatDoesNotFitIsSaidAndLeavesNothing) {
     EXPECT_EQ(full.exitCode, 1) << full.output;
     for (const std::string& said : std::vector<std::string>{
              "There is not enough space on the disk.", "could not be written to " + image.string(),
-             "Burnprocess failed"})
+             "Burnprocess failed at 4x (600 KB/s)"})
         EXPECT_NE(full.output.find(said), std::string::npos) << said << "\n" << full.output;
+    // The run's speed is the image recorder's fastest, as its write sheet offers it, not the
+    // settings' "as fast as it can" read as a rate.
+    EXPECT_EQ(full.output.find("2147483647"), std::string::npos) << full.output;
     EXPECT_EQ(kelotest::FolderEntries(m_dir / "out").size(), 1u) << full.output;
 
     kelotest::SmallFileSystem small(m_dir / "small", 64 << 10);
