@@ -60,14 +60,13 @@ std::string ToNarrow(const std::string& text) {
     return out;
 }
 
+// The digits of the number a name's nth use carries (n - 1), which its stem makes room for: a
+// folder of more than 1000 names alike numbers on with four digits and more.
 int SuffixDigits(int number) {
-    if (number <= 1)
-        return 0;
-    if (number <= 10)
-        return 1;
-    if (number <= 100)
-        return 2;
-    return 3;
+    int digits = 0;
+    for (int suffix = number - 1; suffix > 0; suffix /= 10)
+        ++digits;
+    return digits;
 }
 
 } // namespace

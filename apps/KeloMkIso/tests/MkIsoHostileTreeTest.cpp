@@ -247,3 +247,56 @@ TEST_F(MkIsoHostileTreeTest, DirectoriesAndPathTableFollowTheStandardsOrder) {
     for (const IsoDirRecord& record : report.records)
         EXPECT_NE(record.date[1], 0) << "/" << record.path << " " << record.id;
 }
+
+// More than 1000 names of one folder that the name rules make alike: the numbers from 1000 on
+// have four digits, and the stem makes room for them as for three (a level 1 name had nine
+// characters before its dot, a level 2 name 32). Every ISO 9660 name stays within its level's
+// length and apart from the others, and every file keeps its own bytes.
+TEST(MkIsoManyNamesAlike, NumberedNamesKeepTheirLevelsLengths) {
+    KELO_REQUIRE_TOOL("isoinfo");
+    KELO_REQUIRE_TOOL("bsdtar");
+    kelotest::TempDir dir;
+    struct Case {
+        int level;
+        std::string head, tail; // the names differ only between head and tail
+        size_t stem, whole;     // the longest stem and name the level allows
+    };
+    const Case cases[] = {
+        {1, "abcd", "wxyz.txt", 8, 12},
+        {2, "a long name that every one shares ", " with its tail.txt", 27, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        const fs::path tree = dir.Path() / ("level" + std::to_string(c.level));
+        fs::create_directories(tree);
+        constexpr int kFiles = 1105;
+        for (int i = 0; i < kFiles; ++i)
+            kelotest::WriteFileText(tree / (c.head + std::to_string(100000 + i) + c.tail),
+                                    std::to_string(i));
+        const std::string image =
+            (dir.Path() / ("level" + std::to_string(c.level) + ".iso")).string();
+        std::string output;
+        ASSERT_EQ(RunMkIso("--level " + std::to_string(c.level) + " -o " + kelotest::Quote(image) +
+                               " " + kelotest::Quote(tree.string()),
+                           &output),
+                  0)
+            << output;
+
+        std::string error;
+        const Listing iso = IsoinfoListing(image, "", &error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(iso.size(), static_cast<size_t>(kFiles)); // a map: names alike would be one
+        for (const auto& [name, entry] : iso) {
+            const size_t dot = name.find('.');
+            EXPECT_LE(name.size(), c.whole) << name;
+            EXPECT_LE(std::min(dot, name.size()), c.stem) << name;
+        }
+
+        const fs::path out = dir.Path() / ("out" + std::to_string(c.level));
+        fs::create_directories(out);
+        auto r = kelotest::RunTool(ToolEnv() + "bsdtar -xf " + kelotest::Quote(image) + " -C " +
+                                   kelotest::Quote(out.string()));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(ReadTree(out).files, ReadTree(tree).files);
+    }
+}
