@@ -24,15 +24,6 @@ FilterQuestion& TheFilterQuestion() {
     return question;
 }
 
-// The path tree keeps a folder as its components between backslashes.
-std::string TreePathOf(const std::string& posixFolder) {
-    std::string path = posixFolder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string JoinPosix(const std::string& folder, const std::string& name) {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -167,14 +158,20 @@ Inserted InsertEntry(CIsoDoc& doc, CIsoList* list, int index, CIsoListEntry* ent
 }
 
 // An entry for a found file or folder of folder; null (with a record) for a file the disc
-// format cannot hold.
+// format cannot hold and for a name the compilation cannot keep.
 CIsoListEntry* MakeEntry(CIsoDoc& doc, const std::string& folder, const WIN32_FIND_DATA& found) {
     if (!IsFolderData(found) && FoundSize(found) > kMaxIsoFileSize) {
         new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge,
                          JoinPosix(folder, found.cFileName));
         return nullptr;
     }
-    CPathTreeNode* node = doc.GetPathTree().AddPath(TreePathOf(folder).c_str(), 1);
+    // Kept, the entry would make a compilation file that no longer loads.
+    if (!IsEntryName(found.cFileName)) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kNameNotKept,
+                         JoinPosix(folder, found.cFileName));
+        return nullptr;
+    }
+    CPathTreeNode* node = doc.GetPathTree().AddPosixPath(folder, 1);
     auto* entry = new CIsoListEntry(&doc, node, found);
     if (IsFolderData(found)) {
         entry->MakeChildList();
@@ -215,6 +212,8 @@ int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
     for (size_t i = 0; result && i < folders.size(); ++i) {
         const WIN32_FIND_DATA& found = folders[i];
         CIsoListEntry* entry = MakeEntry(doc, folder, found);
+        if (!entry)
+            continue;
         const Inserted how = InsertEntry(doc, list, index, entry, answer, &walked);
         if (how == Inserted::kCancelled) {
             result = 0;
@@ -486,8 +485,9 @@ CIsoListEntry* CopyEntryTree(CIsoDoc& target, CIsoDoc& source, CIsoListEntry* en
             copy->SetDiscBlock(0);
         }
         if (&target.GetPathTree() != &source.GetPathTree() && from->GetSourceFolder()) {
-            const CString folder = source.GetPathTree().GetNodePath(from->GetSourceFolder());
-            copy->SetSourceFolder(target.GetPathTree().AddPath(folder, 1));
+            const std::string folder =
+                source.GetPathTree().GetNodePosixPath(from->GetSourceFolder());
+            copy->SetSourceFolder(target.GetPathTree().AddPosixPath(folder, 1));
         }
         if (CIsoList* children = from->GetChildren()) {
             CIsoList* into = copy->MakeChildList();

@@ -72,13 +72,24 @@ std::uint64_t RoundToBlock(std::uint64_t bytes) {
     return (bytes + 2047) / 2048 * 2048;
 }
 
-// The path tree keeps a folder as its components between backslashes.
-std::string TreePathOf(const std::string& posixFolder) {
-    std::string path = posixFolder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+// A relative path taken from the current folder, once: the compilation keeps where its sources
+// lie, whatever folder it is read or written from later.
+std::string AbsoluteSource(const char* path) {
+    std::string source = path ? path : "";
+    if (source.empty() || source.front() == '/')
+        return source;
+    char folder[4096];
+    const DWORD length = GetCurrentDirectory(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder)
+        return source;
+    while (source.starts_with("./"))
+        source.erase(0, 2);
+    std::string absolute = folder;
+    if (source.empty() || source == ".")
+        return absolute;
+    if (absolute.back() != '/')
+        absolute += '/';
+    return absolute + source;
 }
 
 // The folders a tree's scan has listed ahead of the one it reads.
@@ -448,6 +459,11 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
                 new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge, fullPath());
                 continue;
             }
+            // Kept, the entry would make a compilation file that no longer loads.
+            if (!IsEntryName(std::string(name))) {
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kNameNotKept, fullPath());
+                continue;
+            }
             if (into->GetSize() + static_cast<int>(added.size()) >= kMaxFolderEntries) {
                 if (!full)
                     new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderFull, path);
@@ -468,7 +484,7 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
                     continue;
             }
             if (!node)
-                node = m_pPathTree->AddPath(TreePathOf(path).c_str(), 1);
+                node = m_pPathTree->AddPosixPath(path, 1);
             auto* entry = new CIsoListEntry(this, node, found);
             if (isFolder) {
                 entry->MakeChildList();
@@ -508,7 +524,7 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
 int CIsoDoc::AddLocalPath(const char* path, CIsoList* list) {
     if (!list)
         list = GetRootList();
-    std::string posix = path;
+    std::string posix = AbsoluteSource(path);
     while (posix.size() > 1 && posix.back() == '/')
         posix.pop_back();
     ForgetRemovedSources(posix);
@@ -524,10 +540,13 @@ int CIsoDoc::AddLocalPath(const char* path, CIsoList* list) {
         new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge, posix);
         return 0;
     }
+    if (!IsEntryName(found.cFileName)) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kNameNotKept, posix);
+        return 0;
+    }
     const size_t slash = posix.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : posix.substr(0, slash);
-    CPathTreeNode* node =
-        m_pPathTree->AddPath(TreePathOf(parent.empty() ? "/" : parent).c_str(), 1);
+    CPathTreeNode* node = m_pPathTree->AddPosixPath(parent.empty() ? "/" : parent, 1);
     auto* entry = new CIsoListEntry(this, node, found);
     if (isFolder) {
         entry->MakeChildList();
@@ -545,8 +564,9 @@ int CIsoDoc::AddLocalPath(const char* path, CIsoList* list) {
 }
 
 int CIsoDoc::AddFolderContentsOf(const char* folder, CIsoList* list) {
-    ForgetRemovedSources(folder);
-    return ScanFolderInto(folder, list ? list : GetRootList());
+    const std::string source = AbsoluteSource(folder);
+    ForgetRemovedSources(source);
+    return ScanFolderInto(source, list ? list : GetRootList());
 }
 
 int CIsoDoc::CountEntries(CIsoList* list) const {

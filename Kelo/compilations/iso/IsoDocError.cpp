@@ -18,6 +18,7 @@ const ERRMSGENTRY kIsoDocRows[] = {
     {-9, 0, kIconWarning, "A name of the disc cannot be taken as it stands; the entry was renamed:"},
     {-10, 0, kIconWarning, "More entries of the disc were renamed or left out; their number:"},
     {-11, 1, kIconError, "The disc holds more than 1048576 entries, or folders nested deeper than 1023 levels, which no compilation holds:"},
+    {-12, 1, kIconError, "The name holds a backslash, which a compilation cannot keep; it is left out:"},
 };
 // clang-format on
 

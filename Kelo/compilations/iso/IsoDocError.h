@@ -1,6 +1,7 @@
 // The records of the ISO document: the hand-off to writing (boot image, HFS partition, the
 // multisession information file and stamp) and the refusals of adding (a file the disc format
-// cannot hold, a folder that cannot take another entry). Line 1 names the file or folder.
+// cannot hold, a folder that cannot take another entry, a name the compilation cannot keep).
+// Line 1 names the file or folder.
 #pragma once
 
 #include "errlist/KeloError.h"
@@ -20,6 +21,7 @@ public:
     static constexpr int kDiscNameChanged = -9;
     static constexpr int kMoreImportRecords = -10;
     static constexpr int kTreeTooLarge = -11;
+    static constexpr int kNameNotKept = -12;
 
     CIsoDocError(const char* file, int line, int code, std::string detail = {});
 

@@ -505,8 +505,7 @@ void CIsoDoc::ConfirmSourceFolders() {
         if (!folder || std::find(asked.begin(), asked.end(), folder) != asked.end())
             continue;
         asked.push_back(folder);
-        std::string path = GetPathTree().GetNodePath(folder).Str();
-        std::replace(path.begin(), path.end(), '\\', '/');
+        const std::string path = GetPathTree().GetNodePosixPath(folder);
         CString question;
         question.Format(kConfirmSourceFolder, path.c_str());
         if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES)

@@ -17,18 +17,18 @@ CIsoList::ReplaceQuestion& StoredReplaceQuestion() {
     return question;
 }
 
-// A name of one entry of a folder: it is joined to a source folder to find the local file, so
-// it may not climb out of that folder nor name a path.
-bool IsSingleName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
-
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 } // namespace
+
+// A name of one entry of a folder is joined to a source folder to find the local file, so it
+// may not climb out of that folder nor name a path.
+bool IsEntryName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
 
 bool SameLongName(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -140,7 +140,7 @@ void CIsoList::ArchiveEntries(CArchive& ar, CIsoDoc* doc) {
         auto* entry = new CIsoListEntry(doc);
         try {
             entry->Archive(ar, doc);
-            if (!IsSingleName(entry->GetLongName().Str()))
+            if (!IsEntryName(entry->GetLongName().Str()))
                 AfxThrowArchiveException(CArchiveException::badSchema);
         } catch (...) {
             DeleteEntryTree(entry);

@@ -95,3 +95,8 @@ void DeleteEntryTree(CIsoListEntry* entry);
 
 // The same-name test of the compilation: without regard to the case of ASCII letters.
 bool SameLongName(const char* a, const char* b);
+
+// Whether a compilation keeps this name for an entry: one name, not empty, "." or "..", and
+// without a '/' or '\\' (paths inside a compilation are written with backslashes). A file or
+// folder on disk whose name holds a backslash is left out of a compilation, with a record.
+bool IsEntryName(const std::string& name);

@@ -218,8 +218,7 @@ bool CIsoListEntry::GetDiskFile(std::string* folder, std::string* name) const {
     if (!m_pSourceFolder || !m_pDoc || m_pChildren || m_strLongName.IsEmpty())
         return false;
     // As GetSourcePath puts it together, without the separator after the folder.
-    *folder = m_pDoc->GetPathTree().GetNodePath(m_pSourceFolder).Str();
-    std::replace(folder->begin(), folder->end(), '\\', '/');
+    *folder = m_pDoc->GetPathTree().GetNodePosixPath(m_pSourceFolder);
     if (folder->size() > 1 && folder->back() == '/')
         folder->pop_back();
     *name = m_strLongName.Str();
@@ -343,10 +342,7 @@ CString CIsoListEntry::GetIsoNameText() {
 CString CIsoListEntry::GetSourcePath() const {
     if (!m_pSourceFolder || !m_pDoc)
         return m_strLongName;
-    // The path tree keeps components between backslashes; the source is a POSIX path.
-    std::string folder = m_pDoc->GetPathTree().GetNodePath(m_pSourceFolder).Str();
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    return CString(folder + m_strLongName.Str());
+    return CString(m_pDoc->GetPathTree().GetNodePosixPath(m_pSourceFolder) + m_strLongName.Str());
 }
 
 bool CIsoListEntry::HasLocalSource() const {

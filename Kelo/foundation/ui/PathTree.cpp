@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -69,6 +70,19 @@ bool ReadCopyRecord(const BYTE*& cursor, const BYTE* end, CopyRecord& record) {
     record.flags = rest[2u + length + 4];
     cursor += 2 + length + 5;
     return true;
+}
+
+// The names of a path between separators. A separator at the end closes the last name; a path
+// that is empty or only a separator names one node of an empty name (the root of "\a").
+std::vector<std::string_view> SplitNames(std::string_view path, char separator) {
+    std::vector<std::string_view> names;
+    for (;;) {
+        const size_t at = path.find(separator);
+        names.push_back(path.substr(0, at));
+        if (at == std::string_view::npos || at + 1 == path.size())
+            return names;
+        path.remove_prefix(at + 1);
+    }
 }
 
 } // namespace
@@ -134,21 +148,29 @@ void CPathTree::DeleteList(CPathTreeNode* first) {
 CPathTreeNode* CPathTree::AddPath(const char* path, int uses) {
     if (path == nullptr)
         return nullptr;
+    return AddNames(SplitNames(path, '\\'), uses);
+}
+
+CPathTreeNode* CPathTree::AddPosixPath(const std::string& folder, int uses) {
+    std::string_view path(folder);
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return AddNames(SplitNames(path, '/'), uses);
+}
+
+CPathTreeNode* CPathTree::AddNames(const std::vector<std::string_view>& names, int uses) {
     if (!m_childrenKnown)
         IndexChildren();
     CPathTreeNode* parent = nullptr;
-    const char* component = path;
-    for (;;) {
-        const char* slash = std::strchr(component, '\\');
-        size_t length =
-            slash != nullptr ? static_cast<size_t>(slash - component) : std::strlen(component);
-        std::string key = ChildKey(parent, component, length);
+    CPathTreeNode* node = nullptr;
+    for (std::string_view name : names) {
+        std::string key = ChildKey(parent, name.data(), name.size());
         auto found = m_children.find(key);
-        CPathTreeNode* node = found != m_children.end() ? found->second : nullptr;
+        node = found != m_children.end() ? found->second : nullptr;
         if (node != nullptr) {
             node->m_nUses += uses;
         } else {
-            node = new CPathTreeNode(component, length, uses);
+            node = new CPathTreeNode(name.data(), name.size(), uses);
             node->m_pParent = parent;
             CPathTreeNode*& last = m_lastChild[parent];
             node->m_pPrevious = last;
@@ -161,11 +183,9 @@ CPathTreeNode* CPathTree::AddPath(const char* path, int uses) {
             last = node;
             m_children.emplace(std::move(key), node);
         }
-        if (slash == nullptr || slash[1] == '\0')
-            return node;
-        component = slash + 1;
         parent = node;
     }
+    return node;
 }
 
 CString CPathTree::GetNodePath(const CPathTreeNode* node) const {
@@ -177,6 +197,16 @@ CString CPathTree::GetNodePath(const CPathTreeNode* node) const {
         path += chain[i]->m_pszName;
         path += '\\';
     }
+    return path;
+}
+
+std::string CPathTree::GetNodePosixPath(const CPathTreeNode* node) const {
+    std::vector<const CPathTreeNode*> chain;
+    for (; node != nullptr; node = node->m_pParent)
+        chain.push_back(node);
+    std::string path;
+    for (size_t i = chain.size(); i-- > 0;)
+        path.append(chain[i]->m_pszName).push_back('/');
     return path;
 }
 
@@ -391,22 +421,26 @@ BOOL CPathTree::PasteLevel(const char* base, const BYTE*& cursor, const BYTE* en
 
     // The walk of the image: the records of a list follow each other; a record with children
     // is followed at once by its child list. bases holds one entry per list still open.
+    // A record's name is one node whatever it holds: a source folder's name may hold a
+    // backslash.
     auto walk = [&](const BYTE*& p, bool apply) {
-        std::vector<std::string> bases{top};
+        std::vector<std::vector<std::string_view>> bases{
+            top.empty() ? std::vector<std::string_view>{} : SplitNames(top, '\\')};
         while (!bases.empty()) {
             CopyRecord record;
             if (!ReadCopyRecord(p, end, record))
                 return false;
-            std::string path = bases.back() + record.name + "\\";
+            std::vector<std::string_view> path = bases.back();
+            path.push_back(record.name);
             if (apply) {
-                CPathTreeNode* node = AddPath(path.c_str(), 1);
+                CPathTreeNode* node = AddNames(path, 1);
                 if (node != nullptr)
                     node->m_nId = static_cast<int>(record.id);
             }
             if ((record.flags & kSiblingFollows) == 0)
                 bases.pop_back();
             if ((record.flags & kHasChildren) != 0)
-                bases.push_back(path);
+                bases.push_back(std::move(path));
         }
         return true;
     };

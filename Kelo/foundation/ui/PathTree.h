@@ -3,13 +3,17 @@
 // into the compilation file and, with copied entries, onto the clipboard.
 //
 // Paths are backslash-separated and end with a backslash ("C:\a\b\"); names compare exactly.
+// A source folder on Linux is added and asked for in its POSIX form instead (AddPosixPath,
+// GetNodePosixPath): there a backslash is a character of a name, and a node's name keeps it.
 #pragma once
 
 #include "platform/afx/AfxDefs.h"
 #include "platform/afx/CString.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class CArchive;
 
@@ -51,9 +55,14 @@ public:
 
     // Adds the path (uses counted on every node along it) and returns its last node.
     CPathTreeNode* AddPath(const char* path, int uses);
+    // The same for a POSIX folder ("/a/b", trailing slashes aside), its names split at '/'
+    // alone: the nodes AddPath makes of "\a\b" where no name holds a backslash.
+    CPathTreeNode* AddPosixPath(const std::string& folder, int uses);
 
     // The node's path, every name followed by a backslash; empty for null.
     CString GetNodePath(const CPathTreeNode* node) const;
+    // The node's POSIX path, every name followed by '/' ("/a/b/"); empty for null.
+    std::string GetNodePosixPath(const CPathTreeNode* node) const;
     // The same into a buffer of size characters; FALSE (and an empty buffer) when it does
     // not fit.
     BOOL GetNodePath(const CPathTreeNode* node, char* buffer, int size) const;
@@ -75,7 +84,8 @@ public:
     // false, cursor where it was, when a record would not fit.
     int GetCopySize(const CPathTreeNode* node) const;
     [[nodiscard]] bool CopyTo(const CPathTreeNode* node, BYTE*& cursor) const;
-    // Adds the paths of a clipboard image below base (base + names, each with a backslash),
+    // Adds the paths of a clipboard image below base (a path as AddPath takes it; each record's
+    // name is one node, a backslash in it included),
     // each node taking the id stored with it. The image is checked whole first: a damaged or
     // short image adds nothing and answers FALSE; otherwise TRUE with cursor after the image.
     // PasteLevel is the same walk; both enter every record, the first level included, so that
@@ -91,6 +101,10 @@ public:
 
 private:
     static void DeleteList(CPathTreeNode* first);
+
+    // Adds the path of these names, one node each (uses counted on every node along it), and
+    // returns its last node; null for no names.
+    CPathTreeNode* AddNames(const std::vector<std::string_view>& names, int uses);
 
     // Forgets the index of ids: the next FindNode makes it anew.
     void ForgetIds();

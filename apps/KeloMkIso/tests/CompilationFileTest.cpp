@@ -58,13 +58,16 @@ protected:
         fs::create_directories(m_dir / "out");
     }
 
-    // Runs the folder tool with no display named; expects it to succeed.
-    void Run(const std::string& arguments) {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                    kelotest::Quote(GetProgramFolder() + "/KeloMkIso") + " " +
-                                    arguments + " 2>&1";
+    // Runs the folder tool with no display named, in folder (the test's own by default);
+    // expects it to succeed and answers what it said.
+    std::string Run(const std::string& arguments, const fs::path& folder = {}) {
+        const std::string command =
+            (folder.empty() ? "" : "cd " + kelotest::Quote(folder.string()) + " && ") +
+            "env -u DISPLAY -u WAYLAND_DISPLAY " +
+            kelotest::Quote(GetProgramFolder() + "/KeloMkIso") + " " + arguments + " 2>&1";
         kelotest::ToolResult r = kelotest::RunTool(command);
         EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+        return r.output;
     }
 
     // The image's files as an outside tool extracts them.
@@ -176,6 +179,46 @@ TEST_F(CompilationFileTest, AFileOfTheUsersBesideTheImageIsNeverRemoved) {
     EXPECT_EQ(files(), (std::vector<std::string>{"disc.iso", "disc.iso.kdg"}));
     EXPECT_EQ(kelotest::ReadFileText(out / "disc.iso.kdg"), "the user's own file\n");
     EXPECT_EQ(Extracted("bsdtar", out / "disc.iso", m_dir / "x"), FilesBelow(m_dir / "tree"));
+}
+
+// A folder named by a relative path is kept in the compilation where it lies: the compilation
+// saved from the folder above the tree is written from another folder (the source's path was
+// kept relative, and the files were looked for below the folder of the writing run).
+TEST_F(CompilationFileTest, ARelativeFolderIsKeptWhereItLies) {
+    const fs::path saved = m_dir / "out" / "relative.kdi";
+    Run("--save-compilation " + kelotest::Quote(saved.string()) + " ./tree", m_dir.Path());
+    const fs::path iso = m_dir / "out" / "relative.iso";
+    Run("--from-compilation " + kelotest::Quote(saved.string()) + " -o " +
+            kelotest::Quote(iso.string()),
+        m_dir / "out");
+    EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x"), FilesBelow(m_dir / "tree"));
+}
+
+// On Linux a backslash is a character of a name. A source folder whose path holds one
+// ("photos\2026/trip") was kept as the folders photos/2026/trip, so the image took a decoy of
+// the same size there for the real file. A name that holds one inside the folder cannot be kept
+// by a compilation file (its paths inside the compilation are written with backslashes): the
+// save stored it, and the file then did not load; such a file or folder is now left out, named.
+TEST_F(CompilationFileTest, BackslashesInSourcePathsAreCharactersOfNames) {
+    const fs::path source = m_dir / "photos\\2026" / "trip";
+    fs::create_directories(source / "dir\\sub");
+    kelotest::WriteFileText(source / "a.txt", "the real file\n");
+    kelotest::WriteFileText(source / "back\\slash.txt", "left out\n");
+    kelotest::WriteFileText(source / "dir\\sub" / "inside.txt", "left out with its folder\n");
+    kelotest::WriteFileText(m_dir / "photos" / "2026" / "trip" / "a.txt", "a decoy file!\n");
+
+    const fs::path saved = m_dir / "out" / "backslash.kdi";
+    const std::string said = Run("--save-compilation " + kelotest::Quote(saved.string()) + " " +
+                                 kelotest::Quote(source.string()));
+    for (const char* name : {"/back\\slash.txt", "/dir\\sub"})
+        EXPECT_NE(said.find("cannot keep; it is left out: | " + source.string() + name),
+                  std::string::npos)
+            << said;
+
+    const fs::path iso = m_dir / "out" / "backslash.iso";
+    Run("--from-compilation " + kelotest::Quote(saved.string()) + " -o " +
+        kelotest::Quote(iso.string()));
+    EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x"), (Files{{"a.txt", "the real file\n"}}));
 }
 
 // The road through the compilation file and the folder's direct road write the same tree: many

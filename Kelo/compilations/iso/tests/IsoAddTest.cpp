@@ -3,6 +3,7 @@
 // drops that must be refused. Every case builds its own tree in a temp folder.
 #include "Kelo/compilations/iso/IsoAdd.h"
 #include "Kelo/compilations/iso/FileFilter.h"
+#include "Kelo/compilations/iso/IsoDocError.h"
 #include "Kelo/compilations/iso/tests/IsoTestSupport.h"
 #include "errlist/KeloError.h"
 #include "platform/afx/wnd/CWinApp.h"
@@ -193,6 +194,47 @@ TEST_F(IsoAddTest, NamesThatDifferOnlyInCaseAreTwoFiles) {
     ASSERT_EQ(AddSourcePaths(m_doc, {(m_dir / "other" / "src").string()}, "\\", -1, nullptr), 1);
     EXPECT_EQ(asked, 2) << "the folder src, then A.TXT";
     EXPECT_EQ(sorted(Describe(m_doc)), both);
+}
+
+// A backslash is a character of a name on Linux. A source folder whose path holds one is found
+// again as it is, not as the folders that its backslashes would separate (which held a decoy).
+// An entry's name with one cannot be kept by a compilation file: both roads of adding leave such
+// a file or folder out with a record naming it, and what they made saves and loads again (it
+// was saved, and then refused as a damaged file).
+TEST_F(IsoAddTest, BackslashesInSourcePathsAreCharactersOfNames) {
+    const fs::path src = m_dir / "photos\\2026" / "src";
+    Write(src / "a.txt", "real");
+    Write(src / "back\\slash.txt", "out");
+    Write(src / "dir\\sub" / "inside.txt", "out");
+    Write(m_dir / "photos" / "2026" / "src" / "a.txt", "fake");
+    const std::vector<std::string> left = {(src / "back\\slash.txt").string(),
+                                           (src / "dir\\sub").string()};
+    auto recorded = [] {
+        std::vector<std::string> paths;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            if (auto* record = dynamic_cast<CIsoDocError*>(e);
+                record && record->GetError() == CIsoDocError::kNameNotKept)
+                paths.push_back(record->GetDetail());
+        std::sort(paths.begin(), paths.end());
+        CKeloError::ClearErrors();
+        return paths;
+    };
+
+    CIsoDoc scanned;
+    ASSERT_EQ(scanned.AddFolderContentsOf(src.c_str()), 1);
+    EXPECT_EQ(recorded(), left);
+    ASSERT_EQ(AddSourcePaths(m_doc, {src.string()}, "\\", -1, nullptr), 1);
+    EXPECT_EQ(recorded(), left);
+    CIsoListEntry* dropped = m_doc.GetRootList()->GetEntry(0);
+    ASSERT_NE(dropped->GetChildren(), nullptr);
+    for (auto [doc, list] :
+         {std::pair{&scanned, scanned.GetRootList()}, std::pair{&m_doc, dropped->GetChildren()}}) {
+        ASSERT_EQ(list->GetSize(), 1);
+        EXPECT_EQ(list->GetEntry(0)->GetSourcePath().Str(), (src / "a.txt").string());
+        CIsoDoc loaded;
+        EXPECT_EQ(isotest::Load(loaded, isotest::Save(*doc)), "");
+        EXPECT_EQ(loaded.CountEntries(), doc->CountEntries());
+    }
 }
 
 TEST_F(IsoAddTest, TheFilterKeepsFoldersAndTheFilesItNames) {

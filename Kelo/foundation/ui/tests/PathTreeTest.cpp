@@ -362,3 +362,35 @@ TEST(PathTreeTest, NameTooLongForItsRecordMakesNoClipboardImage) {
 }
 
 } // namespace
+
+// A source folder on Linux is split at '/' alone: a backslash is a character of its name there.
+// Split at backslashes too, "/tmp/photos\2026" was the folder /tmp/photos/2026, whose files were
+// read in place of the real ones. Without a backslash a POSIX path makes the nodes AddPath makes
+// of its backslash form; a name with one stays one node through the file and the clipboard.
+TEST(PathTreeTest, PosixPathsKeepBackslashesInNames) {
+    CPathTree tree;
+    CPathTreeNode* plain = tree.AddPosixPath("/tmp/photos/", 1);
+    EXPECT_EQ(plain, tree.AddPath("\\tmp\\photos", 1));
+    EXPECT_EQ("/tmp/photos/", tree.GetNodePosixPath(plain));
+    EXPECT_EQ("/", tree.GetNodePosixPath(tree.AddPosixPath("/", 1)));
+    EXPECT_EQ("", tree.GetNodePosixPath(nullptr));
+
+    CPathTreeNode* odd = tree.AddPosixPath("/tmp/photos\\2026/trip", 1);
+    EXPECT_EQ("/tmp/photos\\2026/trip/", tree.GetNodePosixPath(odd));
+    ASSERT_NE(nullptr, odd->GetParent());
+    EXPECT_STREQ("photos\\2026", odd->GetParent()->GetName());
+    EXPECT_EQ(odd->GetParent()->GetParent(), plain->GetParent());
+
+    tree.NumberNodes();
+    const int id = odd->GetId();
+    CPathTree loaded;
+    EXPECT_EQ(-1, LoadTree(loaded, StoreTree(tree)));
+    loaded.NumberNodes(); // as a compilation's load numbers them
+    EXPECT_EQ("/tmp/photos\\2026/trip/", loaded.GetNodePosixPath(loaded.FindNode(id)));
+
+    Bytes image = CopyImage(tree, nullptr);
+    CPathTree pasted;
+    const BYTE* cursor = image.data();
+    ASSERT_TRUE(pasted.PasteFrom("", cursor, image.data() + image.size()));
+    EXPECT_EQ("/tmp/photos\\2026/trip/", pasted.GetNodePosixPath(pasted.FindNode(id)));
+}
