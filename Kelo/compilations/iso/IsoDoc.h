@@ -192,12 +192,13 @@ public:
                                  BOOL allowSemicolon, BOOL toOem);
     // The name the desktop shows of an entry: what the user renamed it to, else its long name.
     static const CString& JolietSourceOf(const CIsoListEntry* entry);
-    // The Joliet name of an entry: JolietSourceOf as UCS-2; a name over 64 characters is
-    // shortened as ISO names are (extension kept, no trailing blank or dot, number - 1 appended
-    // when number is above 1). True when shortened.
+    // The Joliet name of an entry: JolietSourceOf as UCS-2, each character Joliet keeps out of
+    // names as "_"; a name over 64 characters, or one with such a character and a number above
+    // 1, is shortened as ISO names are (extension kept, no trailing blank or dot, number - 1
+    // appended when number is above 1). True when shortened or a character was replaced.
     static bool MakeJolietName(CIsoListEntry* entry, int number = 1);
-    // Makes every Joliet name; shortened names are numbered until they differ (case aside) from
-    // their siblings' and are listed in one CMakeJolietNamesError warning. TRUE.
+    // Makes every Joliet name; shortened or changed names are numbered until they differ (case
+    // aside) from their siblings' and are listed in one CMakeJolietNamesError warning. TRUE.
     BOOL CheckJolietNames();
     void ClearIsoNames(CIsoList* folder = nullptr);
     void ClearJolietNames();

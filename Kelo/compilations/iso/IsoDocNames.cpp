@@ -5,6 +5,7 @@
 #include "Kelo/compilation/burn/BurnStatus.h"
 #include "Kelo/compilations/iso/IsoDoc.h"
 #include "Kelo/compilations/iso/IsoEntryVisitor.h"
+#include "Kelo/compilations/iso/IsoNameChars.h"
 #include "Kelo/compilations/iso/IsoText.h"
 #include "Kelo/compilations/iso/MakeJolietNamesError.h"
 
@@ -505,11 +506,20 @@ const CString& CIsoDoc::JolietSourceOf(const CIsoListEntry* entry) {
 
 bool CIsoDoc::MakeJolietName(CIsoListEntry* entry, int number) {
     std::string joliet = Utf8ToJoliet(JolietSourceOf(entry).Str());
-    if (joliet.size() <= static_cast<size_t>(kJolietNameBytes)) {
+    // A name from disk may hold characters that Joliet keeps out of names (the controls,
+    // * : ; ? \): each becomes "_", as the reader of a disc and the in-place rename treat them.
+    // The name then counts as changed, so that it is numbered where it meets another.
+    bool changed = false;
+    for (size_t i = 0; i + 1 < joliet.size(); i += 2)
+        if (joliet[i] == 0 && IsJolietForbidden(static_cast<unsigned char>(joliet[i + 1]))) {
+            joliet[i + 1] = '_';
+            changed = true;
+        }
+    if (joliet.size() <= static_cast<size_t>(kJolietNameBytes) && (!changed || number <= 1)) {
         entry->JolietName().Set(std::move(joliet));
-        return false;
+        return changed;
     }
-    // Shortened as ISO names are, to 64 characters.
+    // Shortened (or numbered) as ISO names are, to 64 characters.
     std::u16string units =
         FitName(UnitsOf(joliet), number, entry->IsFolder(), kJolietNameBytes / 2, false, true);
     MendSurrogates(units);

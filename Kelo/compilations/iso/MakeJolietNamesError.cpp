@@ -8,7 +8,8 @@ namespace {
 const ERRMSGENTRY kJolietRows[] = {
     {0, 0, 0, ""},
     {CMakeJolietNamesError::kShortened, 0, kIconWarning,
-     "Joliet names longer than 64 characters were shortened:"},
+     "Joliet names longer than 64 characters were shortened, and characters that Joliet does "
+     "not allow in names became \"_\":"},
 };
 
 } // namespace

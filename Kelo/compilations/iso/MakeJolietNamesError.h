@@ -1,5 +1,6 @@
 // The warning of the Joliet name pass: the entries whose Joliet names were longer than 64
-// characters and were shortened (extension kept, numbered where a sibling has the name). Line 0
+// characters and were shortened (extension kept, numbered where a sibling has the name), or held
+// characters that Joliet does not allow, which became "_" (numbered the same way). Line 0
 // is the message; line i names the i-th entry by its path in the compilation and its new name.
 #pragma once
 

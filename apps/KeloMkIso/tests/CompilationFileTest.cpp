@@ -221,6 +221,30 @@ TEST_F(CompilationFileTest, BackslashesInSourcePathsAreCharactersOfNames) {
     EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x"), (Files{{"a.txt", "the real file\n"}}));
 }
 
+// Names on disk may hold characters that Joliet keeps out of names. The compilation road wrote
+// them as they stood, so that bsdtar took "a:b.txt" for b.txt on a drive a:, and other readers
+// refuse them. They are written with "_", numbered where two names of a folder meet.
+TEST_F(CompilationFileTest, CharactersJolietForbidsAreWrittenAsUnderscores) {
+    const fs::path source = m_dir / "odd";
+    const Files files = {{"a_b.txt", "plain\n"},         {"a:b.txt", "colon\n"},
+                         {"a?b.txt", "question\n"},      {"star*.txt", "star\n"},
+                         {"new\nline.txt", "newline\n"}, {"semi;colon", "semicolon\n"}};
+    fs::create_directories(source);
+    for (const auto& [name, contents] : files)
+        kelotest::WriteFileText(source / name, contents);
+    const fs::path saved = m_dir / "out" / "odd.kdi";
+    Run("--save-compilation " + kelotest::Quote(saved.string()) + " " +
+        kelotest::Quote(source.string()));
+    const fs::path iso = m_dir / "out" / "odd.iso";
+    Run("--from-compilation " + kelotest::Quote(saved.string()) + " -o " +
+        kelotest::Quote(iso.string()));
+    const Files written = {{"a_b.txt", "plain\n"},        {"a_b1.txt", "colon\n"},
+                           {"a_b2.txt", "question\n"},    {"star_.txt", "star\n"},
+                           {"new_line.txt", "newline\n"}, {"semi_colon", "semicolon\n"}};
+    EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x" / "bsdtar"), written);
+    EXPECT_EQ(Extracted("xorriso", iso, m_dir / "x" / "xorriso"), written);
+}
+
 // The road through the compilation file and the folder's direct road write the same tree: many
 // small files in several folders, of sizes around the sector's (empty, one byte, a sector less
 // one, a sector, a sector and one) and a few larger ones, each with bytes of its own. Both images

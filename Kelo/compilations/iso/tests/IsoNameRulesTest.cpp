@@ -227,8 +227,37 @@ TEST_F(IsoNameRulesTest, LongJolietNamesAreShortenedNumberedAndListedAsAWarning)
         EXPECT_EQ(warning->GetLines(), listed);
         char line[300];
         warning->GetDescriptionLine(0, line, sizeof line);
-        EXPECT_EQ(std::string(line), "Joliet names longer than 64 characters were shortened:");
+        EXPECT_EQ(std::string(line), "Joliet names longer than 64 characters were shortened, and "
+                                     "characters that Joliet does not allow in names became "
+                                     "\"_\":");
     }
+}
+
+// A name from disk may hold characters that Joliet keeps out of names; they were written as
+// they stood (a reader took "a:b.txt" for the file b.txt on drive a:). Each becomes "_", and a
+// name that then meets a sibling's is numbered as a shortened one is; the warning lists them.
+TEST_F(IsoNameRulesTest, CharactersJolietForbidsBecomeUnderscoresAndNumbers) {
+    CKeloError::ClearErrors();
+    CIsoListEntry* folder = Add("Docs", true);
+    for (const char* name : {"a_b.txt", "a:b.txt", "a?b.txt", "new\nline", "semi;colon.txt"}) {
+        int answer = kAnswerReplaceAll;
+        auto* e = new CIsoListEntry(&m_doc);
+        e->SetLongName(name);
+        ASSERT_EQ(folder->GetChildren()->Add(-1, e, kSortNone, &answer, TRUE), 1);
+    }
+    EXPECT_TRUE(m_doc.CheckJolietNames());
+    std::vector<std::string> joliet;
+    for (int i = 0; i < folder->GetChildren()->GetSize(); ++i)
+        joliet.push_back(JolietToUtf8(folder->GetChildren()->GetEntry(i)->JolietName().Bytes()));
+    EXPECT_EQ(joliet, (std::vector<std::string>{"a_b.txt", "a_b1.txt", "a_b2.txt", "new_line",
+                                                "semi_colon.txt"}));
+    auto* warning = dynamic_cast<CMakeJolietNamesError*>(CKeloError::GetFirst());
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->GetLines(),
+              (std::vector<std::string>{
+                  "\\Docs\\a:b.txt -> a_b1.txt", "\\Docs\\a?b.txt -> a_b2.txt",
+                  "\\Docs\\new\nline -> new_line", "\\Docs\\semi;colon.txt -> semi_colon.txt"}));
+    CKeloError::ClearErrors();
 }
 
 // The eleventh numbered sibling takes two digits and still keeps to 64 characters.
