@@ -305,6 +305,34 @@ std::string MakeJolietName(const std::string& longName, bool folder, bool* cut) 
     return out;
 }
 
+std::string NumberJolietName(const std::string& joliet, int number, bool folder) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < joliet.size(); i += 2)
+        units += static_cast<char16_t>(static_cast<unsigned char>(joliet[i]) << 8 |
+                                       static_cast<unsigned char>(joliet[i + 1]));
+    const std::string digits = std::to_string(number);
+    const size_t dot = folder ? std::u16string::npos : units.rfind(u'.');
+    std::u16string ext;
+    if (dot != std::u16string::npos && dot > 0 &&
+        units.size() - dot + digits.size() < kJolietMaxCharacters)
+        ext = units.substr(dot);
+    std::u16string stem = units.substr(0, units.size() - ext.size());
+    const size_t room = kJolietMaxCharacters - ext.size() - digits.size();
+    if (stem.size() > room) {
+        stem.resize(room);
+        if (!stem.empty() && IsHighSurrogate(stem.back()))
+            stem.pop_back();
+    }
+    for (char digit : digits)
+        stem += static_cast<char16_t>(digit);
+    std::string out;
+    for (char16_t unit : stem + ext) {
+        out += static_cast<char>(unit >> 8);
+        out += static_cast<char>(unit & 0xFF);
+    }
+    return out;
+}
+
 std::string ToJolietName(const std::string& utf8, size_t maxBytes) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {

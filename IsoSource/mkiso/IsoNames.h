@@ -60,6 +60,9 @@ constexpr int kJolietMaxCharacters = 64;
 // a file's in its stem so that the extension (from its last dot) stays. *cut (when given) says
 // whether it was cut. A surrogate pair is never split.
 std::string MakeJolietName(const std::string& longName, bool folder, bool* cut = nullptr);
+// A Joliet name (big-endian UCS-2) with a number: the digits of number go before a file's
+// extension, the stem cut so that the whole keeps to 64 characters.
+std::string NumberJolietName(const std::string& joliet, int number, bool folder);
 // Big-endian UCS-2 back to UTF-8.
 std::string FromJolietName(const std::string& ucs2);
 

@@ -510,32 +510,61 @@ bool CMkIsoCompilation::AssignNames(CCompDirItem* folder, const std::string& dis
         requests.push_back({child->GetItemName(), IsFolder(child)});
     }
     std::vector<std::string> isoNames = MakeFolderIsoNames(requests, m_options.level);
-    // Joliet name (held by the entry's names) -> the entry that has it.
-    CNameTable joliet(static_cast<size_t>(count));
+    // The Joliet names, each marked where it is not the long name as it stands (cut, a character
+    // Joliet forbids, bytes that are no UTF-8): only such a name can meet another of the folder.
+    std::vector<std::string> jolietNames(static_cast<size_t>(count));
+    std::vector<char> cut(static_cast<size_t>(count)), changed(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        const std::string& longName = folder->GetAt(i)->GetItemName();
+        bool wasCut = false;
+        jolietNames[at] = MakeJolietName(longName, IsFolder(folder->GetAt(i)), &wasCut);
+        cut[at] = wasCut;
+        changed[at] = wasCut || FromJolietName(jolietNames[at]) != longName;
+    }
+    if (m_options.joliet) {
+        // The names as they stand keep them; a changed name that meets one taken already is
+        // numbered, as its ISO name is, so that every file of the folder can be found.
+        CNameTable joliet(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            if (!changed[static_cast<size_t>(i)] &&
+                !joliet.Insert(jolietNames[static_cast<size_t>(i)], i))
+                changed[static_cast<size_t>(i)] = true;
+        std::vector<std::string> numbered(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const size_t at = static_cast<size_t>(i);
+            if (!changed[at])
+                continue;
+            CCompDirItem* child = folder->GetAt(i);
+            const std::string path = JoinDiscPath(discPath, child->GetItemName());
+            if (cut[at])
+                m_warnings.push_back("the Joliet name of " + path + " is cut to " +
+                                     std::to_string(kJolietMaxCharacters) +
+                                     " characters: " + FromJolietName(jolietNames[at]));
+            if (joliet.Find(jolietNames[at])) {
+                std::string name;
+                for (int number = 1;; ++number) {
+                    name = NumberJolietName(jolietNames[at], number, IsFolder(child));
+                    if (!joliet.Find(name))
+                        break;
+                }
+                m_warnings.push_back("the Joliet name of " + path +
+                                     " is numbered to keep it apart from another name of its "
+                                     "folder: " +
+                                     FromJolietName(name));
+                jolietNames[at] = std::move(name);
+            }
+            // The table holds views: a numbered name stays where the table sees it.
+            numbered[at] = jolietNames[at];
+            joliet.Insert(numbered[at], i);
+        }
+    }
     for (int i = 0; i < count; ++i) {
         CCompDirItem* child = folder->GetAt(i);
-        CNames* names = NamesOf(child);
-        const std::string& longName = child->GetItemName();
-        const bool isFolder = IsFolder(child);
-        bool cut = false;
-        names->SetNames(std::move(isoNames[static_cast<size_t>(i)]),
-                        MakeJolietName(longName, isFolder, &cut));
-        const std::string& jolietName = names->JolietName();
-        if (m_options.joliet) {
-            if (cut)
-                m_warnings.push_back("the Joliet name of " + JoinDiscPath(discPath, longName) +
-                                     " is cut to " + std::to_string(kJolietMaxCharacters) +
-                                     " characters: " + FromJolietName(jolietName));
-            if (const int* other = joliet.Find(jolietName)) {
-                *error = "two names in one folder give the same Joliet name " +
-                         FromJolietName(jolietName) + ": " +
-                         JoinDiscPath(discPath, folder->GetAt(*other)->GetItemName()) + " and " +
-                         JoinDiscPath(discPath, longName);
-                return false;
-            }
-            joliet.Insert(jolietName, i);
-        }
-        if (isFolder && !AssignNames(child, JoinDiscPath(discPath, longName), error))
+        NamesOf(child)->SetNames(std::move(isoNames[static_cast<size_t>(i)]),
+                                 std::move(jolietNames[static_cast<size_t>(i)]));
+        if (IsFolder(child) &&
+            !AssignNames(child, JoinDiscPath(discPath, child->GetItemName()), error))
             return false;
     }
     return true;

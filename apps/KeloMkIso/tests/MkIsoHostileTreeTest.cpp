@@ -300,3 +300,52 @@ TEST(MkIsoManyNamesAlike, NumberedNamesKeepTheirLevelsLengths) {
         EXPECT_EQ(ReadTree(out).files, ReadTree(tree).files);
     }
 }
+
+// Names of one folder that their Joliet form makes one: characters Joliet forbids ("a:b.txt",
+// "a?b.txt" beside "a_b.txt" and "a_b1.txt"), bytes that are no UTF-8 (read as Latin-1, which
+// meets the UTF-8 "café.txt"), and long names alike in their first 64 characters (files and
+// folders). The run refused the whole folder; now each such name is numbered, with a warning,
+// and every file is found under a name of its own with its own bytes.
+TEST(MkIsoJolietNamesAlike, EveryFileKeepsANameOfItsOwn) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("bsdtar");
+    kelotest::TempDir dir;
+    const fs::path tree = dir.Path() / "tree";
+    const std::string longFile(70, 'L'), longFolder(70, 'D');
+    const std::vector<std::string> names = {
+        "a:b.txt",          "a?b.txt",         "a_b.txt",          "a_b1.txt",
+        "caf\xE9.txt",      "caf\xC3\xA9.txt", longFile + "x.txt", longFile + "y.txt",
+        longFolder + "1/f", longFolder + "2/f"};
+    std::multiset<std::string> contents;
+    for (size_t i = 0; i < names.size(); ++i) {
+        fs::create_directories((tree / names[i]).parent_path());
+        kelotest::WriteFileText(tree / names[i], "file " + std::to_string(i) + "\n");
+        contents.insert("file " + std::to_string(i) + "\n");
+    }
+    const std::string image = (dir.Path() / "alike.iso").string();
+    std::string output;
+    ASSERT_EQ(
+        RunMkIso("-o " + kelotest::Quote(image) + " " + kelotest::Quote(tree.string()), &output), 0)
+        << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 9) << output; // 5 numbered, 4 cut
+
+    std::string error;
+    const Listing listing = XorrisoListing(image, "", &error);
+    EXPECT_EQ(error, "");
+    size_t files = 0;
+    for (const auto& [path, entry] : listing) {
+        EXPECT_LE(fs::path(path).filename().string().size(), 64u) << path;
+        files += entry.folder ? 0 : 1;
+    }
+    EXPECT_EQ(files, names.size()); // a map: names alike would be one
+
+    const fs::path out = dir.Path() / "out";
+    fs::create_directories(out);
+    auto r = kelotest::RunTool(ToolEnv() + "bsdtar -xf " + kelotest::Quote(image) + " -C " +
+                               kelotest::Quote(out.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::multiset<std::string> extracted;
+    for (const auto& [path, bytes] : ReadTree(out).files)
+        extracted.insert(bytes);
+    EXPECT_EQ(extracted, contents);
+}
