@@ -425,8 +425,10 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
 
         const CFolderLister::Listing listed = lister.Take(path);
         if (listed.search == INVALID_HANDLE_VALUE) {
-            if (listed.error != ERROR_FILE_NOT_FOUND)
+            if (listed.error != ERROR_FILE_NOT_FOUND) {
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderNotRead, path);
                 result = 0;
+            }
             continue;
         }
         HANDLE search = listed.search;
@@ -473,6 +475,7 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
             FolderId id;
             if (isFolder) {
                 if (!IdentifyFolder(fullPath(), &id)) {
+                    new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderNotRead, fullPath());
                     result = 0;
                     continue;
                 }

@@ -1,6 +1,7 @@
 // The records of the ISO document: the hand-off to writing (boot image, HFS partition, the
 // multisession information file and stamp) and the refusals of adding (a file the disc format
-// cannot hold, a folder that cannot take another entry, a name the compilation cannot keep).
+// cannot hold, a folder that cannot take another entry, a name the compilation cannot keep, a
+// folder that cannot be read).
 // Line 1 names the file or folder.
 #pragma once
 
@@ -22,6 +23,7 @@ public:
     static constexpr int kMoreImportRecords = -10;
     static constexpr int kTreeTooLarge = -11;
     static constexpr int kNameNotKept = -12;
+    static constexpr int kFolderNotRead = -13;
 
     CIsoDocError(const char* file, int line, int code, std::string detail = {});
 

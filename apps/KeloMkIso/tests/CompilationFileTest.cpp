@@ -17,6 +17,8 @@
 #include <map>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -243,6 +245,33 @@ TEST_F(CompilationFileTest, CharactersJolietForbidsAreWrittenAsUnderscores) {
                            {"new_line.txt", "newline\n"}, {"semi_colon", "semicolon\n"}};
     EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x" / "bsdtar"), written);
     EXPECT_EQ(Extracted("xorriso", iso, m_dir / "x" / "xorriso"), written);
+}
+
+// A folder of the tree that cannot be read fails the save, which said only "cannot read the
+// folder" of the folder given: the message names the folder that failed. Root reads every
+// folder, so the run is then made as nobody.
+TEST_F(CompilationFileTest, AFolderThatCannotBeReadIsNamed) {
+    const bool root = geteuid() == 0;
+    if (root)
+        KELO_REQUIRE_TOOL("setpriv");
+    const fs::path tree = m_dir / "tree";
+    fs::create_directories(tree / "locked" / "inside");
+    fs::permissions(tree / "locked", fs::perms::none);
+    for (const fs::path& open : {m_dir.Path(), m_dir / "out"})
+        fs::permissions(open, fs::perms::all);
+    const std::string command =
+        std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+        "env -u DISPLAY " + kelotest::Quote(GetProgramFolder() + "/KeloMkIso") +
+        " --save-compilation " + kelotest::Quote((m_dir / "out" / "locked.kdi").string()) + " " +
+        kelotest::Quote(tree.string()) + " 2>&1";
+    const kelotest::ToolResult r = kelotest::RunTool(command);
+    fs::permissions(tree / "locked", fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("The folder cannot be read; what it holds is left out: | " +
+                            (tree / "locked").string()),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "locked.kdi"));
 }
 
 // The road through the compilation file and the folder's direct road write the same tree: many
