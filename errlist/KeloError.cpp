@@ -140,7 +140,8 @@ void CKeloError::Write(FILE* f) const {
 std::string CKeloError::Describe() const {
     std::string text = std::string(GetTypeName()) + " " + std::to_string(m_nError) + " (" +
                        (m_pszFile ? m_pszFile : "") + " line " + std::to_string(m_nLine) + ")";
-    char line[512];
+    // A line may name a path of the longest a system call takes, and more.
+    char line[8192];
     for (int n = 0; n < 8; ++n) {
         line[0] = '\0';
         if (GetDescriptionLine(n, 1, line, sizeof line) <= 0 || line[0] == '\0')

@@ -180,6 +180,23 @@ CIsoListEntry* MakeEntry(CIsoDoc& doc, const std::string& folder, const WIN32_FI
     return entry;
 }
 
+std::vector<std::string> SplitPath(const CString& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path.Str()) {
+        if (c == '\\') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
 int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
                        const std::string& folder, CIsoList* list, const CFileFilter* filter,
                        int* answer, std::vector<FolderId>& above) {
@@ -209,8 +226,16 @@ int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
             break;
         }
     }
+    // The level of the entries that go into list (those of the root list are at level 1).
+    const int level = static_cast<int>(SplitPath(targetPath).size()) + 1;
     for (size_t i = 0; result && i < folders.size(); ++i) {
         const WIN32_FIND_DATA& found = folders[i];
+        if (level > kMaxFolderNesting) {
+            // Kept, it would make a compilation file that no longer saves.
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderTooDeep,
+                             JoinPosix(folder, found.cFileName));
+            continue;
+        }
         CIsoListEntry* entry = MakeEntry(doc, folder, found);
         if (!entry)
             continue;
@@ -275,23 +300,6 @@ int AddTreeRecursive(CIsoDoc& doc, const std::string& folder, CIsoList* list, BO
         }
     above.pop_back();
     return result;
-}
-
-std::vector<std::string> SplitPath(const CString& path) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path.Str()) {
-        if (c == '\\') {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty())
-        parts.push_back(part);
-    return parts;
 }
 
 } // namespace

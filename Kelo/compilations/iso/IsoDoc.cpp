@@ -392,18 +392,33 @@ BOOL CIsoDoc::OnNewDocument() {
 
 // ---- the tree
 
+int CIsoDoc::LevelOfEntries(const CIsoList* list) const {
+    std::vector<std::pair<const CIsoList*, int>> pending{{GetRootList(), 1}};
+    while (!pending.empty()) {
+        const auto [at, level] = pending.back();
+        pending.pop_back();
+        if (at == list)
+            return level;
+        for (int i = 0; i < at->GetSize(); ++i)
+            if (const CIsoList* children = at->GetEntry(i)->GetChildren())
+                pending.push_back({children, level + 1});
+    }
+    return 1; // a list outside the tree: its own top
+}
+
 int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
     struct Job {
         std::string path;
         CIsoList* list;
         int parent;
         FolderId id;
+        int level; // of the entries of list, those of the root list being at level 1
     };
     std::vector<Job> jobs;
     FolderId rootId;
     if (!IdentifyFolder(folder, &rootId))
         return 0;
-    jobs.push_back({folder, list, -1, rootId});
+    jobs.push_back({folder, list, -1, rootId, LevelOfEntries(list)});
     std::vector<int> pending{0};
     int result = 1;
     CFolderLister lister;
@@ -473,6 +488,12 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
                 continue;
             }
             FolderId id;
+            const int level = jobs[current].level;
+            if (isFolder && level > kMaxFolderNesting) {
+                // Kept, it would make a compilation file that no longer saves.
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderTooDeep, fullPath());
+                continue;
+            }
             if (isFolder) {
                 if (!IdentifyFolder(fullPath(), &id)) {
                     new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderNotRead, fullPath());
@@ -493,7 +514,7 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
                 entry->MakeChildList();
                 entry->SetSize64(0);
                 ++m_nFolderCounter;
-                jobs.push_back({fullPath(), entry->GetChildren(), current, id});
+                jobs.push_back({fullPath(), entry->GetChildren(), current, id, level + 1});
                 pending.push_back(static_cast<int>(jobs.size()) - 1);
             }
             added.push_back(entry);

@@ -155,8 +155,11 @@ public:
     int AddLocalPath(const char* path, CIsoList* list = nullptr);
     // Adds what a folder on disk holds to list (the root list for null), recursively.
     int AddFolderContentsOf(const char* folder, CIsoList* list = nullptr);
-    // Scans folder into list (the children of an entry whose source is folder).
+    // Scans folder into list (the children of an entry whose source is folder). A folder that
+    // would lie deeper than kMaxFolderNesting is left out with a record.
     int ScanFolderInto(const std::string& folder, CIsoList* list);
+    // The level of list's entries in the compilation: 1 for the root list's.
+    int LevelOfEntries(const CIsoList* list) const;
     int CountEntries(CIsoList* list = nullptr) const;
     int CountFolders(CIsoList* list = nullptr) const;
     void DeleteEntryList(CIsoList* list, BOOL deleteList);

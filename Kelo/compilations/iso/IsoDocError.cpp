@@ -20,6 +20,7 @@ const ERRMSGENTRY kIsoDocRows[] = {
     {-11, 1, kIconError, "The disc holds more than 1048576 entries, or folders nested deeper than 1023 levels, which no compilation holds:"},
     {-12, 1, kIconError, "The name holds a backslash, which a compilation cannot keep; it is left out:"},
     {-13, 1, kIconError, "The folder cannot be read; what it holds is left out:"},
+    {-14, 1, kIconError, "The folder lies deeper than the 1023 levels a compilation holds; it is left out:"},
 };
 // clang-format on
 

@@ -1,7 +1,7 @@
 // The records of the ISO document: the hand-off to writing (boot image, HFS partition, the
 // multisession information file and stamp) and the refusals of adding (a file the disc format
 // cannot hold, a folder that cannot take another entry, a name the compilation cannot keep, a
-// folder that cannot be read).
+// folder that cannot be read, a folder deeper than a compilation holds).
 // Line 1 names the file or folder.
 #pragma once
 
@@ -24,6 +24,7 @@ public:
     static constexpr int kTreeTooLarge = -11;
     static constexpr int kNameNotKept = -12;
     static constexpr int kFolderNotRead = -13;
+    static constexpr int kFolderTooDeep = -14;
 
     CIsoDocError(const char* file, int line, int code, std::string detail = {});
 

@@ -274,6 +274,31 @@ TEST_F(CompilationFileTest, AFolderThatCannotBeReadIsNamed) {
     EXPECT_FALSE(fs::exists(m_dir / "out" / "locked.kdi"));
 }
 
+// A compilation file holds folders down to 1023 levels. A deeper tree was added whole, and the
+// save then failed with "An unknown error occurred"; the folders below that level are now left
+// out with a record naming the first of them, and the rest saves and writes.
+TEST_F(CompilationFileTest, FoldersDeeperThanACompilationHoldsAreLeftOutNamed) {
+    // One folder at a time: the library's create_directories gives up on such a path.
+    fs::path kept = m_dir / "deep";
+    fs::create_directory(kept);
+    for (int level = 1; level <= 1025; ++level)
+        fs::create_directory(kept /= "d");
+    kept = kept.parent_path().parent_path();
+    kelotest::WriteFileText(kept / "kept.txt", "at level 1023\n");
+    kelotest::WriteFileText(kept / "d" / "d" / "lost.txt", "below it\n");
+    const fs::path saved = m_dir / "out" / "deep.kdi";
+    const std::string said = Run("--save-compilation " + kelotest::Quote(saved.string()) + " " +
+                                 kelotest::Quote((m_dir / "deep").string()));
+    EXPECT_NE(said.find("it is left out: | " + (kept / "d").string() + "\n"), std::string::npos)
+        << said.substr(0, 300);
+    const fs::path iso = m_dir / "out" / "deep.iso";
+    Run("--from-compilation " + kelotest::Quote(saved.string()) + " -o " +
+        kelotest::Quote(iso.string()));
+    const Files expected = {
+        {fs::relative(kept / "kept.txt", m_dir / "deep").string(), "at level 1023\n"}};
+    EXPECT_EQ(Extracted("xorriso", iso, m_dir / "x"), expected);
+}
+
 // The road through the compilation file and the folder's direct road write the same tree: many
 // small files in several folders, of sizes around the sector's (empty, one byte, a sector less
 // one, a sector, a sector and one) and a few larger ones, each with bytes of its own. Both images

@@ -237,6 +237,30 @@ TEST_F(IsoAddTest, BackslashesInSourcePathsAreCharactersOfNames) {
     }
 }
 
+// A compilation file holds folders down to 1023 levels: a deeper tree dropped into the window
+// was added whole, and the compilation could then not be saved. The folders below are left out
+// with a record naming the first of them; what was added saves and loads.
+TEST_F(IsoAddTest, FoldersDeeperThanACompilationHoldsAreLeftOut) {
+    // One folder at a time: the library's create_directories gives up on such a path. "top"
+    // itself is at level 1, so its folders reach level 1024.
+    fs::path deepest = m_dir / "top";
+    fs::create_directory(deepest);
+    for (int level = 1; level <= 1023; ++level)
+        fs::create_directory(deepest /= "d");
+    kelotest::WriteFileText(deepest / "x.txt", "x");
+    ASSERT_EQ(AddSourcePaths(m_doc, {(m_dir / "top").string()}, "\\", -1, nullptr), 1);
+    std::vector<std::string> records;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+        if (auto* record = dynamic_cast<CIsoDocError*>(e))
+            records.push_back(std::to_string(record->GetError()) + " " + record->GetDetail());
+    EXPECT_EQ(records, (std::vector<std::string>{std::to_string(CIsoDocError::kFolderTooDeep) +
+                                                 " " + deepest.string()}));
+    EXPECT_EQ(m_doc.CountFolders(), 1023);
+    CIsoDoc loaded;
+    EXPECT_EQ(isotest::Load(loaded, isotest::Save(m_doc)), "");
+    EXPECT_EQ(loaded.CountFolders(), 1023);
+}
+
 TEST_F(IsoAddTest, TheFilterKeepsFoldersAndTheFilesItNames) {
     const fs::path src = m_dir / "src";
     Write(src / "keep.txt", "k");
