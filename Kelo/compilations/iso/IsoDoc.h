@@ -196,9 +196,10 @@ public:
     // The name the desktop shows of an entry: what the user renamed it to, else its long name.
     static const CString& JolietSourceOf(const CIsoListEntry* entry);
     // The Joliet name of an entry: JolietSourceOf as UCS-2, each character Joliet keeps out of
-    // names as "_"; a name over 64 characters, or one with such a character and a number above
-    // 1, is shortened as ISO names are (extension kept, no trailing blank or dot, number - 1
-    // appended when number is above 1). True when shortened or a character was replaced.
+    // names as "_" (and bytes that are no UTF-8 as U+FFFD); a name over 64 characters, or one
+    // so changed with a number above 1, is shortened as ISO names are (extension kept, no
+    // trailing blank or dot, number - 1 appended when number is above 1). True when shortened
+    // or changed.
     static bool MakeJolietName(CIsoListEntry* entry, int number = 1);
     // Makes every Joliet name; shortened or changed names are numbered until they differ (case
     // aside) from their siblings' and are listed in one CMakeJolietNamesError warning. TRUE.

@@ -508,13 +508,12 @@ bool CIsoDoc::MakeJolietName(CIsoListEntry* entry, int number) {
     std::string joliet = Utf8ToJoliet(JolietSourceOf(entry).Str());
     // A name from disk may hold characters that Joliet keeps out of names (the controls,
     // * : ; ? \): each becomes "_", as the reader of a disc and the in-place rename treat them.
-    // The name then counts as changed, so that it is numbered where it meets another.
-    bool changed = false;
+    // Such a name, like one of bytes that are no UTF-8 (each read as U+FFFD), then counts as
+    // changed, so that it is numbered where it meets another.
     for (size_t i = 0; i + 1 < joliet.size(); i += 2)
-        if (joliet[i] == 0 && IsJolietForbidden(static_cast<unsigned char>(joliet[i + 1]))) {
+        if (joliet[i] == 0 && IsJolietForbidden(static_cast<unsigned char>(joliet[i + 1])))
             joliet[i + 1] = '_';
-            changed = true;
-        }
+    const bool changed = JolietToUtf8(joliet) != JolietSourceOf(entry).Str();
     if (joliet.size() <= static_cast<size_t>(kJolietNameBytes) && (!changed || number <= 1)) {
         entry->JolietName().Set(std::move(joliet));
         return changed;

@@ -225,12 +225,14 @@ TEST_F(CompilationFileTest, BackslashesInSourcePathsAreCharactersOfNames) {
 
 // Names on disk may hold characters that Joliet keeps out of names. The compilation road wrote
 // them as they stood, so that bsdtar took "a:b.txt" for b.txt on a drive a:, and other readers
-// refuse them. They are written with "_", numbered where two names of a folder meet.
+// refuse them. They are written with "_", numbered where two names of a folder meet. Two names
+// of bytes that are no UTF-8 made one Joliet name (U+FFFD for each), and no image was written.
 TEST_F(CompilationFileTest, CharactersJolietForbidsAreWrittenAsUnderscores) {
     const fs::path source = m_dir / "odd";
     const Files files = {{"a_b.txt", "plain\n"},         {"a:b.txt", "colon\n"},
                          {"a?b.txt", "question\n"},      {"star*.txt", "star\n"},
-                         {"new\nline.txt", "newline\n"}, {"semi;colon", "semicolon\n"}};
+                         {"new\nline.txt", "newline\n"}, {"semi;colon", "semicolon\n"},
+                         {"bad\xFF.txt", "ff\n"},        {"bad\xFE.txt", "fe\n"}};
     fs::create_directories(source);
     for (const auto& [name, contents] : files)
         kelotest::WriteFileText(source / name, contents);
@@ -242,7 +244,8 @@ TEST_F(CompilationFileTest, CharactersJolietForbidsAreWrittenAsUnderscores) {
         kelotest::Quote(iso.string()));
     const Files written = {{"a_b.txt", "plain\n"},        {"a_b1.txt", "colon\n"},
                            {"a_b2.txt", "question\n"},    {"star_.txt", "star\n"},
-                           {"new_line.txt", "newline\n"}, {"semi_colon", "semicolon\n"}};
+                           {"new_line.txt", "newline\n"}, {"semi_colon", "semicolon\n"},
+                           {"bad\uFFFD.txt", "fe\n"},     {"bad\uFFFD1.txt", "ff\n"}};
     EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x" / "bsdtar"), written);
     EXPECT_EQ(Extracted("xorriso", iso, m_dir / "x" / "xorriso"), written);
 }

@@ -236,10 +236,13 @@ TEST_F(IsoNameRulesTest, LongJolietNamesAreShortenedNumberedAndListedAsAWarning)
 // A name from disk may hold characters that Joliet keeps out of names; they were written as
 // they stood (a reader took "a:b.txt" for the file b.txt on drive a:). Each becomes "_", and a
 // name that then meets a sibling's is numbered as a shortened one is; the warning lists them.
+// Names of bytes that are no UTF-8 (U+FFFD in Joliet) were two entries of one Joliet name, and
+// the generator refused the compilation.
 TEST_F(IsoNameRulesTest, CharactersJolietForbidsBecomeUnderscoresAndNumbers) {
     CKeloError::ClearErrors();
     CIsoListEntry* folder = Add("Docs", true);
-    for (const char* name : {"a_b.txt", "a:b.txt", "a?b.txt", "new\nline", "semi;colon.txt"}) {
+    for (const char* name : {"a_b.txt", "a:b.txt", "a?b.txt", "new\nline", "semi;colon.txt",
+                             "bad\xFF.txt", "bad\xFE.txt"}) {
         int answer = kAnswerReplaceAll;
         auto* e = new CIsoListEntry(&m_doc);
         e->SetLongName(name);
@@ -249,14 +252,17 @@ TEST_F(IsoNameRulesTest, CharactersJolietForbidsBecomeUnderscoresAndNumbers) {
     std::vector<std::string> joliet;
     for (int i = 0; i < folder->GetChildren()->GetSize(); ++i)
         joliet.push_back(JolietToUtf8(folder->GetChildren()->GetEntry(i)->JolietName().Bytes()));
-    EXPECT_EQ(joliet, (std::vector<std::string>{"a_b.txt", "a_b1.txt", "a_b2.txt", "new_line",
-                                                "semi_colon.txt"}));
+    EXPECT_EQ(joliet,
+              (std::vector<std::string>{"a_b.txt", "a_b1.txt", "a_b2.txt", "new_line",
+                                        "semi_colon.txt", "bad\uFFFD.txt", "bad\uFFFD1.txt"}));
     auto* warning = dynamic_cast<CMakeJolietNamesError*>(CKeloError::GetFirst());
     ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(warning->GetLines(),
-              (std::vector<std::string>{
-                  "\\Docs\\a:b.txt -> a_b1.txt", "\\Docs\\a?b.txt -> a_b2.txt",
-                  "\\Docs\\new\nline -> new_line", "\\Docs\\semi;colon.txt -> semi_colon.txt"}));
+    EXPECT_EQ(
+        warning->GetLines(),
+        (std::vector<std::string>{
+            "\\Docs\\a:b.txt -> a_b1.txt", "\\Docs\\a?b.txt -> a_b2.txt",
+            "\\Docs\\new\nline -> new_line", "\\Docs\\semi;colon.txt -> semi_colon.txt",
+            "\\Docs\\bad\xFF.txt -> bad\uFFFD.txt", "\\Docs\\bad\xFE.txt -> bad\uFFFD1.txt"}));
     CKeloError::ClearErrors();
 }
 
