@@ -20,8 +20,9 @@ constexpr int kIsoGenInterleave = -7;
 constexpr int kIsoGenBootImage = -8;
 constexpr int kIsoGenNoBootSectors = -9;
 constexpr int kIsoGenBootWarning = -10;
-constexpr int kIsoGenBootMedia = -11; // the catalog names no El Torito media type
-constexpr int kIsoGenBootSize = -12;  // the image is not the size of its floppy emulation
+constexpr int kIsoGenBootMedia = -11;      // the catalog names no El Torito media type
+constexpr int kIsoGenBootSize = -12;       // the image is not the size of its floppy emulation
+constexpr int kIsoGenTooManyFolders = -13; // a parent's number does not fit the path table
 // Layout result when the compilation does not fit the capacity (shown as "too big").
 constexpr int kIsoGenNoRoom = -20;
 
@@ -107,6 +108,16 @@ public:
         : CIsoGenNumbersError(file, line, kIsoGenBootSize,
                               "image bytes " + std::to_string(imageBytes) + ", floppy bytes " +
                                   std::to_string(floppyBytes)) {}
+};
+
+// -13: a folder with subfolders comes after the 65535th folder, in the order of the path table
+// (level by level), whose records name their parents in 16 bits.
+class CIsoGenTooManyFoldersError : public CIsoGenNumbersError {
+public:
+    CIsoGenTooManyFoldersError(const char* file, int line, int folderNumber)
+        : CIsoGenNumbersError(file, line, kIsoGenTooManyFolders,
+                              "folder number " + std::to_string(folderNumber) +
+                                  ", the path table numbers at most 65535") {}
 };
 
 // -9: no sectors for the boot image.

@@ -187,9 +187,15 @@ int CIsoLayout::Layout(const JolietInfoRec& joliet) {
     if (m_joliet)
         if (int result = m_jolietTree->WriteRecords(m_jolietDirs))
             return result;
-    m_isoPathTableBytes = m_isoTree->BuildPathTables(m_isoTypeL, m_isoTypeM);
-    if (m_joliet)
-        m_jolietPathTableBytes = m_jolietTree->BuildPathTables(m_jolietTypeL, m_jolietTypeM);
+    int tooManyFolders = 0;
+    m_isoPathTableBytes = m_isoTree->BuildPathTables(m_isoTypeL, m_isoTypeM, &tooManyFolders);
+    if (m_joliet && tooManyFolders == 0)
+        m_jolietPathTableBytes =
+            m_jolietTree->BuildPathTables(m_jolietTypeL, m_jolietTypeM, &tooManyFolders);
+    if (tooManyFolders != 0) {
+        new CIsoGenTooManyFoldersError(kIsoSourceName, __LINE__, tooManyFolders);
+        return kIsoGenTooManyFolders;
+    }
     if (m_isoPathTableBytes < 0 || m_jolietPathTableBytes < 0) {
         new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
         return kIsoGenNoMemory;

@@ -399,7 +399,8 @@ int CIsoTree::LayoutDirectory(DirNode& node, int parentSector, const ISOTM& pare
     return 0;
 }
 
-long CIsoTree::BuildPathTables(CSectorList& typeL, CSectorList& typeM) {
+long CIsoTree::BuildPathTables(CSectorList& typeL, CSectorList& typeM, int* tooManyFolders) {
+    *tooManyFolders = 0;
     long size = 0;
     auto append = [&](std::string_view name, std::uint32_t extent, std::uint32_t parent) {
         unsigned char rec[8 + 256] = {};
@@ -435,6 +436,13 @@ long CIsoTree::BuildPathTables(CSectorList& typeL, CSectorList& typeM) {
         for (Slot& slot : parent->children) {
             if (!slot.node)
                 continue;
+            // A record names its parent by number in 16 bits: a folder numbered above 65535
+            // cannot be a parent (the number wrapped, and readers of the path table found its
+            // subfolders in another folder).
+            if (parent->number > kMaxPathTableParent) {
+                *tooManyFolders = parent->number;
+                return -1;
+            }
             CHeldName name(slot.item, m_kind);
             if (!append(name.Text(), static_cast<std::uint32_t>(slot.node->location),
                         static_cast<std::uint32_t>(parent->number)))

@@ -36,6 +36,9 @@ struct IsoTreeContext {
     const IsoStreamFiles* streamFiles = nullptr; // or null: none
 };
 
+// A path table record names its parent folder by number in 16 bits.
+constexpr int kMaxPathTableParent = 0xFFFF;
+
 // Where the sectors of a tree lie, for relocation.
 struct IsoTreePlan {
     int dirBase = 0;   // first sector of the tree's directory area
@@ -77,8 +80,9 @@ public:
     // CDirRcdPtr::Exception.
     int WriteRecords(CSectorList& list);
     // Builds the type L and M path tables; answers their size in bytes, or -1 when a sector
-    // cannot be added.
-    long BuildPathTables(CSectorList& typeL, CSectorList& typeM);
+    // cannot be added or a folder with subfolders is numbered above kMaxPathTableParent (its
+    // number then in *tooManyFolders, else 0).
+    long BuildPathTables(CSectorList& typeL, CSectorList& typeM, int* tooManyFolders);
     // Adds dirBase to every extent of the path tables; false when an extent could not be
     // rewritten.
     [[nodiscard]] static bool RelocatePathTables(CSectorList& typeL, CSectorList& typeM, long size,

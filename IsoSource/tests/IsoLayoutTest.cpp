@@ -701,3 +701,29 @@ TEST_F(IsoLayoutTest, LayoutFailuresAndTheirCodes) {
         generator.Cleanup(nullptr); // a second clean-up releases nothing twice
     }
 }
+
+// A path table record names its parent folder by number in 16 bits, the folders numbered level
+// by level from the root's 1. Below 65535 folders of the root, the last one (number 65536) took
+// a subfolder whose record named parent 0: the number wrapped, and a reader of the path table
+// found the subfolder somewhere else. Such a tree is refused with the number.
+TEST_F(IsoLayoutTest, AParentBeyondThePathTablesNumbersIsRefused) {
+    comp.joliet = false;
+    mkiso::CFolderItem* last = nullptr;
+    for (int i = 0; i < 65535; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "D%05d", i); // the order of the names is the numbers'
+        last = comp.AddFolder(name);
+    }
+    comp.AddFolder("SUB", last);
+    RunResult r = GenerateImage(comp, image);
+    EXPECT_EQ(r.prepare, kIsoGenTooManyFolders);
+    EXPECT_EQ(r.generate, 0) << "never generated";
+    CKeloError* prepared = CKeloError::GetLast();
+    ASSERT_NE(prepared, nullptr);
+    CKeloError* record = prepared->GetPrevious();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetError(), kIsoGenTooManyFolders);
+    EXPECT_NE(record->Describe().find("folder number 65536, the path table numbers at most 65535"),
+              std::string::npos)
+        << record->Describe();
+}
