@@ -140,9 +140,12 @@ int CStdRecDriver::StartTrack(int size, TRACKINFO* info) {
                                  kModeHeader6Bytes + kDescriptorBlocks, 0)))
         return CDR_INTERNAL_STATE;
     SetWriteType(page, wp::kWriteTrackAtOnce);
+    // A track that may be copied says so in its control nibble, as its cue sheet entry does
+    // disc-at-once; the page's Copy bit is the serial copy marking of a copy of a protected
+    // track, which nothing here asks for.
     BYTE& trackMode = PageByte(page, wp::kTrackModeByte);
     trackMode = BYTE((trackMode & (wp::kMultiSessionMask | wp::kFixedPacket)) |
-                     ((info->flags & kTrackFlagCopy) ? wp::kCopy : 0) |
+                     ((info->flags & kTrackFlagCopy) ? wp::kTrackCopyPermitted : 0) |
                      (row->wTrackModeNibble & wp::kTrackModeMask));
     SetDataBlockType(page, row->wDataBlockType);
     if (quirks.trackSessionFormat) {

@@ -53,11 +53,16 @@ int WriteDataTrack(CDRDriver* driver, const std::vector<BYTE>& data, unsigned ch
     return driver->EndTrack();
 }
 
-// Writes pcm as one audio track after a pause of that many blocks.
-int WriteAudioTrack(CDRDriver* driver, int number, const std::vector<BYTE>& pcm, int pause) {
+// Writes pcm as one audio track after a pause of that many blocks, with the flags and ISRC of
+// its description.
+int WriteAudioTrack(CDRDriver* driver, int number, const std::vector<BYTE>& pcm, int pause,
+                    WORD flags = 0, const char* isrc = nullptr) {
     TRACKINFO info;
     InitTrackInfo(&info);
     info.trackNumber = BYTE(number);
+    info.flags = flags;
+    if (isrc)
+        memcpy(info.isrc, isrc, sizeof info.isrc);
     info.sourceMode = info.writeMode = TRM_AUDIO_NOPRE;
     info.indexCount = 1;
     info.indexLength[0] = pause;
@@ -315,6 +320,27 @@ TEST_P(AudioPauseTest, AnAudioTrackWithoutPauseIsWrittenAndSimulated) {
         back.insert(back.end(), raw.begin(), raw.end());
     }
     EXPECT_TRUE(back == second);
+}
+
+// A track that may be copied is written with the copy bit of its control nibble, and one that
+// may not without it, as disc-at-once writes them (the driver set the page's serial copy marking
+// instead, which left every such track written track-at-once, a copied CD's among them, without
+// leave to copy it). The ISRC goes with its track.
+TEST_P(TrackAtOnceTest, TheCopyBitAndTheIsrcReachTheTrack) {
+    ASSERT_EQ(m_driver->StartDisc(0x00, 0), 0);
+    ASSERT_EQ(WriteAudioTrack(m_driver.get(), 1, Pattern(300 * 2352, 1), 150, kTrackFlagCopy,
+                              "DEA121100001"),
+              0)
+        << ErrorList();
+    ASSERT_EQ(WriteAudioTrack(m_driver.get(), 2, Pattern(300 * 2352, 2), 150), 0) << ErrorList();
+    FIXINFO fix = {sizeof(FIXINFO), 2, 0};
+    ASSERT_EQ(m_driver->Fixation(sizeof(fix), &fix), 0) << ErrorList();
+    const auto& tracks = m_recorder->Disc()->Tracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].control, 2);
+    EXPECT_EQ(tracks[0].isrc, "DEA121100001");
+    EXPECT_EQ(tracks[1].control, 0);
+    EXPECT_EQ(tracks[1].isrc, "");
 }
 
 // A write that fails is kept as the first error and answered again when the track ends; the
