@@ -3,6 +3,7 @@
 
 #include "DataPump/TransferError.h"
 #include "formats/CueSheetBuilder.h"
+#include "formats/mmc/CueSheet.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 
@@ -107,6 +108,9 @@ int CBaseTransfer::BuildDAOLayout(CTrack* first, const char* catalog, unsigned c
         rec->writeMode = static_cast<BYTE>(ti.writeMode);
         rec->flags = static_cast<BYTE>((ti.flags & kTrackFlagCopy) | ((formatFlags & 7) << 1));
         rec->indexCount = static_cast<BYTE>(ti.indexCount);
+        // The track's ISRC goes with it: the driver puts it into its drive's sheet.
+        if (mmc::cue::IsIsrc(ti.isrc))
+            std::memcpy(rec->isrc, ti.isrc, sizeof rec->isrc);
         ok = PutBE32(rec->index0Offset, 0, static_cast<DWORD>(offset)) &&
              PutBE32(
                  rec->index1Offset, 0,

@@ -5,6 +5,7 @@
 #include "codec/SectorCodec.h"
 #include "formats/Bytes.h"
 #include "formats/KdgFormat.h"
+#include "formats/mmc/CueSheet.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/CompilationInterfaces.h"
 #include "kelocdr/DiscInfo.h"
@@ -209,7 +210,9 @@ int CCopyEngine::Run(CDRDriver* source, CDRDriver* second, PFile* output, CBurnP
             char isrc[13] = {};
             if (m_driver->ReadISRC(m_trackInfo->TrackNumber(t), isrc) != 0)
                 break;
-            std::memcpy(m_dao.data() + kDaoHeader + kDaoTrack * std::size_t(t), isrc, 12);
+            // A code the drive reports that no ISRC can be is not kept: no recorder takes it.
+            if (mmc::cue::IsIsrc(isrc))
+                std::memcpy(m_dao.data() + kDaoHeader + kDaoTrack * std::size_t(t), isrc, 12);
             ReportProgress(++count, m_progressTotal);
         }
         if (m_progress)

@@ -50,6 +50,22 @@ constexpr std::uint8_t kFormFamilyShift = 4;
 constexpr std::uint8_t kFormKindMask = 0x0F;
 constexpr std::uint8_t kFormKindRaw = 0x01;
 
+// An ISRC as the sheet and the sub-channel carry it: twelve characters, five of 0-9 and A-Z (the
+// country and the owner), then seven digits (the year and the serial number). A copy takes only
+// such a code from a disc or an image file: a drive refuses a sheet with any other.
+constexpr std::size_t kIsrcCharacters = 12;
+constexpr bool IsIsrc(const char* text) {
+    if (!text)
+        return false;
+    for (std::size_t i = 0; i < kIsrcCharacters; ++i) {
+        const char c = text[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (i < 5 ? !(digit || (c >= 'A' && c <= 'Z')) : !digit)
+            return false;
+    }
+    return true;
+}
+
 // The block address of a time of the sheet. The times run from 00:00:00, two seconds before the
 // first track's data, and never into a lead-in, so unlike a disc's MSF they do not wrap at 90
 // minutes.

@@ -1,6 +1,7 @@
 #include "Kelo/compilations/copy/CopyCompilation.h"
 
 #include "Kelo/compilations/image/ImageRecorderLink.h"
+#include "formats/mmc/CueSheet.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/DiscCopyEngine.h"
@@ -18,13 +19,13 @@ constexpr unsigned kInfoHeader = 22;
 constexpr unsigned kInfoTrack = 30;
 constexpr unsigned kCueEntry = 8;
 
-int FromBcd(unsigned char value) {
-    return (value >> 4) * 10 + (value & 0x0F);
+int Bcd(unsigned char value) {
+    return int(FromBcd(value));
 }
 
 // Blocks of an entry's absolute time.
 int EntryBlocks(const unsigned char* entry) {
-    return (FromBcd(entry[5]) * 60 + FromBcd(entry[6])) * 75 + FromBcd(entry[7]);
+    return (Bcd(entry[5]) * 60 + Bcd(entry[6])) * 75 + Bcd(entry[7]);
 }
 
 CDRDriver* RecorderDriver() {
@@ -169,10 +170,10 @@ void CCopyCompilation::Build(const unsigned char* info, const unsigned char* cue
     const int entries = int(cueBytes / kCueEntry);
     for (int i = 0; i < count; ++i) {
         const int number = first + i;
-        auto isTrack = [&](int e) { return FromBcd(cue[e * kCueEntry + 1]) == number; };
+        auto isTrack = [&](int e) { return Bcd(cue[e * kCueEntry + 1]) == number; };
         int start = 0;
         for (int e = 0; e + 1 < entries; ++e)
-            if (isTrack(e) && FromBcd(cue[e * kCueEntry + 2]) == 1) {
+            if (isTrack(e) && Bcd(cue[e * kCueEntry + 2]) == 1) {
                 start = EntryBlocks(cue + e * kCueEntry) - kDefaultPregap;
                 break;
             }
@@ -185,7 +186,7 @@ void CCopyCompilation::Build(const unsigned char* info, const unsigned char* cue
             if (!isTrack(e))
                 continue;
             const unsigned char* entry = cue + e * kCueEntry;
-            const int index = FromBcd(entry[2]);
+            const int index = Bcd(entry[2]);
             if (index > 99)
                 throw BuildDAOException::BadLayout;
             t.indexLength[index] = EntryBlocks(entry + kCueEntry) - EntryBlocks(entry);
@@ -200,6 +201,9 @@ void CCopyCompilation::Build(const unsigned char* info, const unsigned char* cue
         t.flags = record[15];
         t.reserved22 = 0;
         t.blockSize = BlockSizeOf(record[14]);
+        // The source track's ISRC, where the engine read one, is written with the copy.
+        if (mmc::cue::IsIsrc(reinterpret_cast<const char*>(record)))
+            std::memcpy(t.isrc, record, sizeof t.isrc);
         m_tracks.push_back(std::move(track));
     }
     if (!RecorderDriver())

@@ -7,6 +7,7 @@
 #include "base/PFile.h"
 #include "formats/Bytes.h"
 #include "formats/PartitionMap.h"
+#include "formats/mmc/CueSheet.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/CdrDriver.h"
 
@@ -475,6 +476,10 @@ void CImageCompilation::BuildDAOTracks() {
         track.flags = static_cast<WORD>(flags);
         track.sourceHasPregap = index0 != index1 ? 1 : 0;
         track.blockSize = GetImageTrackMode(mode)->blockSize;
+        // The ISRC the record keeps for the track (a copied disc's, an audio compilation's) is
+        // written again; anything else in its place is no ISRC.
+        if (mmc::cue::IsIsrc(reinterpret_cast<const char*>(dao + r)))
+            std::memcpy(track.isrc, dao + r, sizeof track.isrc);
 
         // The blocks that the cue sheet promises must be in the image.
         std::int64_t blocks = 0;

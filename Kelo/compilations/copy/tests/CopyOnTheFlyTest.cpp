@@ -481,6 +481,93 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentChoosesHowToCopyByTheDrives) {
     EXPECT_EQ(none.GetGeneratorName(), nullptr);
 }
 
+// The ISRCs and the copy bits of an audio CD are written with its copy, on the fly and through
+// an image file, disc-at-once and track-at-once: the engine read the ISRCs into its disc-at-once
+// record, but neither the copy's tracks nor the image's took them from there, nor did the
+// transfer engine's disc-at-once record take them from the tracks, so every copy came out
+// without them. A code the drive reports that no ISRC can be (a recorder refuses it in its
+// sheet) is left out, and the copy goes on.
+TEST_F(CopyOnTheFlyTest, TheIsrcsAndCopyBitsOfAnAudioCdAreCopied) {
+    struct Case {
+        bool onTheFly;
+        bool discAtOnce;
+    };
+    for (const Case c :
+         {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.onTheFly ? "on the fly" : "through an image") +
+                     (c.discAtOnce ? ", disc-at-once" : ", track-at-once"));
+        CKeloError::ClearErrors();
+        auto disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdRom);
+        // Pauses of the standard length: track-at-once writes them faithfully.
+        const std::vector<kelotest::AudioTrackSpec> audio = {
+            {kelotest::TestAudio(300, 1), 0},
+            {kelotest::TestAudio(310, 2), 150, {}, 0},
+            {kelotest::TestAudio(305, 3), 150},
+            {kelotest::TestAudio(300, 4), 150}};
+        for (const kelotest::AudioTrackSpec& spec : audio)
+            kelotest::AppendAudioTrack(*disc, spec);
+        disc->Tracks()[0].isrc = "DEA121100001";
+        disc->Tracks()[1].isrc = "USABC9900002";
+        disc->Tracks()[3].isrc = "de-a12-11-04"; // no ISRC
+        disc->Catalog() = "4006381333931";
+        const aspi::CCdDisc& source = *disc;
+        if (!m_sourceDrive) {
+            m_sourceDrive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
+            m_sourceDrive->SetRealTime(false);
+            m_recorder = AddRecorder(2, "YAMAHA", "CDR400");
+            m_recorder->SetRealTime(false);
+            m_source = m_stdRec.ConnectOwned(0, 1);
+            m_target = m_stdRec.ConnectOwned(0, 2);
+            ASSERT_TRUE(m_source && m_target);
+            m_link.driver = m_target.get();
+        } else {
+            m_sourceDrive->RemoveDisc();
+            m_sourceDrive->InsertDisc(std::move(disc));
+            m_recorder->RemoveDisc();
+            m_recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        }
+        Progress progress;
+        CTransfer* transfer = OpenTransfer(m_target.get(), kTransferInterfaceVersion);
+        ASSERT_NE(transfer, nullptr);
+        transfer->SetOption(TRFOPT_FINALIZE, 1);
+        int burnt = -1;
+        if (c.onTheFly) {
+            m_document.source = m_source.get();
+            m_document.copy.SetWriteMode(c.discAtOnce, 1);
+            burnt = Burn(transfer, progress);
+        } else {
+            CDiscCopyDoc document;
+            document.SetDrives(m_source.get(), m_target.get(), false);
+            document.SetImageFile((m_dir / "audio.kdg").c_str(), 1);
+            document.GetBurnSettings().m_bDiscAtOnce = c.discAtOnce;
+            document.GetBurnSettings().m_bFinalize = 1;
+            document.SetProgress(&progress);
+            const char* name = document.GetGeneratorName();
+            ASSERT_NE(name, nullptr) << cdrtest::ErrorList();
+            burnt = Burn(transfer, progress, &document.GetCompilation(), name);
+            document.OnBurnFinished(burnt == 0);
+        }
+        CloseTransfer(transfer);
+        ASSERT_EQ(burnt, 0) << cdrtest::ErrorList();
+        EXPECT_TRUE(progress.questions.empty());
+
+        const aspi::CCdDisc* written = m_recorder->Disc();
+        ASSERT_EQ(written->Tracks().size(), source.Tracks().size());
+        for (std::size_t t = 0; t < audio.size(); ++t) {
+            const aspi::CCdTrack& copy = written->Tracks()[t];
+            EXPECT_EQ(copy.isrc, t == 3 ? "" : source.Tracks()[t].isrc) << "track " << t + 1;
+            EXPECT_EQ(copy.control, source.Tracks()[t].control) << "track " << t + 1;
+            Bytes pcm;
+            ASSERT_TRUE(kelotest::TrackPcm(*written, copy, pcm));
+            EXPECT_TRUE(pcm == audio[t].pcm) << "track " << t + 1;
+        }
+        // The catalog number goes to the recorder in the disc-at-once sheet alone.
+        if (c.discAtOnce) {
+            EXPECT_EQ(written->Catalog(), source.Catalog());
+        }
+    }
+}
+
 TEST(DiscCopyDocSettingsTest, TheStoredChoicesComeInAndGoBackOut) {
     CCompilationUiApp services;
     CDiscCopyChoice stored;
