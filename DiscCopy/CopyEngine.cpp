@@ -306,6 +306,16 @@ int CCopyEngine::AnalyzeDisc() {
     m_totalBlocks = m_trackInfo->Start(m_trackCount - 1) + m_trackInfo->Length(m_trackCount - 1);
 
     if (WholeDisc()) {
+        // A copy is written as one session: the tracks of a later session would follow the
+        // first session's as if the gap between them were a pause, and the copy would pass for
+        // the disc. A drive that describes no sessions has a disc of one.
+        std::unique_ptr<CSessionInfo> sessions(m_driver->CreateSessionInfo());
+        if (sessions && sessions->SessionCount() > 1) {
+            const std::string text = "the disc has " + std::to_string(sessions->SessionCount()) +
+                                     " sessions; a copy takes a disc of one session";
+            CCopyError::WithText("DiscCopy", __LINE__, -2, text.c_str());
+            return -2;
+        }
         bool open = disc->WriteOnceDisc() && !disc->WriteProtected();
         m_dao[19] = open ? 0 : 1;
         int type = disc->SessionFormat();

@@ -1,6 +1,7 @@
 // The copy tool as a person runs it, over a bus file: a clean copy exits 0 and is the disc; a
-// copy with unreadable blocks lists them and exits 1; a copy that fails exits 2 and leaves an
-// earlier file of the same name as it was.
+// copy with unreadable blocks lists them and exits 1; a copy that fails (unreadable blocks without
+// leave to go past them, a disc of two sessions) exits 2 and leaves an earlier file of the same
+// name as it was.
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,16 @@ TEST_F(CopyToolTest, TheExitStatusTellsACleanCopyFromADamagedOneAndAFailure) {
     EXPECT_EQ(failed.exitCode, 2) << failed.output;
     EXPECT_EQ(kelotest::ReadFileText(out), "an earlier copy");
     EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+
+    // A disc of two sessions was copied as one, the second session's track behind the first's
+    // as if the gap between them were a pause, and called a clean copy; it is refused.
+    auto sessions = Run("sessions=0,200", "0 1 " + kelotest::Quote(out));
+    EXPECT_EQ(sessions.exitCode, 2) << sessions.output;
+    EXPECT_NE(sessions.output.find("The cd copy is not supported\nthe disc has 2 sessions; a copy "
+                                   "takes a disc of one session"),
+              std::string::npos)
+        << sessions.output;
+    EXPECT_EQ(kelotest::ReadFileText(out), "an earlier copy");
 
     auto usage = kelotest::RunTool(kelotest::Quote(KELO_COPY_TOOL) + " 0");
     EXPECT_EQ(usage.exitCode, 2);
