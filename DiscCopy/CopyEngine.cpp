@@ -364,17 +364,18 @@ int CCopyEngine::AnalyzeDisc() {
                 RECORD(-9);
                 return -9;
             }
-            // The drive may read a mode as another; a second change is a table that goes round.
-            for (int ask = 0;; ++ask) {
-                CAPVALUE used = readMode;
-                if (m_driver->GetCapability(CDRCAP_COPYREADMODE, &used) != 0 || used == readMode)
-                    break;
-                if (ask == 1 || used < 0 || used >= kTrackModeRows) {
-                    RECORD(-9);
-                    return -9;
-                }
-                readMode = int(used);
+            int used = CopyReadMode(readMode);
+            // A drive that cannot read a mode's raw sectors for a copy reads its user data, as
+            // the read options page settles for it (the copy failed with "Invalid track mode").
+            if (used < 0 && readMode == TRM_DATA_RAW_MODE1)
+                used = CopyReadMode(TRM_DATA_MODE1);
+            else if (used < 0 && readMode == TRM_DATA_RAW_MODE2)
+                used = CopyReadMode(TRM_DATA_MODE2_2336);
+            if (used < 0) {
+                RECORD(-9);
+                return -9;
             }
+            readMode = used;
         }
         std::uint8_t* record = m_dao.data() + kDaoHeader + kDaoTrack * std::size_t(t);
         record[14] = std::uint8_t(readMode);
@@ -392,6 +393,18 @@ int CCopyEngine::AnalyzeDisc() {
         (void)PutBE16(std::span(record, kDaoTrack), 12, std::uint32_t(blockSize));
     }
     return 0;
+}
+
+int CCopyEngine::CopyReadMode(int mode) const {
+    // The drive may read a mode as another; a second change is a table that goes round.
+    for (int ask = 0;; ++ask) {
+        CAPVALUE used = mode;
+        if (m_driver->GetCapability(CDRCAP_COPYREADMODE, &used) != 0 || used == mode)
+            return mode;
+        if (ask == 1 || used < 0 || used >= kTrackModeRows)
+            return -1;
+        mode = int(used);
+    }
 }
 
 int CCopyEngine::ComputeExtents(bool probe) {

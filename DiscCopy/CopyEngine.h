@@ -63,6 +63,8 @@ private:
     bool WholeDisc() const { return m_option != COPY_WAVE; }
     bool Generator() const { return m_option == COPY_ON_THE_FLY; }
     int AnalyzeDisc();
+    // The mode the drive reads a track of that mode in for a copy; -1 when it has none.
+    int CopyReadMode(int mode) const;
     int ComputeExtents(bool probe);
     int CheckSpace(bool capacity, bool disk);
     void BuildCueSheet();

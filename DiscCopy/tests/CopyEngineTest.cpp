@@ -8,6 +8,7 @@
 #include "DiscCopy/CopyError.h"
 #include "base/WinPFile.h"
 #include "codec/SectorCodec.h"
+#include "emulated/PressedDisc.h"
 #include "formats/Bytes.h"
 #include "testing/CdrTestSupport.h"
 #include "testing/NullDriver.h"
@@ -401,6 +402,57 @@ TEST_F(CopyEngineTest, AnUnreadableTailMovesIntoTheNextPregap) {
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + DaoTrackField(footer, 1, 22)));
     // A copy with filler in it is never a clean one.
     EXPECT_EQ(m_unsound, 6);
+}
+
+// A CD-ROM XA disc (its ISO track in Mode 2 Form 1) copied with the settings' raw reading of
+// Mode 2: a drive that reads Mode 2 raw for a copy gives whole sectors, one that cannot gives
+// its 2336-byte blocks, as the read options page settles for it (the copy of every Mode 2 disc
+// through such a drive failed with "Invalid track mode"). Either way the image holds the ISO.
+TEST_F(CopyEngineTest, AMode2DiscIsReadRawWhereTheDriveCanElseAsBlocks) {
+    KELO_REQUIRE_TOOL("xorriso");
+    const std::string iso = MakeIso();
+    const std::vector<BYTE> source = kelotest::ReadFileBytes(iso);
+    struct Case {
+        const char* vendor;
+        const char* product;
+        int mode;      // the track mode of the image
+        int blockSize; // its blocks
+        int userData;  // where a block's user data begins
+    };
+    const Case cases[] = {{"YAMAHA", "CDR400", TRM_DATA_RAW_MODE2, 2352, 24},
+                          {"RICOH", "MP6200S", TRM_DATA_MODE2_2336, 2336, 8}};
+    BYTE target = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        aspi::CPressing pressing;
+        pressing.dataImage = iso;
+        pressing.dataMode = 2;
+        std::string error;
+        auto disc = aspi::PressDisc(pressing, &error);
+        ASSERT_TRUE(disc) << error;
+        AddRecorder(target, c.vendor, c.product, "1.0", std::move(disc))->SetRealTime(false);
+        m_driver = m_stdRec.ConnectOwned(0, target++);
+        ASSERT_TRUE(m_driver);
+        COPYSETTINGS settings = Defaults();
+        ASSERT_EQ(settings.mode2ReadOption, 1);
+        const std::string image = (m_dir / (std::string(c.product) + ".kdg")).string();
+        ASSERT_EQ(CopyImage(image, &settings), 0) << ErrorList();
+        EXPECT_EQ(m_unsound, 0);
+        const std::vector<BYTE> file = kelotest::ReadFileBytes(image);
+        const Footer footer = ReadFooter(file);
+        ASSERT_TRUE(footer.valid);
+        EXPECT_EQ(footer.dao[18], 0x20); // a CD-ROM XA session
+        EXPECT_EQ(footer.dao[22 + 14], c.mode);
+        const uint32_t start = DaoTrackField(footer, 0, 22);
+        const uint32_t end = DaoTrackField(footer, 0, 26);
+        ASSERT_EQ(end - start, source.size() / 2048 * uint32_t(c.blockSize));
+        std::vector<BYTE> user;
+        for (uint32_t at = start; at < end; at += uint32_t(c.blockSize))
+            user.insert(user.end(), file.begin() + at + c.userData,
+                        file.begin() + at + c.userData + 2048);
+        EXPECT_TRUE(user == source);
+        m_driver.reset();
+    }
 }
 
 // Unreadable blocks up to a data track's end: the two run-out blocks of a last track written
