@@ -551,6 +551,12 @@ int CCopyEngine::ReadBlockByBlock(std::uint8_t* buffer, long block, int count, i
             return result;
         }
         std::memset(at, 0, std::size_t(blockSize));
+        // The run-out and link blocks at the start of an audio track's pregap, which the drive
+        // refuses as outside a track: nothing was lost there.
+        const ReadFailure failure = ClassifyReadFailure(result);
+        if (audio && block + b < m_firstBlock && block + b - m_pregapFirst < kBetweenTrackBlocks &&
+            (failure == ReadFailure::LinkBlocks || failure == ReadFailure::BeyondTrack))
+            continue;
         if (!goOn)
             RECORD_AT(-12, block + b);
         Filled(block + b);

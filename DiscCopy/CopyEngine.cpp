@@ -413,7 +413,9 @@ int CCopyEngine::ComputeExtents(bool probe) {
     for (int t = 0; t < m_trackCount; ++t) {
         Extent& e = m_extents[std::size_t(t)];
         e.start = m_trackInfo->Start(t);
-        e.pregapStart = t == 0 || nextPregap < 0 || nextPregap > e.start ? e.start : nextPregap;
+        // The first track's pregap runs from the disc's first block to its index 1: blocks of
+        // index 0 there (the audio of a hidden track before the first) are copied with it.
+        e.pregapStart = t == 0 ? 0 : nextPregap < 0 || nextPregap > e.start ? e.start : nextPregap;
         e.end = e.start + m_trackInfo->Length(t);
         e.readFrom = e.pregapStart;
         unsigned long found = 0;
@@ -673,6 +675,7 @@ int CCopyEngine::StartTrack(int track) {
     const Extent& e = m_extents[std::size_t(track)];
     m_firstBlock = e.start;
     m_lastBlock = e.end - 1;
+    m_pregapFirst = e.pregapStart;
     // Each pass of a copy on the fly reads the disc again: the blocks it fills are its own.
     if (Generator() && track == 0)
         m_filled.clear();

@@ -160,6 +160,7 @@ private:
     bool m_wordSwap = false;
     long m_firstBlock = 0;
     long m_lastBlock = 0;
+    long m_pregapFirst = 0; // where the track's pregap begins
     long m_wavHeaderEnd = 0;
     bool m_ignoreAll = false;
     int m_unsound = 0;

@@ -6,6 +6,7 @@
 #include "interfaces/CdrDriver.h"
 #include "interfaces/DiscCopyEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,8 @@ const char* ModeName(int mode) {
 } // namespace
 
 CCopyTrack::CCopyTrack(CCopyCompilation* compilation, int index, int start)
-    : m_compilation(compilation), m_index(index), m_position(start), m_start(start) {
+    : m_compilation(compilation), m_index(index), m_position(start), m_start(start),
+      m_pregapStart(start) {
     InitTrackInfo(&m_info);
 }
 
@@ -67,9 +69,19 @@ const char* CCopyTrack::GetName() {
     return m_name.c_str();
 }
 
+bool CCopyTrack::PregapFromSource() {
+    return m_compilation && m_compilation->IsDiscAtOnce() && IsAudioTrack() &&
+           m_pregapStart < m_start && m_info.indexCount >= 1 &&
+           m_info.indexLength[0] == m_start - m_pregapStart;
+}
+
+int CCopyTrack::FirstBlock() {
+    return PregapFromSource() ? m_pregapStart : m_start;
+}
+
 int CCopyTrack::Open() {
     m_open = true;
-    m_position = m_start;
+    m_position = FirstBlock();
     return 0;
 }
 
@@ -77,8 +89,16 @@ int CCopyTrack::Read(void* buffer, unsigned bytes, unsigned* got) {
     CDiscCopy* engine = m_compilation ? m_compilation->GetCopyEngine() : nullptr;
     if (!buffer || bytes == 0 || !got || !engine || m_info.blockSize <= 0)
         return -1;
-    const int count = int(bytes / unsigned(m_info.blockSize));
-    const int result = engine->ReadBlocks(buffer, m_position, count, m_info.blockSize);
+    int count = int(bytes / unsigned(m_info.blockSize));
+    auto* out = static_cast<unsigned char*>(buffer);
+    // The first track's pregap lies before the disc's first block, where no drive reads: it is
+    // silence.
+    const int before = std::clamp(-m_position, 0, count);
+    std::memset(out, 0, std::size_t(before) * std::size_t(m_info.blockSize));
+    int result = 0;
+    if (count > before)
+        result = engine->ReadBlocks(out + std::size_t(before) * std::size_t(m_info.blockSize),
+                                    m_position + before, count - before, m_info.blockSize);
     *got = bytes;
     m_position += count;
     return result;
@@ -93,6 +113,7 @@ int CCopyTrack::GetTrackInfo(TRACKINFO* info) {
     if (!info)
         return -1;
     std::memcpy(info, &m_info, sizeof(m_info));
+    info->sourceHasPregap = PregapFromSource() ? 1 : 0;
     return 0;
 }
 
@@ -117,7 +138,7 @@ int CCopyTrack::Seek(int) {
     CDiscCopy* engine = m_compilation ? m_compilation->GetCopyEngine() : nullptr;
     if (!engine)
         return -1;
-    return engine->Seek(m_start);
+    return engine->Seek(FirstBlock());
 }
 
 void CCopyCompilation::SetCopyEngine(CDiscCopy* engine) {
@@ -191,6 +212,8 @@ void CCopyCompilation::Build(const unsigned char* info, const unsigned char* cue
                 throw BuildDAOException::BadLayout;
             t.indexLength[index] = EntryBlocks(entry + kCueEntry) - EntryBlocks(entry);
             t.control = static_cast<BYTE>(entry[0] >> 4);
+            if (index == 0)
+                track->SetPregapStart(EntryBlocks(entry) - kDefaultPregap);
             lastIndex = index;
         }
         const unsigned char* record = info + kInfoHeader + kInfoTrack * unsigned(i);

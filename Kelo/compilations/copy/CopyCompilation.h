@@ -47,15 +47,25 @@ public:
     TRACKINFO& Info() { return m_info; }
     int Index() const { return m_index; }
     int Start() const { return m_start; }
+    // The first block of the track's pregap (index 0), Start() when it has none.
+    void SetPregapStart(int block) { m_pregapStart = block; }
     int Position() const { return m_position; }
     bool IsOpen() const { return m_open; }
 
 private:
+    // Disc-at-once, an audio track's pregap is read from the source with the track: it may hold
+    // audio (a hidden track before the first, the sound between two live tracks), which the
+    // recorder would otherwise write as silence.
+    bool PregapFromSource();
+    // Where the track's reads begin: its pregap, or its index 1.
+    int FirstBlock();
+
     TRACKINFO m_info;
     CCopyCompilation* m_compilation;
     int m_index;
     int m_position;
     int m_start;
+    int m_pregapStart;
     bool m_open = false;
     std::string m_name;
 };

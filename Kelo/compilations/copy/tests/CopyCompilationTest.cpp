@@ -266,17 +266,31 @@ TEST_F(CopyCompilationTest, ACopyTrackReadsWholeBlocksThroughTheEngine) {
     unsigned got = 0;
     EXPECT_EQ(audio->Read(buffer.data(), unsigned(buffer.size()), &got),
               0); // not opened: read anyway
+    // Disc-at-once an audio track is read from its pregap on, which may hold audio; the
+    // recorder is told so (it wrote the pregap as silence, whatever the source held there).
     ASSERT_EQ(audio->Open(), 0);
     EXPECT_EQ(audio->Read(buffer.data(), unsigned(buffer.size()), &got), 0);
     EXPECT_EQ(got, buffer.size());
-    EXPECT_EQ(audio->Position(), 650 + 27);
+    EXPECT_EQ(audio->Position(), 500 + 27);
     ASSERT_EQ(engine.reads.size(), 2u);
-    EXPECT_EQ(engine.reads[1], (std::array<int, 3>{650, 27, 2352}));
+    EXPECT_EQ(engine.reads[1], (std::array<int, 3>{500, 27, 2352}));
+    TRACKINFO info{};
+    audio->GetTrackInfo(&info);
+    EXPECT_EQ(info.sourceHasPregap, 1);
     EXPECT_EQ(audio->Seek(0), 0);
-    EXPECT_EQ(engine.seeks, std::vector<int>{650});
+    EXPECT_EQ(engine.seeks, std::vector<int>{500});
     EXPECT_EQ(audio->Read(nullptr, 2352, &got), -1);
     EXPECT_EQ(audio->Read(buffer.data(), 0, &got), -1);
     EXPECT_EQ(audio->Read(buffer.data(), 2352, nullptr), -1);
+
+    // Track-at-once the recorder writes the pregap itself: the track is read from index 1 on.
+    ASSERT_TRUE(copy.SetWriteMode(0, 1));
+    ASSERT_EQ(audio->Open(), 0);
+    EXPECT_EQ(audio->Read(buffer.data(), 2352, &got), 0);
+    EXPECT_EQ(engine.reads.back(), (std::array<int, 3>{650, 1, 2352}));
+    audio->GetTrackInfo(&info);
+    EXPECT_EQ(info.sourceHasPregap, 0);
+    ASSERT_TRUE(copy.SetWriteMode(1, 1));
 
     // Another engine takes the tracks away; without an engine a track cannot read.
     copy.SetCopyEngine(nullptr);
@@ -284,6 +298,30 @@ TEST_F(CopyCompilationTest, ACopyTrackReadsWholeBlocksThroughTheEngine) {
     CCopyTrack orphan(&copy, 0, 0);
     EXPECT_EQ(orphan.Read(buffer.data(), 2352, &got), -1);
     EXPECT_EQ(orphan.Seek(0), -1);
+}
+
+// The pregap of a first audio track lies before the disc's first block, where no drive reads:
+// it is silence, and the engine is asked for the blocks from 0 on, a hidden track's audio
+// before index 1 among them.
+TEST_F(CopyCompilationTest, AFirstAudioTrackReadsItsPregapFromBlockZero) {
+    Layout disc;
+    disc.tracks = {{TRM_AUDIO_NOPRE, 450, 400}};
+    disc.Build();
+    CCopyCompilation copy;
+    ReadLog engine;
+    copy.SetCopyEngine(&engine);
+    ASSERT_EQ(copy.BuildDAO(disc.info.data(), disc.cue.data(), unsigned(disc.cue.size())), 1);
+    CCopyTrack* audio = copy.GetTrack(0);
+    EXPECT_EQ(audio->Start(), 300);
+    std::vector<unsigned char> buffer(2352 * 200, 0xEE);
+    unsigned got = 0;
+    ASSERT_EQ(audio->Open(), 0);
+    EXPECT_EQ(audio->Read(buffer.data(), unsigned(buffer.size()), &got), 0);
+    EXPECT_EQ(audio->Position(), -150 + 200);
+    ASSERT_EQ(engine.reads.size(), 1u);
+    EXPECT_EQ(engine.reads[0], (std::array<int, 3>{0, 50, 2352}));
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 150 * 2352,
+                            [](unsigned char b) { return b == 0; }));
 }
 
 } // namespace

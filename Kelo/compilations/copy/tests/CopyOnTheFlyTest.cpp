@@ -154,6 +154,49 @@ protected:
         m_document.source = m_source.get();
     }
 
+    // A source disc of the test's own in the source drive (target 1); a blank CD-R in the
+    // recorder (target 2).
+    void InsertDiscs(std::unique_ptr<aspi::CCdDisc> disc) {
+        m_disc = disc.get();
+        m_sourceDrive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
+        m_sourceDrive->SetRealTime(false);
+        m_recorder = AddRecorder(2, "YAMAHA", "CDR400");
+        m_recorder->SetRealTime(false);
+        m_source = m_stdRec.ConnectOwned(0, 1);
+        m_target = m_stdRec.ConnectOwned(0, 2);
+        ASSERT_TRUE(m_source && m_target);
+        m_document.source = m_source.get();
+        m_link.driver = m_target.get();
+    }
+
+    // A disc-at-once copy onto the CD-R: on the fly, or through an image file with the CD copy
+    // document as the program runs it.
+    int CopyDiscAtOnce(bool onTheFly) {
+        Progress progress;
+        CTransfer* transfer = OpenTransfer(m_target.get(), kTransferInterfaceVersion);
+        if (!transfer)
+            return -1002;
+        transfer->SetOption(TRFOPT_FINALIZE, 1);
+        int burnt = -1003;
+        if (onTheFly) {
+            m_document.copy.SetWriteMode(1, 1);
+            burnt = Burn(transfer, progress);
+        } else {
+            CDiscCopyDoc document;
+            document.SetDrives(m_source.get(), m_target.get(), false);
+            document.SetImageFile((m_dir / "copy.kdg").c_str(), 1);
+            document.GetBurnSettings().m_bDiscAtOnce = 1;
+            document.GetBurnSettings().m_bFinalize = 1;
+            document.SetProgress(&progress);
+            if (const char* name = document.GetGeneratorName()) {
+                burnt = Burn(transfer, progress, &document.GetCompilation(), name);
+                document.OnBurnFinished(burnt == 0);
+            }
+        }
+        CloseTransfer(transfer);
+        return burnt;
+    }
+
     // One burn as the burn routine drives a generator: DiscCopy's, or the one a name gives.
     int Burn(CTransfer* transfer, Progress& progress, CCompilationInterface* compilation = nullptr,
              const char* name = "DISCCOPY.DLL") {
@@ -564,6 +607,65 @@ TEST_F(CopyOnTheFlyTest, TheIsrcsAndCopyBitsOfAnAudioCdAreCopied) {
         // The catalog number goes to the recorder in the disc-at-once sheet alone.
         if (c.discAtOnce) {
             EXPECT_EQ(written->Catalog(), source.Catalog());
+        }
+    }
+}
+
+// The pregaps of an audio CD are copied with what they hold, on the fly and through an image
+// file: a hidden track before the first track's index 1, the sound between two live tracks.
+// On the fly the recorder wrote every pregap as silence and called the copy clean; through an
+// image a first track that starts after block 0 made an image the copy could not write ("Image
+// file is invalid", once the whole disc was read). The blocks between two tracks written
+// track-at-once, which the drive refuses as outside a track, are silence and no damage.
+TEST_F(CopyOnTheFlyTest, TheAudioInPregapsIsCopied) {
+    auto disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdRom);
+    kelotest::AppendAudioTrack(*disc, {kelotest::TestAudio(400, 1), 0});
+    kelotest::AppendAudioTrack(*disc, {kelotest::TestAudio(320, 2), 150});
+    kelotest::AppendAudioTrack(*disc, {kelotest::TestAudio(310, 3), 150});
+    auto& tracks = disc->Tracks();
+    // Track 1 begins with 300 blocks of a hidden track; the tracks behind it move up.
+    const std::vector<unsigned char> hidden = kelotest::TestAudio(300, 4);
+    tracks[0].data.insert(tracks[0].data.begin(), hidden.begin(), hidden.end());
+    tracks[0].start += 300;
+    for (std::size_t t = 1; t < tracks.size(); ++t) {
+        tracks[t].pregapStart += 300;
+        tracks[t].dataStart += 300;
+        tracks[t].start += 300;
+    }
+    // Sound in track 2's pregap, and in track 3's after two blocks of no track.
+    const std::vector<unsigned char> applause = kelotest::TestAudio(150, 5);
+    std::copy(applause.begin(), applause.end(), tracks[1].data.begin());
+    tracks[2].data.erase(tracks[2].data.begin(), tracks[2].data.begin() + 2 * 2352);
+    tracks[2].pregapStart += 2;
+    tracks[2].dataStart += 2;
+    std::copy(applause.begin(), applause.end() - 2 * 2352, tracks[2].data.begin());
+    disc->Sessions().back().leadOutStart = tracks.back().End();
+    const aspi::CCdDisc& source = *disc;
+    InsertDiscs(std::move(disc));
+
+    for (bool onTheFly : {true, false}) {
+        SCOPED_TRACE(onTheFly ? "on the fly" : "through an image");
+        CKeloError::ClearErrors();
+        m_recorder->RemoveDisc();
+        m_recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdR));
+        m_sourceDrive->InsertDisc(m_sourceDrive->RemoveDisc());
+        const int burnt = CopyDiscAtOnce(onTheFly);
+        ASSERT_EQ(burnt, 0) << cdrtest::ErrorList();
+        EXPECT_TRUE(CopyRecords("DISCCOPYDOC").empty()) << cdrtest::ErrorList();
+        EXPECT_EQ(m_filled, 0);
+
+        const aspi::CCdDisc* written = m_recorder->Disc();
+        ASSERT_EQ(written->Tracks().size(), tracks.size());
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            EXPECT_EQ(written->Tracks()[t].start, tracks[t].start) << "track " << t + 1;
+            EXPECT_EQ(written->Tracks()[t].End(), tracks[t].End()) << "track " << t + 1;
+        }
+        for (int lba = 0; lba < tracks.back().End(); ++lba) {
+            std::array<BYTE, 2352> copy{}, original{};
+            ASSERT_TRUE(written->RawSector(lba, copy)) << lba;
+            if (!source.RawSector(lba, original))
+                original.fill(0); // no track's block: silence
+            ASSERT_TRUE(copy == original) << "block " << lba;
         }
     }
 }
