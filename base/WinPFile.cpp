@@ -36,6 +36,12 @@ WinPFile::~WinPFile() {
     if (IsOpen())
         Close();
     free(m_pszPath);
+    free(m_pszShown);
+}
+
+void WinPFile::ShowAs(const char* path) {
+    free(m_pszShown);
+    m_pszShown = path ? strdup(path) : nullptr;
 }
 
 bool WinPFile::IsOpen() const {
@@ -46,7 +52,7 @@ int WinPFile::Fail(int line) {
     m_nError = static_cast<int>(GetLastError());
     if (m_nError == 0)
         m_nError = ERROR_GEN_FAILURE; // a failure must never read as success
-    new CWinPFileError(kSource, line, m_nError, m_pszPath);
+    new CWinPFileError(kSource, line, m_nError, m_pszShown ? m_pszShown : m_pszPath);
     return m_nError;
 }
 

@@ -41,6 +41,9 @@ public:
     // The whole path as given, never cut (GetName fills a MAX_PATH buffer).
     const char* GetPath() const { return m_pszPath ? m_pszPath : ""; }
     bool IsOpen() const;
+    // The records of later failures name path rather than the file written: a new version that
+    // grows under a temporary name beside the file it replaces is the user's file to them.
+    void ShowAs(const char* path);
 
 protected:
     // A file opened with these file attributes beside the mode's flags (TempPFile's scratch
@@ -56,5 +59,6 @@ private:
     int m_nError = 0;
     HANDLE m_hFile;
     char* m_pszPath = nullptr;
+    char* m_pszShown = nullptr; // the path records name, when not m_pszPath
     DWORD m_dwAttributes;
 };

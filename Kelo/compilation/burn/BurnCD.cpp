@@ -17,6 +17,7 @@
 #include "Kelo/devices/Recorder.h"
 #include "base/TempPFile.h"
 #include "base/WinPFile.h"
+#include "base/WinPFileError.h"
 #include "errlist/KeloError.h"
 #include "interfaces/CdrDriver.h"
 #include "interfaces/TrackGenerator.h"
@@ -25,9 +26,11 @@
 #include "platform/afx/wnd/CFileDialog.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/ReplacementFile.h"
 #include "platform/win32/Volume.h"
 
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -240,6 +243,7 @@ private:
     void ReportFullMultisessionDisc();
     void ChooseTarget();
     void ChooseImageFile();
+    void KeepImage();
     void SystemCheck();
     bool Prepare();
     void OpenCache();
@@ -278,6 +282,8 @@ private:
     unsigned m_nFree = 0;
     unsigned m_nCapacity = kDefaultCapacity;
     WinPFile* m_pImageFile = nullptr;
+    std::unique_ptr<CReplacementFile> m_pImageTarget; // where m_pImageFile grows, and its name
+    CString m_strImagePath;
     TempPFile* m_pCacheFile = nullptr;
     bool m_bCaching = false;
     unsigned long m_nCacheLimit = 0;
@@ -625,10 +631,10 @@ void CBurnRun::ChooseImageFile() {
         return;
     }
     const CString path = dialog.GetPathName();
-    DeleteFile(path);
     m_nStop = m_pGenerator->GetSizeInBytes(m_pTransfer, m_pCompilation, &m_nBytes);
     if (Stopped())
         return;
+    // An image of that name stays until the new one is whole, so its room does not count.
     DWORD sectorsPerCluster = 0;
     DWORD bytesPerSector = 0;
     DWORD freeClusters = 0;
@@ -641,18 +647,50 @@ void CBurnRun::ChooseImageFile() {
             return;
         }
     }
-    const CKeloError* mark = CKeloError::GetLast();
-    m_pImageFile = new (std::nothrow) WinPFile(path, kPFileWrite);
-    if (!m_pImageFile || m_pImageFile->GetError() != 0) {
-        m_nStop = m_pImageFile ? m_pImageFile->GetError() : kStopped;
-        // Nothing was created: there is no file to delete later.
-        delete m_pImageFile;
-        m_pImageFile = nullptr;
+    // The image grows beside the file of its name and takes the name when the run wrote it
+    // whole (KeepImage): a run that fails, is cancelled or is killed leaves an older image as
+    // it was, and no half image under the name.
+    m_strImagePath = path;
+    m_pImageTarget = std::make_unique<CReplacementFile>(MapDosPath(path));
+    if (!m_pImageTarget->Made()) {
+        m_nStop = static_cast<int>(m_pImageTarget->GetError());
+        new CWinPFileError(kBurnSource, __LINE__, m_nStop, path);
+        m_pImageTarget.reset();
         return;
     }
+    const CKeloError* mark = CKeloError::GetLast();
+    m_pImageFile =
+        new (std::nothrow) WinPFile(LiteralPath(m_pImageTarget->Path()).c_str(), kPFileWrite);
+    if (!m_pImageFile || m_pImageFile->GetError() != 0) {
+        m_nStop = m_pImageFile ? m_pImageFile->GetError() : kStopped;
+        delete m_pImageFile;
+        m_pImageFile = nullptr;
+        m_pImageTarget.reset();
+        return;
+    }
+    m_pImageFile->ShowAs(path);
     // The first write of the image creates the file anew.
     m_pImageFile->Delete();
     CKeloError::RollbackTo(mark);
+}
+
+// The image a write pass made whole takes its name; any other is deleted by CleanUp and the file
+// of that name, if any, stays as it was.
+void CBurnRun::KeepImage() {
+    if (!m_pImageFile || !m_pImageTarget || m_nCopiesWritten == 0 || NewestFatal())
+        return;
+    int result = m_pImageFile->Close();
+    if (result == 0 && !m_pImageTarget->Commit()) {
+        result = static_cast<int>(m_pImageTarget->GetError());
+        new CWinPFileError(kBurnSource, __LINE__, result, m_strImagePath);
+    }
+    if (result != 0) {
+        m_nStop = result;
+        return;
+    }
+    delete m_pImageFile;
+    m_pImageFile = nullptr;
+    m_pImageTarget.reset();
 }
 
 void CBurnRun::SystemCheck() {
@@ -942,6 +980,7 @@ void CBurnRun::WritePasses() {
 
 // The outcome.
 void CBurnRun::End() {
+    KeepImage();
     // Written: a write pass went through and nothing stopped the run. A further copy the user
     // declined leaves the copies written; a run cancelled before its first write pass has none.
     TellDocument(m_nStop == 0 && m_nCopiesWritten > 0 ? 1 : 0);
@@ -956,12 +995,6 @@ void CBurnRun::End() {
     const bool fatal = NewestFatal() != nullptr;
     if (m_pStatus)
         m_pStatus->Finish(m_nStop != 0 || fatal ? 1 : 0);
-    CKeloError* newest = CKeloError::GetLast();
-    if (!newest || !newest->Fatal()) {
-        // The image is complete: the file stays.
-        delete m_pImageFile;
-        m_pImageFile = nullptr;
-    }
 }
 
 // Everything the run opened is closed, whichever way it ended.
@@ -971,11 +1004,12 @@ void CBurnRun::CleanUp() {
     delete m_pCacheFile;
     m_pCacheFile = nullptr;
     if (m_pImageFile) {
-        // A fatal error spoiled the image.
+        // An image the run did not make whole: the file under its own name goes.
         m_pImageFile->Delete();
         delete m_pImageFile;
         m_pImageFile = nullptr;
     }
+    m_pImageTarget.reset();
     if (CWnd* main = AfxGetMainWnd())
         main->EnableWindow(TRUE);
     if (m_pDriver)

@@ -114,8 +114,10 @@ int CScriptGenerator::Cleanup(CBurnProgress*) {
 int CRecordingStatus::cancelInPhase = -1;
 int CRecordingStatus::cancelAtReport = 0;
 std::vector<std::string> CRecordingStatus::finishedList;
+std::vector<std::string> CRecordingStatus::finishedTexts;
 int CRecordingStatus::finishedFailed = -1;
 std::function<void(int)> CRecordingStatus::onPhase;
+std::function<void()> CRecordingStatus::onProgress;
 
 CRecordingStatus::CRecordingStatus(CCompilationDoc* document) : CPlainBurnStatus(document) {
     g_current = this;
@@ -146,8 +148,18 @@ int CRecordingStatus::Finish(int failed) {
     Events().push_back("finish " + std::to_string(failed));
     finishedFailed = failed;
     finishedList.clear();
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+    finishedTexts.clear();
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
         finishedList.push_back(std::string(e->GetTypeName()) + " " + std::to_string(e->GetError()));
+        std::string text;
+        for (int line = 0; line < 8; ++line) {
+            char buffer[512] = {};
+            e->GetDescriptionLine(line, buffer, sizeof buffer - 1);
+            if (buffer[0] != '\0')
+                text += (text.empty() ? "" : " | ") + std::string(buffer);
+        }
+        finishedTexts.push_back(text);
+    }
     return CPlainBurnStatus::Finish(failed);
 }
 
@@ -155,6 +167,8 @@ int CRecordingStatus::Progress(int done, int total) {
     Events().push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
     if (m_nPassPhase == cancelInPhase && m_nReports++ == cancelAtReport)
         Cancel();
+    if (onProgress)
+        onProgress();
     return CPlainBurnStatus::Progress(done, total);
 }
 

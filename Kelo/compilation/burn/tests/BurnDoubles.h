@@ -70,9 +70,13 @@ public:
     static int cancelAtReport;
     // The error list as the status dialog saw it at Finish: "TYPE code" per record.
     static std::vector<std::string> finishedList;
+    // Each record's description lines at Finish, joined by " | ".
+    static std::vector<std::string> finishedTexts;
     static int finishedFailed;
     // Runs after each phase message.
     static std::function<void(int code)> onPhase;
+    // Runs at each progress report.
+    static std::function<void()> onProgress;
 
     void SetActive(int active) override;
     void SetSizes(int blocks, int bytes) override;

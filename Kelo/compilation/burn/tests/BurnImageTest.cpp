@@ -7,6 +7,7 @@
 #include "Kelo/compilation/burn/tests/WriteTestSupport.h"
 #include "Kelo/devices/DlgWaitForCD.h"
 #include "errlist/KeloError.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ protected:
     }
     void TearDown() override {
         CRecordingStatus::onPhase = nullptr;
+        CRecordingStatus::onProgress = nullptr;
         CRecordingStatus::cancelInPhase = -1;
         m_recorder.Disconnect();
         TestBurnApp().Reset();
@@ -161,6 +163,113 @@ TEST_F(BurnImageTest, AnImageSpoiledByAFatalErrorIsDeleted) {
                         CRecordingStatus::finishedList.end(), "TRANSFER 2"),
               CRecordingStatus::finishedList.end());
     EXPECT_FALSE(fs::exists(m_image));
+}
+
+// An image of the chosen name from an earlier run: the routine deleted it as soon as the name
+// was chosen and wrote the new image in its place, so a run that failed, was cancelled or ran
+// out of disk left no image at all, and one killed while it wrote left half an image under the
+// name. Now the old file stays byte for byte unless the new image is whole.
+class BurnOverAnOlderImage : public BurnImageTest {
+protected:
+    void SetUp() override {
+        BurnImageTest::SetUp();
+        m_doc.GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, 2147483647, 1);
+        fs::create_directories(m_image.parent_path());
+        kelotest::WriteFileText(m_image, m_older);
+    }
+    // What the image's folder holds beside it.
+    Strings Others(const fs::path& image) {
+        Strings names;
+        for (const fs::path& entry : kelotest::FolderEntries(image.parent_path()))
+            if (entry != image && entry.filename() != "filler")
+                names.push_back(entry.filename().string());
+        return names;
+    }
+    const std::string m_older = "an image the user kept from an earlier run\n";
+};
+
+TEST_F(BurnOverAnOlderImage, ARunThatDoesNotWriteTheImageWholeLeavesTheOlderOne) {
+    kelotest::SmallFileSystem small(m_dir / "small", 4 << 20);
+    ASSERT_TRUE(small.Mounted()) << small.Problem();
+    struct Case {
+        const char* name;
+        fs::path image;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"a cancel in the write pass", m_image,
+         [] {
+             CRecordingStatus::cancelInPhase = 36;
+             CRecordingStatus::cancelAtReport = 1;
+         }},
+        // The room is there when the name is chosen; another program takes it meanwhile.
+        {"a disk that fills up", small.Path() / "Image.kdg",
+         [&small] {
+             CRecordingStatus::onPhase = [&small](int code) {
+                 if (code == 36)
+                     small.FillLeaving(64 << 10);
+             };
+         }},
+        {"a source that vanished", m_image,
+         [this] { fs::remove(m_dir / "tree" / "DOCS" / "NOTES.TXT"); }},
+    };
+    Strings fullDisk;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelotest::WriteFileText(c.image, m_older);
+        m_prompts.imagePath = c.image.string();
+        c.arrange();
+        m_doc.finished.clear();
+        Events().clear();
+        m_doc.BurnCD(&m_compilation);
+        CRecordingStatus::onPhase = nullptr;
+        CRecordingStatus::cancelInPhase = -1;
+        EXPECT_EQ(CRecordingStatus::finishedFailed, 1);
+        EXPECT_EQ(m_doc.finished, std::vector<int>{0});
+        EXPECT_EQ(kelotest::ReadFileText(c.image), m_older);
+        EXPECT_EQ(Others(c.image), Strings{});
+        EXPECT_TRUE(fs::is_empty(m_dir / "cache"));
+        if (c.image != m_image)
+            fullDisk = CRecordingStatus::finishedTexts;
+    }
+    // The full disk's record says so and names the image the user chose, not the name it grew
+    // under.
+    const std::string shown = (small.Path() / "Image.kdg").string();
+    const Strings& texts = fullDisk;
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return text.find("not enough space") != std::string::npos &&
+               text.find(shown) != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find(".tmp") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+}
+
+// What a kill at any moment of the write pass leaves: while the image is written, the file of
+// its name is the older image, whole; the new one takes the name when it is complete. (A child
+// process of this test cannot be killed in the middle of a run instead: it shares the test's
+// connection to the display.)
+TEST_F(BurnOverAnOlderImage, WhileTheImageIsWrittenTheNameHoldsTheOlderOne) {
+    int looks = 0, other = 0;
+    auto look = [this, &looks, &other] {
+        ++looks;
+        if (kelotest::ReadFileText(m_image) != m_older)
+            ++other;
+    };
+    // The write pass begins, reports its progress, and ends.
+    CRecordingStatus::onPhase = [&look](int code) {
+        if (code == 36 || code == 37)
+            look();
+    };
+    CRecordingStatus::onProgress = look;
+    Burn();
+    CRecordingStatus::onPhase = nullptr;
+    CRecordingStatus::onProgress = nullptr;
+    EXPECT_EQ(CRecordingStatus::finishedFailed, 0);
+    EXPECT_GT(looks, 3);
+    EXPECT_EQ(other, 0) << "of " << looks << " looks, the name held something else";
+    EXPECT_EQ(Extracted(m_image, m_dir / "extracted"), Files(m_dir / "tree"));
+    EXPECT_EQ(Others(m_image), Strings{});
 }
 
 } // namespace

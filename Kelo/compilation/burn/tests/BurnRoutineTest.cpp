@@ -540,13 +540,15 @@ TEST_F(BurnRoutineTest, TheImageRecorderAsksForAFileWithRoomForTheImage) {
     EXPECT_EQ(m_prompts.lastFileTitle, title);
     EXPECT_EQ(m_prompts.lastFileFlags, 0x406u);
 
-    // An image larger than the free space of its drive.
+    // An image larger than the free space of its drive: the run stops before it writes, and an
+    // older image of the name stays (it used to be deleted as soon as the name was chosen).
     m_prompts.imagePath = (dir / "big.kdg").string();
     kelotest::WriteFileText(dir / "big.kdg", "an older image");
     m_generator.bytes = ULONG_MAX;
     Burn();
     EXPECT_EQ(EventsOf({"file", "box", "phase"}), (Strings{"file", "box 61258", "phase 40"}));
-    EXPECT_FALSE(std::filesystem::exists(dir / "big.kdg"));
+    EXPECT_EQ(kelotest::ReadFileText(dir / "big.kdg"), "an older image");
+    EXPECT_EQ(kelotest::FolderEntries(dir.Path()).size(), 1u);
 }
 
 TEST_F(BurnRoutineTest, TheDiscLeavesTheDriveBetweenSimulationAndWriting) {
