@@ -3,6 +3,7 @@
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CFile.h"
+#include "platform/win32/ReplacementFile.h"
 
 namespace {
 
@@ -53,20 +54,35 @@ BOOL CConversionTable::Load(LPCSTR path) {
     return ok;
 }
 
-BOOL CConversionTable::Save(LPCSTR path) const {
+BOOL CConversionTable::Save(LPCSTR path, CString* problem) const {
+    // The new table is written beside the file and takes its name only when whole: a full disk
+    // or a killed program leaves the user's rules as they were.
+    CReplacementFile replacement(path ? path : "");
     CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite))
-        return FALSE;
     try {
+        if (!replacement.Made())
+            CFileException::ThrowOsError(static_cast<LONG>(replacement.GetError()), path);
+        CFileException opened;
+        if (!file.Open(replacement.Path().c_str(), CFile::modeCreate | CFile::modeReadWrite,
+                       &opened))
+            CFileException::ThrowOsError(opened.m_lOsError, path);
         CArchive ar(&file, CArchive::store, 4096);
         const_cast<CStringArray&>(m_texts).Serialize(ar);
         const_cast<CStringArray&>(m_abbreviations).Serialize(ar);
         ar << static_cast<BYTE>(m_bAllowDosCharacters ? 1 : 0);
         ar.Close();
         file.Close();
+        if (!replacement.Commit())
+            CFileException::ThrowOsError(static_cast<LONG>(replacement.GetError()), path);
     } catch (CException* e) {
+        if (auto* fe = dynamic_cast<CFileException*>(e))
+            fe->m_strFileName = path; // the user's file, not the one beside it
+        char text[512] = {};
+        if (problem)
+            *problem = e->GetErrorMessage(text, sizeof text) ? CString(text) : CString(path);
         e->Delete();
         file.Abort();
+        replacement.Discard();
         return FALSE;
     }
     return TRUE;

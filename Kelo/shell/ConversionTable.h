@@ -12,8 +12,9 @@ public:
     // Reads the lists and the flag; a missing or unreadable file leaves them as they are. The
     // built-in pairs are made again in every case. FALSE when the file could not be read.
     BOOL Load(LPCSTR path);
-    // Writes the lists and the flag; FALSE when the file could not be written.
-    BOOL Save(LPCSTR path) const;
+    // Writes the lists and the flag as the whole new file; FALSE when it could not be written,
+    // with the file left as it was and, in problem, a message that names it.
+    BOOL Save(LPCSTR path, CString* problem = nullptr) const;
 
     CStringArray m_texts;
     CStringArray m_abbreviations;

@@ -908,7 +908,12 @@ void CKeloApp::ApplyConversionTable() {
     SetIsoConversionLists(lists);
 }
 BOOL CKeloApp::SaveConversionTable() {
-    return m_conversion.Save(GetConversionTablePath());
+    CString problem;
+    if (m_conversion.Save(GetConversionTablePath(), &problem))
+        return TRUE;
+    // The rules still apply in this run; the user learns that they were not kept, and where.
+    AfxMessageBox(problem, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
 }
 
 BOOL CKeloApp::GetFileVersion(WORD& major, WORD& minor, WORD& release, WORD& build) const {

@@ -106,6 +106,7 @@ public:
     BOOL LoadConversionTable();
     // Hands the table's pairs to the ISO name rules.
     void ApplyConversionTable();
+    // Writes the table; FALSE, after a message naming the file, when it could not be written.
     BOOL SaveConversionTable();
     CConversionTable& GetConversionTable() { return m_conversion; }
 

@@ -6,9 +6,15 @@
 #include "Kelo/shell/KeloMultiDocTemplate.h"
 #include "Kelo/shell/ShellResource.h"
 #include "Kelo/shell/WindowPlacement.h"
+#include "testing/KillAtMoments.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -87,6 +93,100 @@ TEST(ConversionTable, ADamagedFileLeavesTheListsAsTheyWere) {
         EXPECT_EQ(table.m_texts[0], "keep");
         EXPECT_EQ(table.m_builtInTexts.GetSize(), 7);
     }
+}
+
+// The table used to be written in place: killed while it saved, or on a full disk, the program
+// left the user's rules empty or cut short, and the failure was not said. Now the older table
+// stays byte for byte unless the new one is whole, and a failed save names the file.
+class ConversionTableSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(m_folder);
+        m_newer.m_texts.Add("Program Files");
+        m_newer.m_abbreviations.Add("PROGRA~1");
+        for (int i = 0; i < 200; ++i) {
+            m_newer.m_texts.Add(("a long name of the user's " + std::to_string(i)).c_str());
+            m_newer.m_abbreviations.Add(("ALONG" + std::to_string(i)).c_str());
+        }
+        CConversionTable older;
+        older.m_texts.Add("Program Files");
+        older.m_abbreviations.Add("PROGRA~1");
+        ASSERT_TRUE(older.Save(m_path.c_str()));
+        m_older = kelotest::ReadFileBytes(m_path);
+    }
+    void PutOlderBack() {
+        fs::remove(m_path);
+        kelotest::WriteFileBytes(m_path, m_older.data(), m_older.size());
+    }
+    int SaveNewer() { return m_newer.Save(m_path.c_str()) ? 0 : 1; }
+    // The rules the file at the path holds, or -1 when it does not load.
+    int LoadedRules() {
+        CConversionTable loaded;
+        return loaded.Load(m_path.c_str()) ? loaded.m_texts.GetSize() : -1;
+    }
+
+    kelotest::TempDir m_dir;
+    fs::path m_folder = m_dir / "program";
+    std::string m_path = (m_folder / "Kelo.CNV").string();
+    CConversionTable m_newer;
+    std::vector<unsigned char> m_older;
+};
+
+TEST_F(ConversionTableSave, AKilledSaveLeavesTheOlderTableOrTheNewOneWhole) {
+    const kelotest::ChildRun whole =
+        kelotest::RunKilledAt([this] { return SaveNewer(); }, m_folder, {});
+    ASSERT_TRUE(whole.problem.empty()) << whole.problem;
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_EQ(LoadedRules(), 201);
+    const std::vector<kelotest::FileMoment> moments = kelotest::SpreadMoments(whole.moments, 8);
+    ASSERT_GE(moments.size(), 4u) << "writes, a flush, the rename and after it";
+    int older = 0, newer = 0;
+    for (const kelotest::FileMoment& moment : moments) {
+        SCOPED_TRACE(kelotest::Describe(moment));
+        PutOlderBack();
+        const kelotest::ChildRun run =
+            kelotest::RunKilledAt([this] { return SaveNewer(); }, m_folder, moment);
+        ASSERT_TRUE(run.problem.empty()) << run.problem;
+        EXPECT_TRUE(run.killed);
+        if (kelotest::ReadFileBytes(m_path) == m_older) {
+            ++older;
+        } else {
+            EXPECT_EQ(LoadedRules(), 201) << "neither the older table nor the new one";
+            ++newer;
+        }
+        for (const fs::path& entry : kelotest::FolderEntries(m_folder))
+            if (entry != m_path)
+                fs::remove(entry); // what the killed save left beside the table
+    }
+    EXPECT_GE(older, 3) << "killed before the rename, the older table stays";
+    EXPECT_GE(newer, 1) << "killed after the rename, the new table is there";
+}
+
+TEST_F(ConversionTableSave, AFullDiskLeavesTheOlderTableAndSaysWhichFile) {
+    // A file size limit below the new table's size: its writes fail as on a full disk.
+    const kelotest::ChildRun limited = kelotest::RunKilledAt(
+        [this] {
+            kelotest::LimitFileSize(m_older.size() + 64);
+            return SaveNewer();
+        },
+        m_folder, {});
+    ASSERT_TRUE(limited.problem.empty()) << limited.problem;
+    EXPECT_EQ(limited.exitCode, 1) << "the save said it was done";
+    EXPECT_EQ(kelotest::ReadFileBytes(m_path), m_older);
+    EXPECT_EQ(kelotest::FolderEntries(m_folder).size(), 1u);
+
+    // A small file system of its own, filled; in this process, so that the message is seen.
+    kelotest::SmallFileSystem small(m_dir / "small", 256 << 10);
+    ASSERT_TRUE(small.Mounted()) << small.Problem();
+    const std::string path = (small.Path() / "Kelo.CNV").string();
+    kelotest::WriteFileBytes(path, m_older.data(), m_older.size());
+    small.FillLeaving(0);
+    CString problem;
+    EXPECT_FALSE(m_newer.Save(path.c_str(), &problem));
+    EXPECT_EQ(kelotest::ReadFileBytes(path), m_older);
+    EXPECT_EQ(kelotest::FolderEntries(small.Path()).size(), 2u) << "the table and the filler";
+    EXPECT_NE(problem.Find("disk is full"), -1) << problem.Str();
+    EXPECT_NE(problem.Find(path.c_str()), -1) << problem.Str();
 }
 
 class DocManagerTest : public ::testing::Test {
