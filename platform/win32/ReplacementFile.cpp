@@ -2,11 +2,14 @@
 
 #include "platform/win32/Errors.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,10 @@ namespace {
 
 // A name of up to 255 bytes keeps room for the random part and ".tmp".
 constexpr size_t kLongestStem = 200;
+// The random part: six bytes in lower-case hexadecimal.
+constexpr size_t kRandomDigits = 12;
+constexpr char kSuffix[] = ".tmp";
+constexpr size_t kSuffixLength = sizeof kSuffix - 1;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -41,6 +48,55 @@ std::string RandomPart() {
     for (size_t i = 0; i < sizeof bytes; ++i)
         std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
     return text;
+}
+
+// Whether name is that of a new version of the file whose name starts with stem:
+// "<stem>.<12 lower-case hexadecimal digits>.tmp", or of a new version of such a file in turn
+// (a writer that writes its result through another, as the burn routine does for KeloMkIso).
+bool IsNewVersionOf(const std::string& name, const std::string& stem) {
+    constexpr size_t kPart = 1 + kRandomDigits + kSuffixLength;
+    if (name.size() <= stem.size() || (name.size() - stem.size()) % kPart != 0 ||
+        name.compare(0, stem.size(), stem) != 0)
+        return false;
+    for (size_t part = stem.size(); part < name.size(); part += kPart) {
+        if (name[part] != '.' ||
+            name.compare(part + 1 + kRandomDigits, kSuffixLength, kSuffix) != 0)
+            return false;
+        for (size_t i = part + 1; i < part + 1 + kRandomDigits; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            if (!std::isxdigit(c) || std::isupper(c))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Removes the new versions of a file that writers killed before their Commit or Discard left
+// beside it. A writer holds its file locked while it lives, so the file of one at work (in this
+// process or another) is left alone; so is anything that is not a regular file of this user.
+void RemoveLeftovers(const std::string& folder, const std::string& stem) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int at = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsNewVersionOf(name, stem))
+            continue;
+        const int fd = openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // The lock is taken on the file that still bears the name, or nothing is removed.
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlinkat(at, name.c_str(), 0);
+        ::close(fd);
+    }
+    closedir(dir);
 }
 
 // Copies the whole of from into to (both at their starts); errno is kept on failure.
@@ -116,17 +172,21 @@ CReplacementFile::CReplacementFile(const std::string& target, Start start, unsig
     }
     m_folder = FolderOf(m_target);
     const std::string stem = NameOf(m_target).substr(0, kLongestStem);
+    RemoveLeftovers(m_folder, stem);
     int err = EEXIST;
     for (int attempt = 0; attempt < 16 && m_fd < 0 && err == EEXIST; ++attempt) {
-        const std::string name = m_folder + "/" + stem + "." + RandomPart() + ".tmp";
+        const std::string name = m_folder + "/" + stem + "." + RandomPart() + kSuffix;
         // A new file takes the mode the creation mask gives; a replacing one is private until
         // it takes the old file's mode.
         m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       m_replaces ? 0600 : newFileMode);
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             m_temporary = name;
-        else
+            // Held until the file has its place or is gone: the mark of a writer at work.
+            (void)flock(m_fd, LOCK_EX | LOCK_NB);
+        } else {
             err = errno;
+        }
     }
     if (m_fd < 0) {
         Fail(err);
@@ -159,13 +219,14 @@ bool CReplacementFile::Fail(int err) {
 }
 
 void CReplacementFile::Discard() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    // Removed while still locked, so that no other writer takes it for one left by a kill.
     if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
         m_temporary.clear();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
     m_made = m_inPlace && m_made;
 }
@@ -197,9 +258,8 @@ bool CReplacementFile::Commit() {
         err = errno;
     if (written >= 0 && ::close(written) != 0 && err == 0 && errno != EINTR)
         err = errno;
-    if (m_fd >= 0 && ::close(m_fd) != 0 && err == 0 && errno != EINTR)
-        err = errno;
-    m_fd = -1;
+    // The temporary file stays locked until it has the target's name; the flush above has
+    // made its contents lasting, whatever the close says.
     if (err == 0 && rename(m_temporary.c_str(), m_target.c_str()) != 0)
         err = errno;
     if (err != 0) {
@@ -207,6 +267,10 @@ bool CReplacementFile::Commit() {
         return Fail(err);
     }
     m_temporary.clear();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
     // The new name is made lasting too; the file is in its place already, whatever this says.
     const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

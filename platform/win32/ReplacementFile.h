@@ -7,7 +7,9 @@
 // through Path (or Fd) and calls Commit, which flushes the file to the disk, gives it the mode
 // and owner of the file it replaces, renames it over the target and flushes the folder, so that
 // after the machine itself fails the name holds the old file or the new one. Without a Commit,
-// the destructor removes the temporary file.
+// the destructor removes the temporary file. The temporary file is held locked (flock) while
+// the object has it; one that a killed writer left beside the target, unlocked, is removed when
+// the next new version of the target is made.
 //
 // A target that exists but is no regular file (a device, such as /dev/null) cannot be replaced:
 // it is written where it is (InPlace, Path is the target), and Commit has nothing to do. A

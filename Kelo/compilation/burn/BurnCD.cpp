@@ -658,7 +658,8 @@ void CBurnRun::ChooseImageFile() {
         m_pImageTarget.reset();
         return;
     }
-    const CKeloError* mark = CKeloError::GetLast();
+    // The file stays where the replacement made it, locked by it while the run lasts; the
+    // image recorder empties it when the write pass begins.
     m_pImageFile =
         new (std::nothrow) WinPFile(LiteralPath(m_pImageTarget->Path()).c_str(), kPFileWrite);
     if (!m_pImageFile || m_pImageFile->GetError() != 0) {
@@ -669,9 +670,6 @@ void CBurnRun::ChooseImageFile() {
         return;
     }
     m_pImageFile->ShowAs(path);
-    // The first write of the image creates the file anew.
-    m_pImageFile->Delete();
-    CKeloError::RollbackTo(mark);
 }
 
 // The image a write pass made whole takes its name; any other is deleted by CleanUp and the file

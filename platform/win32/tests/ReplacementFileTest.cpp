@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -128,6 +130,51 @@ TEST(ReplacementFile, ADeviceIsWrittenInPlaceAndAMissingFolderIsSaid) {
     EXPECT_FALSE(missing.Made());
     EXPECT_EQ(missing.GetError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(missing.DescribeError().empty());
+}
+
+// A writer killed before its Commit leaves its new version beside the target; the next new
+// version of that target removes it. It used to stay for good, a file the size of a disc image
+// beside the user's file. The file of a writer still at work, files of the user's that only look
+// alike and those of other targets stay.
+TEST(ReplacementFile, WhatAKilledWriterLeftGoesWithTheNextNewVersion) {
+    kelotest::TempDir dir;
+    const fs::path target = dir / "disc.kdg";
+    kelotest::WriteFileText(target, "old");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CReplacementFile killed(target.string());
+        (void)::write(killed.Fd(), "half", 4);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(Names(dir.Path()).size(), 2u) << "the killed writer left its file";
+    // A new version of the new version (a writer that writes through another) goes too.
+    kelotest::WriteFileText(dir / "disc.kdg.0123456789ab.tmp.abcdef012345.tmp", "half");
+    const std::vector<std::string> alike = {"disc.kdg.0123456789AB.tmp", "disc.kdg.notes.tmp",
+                                            "disc.kdg.0123456789ab.tmp.keep",
+                                            "other.kdg.0123456789ab.tmp"};
+    for (const std::string& name : alike)
+        kelotest::WriteFileText(dir / name, "the user's");
+
+    CReplacementFile atWork(target.string());
+    ASSERT_TRUE(atWork.Made());
+    CReplacementFile next(target.string());
+    ASSERT_TRUE(next.Made());
+    Put(next, "new");
+    ASSERT_TRUE(next.Commit());
+    std::vector<std::string> expected = alike;
+    expected.push_back("disc.kdg");
+    expected.push_back(fs::path(atWork.Path()).filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.Path()), expected);
+    EXPECT_EQ(kelotest::ReadFileText(target), "new");
+    // The writer at work still puts its version in place.
+    Put(atWork, "newer");
+    EXPECT_TRUE(atWork.Commit());
+    EXPECT_EQ(kelotest::ReadFileText(target), "newer");
 }
 
 } // namespace
