@@ -14,7 +14,9 @@
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Profile.h"
+#include "platform/win32/ReplacementFile.h"
 #include "platform/win32/SettingsFolder.h"
+#include "platform/win32/Volume.h"
 
 #include <algorithm>
 #include <cmath>
@@ -543,19 +545,30 @@ BOOL CCDAutoDetector::WriteParameters(LPCSTR path) {
     DWORD attributes = GetFileAttributes(file);
     bool readOnly =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    for (const Key& key : keys) {
-        if (readOnly || !WritePrivateProfileString(section.c_str(), key.name.c_str(),
-                                                   key.value.c_str(), file)) {
-            DWORD error = readOnly ? ERROR_ACCESS_DENIED : GetLastError();
-            char text[256] = {};
-            CString reason = error != 0 && FormatSystemMessage(error, text, sizeof(text)) != 0
-                                 ? CString(text)
-                                 : CString();
-            if (reason.IsEmpty())
-                reason = LoadDeviceText(IDS_UNKNOWN);
-            AfxMessageBox(LoadDeviceText(IDS_AD_SAVE_FAILED) + "\n" + reason, MB_OK);
-            return FALSE;
-        }
+    // The section goes in whole or not at all: the keys are written into a copy of the file
+    // beside it, which takes the file's name when every key is in. Written key by key into the
+    // file itself, a disk that filled up on the way left the drive half described.
+    CReplacementFile copy(MapDosPath(file), CReplacementFile::Start::kCopyOfOld);
+    DWORD error = readOnly ? ERROR_ACCESS_DENIED : copy.Made() ? 0 : copy.GetError();
+    const std::string written = LiteralPath(copy.Path());
+    for (size_t i = 0; error == 0 && i < keys.size(); ++i)
+        if (!WritePrivateProfileString(section.c_str(), keys[i].name.c_str(), keys[i].value.c_str(),
+                                       written.c_str()))
+            error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    if (error == 0 && !copy.Commit())
+        error = copy.GetError();
+    if (error != 0) {
+        copy.Discard();
+        char text[256] = {};
+        CString reason =
+            FormatSystemMessage(error, text, sizeof(text)) != 0 ? CString(text) : CString();
+        reason.TrimRight();
+        if (reason.IsEmpty())
+            reason = LoadDeviceText(IDS_UNKNOWN);
+        AfxMessageBox(LoadDeviceText(IDS_AD_SAVE_FAILED) + "\n" + reason + "\n" +
+                          ShownPath(file).c_str(),
+                      MB_OK);
+        return FALSE;
     }
     return TRUE;
 }

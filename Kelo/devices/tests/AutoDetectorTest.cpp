@@ -11,6 +11,8 @@
 #include "interfaces/CdRomReader.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Environment.h"
+#include "testing/KillAtMoments.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/SourceDisc.h"
 
 #include <cmath>
@@ -179,6 +181,47 @@ TEST_F(AutoDetectorTest, AHostileInquiryTextLeavesAWellFormedFile) {
     EXPECT_EQ(ini.keys["Other"].size(), 1u);
     EXPECT_EQ(ini.keys[ini.sections[1]]["TYPE"], "SCSI    GENERIC_4");
     EXPECT_EQ(ini.keys[ini.sections[1]].count("IDE]"), 0u);
+}
+
+// The section used to be written key by key into the file itself: a disk that filled up on the
+// way left the drive's section half new, half old, and the message named no file. Now the file
+// stays as it was unless the whole section is in, and the message names it.
+TEST_F(AutoDetectorTest, AFullDiskLeavesTheFileAsItWasAndSaysWhichFile) {
+    CCDRomReader drive = AddTestDrive("KELO", "CD-ROM 40X");
+    CCDAutoDetector detector(nullptr, drive, 1, "SCSI    GENERIC_4", FALSE);
+    ASSERT_TRUE(detector.Detect());
+    const std::string older = "[Other]\nCOM=1\n[KELO     CD-ROM 40X]\nTYPE=IDE\nCOM=0\n";
+
+    // A file size limit that lets the first keys in, but not the whole section.
+    const std::string file = (m_settings / "limited.cfg").string();
+    kelotest::WriteFileText(file, older);
+    const kelotest::ChildRun limited = kelotest::RunKilledAt(
+        [&] {
+            kelotest::LimitFileSize(older.size() + 40);
+            return detector.WriteParameters(file.c_str()) ? 0 : 1;
+        },
+        m_settings.Path(), {});
+    ASSERT_TRUE(limited.problem.empty()) << limited.problem;
+    EXPECT_EQ(limited.exitCode, 1) << "the section was said to be written";
+    EXPECT_EQ(kelotest::ReadFileText(file), older);
+    EXPECT_EQ(kelotest::FolderEntries(m_settings.Path()).size(), 1u);
+
+    // A small file system of its own, full; in this process, so that the message is seen.
+    kelotest::SmallFileSystem small(m_settings / "small", 64 << 10);
+    ASSERT_TRUE(small.Mounted()) << small.Problem();
+    const std::string full = (small.Path() / "CDPARAM.TXT").string();
+    kelotest::WriteFileText(full, older);
+    small.FillLeaving(0);
+    const size_t shownBefore = ShownMessages().size();
+    EXPECT_FALSE(detector.WriteParameters(full.c_str()));
+    EXPECT_EQ(kelotest::ReadFileText(full), older);
+    EXPECT_EQ(kelotest::FolderEntries(small.Path()).size(), 2u) << "the file and the filler";
+    const std::vector<CString> shown = ShownMessages();
+    ASSERT_EQ(shown.size(), shownBefore + 1);
+    const std::string said = shown.back().Str();
+    EXPECT_EQ(said.rfind("Could not save CD-ROM settings. Reason:\n", 0), 0u) << said;
+    EXPECT_NE(said.find("space"), std::string::npos) << said;
+    EXPECT_NE(said.find(full), std::string::npos) << said;
 }
 
 TEST_F(AutoDetectorTest, AReadOnlyFileIsLeftAsItIs) {
