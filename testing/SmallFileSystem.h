@@ -34,4 +34,18 @@ private:
 // sends past it ignored: a write past the limit then fails as on a full disk. For a child process.
 void LimitFileSize(std::size_t bytes);
 
+// The same limit for the life of the object in this process (a test under a display, which a
+// child process cannot share): the soft limit alone, put back with the signal's handling.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(std::size_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_previous = 0;
+    void (*m_handler)(int) = nullptr;
+};
+
 } // namespace kelotest

@@ -97,6 +97,7 @@ int SaveTrackImageTo(CDRDriver* driver, CTrackInfo* info, int index, const CStri
         // Read and written: the addresses are rewritten in place after the copy. A partial file
         // left by an earlier run is emptied first.
         WinPFile image(partial, kPFileReadWrite);
+        image.ShowAs(path);
         image.SetEndOfFile();
         CTrackFile track(driver, first, last, kBlock, retries, ignoreErrors);
         CSaveProgress quiet;
@@ -164,8 +165,14 @@ void SaveTrackImage(CDRDriver* driver, CTrackInfo* info, int index, CWnd* owner)
         return;
     }
     UINT message = TrackSaveMessage(code);
-    if (message)
-        AfxMessageBox(message, MB_OK | MB_ICONSTOP);
-    else
+    if (message) {
+        CString text;
+        text.LoadString(message);
+        // A file that could not be written is named: the one the user chose (the partial one
+        // beside it is gone, and the file of that name is as it was).
+        if (code == TRK_SAVE_WRITE)
+            text += "\n" + dialog.GetPathName();
+        AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+    } else
         AfxMessageBox("!!!??? Program error !!!???", MB_OK | MB_ICONSTOP);
 }

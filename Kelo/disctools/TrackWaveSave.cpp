@@ -46,6 +46,7 @@ int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
     int result = 0;
     {
         WinPFile file(partial, kPFileReadWrite);
+        file.ShowAs(path); // a failure names the file the user chose
         result = engine->Run(driver, driver, &file, nullptr, progress ? progress : &quiet, 0);
         if (result == 0)
             result = engine->StartTrack(index);

@@ -27,6 +27,7 @@
 #include "platform/aspi/AspiBackend.h"
 #include "platform/aspi/VirtualBus.h"
 #include "testing/GuiDriver.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/SourceDisc.h"
 #include "testing/TestSupport.h"
 
@@ -34,6 +35,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 using namespace shelltest;
@@ -246,7 +248,8 @@ struct SaveOutcome {
     std::string startedIn; // the folder the file dialog opened in
 };
 
-SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
+// With a file size limit, the save's writes fail past it as on a disk that fills up.
+SaveOutcome SaveSecondTrack(const std::filesystem::path& target, std::size_t fileSizeLimit = 0) {
     kelotest::WriteFileText(target, "an older file of that name\n");
     SaveOutcome outcome;
     AfxSetFileDialogHook([&](CFileDialog* dialog) {
@@ -261,7 +264,11 @@ SaveOutcome SaveSecondTrack(const std::filesystem::path& target) {
         User user;
         SaveScreenshot(dialog, "save-track.png");
         // The save runs to its end inside the click.
+        std::optional<kelotest::ScopedFileSizeLimit> limit;
+        if (fileSizeLimit != 0)
+            limit.emplace(fileSizeLimit);
         user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        limit.reset();
         user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
     });
     User().ChooseMenuItem('R', 'S');
@@ -344,6 +351,29 @@ TEST_F(DiscToolsUserTest, SaveTrackOfALinkedSessionIsRefusedAndKeepsTheOldFile) 
     linked.LoadString(IDS_TRK_LINKED);
     ASSERT_EQ(saved.boxes.size(), 1u);
     EXPECT_EQ(saved.boxes[0], linked.Str());
+    EXPECT_EQ(std::string(saved.file.begin(), saved.file.end()), "an older file of that name\n");
+    EXPECT_FALSE(saved.partialLeft);
+}
+
+// A disk that fills up while the track is saved (a file size limit below the image's size, after
+// the free space was found enough): the older file of that name stays, nothing is left beside
+// it, and the message names the file. It used to say only "An error occured while writing the
+// Kelo image file."
+TEST_F(DiscToolsUserTest, SaveTrackOnADiskThatFillsUpKeepsTheOlderFileAndNamesIt) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    const std::uintmax_t trackBytes =
+        std::filesystem::file_size(m_image) - kSecondSession * 2048ull;
+    const std::size_t limit = 64 << 10;
+    ASSERT_GT(trackBytes, limit);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    const std::filesystem::path target = m_dir / "saved.kdg";
+    SaveOutcome saved = SaveSecondTrack(target, limit);
+    CString failed;
+    failed.LoadString(IDS_TRK_WRITE_ERROR);
+    EXPECT_EQ(saved.boxes, std::vector<std::string>{failed.Str() + ("\n" + target.string())});
     EXPECT_EQ(std::string(saved.file.begin(), saved.file.end()), "an older file of that name\n");
     EXPECT_FALSE(saved.partialLeft);
 }
@@ -807,6 +837,41 @@ Wave ReadWave(const std::vector<unsigned char>& file) {
         at += 8 + size + (size & 1);
     }
     return wave;
+}
+
+// A WAV file that the disk cannot hold (a file size limit below its size): the older file of that
+// name stays, nothing is left beside it, and the message names the file the user chose, not the
+// partial one it grew in (".part", gone by then).
+TEST_F(DiscToolsUserTest, SaveTrackAsWaveOnAFullDiskKeepsTheOlderFileAndNamesIt) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    InstallRecorder(WithAudioTrack(std::move(disc), kelotest::TestAudio(kAudioBlocks, 3)));
+    StartKelo();
+
+    const std::filesystem::path target = m_dir / "track03.wav";
+    kelotest::WriteFileText(target, "an older file of that name\n");
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 6, 3);
+        User user;
+        {
+            kelotest::ScopedFileSizeLimit limit(64 << 10);
+            user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        }
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(target.string()), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find(".part"), std::string::npos) << boxes[0];
+    EXPECT_EQ(kelotest::ReadFileText(target), "an older file of that name\n");
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
 }
 
 // Save Track of the audio track: the user goes to it, the button offers a WAV file, the options
