@@ -75,6 +75,16 @@ bool IdentifyFolder(const std::string& path, FolderId* id) {
     return ok;
 }
 
+// Whether the folder at path is one of those above it (a link back up): its copy would hold
+// itself for ever, so it is left out, with a record naming it.
+bool LeadsBackUp(const std::string& path, const std::vector<FolderId>& above) {
+    FolderId id;
+    if (!IdentifyFolder(path, &id) || std::find(above.begin(), above.end(), id) == above.end())
+        return false;
+    new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kLinkLoop, path);
+    return true;
+}
+
 // The names of a folder, files and folders apart, without "." and "..". False when the folder
 // cannot be read (an empty folder reads).
 bool ListFolder(const std::string& folder, std::vector<WIN32_FIND_DATA>& files,
@@ -84,9 +94,13 @@ bool ListFolder(const std::string& folder, std::vector<WIN32_FIND_DATA>& files,
     if (search == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        if (!std::strcmp(found.cFileName, ".") || !std::strcmp(found.cFileName, "..") ||
-            (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
+        if (!std::strcmp(found.cFileName, ".") || !std::strcmp(found.cFileName, ".."))
             continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kNotAFile,
+                             JoinPosix(folder, found.cFileName));
+            continue;
+        }
         (IsFolderData(found) ? folders : files).push_back(found);
     } while (FindNextFile(search, &found));
     FindClose(search);
@@ -236,6 +250,8 @@ int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
                              JoinPosix(folder, found.cFileName));
             continue;
         }
+        if (LeadsBackUp(JoinPosix(folder, found.cFileName), above))
+            continue;
         CIsoListEntry* entry = MakeEntry(doc, folder, found);
         if (!entry)
             continue;
@@ -290,6 +306,8 @@ int AddTreeRecursive(CIsoDoc& doc, const std::string& folder, CIsoList* list, BO
         add(found);
     if (withSubfolders)
         for (const WIN32_FIND_DATA& found : folders) {
+            if (LeadsBackUp(JoinPosix(folder, found.cFileName), above))
+                continue;
             CIsoListEntry* entry = add(found);
             if (!entry)
                 continue;

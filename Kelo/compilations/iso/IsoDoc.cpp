@@ -453,8 +453,7 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
         bool full = false;
         do {
             const std::string_view name(found.cFileName);
-            if (name == std::string_view(".") || name == std::string_view("..") ||
-                (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
+            if (name == std::string_view(".") || name == std::string_view(".."))
                 continue;
             if (!present.empty() && present.count(LowerAscii(std::string(name))))
                 continue;
@@ -469,6 +468,10 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
             // What the user took out stays out until the user adds it again.
             if (!m_removedSources.empty() && IsRemovedSource(fullPath()))
                 continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kNotAFile, fullPath());
+                continue;
+            }
             const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             const std::uint64_t size =
                 (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
@@ -504,8 +507,10 @@ int CIsoDoc::ScanFolderInto(const std::string& folder, CIsoList* list) {
                 bool loop = false;
                 for (int j = current; j >= 0 && !loop; j = jobs[j].parent)
                     loop = jobs[j].id == id;
-                if (loop)
+                if (loop) {
+                    new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kLinkLoop, fullPath());
                     continue;
+                }
             }
             if (!node)
                 node = m_pPathTree->AddPosixPath(path, 1);
@@ -557,6 +562,10 @@ int CIsoDoc::AddLocalPath(const char* path, CIsoList* list) {
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     FindClose(search);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+        new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kNotAFile, posix);
+        return 0;
+    }
     const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const std::uint64_t size =
         (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;

@@ -21,6 +21,8 @@ const ERRMSGENTRY kIsoDocRows[] = {
     {-12, 1, kIconError, "The name holds a backslash, which a compilation cannot keep; it is left out:"},
     {-13, 1, kIconError, "The folder cannot be read; what it holds is left out:"},
     {-14, 1, kIconError, "The folder lies deeper than the 1023 levels a compilation holds; it is left out:"},
+    {-15, 0, kIconWarning, "Not a file or a folder (a pipe, a socket, a device or a link to nothing); it is left out:"},
+    {-16, 0, kIconWarning, "The link leads back to a folder above it, whose copy would hold itself for ever; it is left out:"},
 };
 // clang-format on
 

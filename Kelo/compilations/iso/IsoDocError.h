@@ -1,7 +1,8 @@
 // The records of the ISO document: the hand-off to writing (boot image, HFS partition, the
 // multisession information file and stamp) and the refusals of adding (a file the disc format
 // cannot hold, a folder that cannot take another entry, a name the compilation cannot keep, a
-// folder that cannot be read, a folder deeper than a compilation holds).
+// folder that cannot be read, a folder deeper than a compilation holds) and the warnings of
+// entries left out (no file or folder, a link back to a folder above).
 // Line 1 names the file or folder.
 #pragma once
 
@@ -25,6 +26,8 @@ public:
     static constexpr int kNameNotKept = -12;
     static constexpr int kFolderNotRead = -13;
     static constexpr int kFolderTooDeep = -14;
+    static constexpr int kNotAFile = -15;
+    static constexpr int kLinkLoop = -16;
 
     CIsoDocError(const char* file, int line, int code, std::string detail = {});
 

@@ -261,6 +261,43 @@ TEST_F(IsoAddTest, FoldersDeeperThanACompilationHoldsAreLeftOut) {
     EXPECT_EQ(loaded.CountFolders(), 1023);
 }
 
+// Entries that are no file or folder (a pipe, a link to nothing) and a link back to a folder
+// above are left out by both roads of adding, each with a warning naming it: they were left out
+// without a word, so a user could not tell why the disc lacked them.
+TEST_F(IsoAddTest, EntriesThatAreNoFilesAndLinkLoopsAreLeftOutNamed) {
+    const fs::path src = m_dir / "src";
+    Write(src / "a.txt", "kept");
+    Write(src / "d" / "b.txt", "kept too");
+    kelotest::MakeFifo(src / "pipe");
+    fs::create_symlink(src / "nowhere", src / "dangling");
+    fs::create_directory_symlink("..", src / "d" / "up");
+    const std::vector<std::string> expected = {
+        std::to_string(CIsoDocError::kLinkLoop) + " " + (src / "d" / "up").string(),
+        std::to_string(CIsoDocError::kNotAFile) + " " + (src / "dangling").string(),
+        std::to_string(CIsoDocError::kNotAFile) + " " + (src / "pipe").string()};
+    auto recorded = [] {
+        std::vector<std::string> records;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            if (auto* record = dynamic_cast<CIsoDocError*>(e)) {
+                EXPECT_EQ(record->Fatal(), 0) << record->GetDetail();
+                records.push_back(std::to_string(record->GetError()) + " " + record->GetDetail());
+            }
+        std::sort(records.begin(), records.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.find(' ')) < b.substr(b.find(' '));
+        });
+        CKeloError::ClearErrors();
+        return records;
+    };
+
+    CIsoDoc scanned;
+    ASSERT_EQ(scanned.AddFolderContentsOf(src.c_str()), 1);
+    EXPECT_EQ(recorded(), expected);
+    EXPECT_EQ(scanned.CountEntries(), 3);
+    ASSERT_EQ(AddSourcePaths(m_doc, {src.string()}, "\\", -1, nullptr), 1);
+    EXPECT_EQ(recorded(), expected);
+    EXPECT_EQ(m_doc.CountEntries(), 4); // src itself, a.txt, d and d/b.txt
+}
+
 TEST_F(IsoAddTest, TheFilterKeepsFoldersAndTheFilesItNames) {
     const fs::path src = m_dir / "src";
     Write(src / "keep.txt", "k");
