@@ -143,15 +143,7 @@ protected:
         m_audio = {{kelotest::TestAudio(40, 1)}, {kelotest::TestAudio(30, 2)}};
         auto disc = kelotest::MixedDisc(iso, m_audio, &error);
         ASSERT_TRUE(disc) << error;
-        m_disc = disc.get();
-        m_sourceDrive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
-        m_sourceDrive->SetRealTime(false);
-        m_recorder = AddRecorder(2, "YAMAHA", "CDR400");
-        m_recorder->SetRealTime(false);
-        m_source = m_stdRec.ConnectOwned(0, 1);
-        m_target = m_stdRec.ConnectOwned(0, 2);
-        ASSERT_TRUE(m_source && m_target);
-        m_document.source = m_source.get();
+        InsertDiscs(std::move(disc));
     }
 
     // A source disc of the test's own in the source drive (target 1); a blank CD-R in the
