@@ -263,6 +263,38 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
+// A Joliet name of at most 64 units with digits after its stem: a file keeps its extension, so
+// that what opens it still knows it; a name that is nearly all extension (or begins with its
+// only dot) is cut at its end, never between the units of one character.
+std::u16string FitJolietUnits(const std::u16string& units, const std::string& digits, bool folder) {
+    const size_t dot = folder ? std::u16string::npos : units.rfind(u'.');
+    std::u16string ext;
+    if (dot != std::u16string::npos && dot > 0 &&
+        units.size() - dot + digits.size() < kJolietMaxCharacters)
+        ext = units.substr(dot);
+    std::u16string stem = units.substr(0, units.size() - ext.size());
+    const size_t room = kJolietMaxCharacters - ext.size() - digits.size();
+    if (stem.size() > room) {
+        stem.resize(room);
+        if (!stem.empty() && IsHighSurrogate(stem.back()))
+            stem.pop_back();
+    }
+    for (char digit : digits)
+        stem += static_cast<char16_t>(digit);
+    return stem + ext;
+}
+
+// UCS-2 units as the disc holds them, big-endian.
+std::string BigEndianBytes(const std::u16string& units) {
+    std::string out;
+    out.reserve(units.size() * 2);
+    for (char16_t unit : units) {
+        out += static_cast<char>(unit >> 8);
+        out += static_cast<char>(unit & 0xFF);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string MakeJolietName(const std::string& longName, bool folder, bool* cut) {
@@ -284,25 +316,9 @@ std::string MakeJolietName(const std::string& longName, bool folder, bool* cut) 
     }
     if (cut)
         *cut = units.size() > limit;
-    if (units.size() > limit) {
-        // A file keeps its extension, so that what opens it still knows it; a name that is
-        // nearly all extension (or begins with its only dot) is cut at its end.
-        const size_t dot = folder ? std::u16string::npos : units.rfind(u'.');
-        size_t tail = 0;
-        if (dot != std::u16string::npos && dot > 0 && units.size() - dot < limit)
-            tail = units.size() - dot;
-        size_t stem = limit - tail;
-        if (stem > 0 && IsHighSurrogate(units[stem - 1]))
-            --stem;
-        units = units.substr(0, stem) + units.substr(units.size() - tail);
-    }
-    std::string out;
-    out.reserve(units.size() * 2);
-    for (char16_t unit : units) {
-        out += static_cast<char>(unit >> 8);
-        out += static_cast<char>(unit & 0xFF);
-    }
-    return out;
+    if (units.size() > limit)
+        units = FitJolietUnits(units, "", folder);
+    return BigEndianBytes(units);
 }
 
 std::string NumberJolietName(const std::string& joliet, int number, bool folder) {
@@ -310,27 +326,7 @@ std::string NumberJolietName(const std::string& joliet, int number, bool folder)
     for (size_t i = 0; i + 1 < joliet.size(); i += 2)
         units += static_cast<char16_t>(static_cast<unsigned char>(joliet[i]) << 8 |
                                        static_cast<unsigned char>(joliet[i + 1]));
-    const std::string digits = std::to_string(number);
-    const size_t dot = folder ? std::u16string::npos : units.rfind(u'.');
-    std::u16string ext;
-    if (dot != std::u16string::npos && dot > 0 &&
-        units.size() - dot + digits.size() < kJolietMaxCharacters)
-        ext = units.substr(dot);
-    std::u16string stem = units.substr(0, units.size() - ext.size());
-    const size_t room = kJolietMaxCharacters - ext.size() - digits.size();
-    if (stem.size() > room) {
-        stem.resize(room);
-        if (!stem.empty() && IsHighSurrogate(stem.back()))
-            stem.pop_back();
-    }
-    for (char digit : digits)
-        stem += static_cast<char16_t>(digit);
-    std::string out;
-    for (char16_t unit : stem + ext) {
-        out += static_cast<char>(unit >> 8);
-        out += static_cast<char>(unit & 0xFF);
-    }
-    return out;
+    return BigEndianBytes(FitJolietUnits(units, std::to_string(number), folder));
 }
 
 std::string ToJolietName(const std::string& utf8, size_t maxBytes) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -76,10 +77,17 @@ bool IdentifyFolder(const std::string& path, FolderId* id) {
 }
 
 // Whether the folder at path is one of those above it (a link back up): its copy would hold
-// itself for ever, so it is left out, with a record naming it.
-bool LeadsBackUp(const std::string& path, const std::vector<FolderId>& above) {
-    FolderId id;
-    if (!IdentifyFolder(path, &id) || std::find(above.begin(), above.end(), id) == above.end())
+// itself for ever, so it is left out, with a record naming it. The folder's identity is kept in
+// id for the walk into it (unknown, and null, where it cannot be told).
+bool LeadsBackUp(const std::string& path, const std::vector<FolderId>& above,
+                 std::optional<FolderId>* id) {
+    FolderId found;
+    if (!IdentifyFolder(path, &found)) {
+        id->reset();
+        return false;
+    }
+    *id = found;
+    if (std::find(above.begin(), above.end(), found) == above.end())
         return false;
     new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kLinkLoop, path);
     return true;
@@ -211,17 +219,19 @@ std::vector<std::string> SplitPath(const CString& path) {
     return parts;
 }
 
+// Adds the contents of folder to list, and of its folders below; a folder that links back to one
+// above is left out before it is entered (LeadsBackUp), which tells its identity as known.
 int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
                        const std::string& folder, CIsoList* list, const CFileFilter* filter,
-                       int* answer, std::vector<FolderId>& above) {
+                       int* answer, std::vector<FolderId>& above,
+                       std::optional<FolderId> known = std::nullopt) {
     FolderId id;
-    if (!IdentifyFolder(folder, &id)) {
+    if (known) {
+        id = *known;
+    } else if (!IdentifyFolder(folder, &id)) {
         ShowNotAccessible(folder);
         return 1;
     }
-    // A link back to a folder above would copy that folder into itself for ever.
-    if (std::find(above.begin(), above.end(), id) != above.end())
-        return 1;
     std::vector<WIN32_FIND_DATA> files, folders;
     if (!ListFolder(folder, files, folders)) {
         ShowNotAccessible(folder);
@@ -250,7 +260,8 @@ int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
                              JoinPosix(folder, found.cFileName));
             continue;
         }
-        if (LeadsBackUp(JoinPosix(folder, found.cFileName), above))
+        std::optional<FolderId> subfolder;
+        if (LeadsBackUp(JoinPosix(folder, found.cFileName), above, &subfolder))
             continue;
         CIsoListEntry* entry = MakeEntry(doc, folder, found);
         if (!entry)
@@ -267,20 +278,22 @@ int AddFolderRecursive(CIsoDoc& doc, int index, const CString& targetPath,
             continue;
         result = AddFolderRecursive(doc, index, targetPath + "\\" + found.cFileName,
                                     JoinPosix(folder, found.cFileName), into->GetChildren(), filter,
-                                    answer, above);
+                                    answer, above, subfolder);
     }
     above.pop_back();
     return result;
 }
 
 int AddTreeRecursive(CIsoDoc& doc, const std::string& folder, CIsoList* list, BOOL withSubfolders,
-                     std::vector<FolderId>& above) {
+                     std::vector<FolderId>& above, std::optional<FolderId> known = std::nullopt) {
     FolderId id;
     std::vector<WIN32_FIND_DATA> files, folders;
-    if (!IdentifyFolder(folder, &id) || !ListFolder(folder, files, folders))
+    if (known)
+        id = *known;
+    else if (!IdentifyFolder(folder, &id))
         return 0;
-    if (std::find(above.begin(), above.end(), id) != above.end())
-        return 1;
+    if (!ListFolder(folder, files, folders))
+        return 0;
     above.push_back(id);
     int answer = kAnswerReplaceAll;
     int result = 1;
@@ -306,14 +319,15 @@ int AddTreeRecursive(CIsoDoc& doc, const std::string& folder, CIsoList* list, BO
         add(found);
     if (withSubfolders)
         for (const WIN32_FIND_DATA& found : folders) {
-            if (LeadsBackUp(JoinPosix(folder, found.cFileName), above))
+            std::optional<FolderId> subfolder;
+            if (LeadsBackUp(JoinPosix(folder, found.cFileName), above, &subfolder))
                 continue;
             CIsoListEntry* entry = add(found);
             if (!entry)
                 continue;
             doc.CountFolderAdded();
             if (!AddTreeRecursive(doc, JoinPosix(folder, found.cFileName), entry->GetChildren(),
-                                  TRUE, above))
+                                  TRUE, above, subfolder))
                 result = 0;
         }
     above.pop_back();

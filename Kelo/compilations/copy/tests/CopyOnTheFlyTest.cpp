@@ -547,14 +547,7 @@ TEST_F(CopyOnTheFlyTest, TheIsrcsAndCopyBitsOfAnAudioCdAreCopied) {
         disc->Catalog() = "4006381333931";
         const aspi::CCdDisc& source = *disc;
         if (!m_sourceDrive) {
-            m_sourceDrive = AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc));
-            m_sourceDrive->SetRealTime(false);
-            m_recorder = AddRecorder(2, "YAMAHA", "CDR400");
-            m_recorder->SetRealTime(false);
-            m_source = m_stdRec.ConnectOwned(0, 1);
-            m_target = m_stdRec.ConnectOwned(0, 2);
-            ASSERT_TRUE(m_source && m_target);
-            m_link.driver = m_target.get();
+            InsertDiscs(std::move(disc));
         } else {
             m_sourceDrive->RemoveDisc();
             m_sourceDrive->InsertDisc(std::move(disc));
