@@ -234,6 +234,24 @@ void Round(bool block) {
     --depth;
 }
 
+// Asks the frame clock of every top-level window on screen for its next frame's flush of events,
+// handing each clock to `each` first. The toolkit holds the last move of the mouse back until
+// such a frame; it asks for the frame itself only when the move came alone, and a move read
+// together with another event waits for whatever comes next.
+template <typename Each> void AskForFrames(Each each) {
+    GList* tops = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
+    for (GList* t = tops; t != nullptr; t = t->next) {
+        auto* window = static_cast<GdkWindow*>(t->data);
+        GdkFrameClock* clock =
+            gdk_window_is_viewable(window) ? gdk_window_get_frame_clock(window) : nullptr;
+        if (clock == nullptr)
+            continue;
+        each(clock);
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+    }
+    g_list_free(tops);
+}
+
 // True while the toolkit or the program's queue holds something to dispatch.
 bool Pending() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
@@ -256,6 +274,10 @@ bool WaitUntil(const std::function<bool()>& done, int /*rounds*/) {
     while (!done()) {
         if (Clock::now() >= until)
             return done();
+        // A person's hand keeps sending moves, and each brings the toolkit's next frame; a test
+        // sends one, and a wait would otherwise outlast a move held back for a frame that no
+        // other event asks for (no animation runs on the test display).
+        AskForFrames([](GdkFrameClock*) {});
         Round(true);
     }
     return true;
@@ -375,19 +397,11 @@ void CountSignal(GdkFrameClock* /*clock*/, gpointer count) {
 void RunFrames() {
     std::vector<std::pair<GdkFrameClock*, gulong>> asked;
     int ended = 0;
-    GList* tops = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
-    for (GList* t = tops; t != nullptr; t = t->next) {
-        auto* window = static_cast<GdkWindow*>(t->data);
-        GdkFrameClock* clock =
-            gdk_window_is_viewable(window) ? gdk_window_get_frame_clock(window) : nullptr;
-        if (clock == nullptr)
-            continue;
+    AskForFrames([&](GdkFrameClock* clock) {
         g_object_ref(clock); // a window may go meanwhile
         asked.emplace_back(
             clock, g_signal_connect(clock, "resume-events", G_CALLBACK(CountSignal), &ended));
-        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
-    }
-    g_list_free(tops);
+    });
     WaitFor("the windows' next frames", [&] { return ended >= static_cast<int>(asked.size()); });
     for (const auto& [clock, id] : asked) {
         g_signal_handler_disconnect(clock, id);
