@@ -113,7 +113,8 @@ int SaveTrackImageTo(CDRDriver* driver, CTrackInfo* info, int index, const CStri
         driver->LockMedium(0);
         image.Close();
     }
-    if (code == -2 && !MoveFileEx(partial, path, MOVEFILE_REPLACE_EXISTING))
+    if (code == -2 &&
+        !MoveFileEx(partial, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         code = TRK_SAVE_WRITE;
     if (code != -2)
         DeleteFile(partial);

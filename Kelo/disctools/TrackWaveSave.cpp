@@ -61,7 +61,8 @@ int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
         if (file.Close() != 0 && result == 0)
             result = -1;
     }
-    if (result == 0 && !MoveFileEx(partial, path, MOVEFILE_REPLACE_EXISTING))
+    if (result == 0 &&
+        !MoveFileEx(partial, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         result = -1;
     if (result != 0)
         DeleteFile(partial);

@@ -802,6 +802,41 @@ BOOL DeleteFile(LPCSTR fileName) {
     return TRUE;
 }
 
+namespace {
+
+// Flushes a file's contents, or a folder's names, to the disk; 0 or the errno. A file system
+// that keeps nothing to flush (EINVAL) has nothing to lose either.
+int SyncToDisk(const std::string& path, bool folder) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                                            (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return errno;
+    const int err = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return err;
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The end of a move through the disk: the new name, and with a copy its contents, lasting.
+BOOL SyncMoved(const std::string& to, bool copied) {
+    int err = copied ? SyncToDisk(to, false) : 0;
+    if (err == 0)
+        err = SyncToDisk(FolderOfPath(to), true);
+    if (err != 0) {
+        SetLastError(Win32ErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 BOOL MoveFileEx(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     std::string from, to;
     if (!ToPosix(existingName, from) || !ToPosix(newName, to))
@@ -813,11 +848,20 @@ BOOL MoveFileEx(LPCSTR existingName, LPCSTR newName, DWORD flags) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
+    const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) && S_ISREG(st.st_mode);
+    // The contents go to the disk before the name: a machine that fails between the two must
+    // not leave the new name on an empty file in place of the old one.
+    if (writeThrough) {
+        if (const int err = SyncToDisk(from, false); err != 0)
+            return FailPath(err, from);
+    }
     if (rename(from.c_str(), to.c_str()) == 0)
-        return TRUE;
+        return writeThrough ? SyncMoved(to, false) : TRUE;
     int err = errno;
     if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(st.st_mode)) {
         if (!CopyFileImpl(from, to, !(flags & MOVEFILE_REPLACE_EXISTING)))
+            return FALSE;
+        if (writeThrough && !SyncMoved(to, true))
             return FALSE;
         if (unlink(from.c_str()) != 0) {
             SetLastError(Win32ErrorFromErrno(errno));

@@ -65,6 +65,9 @@ using LPOVERLAPPED = OVERLAPPED*;
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_COPY_ALLOWED 0x00000002
+// The move returns once the file's contents and its new name are on the disk: a file put in
+// place of another after it was written survives a failure of the machine whole or not at all.
+#define MOVEFILE_WRITE_THROUGH 0x00000008
 
 // Opens or creates a file; INVALID_HANDLE_VALUE on failure. A file opened for writing by one
 // handle without FILE_SHARE_WRITE refuses a second writer (ERROR_SHARING_VIOLATION) within this

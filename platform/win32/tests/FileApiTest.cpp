@@ -271,6 +271,14 @@ TEST_F(FileApiTest, NamesAndFolders) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
     ASSERT_TRUE(MoveFile(P("sub/copy.txt").c_str(), P("moved.txt").c_str()));
     ASSERT_TRUE(MoveFileEx(P("moved.txt").c_str(), P("b.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+    // Through to the disk: the same move, which also waits for the contents and the name.
+    kelotest::WriteFileText(P("sub/new.txt"), "gamma");
+    ASSERT_TRUE(MoveFileEx(P("sub/new.txt").c_str(), P("a.txt").c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(kelotest::ReadFileText(P("a.txt")), "gamma");
+    EXPECT_FALSE(MoveFileEx(P("sub/new.txt").c_str(), P("a.txt").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(RemoveDirectory(P("sub").c_str()));
     // No temporary files are left behind by the copies.
     EXPECT_EQ(Find(P("*")), (std::vector<std::string>{".", "..", "a.txt", "b.txt"}));
