@@ -199,7 +199,7 @@ int CIsoImageTrack::Render(CIsoGenerator& generator, CBurnProgress* progress, bo
         new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
         return kIsoGenNoMemory;
     }
-    auto* file = new (std::nothrow) TempPFile(path, kPFileReadWrite);
+    auto* file = new (std::nothrow) CScratchPFile(path);
     if (!file || file->GetError() != 0) {
         delete file;
         new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);

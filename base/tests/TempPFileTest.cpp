@@ -35,6 +35,31 @@ TEST(TempPFile, ClosedFileIsRemovedToo) {
     CKeloError::ClearErrors();
 }
 
+// A scratch file's folder never shows it, so a killed process leaves nothing there; it still
+// takes data back and forth, also after a Close, and goes with its object without a record.
+TEST(TempPFile, AScratchFileHasNoNameWhileItHoldsItsData) {
+    CKeloError::ClearErrors();
+    kelotest::TempDir dir;
+    const std::string path = (dir / "iso1.tmp").string();
+    kelotest::WriteFileText(path, ""); // as the unique name is made
+    {
+        CScratchPFile f(path.c_str());
+        ASSERT_EQ(f.GetError(), 0);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        unsigned done = 0;
+        ASSERT_EQ(f.Write("sectors", 7, &done), 0);
+        EXPECT_EQ(f.Close(), 0);
+        ASSERT_EQ(f.Seek(kPFileBegin, 0), 0);
+        char back[8] = {};
+        ASSERT_EQ(f.Read(back, 7, &done), 0);
+        EXPECT_EQ(std::string(back, done), "sectors");
+        EXPECT_EQ(f.Clone(), nullptr);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    EXPECT_EQ(CKeloError::GetErrorCount(), 0u);
+}
+
 // The cache file holds a copy of the user's data, often in the shared temporary folder.
 TEST(TempPFile, IsTheOwnersAloneAndNeverOpenedThroughALink) {
     kelotest::TempDir dir;

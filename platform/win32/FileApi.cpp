@@ -146,12 +146,8 @@ public:
           m_deleteOnClose(deleteOnClose) {}
 
     ~FileObject() override {
-        if (m_deleteOnClose) {
-            struct stat st {};
-            if (stat(m_path.c_str(), &st) == 0 && st.st_dev == m_key.first &&
-                st.st_ino == m_key.second)
-                unlink(m_path.c_str());
-        }
+        if (m_deleteOnClose)
+            Unname();
         ::close(m_fd);
         auto& t = Shares();
         std::lock_guard guard(t.lock);
@@ -168,6 +164,14 @@ public:
 
     int Fd() const { return m_fd; }
     DWORD Access() const { return m_access; }
+
+    // Takes the file's name away while the descriptor keeps its contents, if the name still
+    // leads to this file.
+    void Unname() const {
+        struct stat st {};
+        if (stat(m_path.c_str(), &st) == 0 && st.st_dev == m_key.first && st.st_ino == m_key.second)
+            unlink(m_path.c_str());
+    }
 
 private:
     int m_fd;
@@ -526,6 +530,11 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         SetLastError(Win32ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
+    // A file to be deleted on close loses its name at once: only a handle that asked to share
+    // its deletion could open it meanwhile, and a process killed before it closes the file
+    // leaves nothing behind (scratch files hold up to a disc's worth).
+    if ((flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) && S_ISREG(st.st_mode))
+        object->Unname();
     HANDLE handle = NewKernelHandle(std::move(object));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;

@@ -212,12 +212,23 @@ TEST_F(FileApiTest, SharingRules) {
     EXPECT_TRUE(DeleteFile(P("shared").c_str()));
 }
 
+// The name goes as the file opens, so that a process killed with the file open leaves nothing;
+// the handle keeps the contents until it is closed.
 TEST_F(FileApiTest, DeleteOnClose) {
-    HANDLE h = Open("scratch", GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
+    HANDLE h =
+        Open("scratch", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(fs::exists(P("scratch")));
-    CloseHandle(h);
     EXPECT_FALSE(fs::exists(P("scratch")));
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(h, "kept", 4, &done, nullptr));
+    ASSERT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+    char back[8] = {};
+    ASSERT_TRUE(ReadFile(h, back, sizeof back, &done, nullptr));
+    EXPECT_EQ(std::string(back, done), "kept");
+    // A file of the same name made meanwhile is another file, and stays.
+    kelotest::WriteFileText(P("scratch"), "other");
+    CloseHandle(h);
+    EXPECT_EQ(kelotest::ReadFileText(P("scratch")), "other");
 }
 
 TEST_F(FileApiTest, NamesAndFolders) {
