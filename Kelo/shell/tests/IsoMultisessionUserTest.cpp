@@ -129,6 +129,8 @@ protected:
             EXPECT_EQ(TextOf(wait), "Waiting for CD");
             WatchTheWait(wait);
         });
+        m_bus->ClearLog();
+        m_lastRun = "(nothing: the run ended without its report)";
         m_user.ChooseMenuItem('F', 'W');
     }
 
@@ -194,7 +196,8 @@ protected:
                cdrtest::ErrorList() +
                "\nthe messages shown: " + testing::PrintToString(Messages()) +
                "\nthe waits for the disc: " + testing::PrintToString(m_waits) +
-               "\nthe other compilation's commands to the recorder: " + m_otherCommands;
+               "\nthe other compilation's commands to the recorder: " + m_otherCommands +
+               "\nthe commands to the recorder since the last Write CD:" + RecorderCommands();
     }
 
     // The commands the recorder was sent, each as its opcode and, where it failed, its status
