@@ -11,7 +11,11 @@
 set -eu
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
 bin=$(cd "$1" && pwd)
-work=${2:-$(mktemp -d)}
+work=${2:-}
+if [ -z "$work" ]; then # a folder of the script's own goes with it
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 minutes=${3:-10}
 mkdir -p "$work"
 cd "$work"

@@ -2,7 +2,11 @@
 # $megabytes, the work folder is made current and holds source.iso (MEGABYTES of random data,
 # made once) and bus.txt, a virtual bus whose recorder holds that image as its disc.
 bin=$(cd "$1" && pwd)
-work=${2:-$(mktemp -d)}
+work=${2:-}
+if [ -z "$work" ]; then # a folder of the script's own goes with it
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 megabytes=${3:-650}
 mkdir -p "$work"
 cd "$work"

@@ -25,7 +25,8 @@
 # kernel's own file-to-file copy (the folder's road for large files) does not.
 #
 # BUILD_DIR (default build, as tools/build release makes it) must hold KeloMkIso and its
-# plug-ins; WORK_DIR (default a new temporary folder) holds the fixtures and the images.
+# plug-ins; WORK_DIR (default a new temporary folder, removed at the end) holds the fixtures and
+# the images.
 #
 # ROWS chooses the rows (default all of them), any of: small (20,000 files against tar and
 # genisoimage), tiny (200,000 files), big (three files of 200 MB), compiled (20,000 files written
@@ -35,7 +36,11 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
-work=${2:-$(mktemp -d -t kelo-isobench-XXXXXX)}
+work=${2:-}
+if [ -z "$work" ]; then # a folder of the script's own goes with it
+  work=$(mktemp -d -t kelo-isobench-XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+fi
 kelo=$build/bin/KeloMkIso
 pair=$repo/tools/bench-pair
 

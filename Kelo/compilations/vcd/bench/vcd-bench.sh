@@ -8,12 +8,17 @@
 #   Kelo/compilations/vcd/bench/vcd-bench.sh [BUILD_DIR] [WORK_DIR]
 #
 # BUILD_DIR (default build, as `tools/build release VcdImageBench` makes it) holds VcdImageBench
-# and its plug-ins; WORK_DIR (default a new temporary folder) the streams and the images.
+# and its plug-ins; WORK_DIR (default a new temporary folder, removed at the end) the streams and
+# the images.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../../../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
-work=${2:-$(mktemp -d -t kelo-vcdbench-XXXXXX)}
+work=${2:-}
+if [ -z "$work" ]; then # a folder of the script's own goes with it
+  work=$(mktemp -d -t kelo-vcdbench-XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+fi
 bench=$build/bin/VcdImageBench
 for tool in ffmpeg vcdimager /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
