@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,53 @@ bool Compatible(const OpenRecord& existing, DWORD access, DWORD share) {
     return true;
 }
 
+// The temporary files this process made with GetTempFileName, each held open under a shared
+// lock while its name still leads to it. A program that clears leftovers out of a shared folder
+// then tells a file in use (locked) from one that a process that is gone left behind.
+struct HeldTempFile {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+};
+
+struct TempHolds {
+    std::mutex lock;
+    std::map<std::string, HeldTempFile> files;
+};
+
+TempHolds& Holds() {
+    // Never destroyed: a file may be deleted from a destructor that runs at exit.
+    static TempHolds* holds = new TempHolds;
+    return *holds;
+}
+
+void HoldTempFile(const std::string& path, int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    auto& holds = Holds();
+    std::lock_guard guard(holds.lock);
+    holds.files[path] = {fd, st.st_dev, st.st_ino};
+}
+
+// Lets go of the files whose names no longer lead to them: deleted, renamed or replaced.
+void ReleaseGoneTempFiles() {
+    auto& holds = Holds();
+    std::lock_guard guard(holds.lock);
+    for (auto it = holds.files.begin(); it != holds.files.end();) {
+        struct stat st {};
+        if (lstat(it->first.c_str(), &st) == 0 && st.st_dev == it->second.dev &&
+            st.st_ino == it->second.ino) {
+            ++it;
+            continue;
+        }
+        ::close(it->second.fd);
+        it = holds.files.erase(it);
+    }
+}
+
 class FileObject : public KernelObject {
 public:
     FileObject(int fd, std::string path, DWORD access, std::pair<dev_t, ino_t> key,
@@ -169,8 +217,9 @@ public:
     // leads to this file.
     void Unname() const {
         struct stat st {};
-        if (stat(m_path.c_str(), &st) == 0 && st.st_dev == m_key.first && st.st_ino == m_key.second)
-            unlink(m_path.c_str());
+        if (stat(m_path.c_str(), &st) == 0 && st.st_dev == m_key.first &&
+            st.st_ino == m_key.second && unlink(m_path.c_str()) == 0)
+            ReleaseGoneTempFiles();
     }
 
 private:
@@ -808,6 +857,7 @@ BOOL DeleteFile(LPCSTR fileName) {
         SetLastError(err == EISDIR ? ERROR_ACCESS_DENIED : ErrorForPath(err, path));
         return FALSE;
     }
+    ReleaseGoneTempFiles();
     return TRUE;
 }
 
@@ -864,8 +914,10 @@ BOOL MoveFileEx(LPCSTR existingName, LPCSTR newName, DWORD flags) {
         if (const int err = SyncToDisk(from, false); err != 0)
             return FailPath(err, from);
     }
-    if (rename(from.c_str(), to.c_str()) == 0)
+    if (rename(from.c_str(), to.c_str()) == 0) {
+        ReleaseGoneTempFiles();
         return writeThrough ? SyncMoved(to, false) : TRUE;
+    }
     int err = errno;
     if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(st.st_mode)) {
         if (!CopyFileImpl(from, to, !(flags & MOVEFILE_REPLACE_EXISTING)))
@@ -876,6 +928,7 @@ BOOL MoveFileEx(LPCSTR existingName, LPCSTR newName, DWORD flags) {
             SetLastError(Win32ErrorFromErrno(errno));
             return FALSE;
         }
+        ReleaseGoneTempFiles();
         return TRUE;
     }
     if (err == EXDEV)
@@ -1235,7 +1288,10 @@ UINT GetTempFileName(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR te
         }
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            ::close(fd);
+            // The file stays held while its name leads to it: a clean-up of leftovers in the
+            // folder passes it over (it was made for a run under way).
+            ReleaseGoneTempFiles();
+            HoldTempFile(name, fd);
             std::memcpy(tempFileName, name.c_str(), name.size() + 1);
             const UINT number = static_cast<UINT>(random >> 48);
             return number != 0 ? number : 1;

@@ -1,6 +1,7 @@
 // The stale-file rule of start-up: the burn cache's left-over files go, unless another Kelo runs
 // and may still use them.
 #include "Kelo/shell/InstanceLock.h"
+#include "platform/win32/FileApi.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Process.h"
 #include "testing/TestSupport.h"
@@ -105,6 +106,24 @@ TEST(StaleTempFiles, AFileSomeProcessHoldsLockedStays) {
     EXPECT_TRUE(std::filesystem::exists(held));
     EXPECT_FALSE(std::filesystem::exists(cache / "KEL3.tmp"));
     close(fd);
+}
+
+// A temporary file that a run under way made (a multisession information file, a cache file)
+// stays through another Kelo's start-up, whatever settings that Kelo has; deleted by its maker,
+// it leaves no hold behind.
+TEST(StaleTempFiles, AFileARunUnderWayMadeStays) {
+    kelotest::TempDir locks, cache;
+    char made[MAX_PATH] = {};
+    ASSERT_NE(GetTempFileName(cache.Str().c_str(), "KELO", 0, made), 0u);
+    ASSERT_TRUE(IsStaleTempFileName(std::filesystem::path(made).filename().string())) << made;
+    EXPECT_EQ(RunProcess(Holder(), {"sweep", locks.Str(), cache.Str()}, nullptr, kAnswerMs), 0);
+    EXPECT_TRUE(std::filesystem::exists(made));
+
+    ASSERT_TRUE(DeleteFile(made));
+    // The maker's hold went with the file: one made again at that name is a leftover.
+    Touch(made);
+    EXPECT_EQ(RunProcess(Holder(), {"sweep", locks.Str(), cache.Str()}, nullptr, kAnswerMs), 1);
+    EXPECT_FALSE(std::filesystem::exists(made));
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
+#include <sys/file.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -517,6 +519,37 @@ TEST_F(FileApiTest, TemporaryFiles) {
     EXPECT_FALSE(fs::exists(name)); // a given number only forms the name
     EXPECT_EQ(GetTempFileName(P("missing").c_str(), "x", 0, name), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+}
+
+// A temporary name's file is held while its name leads to it, and let go once it is deleted,
+// renamed or loses its name on opening: the process keeps no descriptor of a file that is gone.
+TEST_F(FileApiTest, ATemporaryFileIsHeldWhileItsNameLeadsToIt) {
+    const auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    char deleted[MAX_PATH], moved[MAX_PATH], scratch[MAX_PATH];
+    // A file made and deleted first lets go of what earlier tests' folders took with them.
+    ASSERT_NE(GetTempFileName(m_dir.Str().c_str(), "KEL", 0, deleted), 0u);
+    ASSERT_TRUE(DeleteFile(deleted));
+    const auto before = descriptors();
+    ASSERT_NE(GetTempFileName(m_dir.Str().c_str(), "KEL", 0, deleted), 0u);
+    ASSERT_NE(GetTempFileName(m_dir.Str().c_str(), "KEL", 0, moved), 0u);
+    ASSERT_NE(GetTempFileName(m_dir.Str().c_str(), "iso", 0, scratch), 0u);
+    EXPECT_EQ(descriptors(), before + 3);
+    // Another opening cannot take the file for itself while it is held.
+    const int probe = ::open(deleted, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+    ::close(probe);
+
+    ASSERT_TRUE(DeleteFile(deleted));
+    ASSERT_TRUE(MoveFileEx(moved, P("kept.txt").c_str(), 0));
+    HANDLE h = CreateFile(scratch, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(descriptors(), before + 1); // the scratch file's own handle
+    CloseHandle(h);
+    EXPECT_EQ(descriptors(), before);
 }
 
 // Temporary files hold copies of the user's data, often in a shared folder: however open the
