@@ -864,10 +864,11 @@ BOOL DeleteFile(LPCSTR fileName) {
 namespace {
 
 // Flushes a file's contents, or a folder's names, to the disk; 0 or the errno. A file system
-// that keeps nothing to flush (EINVAL) has nothing to lose either.
+// that keeps nothing to flush (EINVAL) has nothing to lose either. A folder may be reached
+// through a link (a music folder linked into the home folder); a file is the one of that name.
 int SyncToDisk(const std::string& path, bool folder) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
-                                            (folder ? O_DIRECTORY : 0));
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (folder ? O_DIRECTORY : O_NOFOLLOW));
     if (fd < 0)
         return errno;
     const int err = fsync(fd) != 0 && errno != EINVAL ? errno : 0;

@@ -289,6 +289,15 @@ TEST_F(FileApiTest, NamesAndFolders) {
     ASSERT_TRUE(MoveFileEx(P("sub/new.txt").c_str(), P("a.txt").c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
     EXPECT_EQ(kelotest::ReadFileText(P("a.txt")), "gamma");
+    // Into a folder reached through a link.
+    fs::create_directory_symlink(P("sub"), P("linked"));
+    kelotest::WriteFileText(P("sub/delta.part"), "delta");
+    ASSERT_TRUE(MoveFileEx(P("linked/delta.part").c_str(), P("linked/delta.txt").c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        << GetLastError();
+    EXPECT_EQ(kelotest::ReadFileText(P("sub/delta.txt")), "delta");
+    ASSERT_TRUE(DeleteFile(P("sub/delta.txt").c_str()));
+    fs::remove(P("linked"));
     EXPECT_FALSE(MoveFileEx(P("sub/new.txt").c_str(), P("a.txt").c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
