@@ -1,6 +1,7 @@
 #include "platform/win32/FileApi.h"
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/FolderFile.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Volume.h"
 
@@ -862,26 +863,6 @@ BOOL DeleteFile(LPCSTR fileName) {
 }
 
 namespace {
-
-// Flushes a file's contents, or a folder's names, to the disk; 0 or the errno. A file system
-// that keeps nothing to flush (EINVAL) has nothing to lose either. A folder may be reached
-// through a link (a music folder linked into the home folder); a file is the one of that name.
-int SyncToDisk(const std::string& path, bool folder) {
-    const int fd = ::open(path.c_str(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (folder ? O_DIRECTORY : O_NOFOLLOW));
-    if (fd < 0)
-        return errno;
-    const int err = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-    ::close(fd);
-    return err;
-}
-
-std::string FolderOfPath(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The end of a move through the disk: the new name, and with a copy its contents, lasting.
 BOOL SyncMoved(const std::string& to, bool copied) {

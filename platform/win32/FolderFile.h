@@ -17,3 +17,12 @@ bool RegularFileSize(int fd, long long* size);
 // the file ended sooner. 0, or the system's error number of the read that failed.
 int ReadFromDescriptor(int fd, void* at, unsigned long want, unsigned long* got);
 void CloseDescriptor(int fd);
+
+// The folder of path: what comes before its last '/', "/" for a name in the root and "." for a
+// bare name.
+std::string FolderOfPath(const std::string& path);
+// Flushes a file's contents, or a folder's names, to the disk; 0 or the system's error number. A
+// file system that keeps nothing to flush (EINVAL) has nothing to lose either. A folder may be
+// reached through a link (a music folder linked into the home folder); a file is the one of that
+// name.
+int SyncToDisk(const std::string& path, bool folder);

@@ -1,6 +1,7 @@
 #include "platform/win32/ReplacementFile.h"
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/FolderFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -22,13 +23,6 @@ constexpr size_t kLongestStem = 200;
 constexpr size_t kRandomDigits = 12;
 constexpr char kSuffix[] = ".tmp";
 constexpr size_t kSuffixLength = sizeof kSuffix - 1;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -170,7 +164,7 @@ CReplacementFile::CReplacementFile(const std::string& target, Start start, unsig
         Fail(errno);
         return;
     }
-    m_folder = FolderOf(m_target);
+    m_folder = FolderOfPath(m_target);
     const std::string stem = NameOf(m_target).substr(0, kLongestStem);
     RemoveLeftovers(m_folder, stem);
     int err = EEXIST;
@@ -272,11 +266,7 @@ bool CReplacementFile::Commit() {
         m_fd = -1;
     }
     // The new name is made lasting too; the file is in its place already, whatever this says.
-    const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)fsync(folder);
-        ::close(folder);
-    }
+    (void)SyncToDisk(m_folder, true);
     return true;
 }
 
