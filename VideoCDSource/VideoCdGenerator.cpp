@@ -156,10 +156,14 @@ private:
             kind[2] = kForm2;
         } else if (pack >= 0 && pack < m_packs) {
             MpegPack read;
-            // The file was read through in Prepare; one that changed since is not written.
-            if (!m_reader || m_reader->Next(read) != 1 || read.bytes.size() > kVcdPackBytes) {
-                new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg,
-                                  FileNameOf(m_file.get()).c_str());
+            // The file was read through in Prepare; one that changed since is not written: it
+            // must give the packs counted there, and end behind the last of them (packs added
+            // since would be left off the disc).
+            MpegPack beyond;
+            if (!m_reader || m_reader->Next(read) != 1 || read.bytes.size() > kVcdPackBytes ||
+                (pack == m_packs - 1 && m_reader->Next(beyond) != 0)) {
+                const std::string detail = FileNameOf(m_file.get()) + " changed since it was read";
+                new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
                 return false;
             }
             std::memcpy(m_block + kSubHeaderBytes, read.bytes.data(), read.bytes.size());

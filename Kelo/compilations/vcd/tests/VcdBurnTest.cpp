@@ -467,6 +467,68 @@ TEST_F(VcdBurnTest, AnMpegFileCutAfterTheSizeQuestionStopsTheWrite) {
     m_doc.OnBurnFinished(0);
 }
 
+// A file that changes between Prepare, which counted its packs, and the write of its track is
+// not written as it was counted: one that lost packs and one that gained them (appended behind
+// its end code, or a pack more of a stream without one) both fail the write with a record that
+// names the file, rather than a disc that leaves the new packs out and reports itself written.
+TEST_F(VcdBurnTest, AnMpegFileThatChangesAfterPrepareFailsTheWrite) {
+    struct Change {
+        const char* what;
+        bool ffmpeg; // an ffmpeg stream (with its end code), else one of MakeStream (without)
+        long keep;   // bytes kept of the file, or -1 for all
+        bool grow;   // a copy of the file's first pack goes behind it
+    };
+    const Change changes[] = {
+        {"cut inside its packs", true, 2324 * 10, false},
+        {"grown behind its end code", true, -1, true},
+        {"grown by a pack", false, -1, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        CKeloError::ClearErrors();
+        CVCDDoc doc;
+        doc.GetIsoPart()->SetCdiFolder(m_dir.Str());
+        const std::string name = std::string("clip-") + (change.ffmpeg ? "f" : "m") +
+                                 std::to_string(change.keep) + ".mpg";
+        const std::string path = change.ffmpeg
+                                     ? vcdtest::MakeVcdStream(m_dir, name, "pal-vcd", 1, 440)
+                                     : vcdtest::MakeStream(m_dir, name, 2324 * 20 + 100);
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(doc.GetMPEGPart()->AddFile(1, path.c_str()));
+        ASSERT_EQ(doc.GetMPEGPart()->GetTrackCount(), 1);
+
+        imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
+        ASSERT_NE(recorder, nullptr);
+        WinPFile image((m_dir / "changed.kdg").string().c_str(), kPFileWrite);
+        ASSERT_EQ(recorder->SetCapability(CDRCAP_IMAGEFILE, imagetest::ToCap(&image)), 0);
+        CTransfer* transfer = OpenTransfer(recorder.get(), kTransferInterfaceVersion);
+        ASSERT_NE(transfer, nullptr);
+        transfer->SetOption(TRFOPT_FINALIZE, 1);
+        ASSERT_STREQ(doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+        CTrackGenerator* generator = GeneratorLibrary::Get().open();
+        kelotest::NullProgress progress;
+        EXPECT_EQ(generator->Prepare(&progress, doc.GetInterface(), transfer, 360000), 0)
+            << ErrorList();
+
+        Bytes bytes = kelotest::ReadFileBytes(path);
+        const Bytes firstPack(bytes.begin(), bytes.begin() + 2324);
+        if (change.keep >= 0)
+            bytes.resize(static_cast<std::size_t>(change.keep));
+        if (change.grow)
+            bytes.insert(bytes.end(), firstPack.begin(), firstPack.end());
+        vcdtest::WriteBytes(m_dir, name, bytes);
+
+        EXPECT_EQ(generator->Generate(&progress, transfer, 1, 1), -8); // a track not written
+        EXPECT_NE(ErrorList().find(name + " changed since it was read"), std::string::npos)
+            << ErrorList();
+        generator->Cleanup(&progress);
+        GeneratorLibrary::Get().close(generator);
+        CloseTransfer(transfer);
+        recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
+        doc.OnBurnFinished(0);
+    }
+}
+
 } // namespace
 
 namespace {
