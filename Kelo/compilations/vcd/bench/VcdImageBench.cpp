@@ -39,11 +39,16 @@ int main(int argc, char** argv) {
     {
         CVCDDoc doc;
         doc.GetIsoPart()->SetCdiFolder(argv[2]);
-        for (int i = 3; i < argc; ++i)
-            if (!doc.GetMPEGPart()->AddFile(doc.GetMPEGPart()->GetTrackCount() + 1, argv[i])) {
+        // A file the list leaves out (gone, or no Video-CD stream, which its message names)
+        // stops the run: the image would lack its track.
+        for (int i = 3; i < argc; ++i) {
+            const int count = doc.GetMPEGPart()->GetTrackCount();
+            if (!doc.GetMPEGPart()->AddFile(count + 1, argv[i]) ||
+                doc.GetMPEGPart()->GetTrackCount() != count + 1) {
                 std::fprintf(stderr, "VcdImageBench: %s is no Video-CD stream\n", argv[i]);
                 return 1;
             }
+        }
         // The burn routine asks the document for its generator, which lays out the ISO part.
         if (!doc.GetGeneratorName()) {
             std::fprintf(stderr, "VcdImageBench: the Video-CD's ISO part cannot be made\n");
