@@ -73,17 +73,73 @@ void FilesPlaced(CIsoItem* folder, int placement, std::vector<CIsoItem*>& out) {
 
 } // namespace
 
+// The sectors of an MPEG stream on the disc, in order: one a pack, and the empty sectors that a
+// stream laid out sector by sector keeps between its packs and behind the last to hold its rate
+// of 75 sectors a second (a stream without audio or without video has a sector's worth of zeros
+// where the other stream's packs would be). Every 2324 zero bytes beyond the room left in the
+// sector before are one empty sector; fewer are that sector's padding.
+class CVcdSectorWalk {
+public:
+    explicit CVcdSectorWalk(CMpegPackReader::ReadFn read)
+        : m_reader(std::move(read), kVcdPackBytes) {}
+
+    // 1 with the next sector (a pack, or empty set for an empty sector), 0 at the end of the
+    // stream, -1 at a fault (the reader's Fault).
+    int Next(MpegPack& pack, bool& empty) {
+        empty = false;
+        if (m_empty == 0 && !m_held && !m_ended) {
+            const int result = m_reader.Next(m_pack);
+            if (result < 0)
+                return result;
+            m_ended = result == 0;
+            m_held = !m_ended;
+            m_empty = EmptyBefore(m_ended ? m_reader.Position() : m_pack.offset);
+        }
+        if (m_empty > 0) {
+            --m_empty;
+            empty = true;
+        } else if (m_held) {
+            m_held = false;
+            m_end = m_pack.offset + static_cast<long long>(m_pack.bytes.size());
+            m_room = static_cast<long long>(kVcdPackBytes - m_pack.bytes.size());
+            pack = std::move(m_pack);
+        } else {
+            return 0;
+        }
+        ++m_sectors;
+        return 1;
+    }
+    const CMpegPackReader& Reader() const { return m_reader; }
+    long Sectors() const { return m_sectors; }
+
+private:
+    long long EmptyBefore(long long offset) const {
+        const long long zeros = offset - m_end - m_room;
+        return zeros > 0 ? zeros / static_cast<long long>(kVcdPackBytes) : 0;
+    }
+
+    CMpegPackReader m_reader;
+    MpegPack m_pack;
+    bool m_held = false;  // m_pack is the next pack, behind m_empty empty sectors
+    bool m_ended = false; // the reader is at the end; m_empty are the stream's last sectors
+    long long m_empty = 0;
+    long long m_end = 0;  // where the last pack handed out ends
+    long long m_room = 0; // the bytes its sector has left
+    long m_sectors = 0;
+};
+
 // One MPEG track as the disc holds it: 2336-byte Mode 2 Form 2 blocks (sub-header, 2324 bytes,
 // EDC) of the front margin, the packs and the rear margin.
 class CVcdSequenceTrack final : public CTrack {
 public:
-    // fileNumber: the track's among the MPEG tracks, from 1.
-    CVcdSequenceTrack(CMPEGTrack* source, long packs, int fileNumber)
-        : m_source(source), m_packs(packs), m_fileNumber(fileNumber) {}
+    // fileNumber: the track's among the MPEG tracks, from 1; streamSectors: the stream's
+    // sectors (CVcdSectorWalk).
+    CVcdSequenceTrack(CMPEGTrack* source, long streamSectors, int fileNumber)
+        : m_source(source), m_streamSectors(streamSectors), m_fileNumber(fileNumber) {}
     int FileNumber() const { return m_fileNumber; }
 
-    // The sectors of the track's AVSEQ file: the margins and the packs.
-    long Sectors() const { return kVcdFrontMargin + m_packs + kVcdRearMargin; }
+    // The sectors of the track's AVSEQ file: the margins and the stream's.
+    long Sectors() const { return kVcdFrontMargin + m_streamSectors + kVcdRearMargin; }
     // The track's sectors from index 1 on: the file's, and behind the last track of the disc the
     // postgap that a data track before the lead-out has.
     long TrackSectors() const { return Sectors() + (m_last ? kVcdPostgap : 0); }
@@ -98,9 +154,8 @@ public:
         if (!m_file)
             return -1;
         PFile* file = m_file.get();
-        m_reader = std::make_unique<CMpegPackReader>(
-            [file](void* buf, unsigned len, unsigned* got) { return file->Read(buf, len, got); },
-            kVcdPackBytes);
+        m_walk = std::make_unique<CVcdSectorWalk>(
+            [file](void* buf, unsigned len, unsigned* got) { return file->Read(buf, len, got); });
         m_index = -kVcdPregap;
         m_used = kBlockBytes;
         return 0;
@@ -123,7 +178,7 @@ public:
         return 0;
     }
     int Close() override {
-        m_reader.reset();
+        m_walk.reset();
         m_file.reset();
         return 0;
     }
@@ -149,29 +204,33 @@ private:
     bool NextBlock() {
         std::memset(m_block, 0, sizeof m_block);
         unsigned char kind[4] = {static_cast<unsigned char>(m_fileNumber), 0, kEmptyMode, 0};
-        const long pack = m_index - kVcdFrontMargin;
+        const long sector = m_index - kVcdFrontMargin;
         if (m_index < 0 || m_index >= Sectors()) {
             // The pregap and the postgap belong to no file and to no real-time stream.
             kind[0] = 0;
             kind[2] = kForm2;
-        } else if (pack >= 0 && pack < m_packs) {
+        } else if (sector >= 0 && sector < m_streamSectors) {
             MpegPack read;
+            bool empty = false;
             // The file was read through in Prepare; one that changed since is not written: it
-            // must give the packs counted there, and end behind the last of them (packs added
+            // must give the sectors counted there, and end behind the last of them (packs added
             // since would be left off the disc).
             MpegPack beyond;
-            if (!m_reader || m_reader->Next(read) != 1 || read.bytes.size() > kVcdPackBytes ||
-                (pack == m_packs - 1 && m_reader->Next(beyond) != 0)) {
+            bool beyondEmpty = false;
+            if (!m_walk || m_walk->Next(read, empty) != 1 || read.bytes.size() > kVcdPackBytes ||
+                (sector == m_streamSectors - 1 && m_walk->Next(beyond, beyondEmpty) != 0)) {
                 const std::string detail = FileNameOf(m_file.get()) + " changed since it was read";
                 new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
                 return false;
             }
-            std::memcpy(m_block + kSubHeaderBytes, read.bytes.data(), read.bytes.size());
+            if (!empty)
+                std::memcpy(m_block + kSubHeaderBytes, read.bytes.data(), read.bytes.size());
             // A pack that carries a stream's system header belongs to that stream: a reader of
             // the disc takes it as part of the stream, and the stream comes back whole.
-            const bool video =
-                read.videoPackets > 0 || (read.audioPackets == 0 && read.systemHeaderVideo);
-            const bool audio = !video && (read.audioPackets > 0 || read.systemHeaderAudio);
+            const bool video = !empty && (read.videoPackets > 0 ||
+                                          (read.audioPackets == 0 && read.systemHeaderVideo));
+            const bool audio =
+                !empty && !video && (read.audioPackets > 0 || read.systemHeaderAudio);
             if (video) {
                 kind[1] = kVideoChannel;
                 kind[2] = kVideoMode;
@@ -181,7 +240,7 @@ private:
                 kind[2] = kAudioMode;
                 kind[3] = kAudioCoding;
             }
-            if (pack == m_packs - 1)
+            if (sector == m_streamSectors - 1)
                 kind[2] |= kEndOfRecord;
         } else if (m_index == Sectors() - 1) {
             kind[2] |= kEndOfFile;
@@ -198,14 +257,14 @@ private:
     }
 
     CMPEGTrack* m_source;
-    long m_packs;
+    long m_streamSectors;
     int m_fileNumber;
     bool m_last = false;
     int m_writeMode = TRM_DATA_MODE2_2336;
     CTrack* m_next = nullptr;
     std::unique_ptr<PFile> m_file;
-    std::unique_ptr<CMpegPackReader> m_reader;
-    long m_index = 0; // from -kVcdPregap: the pregap, then the margins and packs
+    std::unique_ptr<CVcdSectorWalk> m_walk;
+    long m_index = 0; // from -kVcdPregap: the pregap, then the margins and the stream
     int m_used = kBlockBytes;
     unsigned char m_block[kBlockBytes] = {};
 };
@@ -255,7 +314,7 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
     }
 
     // Every MPEG file is read through once: it must be an MPEG-1 system stream whose packs fit
-    // a sector each, and its pack count is its track's length.
+    // a sector each, and its sectors (packs and empty sectors) are its track's length.
     for (CTrack* track = m_vcd->GetFirstTrack(kCompilationMpeg); track;
          track = m_vcd->GetNextTrack(kCompilationMpeg, track)) {
         CMPEGTrack* mpeg = AsMpeg(track);
@@ -269,35 +328,35 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
         const std::string name = FileNameOf(f);
         int size = -1;
         f->GetSize(&size);
-        int packs = 0;
+        long sectors = 0;
         for (const ReadStream& read : m_read)
             if (read.track == mpeg && read.size == size && read.size >= 0 && read.name == name)
-                packs = read.packs;
-        if (packs == 0) {
-            CMpegPackReader reader(
-                [f](void* buf, unsigned len, unsigned* got) { return f->Read(buf, len, got); },
-                kVcdPackBytes);
+                sectors = read.sectors;
+        if (sectors == 0) {
+            CVcdSectorWalk walk(
+                [f](void* buf, unsigned len, unsigned* got) { return f->Read(buf, len, got); });
             MpegPack pack;
+            bool empty = false;
             int result = 0;
             // A long file keeps the window answering, and the run can be cancelled while it is
             // read.
-            while ((result = reader.Next(pack)) == 1) {
-                if (progress && (reader.PackCount() & 1023) == 0) {
+            while ((result = walk.Next(pack, empty)) == 1) {
+                if (progress && (walk.Sectors() & 1023) == 0) {
                     progress->PumpMessages();
                     if (progress->IsCancelled())
                         return kVcdUserAbort;
                 }
             }
-            if (result != 0 || reader.PackCount() == 0) {
-                const std::string detail = name + " " + MpegFaultText(reader.Fault());
+            if (result != 0 || walk.Reader().PackCount() == 0) {
+                const std::string detail = name + " " + MpegFaultText(walk.Reader().Fault());
                 new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
                 return kVcdBadMpeg;
             }
-            packs = reader.PackCount();
-            m_read.push_back({mpeg, name, size, packs});
+            sectors = walk.Sectors();
+            m_read.push_back({mpeg, name, size, sectors});
         }
-        auto sequence =
-            std::make_unique<CVcdSequenceTrack>(mpeg, packs, static_cast<int>(m_tracks.size()) + 1);
+        auto sequence = std::make_unique<CVcdSequenceTrack>(mpeg, sectors,
+                                                            static_cast<int>(m_tracks.size()) + 1);
         if (!m_tracks.empty()) {
             m_tracks.back()->SetNext(sequence.get());
             m_tracks.back()->SetLast(false);

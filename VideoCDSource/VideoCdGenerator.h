@@ -7,7 +7,8 @@
 //             their MPEG tracks
 //   track n+1 the n-th MPEG file in Mode 2 Form 2: a pregap of 150 empty sectors, a front
 //             margin of 30 empty sectors, one sector per MPEG pack (2324 bytes of the pack,
-//             zeros behind it), a rear margin of 45 empty sectors
+//             zeros behind it) and an empty sector for each sector's worth of zeros that the
+//             stream keeps between its packs, a rear margin of 45 empty sectors
 //
 // Sub-headers of the MPEG tracks (file 1): a video pack channel 1, sub-mode 0x62, coding 0x0F;
 // an audio pack channel 1, sub-mode 0x64, coding 0x7F; an empty sector or a pack without
@@ -39,8 +40,8 @@ public:
     CVideoCdGenerator();
     ~CVideoCdGenerator() override;
 
-    // Reads every MPEG file through (one sector a pack), lays the ISO part out around the
-    // tracks and fills the entries table.
+    // Reads every MPEG file through (one sector a pack or a sector's worth of zeros), lays the ISO
+    // part out around the tracks and fills the entries table.
     int Prepare(CBurnProgress* progress, CCompilationInterface* compilation, CTransfer* transfer,
                 unsigned long capacity) override;
     // Renders the ISO track, then writes the disc disc-at-once.
@@ -80,13 +81,13 @@ private:
     long m_isoBlocks = 0;
     bool m_prepared = false;
     // The streams read through in this generator's life, by their track, file name and size,
-    // with their pack counts: a burn asks for the size (each question a run of its own) before
+    // with their sector counts: a burn asks for the size (each question a run of its own) before
     // it prepares, and a stream of the same name and size is not read through again.
     struct ReadStream {
         const CMPEGTrack* track;
         std::string name;
         int size;
-        int packs;
+        long sectors;
     };
     std::vector<ReadStream> m_read;
 };

@@ -84,6 +84,9 @@ public:
     long long FaultOffset() const { return m_faultOffset; }
     // Packs read so far.
     int PackCount() const { return m_packs; }
+    // The stream offset of the first byte not yet taken; at the end of the stream, its length
+    // (with the zeros behind its last pack).
+    long long Position() const { return m_consumed + static_cast<long long>(m_pos); }
 
 private:
     // Makes count bytes from m_pos available; false when the data ends sooner (or a read fails,

@@ -346,30 +346,38 @@ std::vector<std::string> SubHeaders(const fs::path& bin, long from) {
     return found;
 }
 
-// The same MPEG files, a PAL and an NTSC stream, as Kelo's disc and as vcdimager's: vcd-info
-// finds the same tracks, entries, PAL flags and AVSEQ files on both, and vcdxrip gives back
-// each stream byte for byte from either disc. From the first MPEG track's pregap to the end of
-// the disc every sector carries the sub-header vcdimager gives it: the pregaps, margins and
-// postgap, each stream's system headers, video and audio packs, the end of its record and file.
+// The same MPEG files, a PAL and an NTSC stream, and a PAL stream without sound and one without
+// picture (which ffmpeg lays out with an empty sector wherever the missing stream's pack would
+// be, to keep the rate of 75 sectors a second), as Kelo's disc and as vcdimager's: vcd-info
+// finds the same tracks, entries, PAL flags and AVSEQ files on both, and vcdxrip gives back the
+// same streams from either disc, the first two byte for byte as their sources. From the first
+// MPEG track's pregap to the end of the disc every sector carries the sub-header vcdimager gives
+// it: the pregaps, margins and postgap, each stream's system headers, video and audio packs and
+// empty sectors, the end of its record and file.
 TEST_F(VcdBurnTest, TheDiscReadsAsVcdimagersDiscOfTheSameStreams) {
     ASSERT_TRUE(kelotest::HaveTool("vcdimager") && kelotest::HaveTool("vcdxrip"));
     Add(vcdtest::MakeVcdStream(m_dir, "pal.mpg", "pal-vcd", 3, 440));
     Add(vcdtest::MakeVcdStream(m_dir, "ntsc.mpg", "ntsc-vcd", 2, 660));
+    Add(vcdtest::MakeVcdStream(m_dir, "mute.mpg", "pal-vcd", 2, 440, "-an"));
+    Add(vcdtest::MakeVcdStream(m_dir, "sound.mpg", "pal-vcd", 2, 550, "-vn"));
     const Bytes image = WriteImage();
     ASSERT_FALSE(image.empty());
     ASSERT_FALSE(ToBinCue(image).empty());
-    const kelotest::ToolResult made = kelotest::RunTool(
-        "cd " + kelotest::Quote(m_dir.Str()) +
-        " && vcdimager -t vcd2 -c reference.cue -b reference.bin pal.mpg ntsc.mpg 2>&1");
+    const kelotest::ToolResult made =
+        kelotest::RunTool("cd " + kelotest::Quote(m_dir.Str()) +
+                          " && vcdimager -t vcd2 -c reference.cue -b reference.bin pal.mpg "
+                          "ntsc.mpg mute.mpg sound.mpg 2>&1");
     ASSERT_EQ(made.exitCode, 0) << made.output;
 
     const VcdFacts kelo = ReadVcd(m_dir.Path(), "vcd.cue");
     const VcdFacts reference = ReadVcd(m_dir.Path(), "reference.cue");
-    EXPECT_EQ(kelo.tracks.size(), 3u) << kelo.output;
+    EXPECT_EQ(kelo.tracks.size(), 5u) << kelo.output;
     EXPECT_EQ(kelo.tracks.size(), reference.tracks.size()) << reference.output;
     EXPECT_EQ(kelo.entries, reference.entries) << kelo.output << reference.output;
     EXPECT_EQ(kelo.palFlags, reference.palFlags);
-    EXPECT_EQ(kelo.palFlags.find('1'), kelo.palFlags.rfind('1')) << "the PAL stream's flag alone";
+    const std::size_t firstFlag = kelo.palFlags.find_first_not_of(' ');
+    EXPECT_EQ(kelo.palFlags.substr(std::min(firstFlag, kelo.palFlags.size()), 8), "10100000")
+        << "the PAL streams' flags, not the NTSC stream's or the pictureless one's";
     EXPECT_EQ(kelo.files, reference.files);
     ASSERT_GE(kelo.tracks.size(), 2u);
     ASSERT_GE(reference.tracks.size(), 2u);
@@ -389,13 +397,23 @@ TEST_F(VcdBurnTest, TheDiscReadsAsVcdimagersDiscOfTheSameStreams) {
             kelotest::RunTool("cd " + kelotest::Quote(out.string()) + " && vcdxrip --cue-file=" +
                               kelotest::Quote((m_dir / cue).string()) + " -p 2>&1");
         EXPECT_EQ(rip.exitCode, 0) << rip.output;
-        for (std::size_t i = 0; i < m_sources.size(); ++i) {
+        // The ripper leaves the empty sectors out: the streams with them come back as their
+        // packs alone, the same from both discs.
+        for (std::size_t i = 0; i < 2; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "avseq%02zu.mpg", i + 1);
             EXPECT_TRUE(kelotest::ReadFileBytes(out / name) ==
                         kelotest::ReadFileBytes(m_sources[i]))
                 << name << " differs from " << m_sources[i];
         }
+    }
+    for (std::size_t i = 0; i < m_sources.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "avseq%02zu.mpg", i + 1);
+        const Bytes ours = kelotest::ReadFileBytes(m_dir / "kelo-rip" / name);
+        EXPECT_FALSE(ours.empty()) << name;
+        EXPECT_TRUE(ours == kelotest::ReadFileBytes(m_dir / "reference-rip" / name))
+            << name << " differs between the discs";
     }
 }
 

@@ -64,17 +64,18 @@ inline std::string WriteBytes(const kelotest::TempDir& dir, const std::string& n
 }
 
 // A Video-CD stream of ffmpeg ("pal-vcd" or "ntsc-vcd") of seconds seconds of a test picture
-// and a tone; "" when ffmpeg failed.
+// and a tone; "" when ffmpeg failed. streams: "-an" leaves the tone out, "-vn" the picture.
 inline std::string MakeVcdStream(const kelotest::TempDir& dir, const std::string& name,
-                                 const std::string& target, int seconds, int tone) {
+                                 const std::string& target, int seconds, int tone,
+                                 const std::string& streams = "") {
     const std::string path = (dir / name).string();
     const int rate = target == "ntsc-vcd" ? 30 : 25;
     const kelotest::ToolResult made =
         kelotest::RunTool("ffmpeg -loglevel error -nostdin -y -f lavfi -i testsrc=duration=" +
                           std::to_string(seconds) + ":size=352x240:rate=" + std::to_string(rate) +
                           " -f lavfi -i sine=frequency=" + std::to_string(tone) +
-                          ":duration=" + std::to_string(seconds) + " -target " + target + " " +
-                          kelotest::Quote(path) + " 2>&1");
+                          ":duration=" + std::to_string(seconds) + " " + streams + " -target " +
+                          target + " " + kelotest::Quote(path) + " 2>&1");
     return made.exitCode == 0 ? path : std::string();
 }
 
