@@ -3,7 +3,7 @@
 // rest is the stream, read with the Video-CD pack limit. Every pack the reader gives must be a
 // piece of the input at its offset, start with a pack start, keep to the limit and follow the one
 // before with only zero stuffing between them; a walk ends at the end or at a fault, and the walk
-// must not take more packs than the input could hold.
+// must not take more packs than the input could hold; a walk to the end has taken every byte.
 #include "mpeg/MpegPackReader.h"
 
 #include <algorithm>
@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 reader.FaultOffset() <= static_cast<long long>(length));
     } else {
         Require(result == 0 && reader.Fault() == MpegFault::kNone && packs > 0);
+        // At the end every byte was taken: the zeros behind the last pack count.
+        Require(reader.Position() == static_cast<long long>(length));
     }
     // The answer stays.
     Require(reader.Next(pack) == result);
