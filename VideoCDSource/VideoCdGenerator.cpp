@@ -337,18 +337,22 @@ int CVideoCdGenerator::Prepare(CBurnProgress* progress, CCompilationInterface* c
                 [f](void* buf, unsigned len, unsigned* got) { return f->Read(buf, len, got); });
             MpegPack pack;
             bool empty = false;
+            bool media = false;
             int result = 0;
             // A long file keeps the window answering, and the run can be cancelled while it is
             // read.
             while ((result = walk.Next(pack, empty)) == 1) {
+                media = media || (!empty && (pack.videoPackets > 0 || pack.audioPackets > 0));
                 if (progress && (walk.Sectors() & 1023) == 0) {
                     progress->PumpMessages();
                     if (progress->IsCancelled())
                         return kVcdUserAbort;
                 }
             }
-            if (result != 0 || walk.Reader().PackCount() == 0) {
-                const std::string detail = name + " " + MpegFaultText(walk.Reader().Fault());
+            // A stream of headers and padding alone would be a track with nothing to play.
+            if (result != 0 || !media) {
+                const MpegFault fault = result != 0 ? walk.Reader().Fault() : MpegFault::kNoMedia;
+                const std::string detail = name + " " + MpegFaultText(fault);
                 new CVideoCdError(kVideoCdSourceName, __LINE__, kVcdBadMpeg, detail.c_str());
                 return kVcdBadMpeg;
             }

@@ -282,6 +282,8 @@ const char* MpegFaultText(MpegFault fault) {
         return "has packs larger than a Video-CD sector holds";
     case MpegFault::kReadFailed:
         return "cannot be read";
+    case MpegFault::kNoMedia:
+        return "holds neither video nor audio";
     }
     return "is not an MPEG-1 system stream";
 }

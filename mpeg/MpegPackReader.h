@@ -38,6 +38,9 @@ enum class MpegFault : int {
     kTruncated,     // the data ends inside a pack header or packet
     kPackTooLarge,  // a pack longer than the caller's limit
     kReadFailed,    // the file could not be read
+    // Found by the callers that walk a whole stream, not by the reader: packs without a single
+    // video or audio packet (headers and padding alone).
+    kNoMedia,
 };
 
 // The stream ids of ISO/IEC 11172-1 that the reader tells apart.

@@ -21,7 +21,7 @@ namespace {
 constexpr int kPacksChecked = 64;
 
 // The first packs of the file: kNone when they are those of an MPEG-1 system stream whose packs
-// fit Video-CD sectors.
+// fit Video-CD sectors, and that has video or audio in them or goes on behind them.
 MpegFault CheckStreamOpening(PFile& file) {
     if (file.Seek(kPFileBegin, 0) != 0)
         return MpegFault::kReadFailed;
@@ -29,12 +29,15 @@ MpegFault CheckStreamOpening(PFile& file) {
         [&file](void* buf, unsigned len, unsigned* got) { return file.Read(buf, len, got); },
         kVcdPackBytes);
     MpegPack pack;
-    for (int i = 0; i < kPacksChecked; ++i) {
-        const int result = reader.Next(pack);
-        if (result != 1)
-            break;
+    bool media = false;
+    int result = 1;
+    for (int i = 0; i < kPacksChecked && result == 1; ++i) {
+        result = reader.Next(pack);
+        media = media || (result == 1 && (pack.videoPackets > 0 || pack.audioPackets > 0));
     }
     file.Seek(kPFileBegin, 0);
+    if (result == 0 && !media)
+        return MpegFault::kNoMedia;
     return reader.Fault();
 }
 

@@ -148,6 +148,11 @@ TEST_F(MpegDocTest, FilesThatAreNoMpeg1SystemStreamAreNamedAndLeftOut) {
     std::vector<std::uint8_t> bigPack =
         kelotest::ReadFileBytes(vcdtest::MakeStream(m_dir, "tmp.mpg", 3000));
     bigPack[16] = 0x0A; // the first packet now runs 256 bytes past the end of a sector
+    // Two packs of padding: an MPEG-1 system stream with nothing to play.
+    std::vector<std::uint8_t> padding =
+        kelotest::ReadFileBytes(vcdtest::MakeStream(m_dir, "tmp.mpg", 2 * 2324));
+    for (std::size_t id = 15; id < padding.size(); id += 2324)
+        padding[id] = 0xBE;
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -160,6 +165,7 @@ TEST_F(MpegDocTest, FilesThatAreNoMpeg1SystemStreamAreNamedAndLeftOut) {
         {"notes.txt", text, "'notes.txt' is not an MPEG-1 system stream."},
         {"empty.mpg", {}, "'empty.mpg' is empty."},
         {"big.mpg", bigPack, "'big.mpg' has packs larger than a Video-CD sector holds."},
+        {"padding.mpg", padding, "'padding.mpg' holds neither video nor audio."},
     };
     const std::string good = vcdtest::MakeStream(m_dir, "good.mpg", 5000);
     for (const auto& c : cases) {

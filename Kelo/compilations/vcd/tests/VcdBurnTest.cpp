@@ -457,6 +457,24 @@ TEST_F(VcdBurnTest, AnMpegFileDamagedSinceItWasAddedStopsTheWriteBeforeItStarts)
     m_doc.OnBurnFinished(0);
 }
 
+// A stream of padding packs alone, longer than the list looks at when the file is added, stops
+// the write in Prepare with a record that names it: its track would have nothing to play.
+TEST_F(VcdBurnTest, AStreamWithoutVideoOrAudioStopsTheWriteBeforeItStarts) {
+    Bytes bytes = kelotest::ReadFileBytes(vcdtest::MakeStream(m_dir, "tmp.mpg", 2324 * 100));
+    for (std::size_t id = 15; id < bytes.size(); id += 2324)
+        bytes[id] = 0xBE; // each pack's packet becomes padding
+    Add(vcdtest::WriteBytes(m_dir, "padding.mpg", bytes));
+    ASSERT_STREQ(m_doc.GetGeneratorName(), "VIDEOCDSOURCE.DLL");
+    CTrackGenerator* generator = GeneratorLibrary::Get().open();
+    kelotest::NullProgress progress;
+    EXPECT_EQ(generator->Prepare(&progress, m_doc.GetInterface(), nullptr, 360000), -3);
+    EXPECT_NE(ErrorList().find("padding.mpg holds neither video nor audio"), std::string::npos)
+        << ErrorList();
+    generator->Cleanup(&progress);
+    GeneratorLibrary::Get().close(generator);
+    m_doc.OnBurnFinished(0);
+}
+
 // A burn asks for the size before it prepares: a stream read through for the size is not read
 // again unless it changed, and one cut since is read again and stops the write, named.
 TEST_F(VcdBurnTest, AnMpegFileCutAfterTheSizeQuestionStopsTheWrite) {
