@@ -111,6 +111,18 @@ int CMpegPackReader::AtEnd() {
     return 0;
 }
 
+int CMpegPackReader::FailOpening(long long start) {
+    // A stream with something in front of it (a header of another format, the tail of a cut
+    // pack) is told from what is no MPEG at all, within the first piece of the data.
+    if (!Need(kInputBytes) && m_fault != MpegFault::kNone)
+        return -1;
+    const std::span<const std::uint8_t> b(m_buffer);
+    for (std::size_t at = 1; at + 5 <= b.size(); ++at)
+        if (IsStartCode(b, at) && b[at + 3] == kMpegPackStart && (b[at + 4] & 0xF1) == 0x21)
+            return Fail(MpegFault::kLeadingBytes, start + static_cast<long long>(at));
+    return Fail(MpegFault::kNotMpeg, start);
+}
+
 void CMpegPackReader::Compact() {
     m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(m_pos));
     m_consumed += static_cast<long long>(m_pos);
@@ -154,13 +166,13 @@ int CMpegPackReader::Next(MpegPack& pack) {
         if (m_fault != MpegFault::kNone)
             return -1;
         if (m_packs == 0)
-            return Fail(m_buffer.empty() ? MpegFault::kEmpty : MpegFault::kNotMpeg, start);
+            return m_buffer.empty() ? Fail(MpegFault::kEmpty, start) : FailOpening(start);
         return AtEnd();
     }
     std::span<const std::uint8_t> b(m_buffer);
     std::uint8_t code = 0;
     if (!IsStartCode(b, 0) || !ReadU8(b, 3, code))
-        return Fail(m_packs == 0 ? MpegFault::kNotMpeg : MpegFault::kBadPacket, start);
+        return m_packs == 0 ? FailOpening(start) : Fail(MpegFault::kBadPacket, start);
     if (code == kMpegEndCode && m_packs > 0) {
         m_pos = 4;
         return AtEnd();
@@ -168,8 +180,8 @@ int CMpegPackReader::Next(MpegPack& pack) {
     if (code != kMpegPackStart) {
         if (m_packs > 0)
             return Fail(MpegFault::kBadPacket, start);
-        return Fail(code == kMpegSequenceHeader ? MpegFault::kElementary : MpegFault::kNotMpeg,
-                    start);
+        return code == kMpegSequenceHeader ? Fail(MpegFault::kElementary, start)
+                                           : FailOpening(start);
     }
 
     if (!Need(5))
@@ -284,6 +296,8 @@ const char* MpegFaultText(MpegFault fault) {
         return "cannot be read";
     case MpegFault::kNoMedia:
         return "holds neither video nor audio";
+    case MpegFault::kLeadingBytes:
+        return "has other bytes before its first MPEG-1 pack";
     }
     return "is not an MPEG-1 system stream";
 }

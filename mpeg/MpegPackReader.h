@@ -7,7 +7,8 @@
 // accepts before anything is read for it, and nothing is allocated from a length in the file:
 // the reader holds at most one pack (the caller's limit) and one packet header. A stream that is
 // not an MPEG-1 system stream (an MPEG-2 program stream, a bare video stream, anything else) is
-// refused at its first bytes with a fault that says which it is.
+// refused at its first bytes with a fault that says which it is; one with other bytes in front
+// of its first pack is told apart from them.
 //
 // Stream layout read here:
 //   pack      00 00 01 BA, 8 bytes: '0010' SCR[32..30] 1, SCR[29..15] 1, SCR[14..0] 1,
@@ -41,6 +42,9 @@ enum class MpegFault : int {
     // Found by the callers that walk a whole stream, not by the reader: packs without a single
     // video or audio packet (headers and padding alone).
     kNoMedia,
+    // Other bytes before the first pack: an MPEG-1 pack starts further in (FaultOffset) within
+    // the first kInputBytes.
+    kLeadingBytes,
 };
 
 // The stream ids of ISO/IEC 11172-1 that the reader tells apart.
@@ -106,6 +110,9 @@ private:
     int SkipStuffing();
     // After the end code or at the end of the data: only zero bytes may follow.
     int AtEnd();
+    // The fault of a stream whose first bytes are no pack start: kLeadingBytes at an MPEG-1
+    // pack further in, else kNotMpeg.
+    int FailOpening(long long start);
 
     ReadFn m_read;
     // The stream read ahead of the parser, a piece at a time: a read of a pack's few kilobytes

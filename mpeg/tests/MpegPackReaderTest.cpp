@@ -194,6 +194,15 @@ TEST(MpegPackReader, RefusesWhatIsNoMpeg1SystemStreamAndDamagedStreams) {
 
     Bytes endCodeFirst = kEndCode;
 
+    // A stream behind bytes of something else, an MPEG-2 one behind them, a pack start without
+    // the MPEG-1 marker bits.
+    Bytes junkFirst = {'J', 'U', 'N', 'K', 0x00, 0x00, 0x01};
+    junkFirst += PackHeader(0);
+    junkFirst += Packet(0xE0, 10);
+    Bytes junkBeforeMpeg2 = {'J', 'U', 'N', 'K'};
+    junkBeforeMpeg2 += mpeg2;
+    Bytes junkBeforeStartCode = {'J', 'U', 'N', 'K', 0x00, 0x00, 0x01, 0xBA};
+
     const struct {
         const char* name;
         Bytes stream;
@@ -205,6 +214,9 @@ TEST(MpegPackReader, RefusesWhatIsNoMpeg1SystemStreamAndDamagedStreams) {
         {"MPEG-2 program stream", mpeg2, MpegFault::kMpeg2},
         {"video elementary stream", elementary, MpegFault::kElementary},
         {"end code before any pack", endCodeFirst, MpegFault::kNotMpeg},
+        {"bytes before the first pack", junkFirst, MpegFault::kLeadingBytes},
+        {"bytes before an MPEG-2 pack", junkBeforeMpeg2, MpegFault::kNotMpeg},
+        {"bytes before a pack start code alone", junkBeforeStartCode, MpegFault::kNotMpeg},
         {"pack header marker bit", badMarker, MpegFault::kBadPackHeader},
         {"pack header cut", cutHeader, MpegFault::kTruncated},
         {"packet cut", cutPacket, MpegFault::kTruncated},
@@ -223,6 +235,8 @@ TEST(MpegPackReader, RefusesWhatIsNoMpeg1SystemStreamAndDamagedStreams) {
         }
         EXPECT_STRNE(MpegFaultText(c.fault), MpegFaultText(MpegFault::kNone));
     }
+    // The offset says where the first pack starts.
+    EXPECT_EQ(WalkStream(junkFirst, 3).faultOffset, 7);
 }
 
 TEST(MpegPackReader, APacketLengthIsCheckedAgainstTheLimitBeforeItIsRead) {

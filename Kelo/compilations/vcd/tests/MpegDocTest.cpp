@@ -153,6 +153,10 @@ TEST_F(MpegDocTest, FilesThatAreNoMpeg1SystemStreamAreNamedAndLeftOut) {
         kelotest::ReadFileBytes(vcdtest::MakeStream(m_dir, "tmp.mpg", 2 * 2324));
     for (std::size_t id = 15; id < padding.size(); id += 2324)
         padding[id] = 0xBE;
+    std::vector<std::uint8_t> junk = {'J', 'U', 'N', 'K'};
+    const std::vector<std::uint8_t> stream =
+        kelotest::ReadFileBytes(vcdtest::MakeStream(m_dir, "tmp.mpg", 3000));
+    junk.insert(junk.end(), stream.begin(), stream.end());
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -166,6 +170,7 @@ TEST_F(MpegDocTest, FilesThatAreNoMpeg1SystemStreamAreNamedAndLeftOut) {
         {"empty.mpg", {}, "'empty.mpg' is empty."},
         {"big.mpg", bigPack, "'big.mpg' has packs larger than a Video-CD sector holds."},
         {"padding.mpg", padding, "'padding.mpg' holds neither video nor audio."},
+        {"junk.mpg", junk, "'junk.mpg' has other bytes before its first MPEG-1 pack."},
     };
     const std::string good = vcdtest::MakeStream(m_dir, "good.mpg", 5000);
     for (const auto& c : cases) {
