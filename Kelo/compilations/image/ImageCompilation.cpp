@@ -52,6 +52,11 @@ bool CueAddress(const BYTE* entry, int& blocks) {
     return true;
 }
 
+// The blocks of a track of that many bytes, the last one counted when the bytes end inside it.
+LONG WholeBlocks(std::int64_t bytes, int blockSize) {
+    return static_cast<LONG>((std::max<std::int64_t>(bytes, 0) + blockSize - 1) / blockSize);
+}
+
 int TrackModeGroup(int mode) {
     switch (mode) {
     case TRM_AUDIO_NOPRE:
@@ -508,8 +513,10 @@ int CImageCompilation::DeriveTrackInfo() {
         track.indexLength[0] = kDefaultPregap;
         int size = 0;
         item->GetSizeInBytes(&size);
-        // Mode 4 has no block size of its own; the foreign settings give it one.
-        track.indexLength[1] = track.blockSize > 0 ? size / track.blockSize : 0;
+        // Mode 4 has no block size of its own; the foreign settings give it one. A track that
+        // ends inside a block (an ISO image not cut to whole sectors) keeps that block: the
+        // transfer fills its rest with zeros, where a count of whole blocks left its bytes out.
+        track.indexLength[1] = track.blockSize > 0 ? WholeBlocks(size, track.blockSize) : 0;
         if (mode == TRM_DATA_MODE2_2336 || mode == TRM_DATA_RAW_MODE2)
             xa = true;
     }
@@ -740,7 +747,7 @@ int CImageCompilation::ApplyForeignSettings(const FOREIGNIMAGESETTINGS* settings
     track.flags = static_cast<WORD>(settings->scrambled | settings->swapped);
     track.control = static_cast<BYTE>(GetImageTrackMode(mode)->control);
     if (mode == TRM_DATA_IDENTIFY_MODE1OR2)
-        track.indexLength[1] = static_cast<LONG>(net / static_cast<std::uint32_t>(blockSize));
+        track.indexLength[1] = WholeBlocks(net, blockSize);
     return 0;
 }
 

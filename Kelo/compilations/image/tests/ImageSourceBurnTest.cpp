@@ -99,6 +99,37 @@ TEST_F(ImageSourceBurnTest, ForeignIsoDescribedAsModeOneIsWrittenUnchanged) {
     EXPECT_EQ(list(data), list(iso));
 }
 
+// An image that ends inside a sector was burned as its whole sectors alone, and the burn called
+// clean: the bytes of the last, cut sector were left out. They are written, the sector's rest
+// zero.
+TEST_F(ImageSourceBurnTest, IsoEndingInsideASectorKeepsItsLastBytes) {
+    KELO_REQUIRE_TOOL("genisoimage");
+    KELO_REQUIRE_TOOL("isoinfo");
+    const std::string iso = srctest::MakeIso(m_dir, Pattern(900000, 4));
+    ASSERT_FALSE(iso.empty());
+    const std::string listing = RunTool("isoinfo -J -l -i " + Quote(iso) + " 2>&1").output;
+    Bytes isoBytes = kelotest::ReadFileBytes(iso);
+    const std::size_t sectors = isoBytes.size() / 2048;
+    isoBytes.resize(isoBytes.size() + 100, 0x5A);
+    kelotest::WriteFileBytes(iso, isoBytes.data(), isoBytes.size());
+    WinPFile raw(iso.c_str(), kPFileRead);
+    CForeignImageFile view(&raw, 0, 0);
+    CImageCompilation image;
+    ASSERT_TRUE(srctest::DescribeAsMode1(image, &raw, &view));
+    EXPECT_EQ(image.GetItem(0)->TrackInfo().indexLength[1], LONG(sectors + 1));
+    srctest::TakeWriteModes(image, m_recorder.get(), false);
+
+    const std::string out = WriteTo("out.kdg");
+    ASSERT_EQ(srctest::Burn(image, m_transfer, &m_progress), 0) << CKeloError::GetErrorCount();
+    EXPECT_EQ(CKeloError::GetFirst(), nullptr);
+    const Bytes written = kelotest::ReadFileBytes(DataArea(out));
+    ASSERT_EQ(written.size(), (sectors + 1) * 2048);
+    EXPECT_TRUE(std::equal(isoBytes.begin(), isoBytes.end(), written.begin()));
+    EXPECT_TRUE(std::all_of(written.begin() + std::ptrdiff_t(isoBytes.size()), written.end(),
+                            [](unsigned char b) { return b == 0; }));
+    EXPECT_EQ(RunTool("isoinfo -J -l -i " + Quote(out + ".data") + " 2>&1").output, listing);
+}
+
 TEST_F(ImageSourceBurnTest, IsoWrittenAtAddress1000ReadsAtItsNewPlace) {
     KELO_REQUIRE_TOOL("genisoimage");
     KELO_REQUIRE_TOOL("xorriso");
