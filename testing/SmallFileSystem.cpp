@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -27,6 +29,21 @@ SmallFileSystem::SmallFileSystem(const std::filesystem::path& mountPoint, std::s
 SmallFileSystem::~SmallFileSystem() {
     if (m_mounted)
         umount2(m_path.c_str(), MNT_DETACH);
+}
+
+bool SmallFileSystem::MakeAppendOnly() {
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (set) {
+        flags |= FS_APPEND_FL;
+        set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!set)
+        m_problem = std::string("cannot make the folder append-only: ") + std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    return set;
 }
 
 void SmallFileSystem::FillLeaving(std::size_t room) const {

@@ -23,6 +23,10 @@ public:
     const std::string& Problem() const { return m_problem; }
     // Fills the file system with one file until at most room bytes are free.
     void FillLeaving(std::size_t room) const;
+    // Makes the file system's top folder append-only: files are made and written in it, but
+    // none is renamed or removed (a new version of a file is written, and cannot take the old
+    // one's name). False, with Problem, when the flag cannot be set.
+    bool MakeAppendOnly();
 
 private:
     std::filesystem::path m_path;

@@ -203,19 +203,27 @@ int main(int argc, char** argv) {
         engine->SetCopySettings(Settings(engine, o));
         if (o.speed > 0)
             engine->SetReadSpeed(o.speed);
-        auto file = std::make_unique<WinPFile>(LiteralPath(output.Path()).c_str(), kPFileReadWrite);
-        result = output.Made() ? Copy(engine, driver, file.get(), o) : -3;
+        // Without a file beside the output there is nothing to open (the open of no name only
+        // added a record naming no file to the message above).
+        std::unique_ptr<WinPFile> file;
+        if (output.Made())
+            file = std::make_unique<WinPFile>(LiteralPath(output.Path()).c_str(), kPFileReadWrite);
+        result = file ? Copy(engine, driver, file.get(), o) : -3;
         unsound = engine->GetUnsoundBlocks();
         filled = engine->GetFilledBlocks(&firstFilled, &lastFilled);
         engine->Close();
         CloseDiscCopy(engine);
-        if (file->Close() != 0 && result == 0)
+        if (file && file->Close() != 0 && result == 0)
             result = -3;
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-    if (result == 0 && !output.Commit())
+    // A whole copy that cannot take the output's name is no copy: said, as nothing else says it.
+    if (result == 0 && !output.Commit()) {
+        std::fprintf(stderr, "%s: the copy cannot take its place: %s\n", o.output.c_str(),
+                     output.DescribeError().c_str());
         result = -3;
+    }
     // The driver's records belong to its library: they are written and let go before it goes.
     // That the disc is copyrighted is information about the source, not a failure of the copy:
     // it is said beside the log, not in it.
