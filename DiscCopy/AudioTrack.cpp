@@ -196,12 +196,28 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     if (part == 1 && m_output && FlushOutput() == 0 && m_output->GetPosition(&position) == 0)
         partStart = position;
     bool rewound = false;
+    // The unsound blocks before the part, for a part that is read again from its start.
+    const int unsoundBefore = m_unsound;
+    // A block of the part could not be read: the audio behind it has nothing written to be
+    // placed by, so with jitter correction no position behind it is confirmed.
+    bool unplaced = false;
+    // The blocks of the part from its start that are counted unsound already.
+    long countedBlocks = 0;
+    // Counts the blocks that samples [written, written + take) reach and that are not counted.
+    const auto countUnsound = [&](long take) {
+        const long upTo = (written + take + kSamplesPerBlock - 1) / kSamplesPerBlock;
+        if (upTo > countedBlocks) {
+            m_unsound += int(upTo - std::max(countedBlocks, written / kSamplesPerBlock));
+            countedBlocks = upTo;
+        }
+    };
     bool overlap = false;
     // The byte order is checked on the main part's runs until one tells.
     bool orderKnown = part != 1;
     int attempts = 0;
     int overflows = 0;
     long singleUntil = -1;
+    long plainAt = -1;     // a block of single reads whose overlap read failed: read it alone
     int betweenTracks = 0; // blocks in a row that the drive refused as outside a track
     while (written < total) {
         const long block = first + written / kSamplesPerBlock;
@@ -218,15 +234,20 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         // With jitter correction every run after the first is read with overlap and placed by
         // the block written last: a drive a few samples off cannot be told from the audio
         // alone where the audio is noise-like, so no boundary goes unconfirmed.
-        const bool overlapRead =
-            (overlap || jitter) && !m_lastAudio.empty() && block >= singleUntil;
+        // Blocks read one at a time to find the one that fails are placed by overlap as well:
+        // read alone, a jittering drive put each of them a few samples off, unconfirmed.
+        const bool single = block < singleUntil;
+        const bool overlapRead = (overlap || jitter) && !m_lastAudio.empty() && block != plainAt;
         long readStart = block;
         if (overlapRead)
             readStart = std::max(first, block - kOverlapBlocks);
         int count =
             int(std::min<long>(kAudioRunBlocks, (overlapRead ? readLimit : end) - readStart));
-        if (block < singleUntil)
-            count = 1;
+        // One block more than the one to place where the part has it (a drive that lands early
+        // delivers less than the block after the audio it overlaps), none beyond the part: the
+        // blocks behind a track may be link blocks that no drive reads.
+        if (single)
+            count = overlapRead ? int(std::min<long>(block - readStart + 2, end - readStart)) : 1;
         int result = ReadAudioRun(buffer.data(), readStart, count, kind);
         if (result == -4) {
             RECORD(-4);
@@ -250,12 +271,18 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
                 m_driver->LogError(__FILE__, __LINE__, result);
                 return result;
             }
+            if (single && overlapRead) {
+                // The blocks before it were read: this one fails. It is tried alone.
+                plainAt = block;
+                attempts = 0;
+                continue;
+            }
             if (attempts < m_settings.retries) {
                 ++attempts;
                 continue;
             }
             attempts = 0;
-            if (count > 1 || overlapRead) {
+            if (!single && (count > 1 || overlapRead)) {
                 // Find the block that fails, one block at a time from where the part stands.
                 singleUntil = block + std::max(count, 1);
                 overlap = false;
@@ -264,7 +291,10 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             // Silence in place of the block; the next run has nothing to continue.
             const auto writeSilence = [&]() {
                 const std::vector<std::uint8_t> silence(kBlock, 0);
-                const long take = std::min<long>(kSamplesPerBlock, total - written);
+                // The rest of the block where the audio written stands: the next block begins
+                // at its own place.
+                const long take =
+                    std::min<long>(kSamplesPerBlock - written % kSamplesPerBlock, total - written);
                 m_lastAudio.clear();
                 written += take;
                 return Write(silence.data(), unsigned(take * 4));
@@ -296,6 +326,9 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
                 RECORD_AT(-12, block);
             Filled(block);
             ++m_unsound;
+            countedBlocks =
+                std::max(countedBlocks, (written + kSamplesPerBlock) / kSamplesPerBlock);
+            unplaced = unplaced || jitter;
             result = writeSilence();
             if (result != 0)
                 return result;
@@ -308,8 +341,14 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         const std::uint8_t* data = buffer.data();
 
         if (!overlapRead) {
-            long take = std::min<long>(long(count) * kSamplesPerBlock, total - written);
-            result = WriteAudio(data, std::size_t(take) * 4);
+            // The run begins at the block where the audio written stands, perhaps inside it.
+            const long skip = written % kSamplesPerBlock;
+            long take = std::min<long>(long(count) * kSamplesPerBlock - skip, total - written);
+            // Read alone where jitter correction places audio by overlap, or behind a block
+            // that could not be read: the audio's position is not confirmed.
+            if (unplaced || (jitter && single))
+                countUnsound(take);
+            result = WriteAudio(data + std::size_t(skip) * 4, std::size_t(take) * 4);
             if (result != 0)
                 return result;
             written += take;
@@ -363,6 +402,8 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             long from = found + kSamplesPerBlock;
             long take = std::min(samples - from, total - written);
             if (take > 0) {
+                if (unplaced)
+                    countUnsound(take);
                 result = WriteAudio(data + std::size_t(from) * 4, std::size_t(take) * 4);
                 if (result != 0)
                     return result;
@@ -392,7 +433,12 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             overlap = false;
             attempts = 0;
             singleUntil = -1;
+            plainAt = -1;
             m_lastAudio.clear();
+            // What the first reading counted is read again and counted again as it is found.
+            m_unsound = unsoundBefore;
+            unplaced = false;
+            countedBlocks = 0;
             continue;
         }
         if (!m_ignoreAll) {
@@ -413,6 +459,8 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             take = std::min<long>(kSamplesPerBlock, total - written);
         RECORD_AT(-12, block);
         m_unsound += int((take + kSamplesPerBlock - 1) / kSamplesPerBlock);
+        countedBlocks =
+            std::max(countedBlocks, (written + take + kSamplesPerBlock - 1) / kSamplesPerBlock);
         if (from + take <= samples) {
             result = WriteAudio(data + std::size_t(from) * 4, std::size_t(take) * 4);
         } else {

@@ -647,6 +647,57 @@ TEST_F(CopyEngineTest, AudioThatCannotBePlacedIsReadOnceMoreThenReportedAndCount
     EXPECT_GT(reads[0], reads[1]);
 }
 
+// One unreadable block in an audio track read by a drive that jitters, into an image and into a
+// WAV file. The run around it was read again one block at a time, each block alone and so a few
+// samples off, unplaced; and the audio behind the hole, which has nothing written before it to be
+// placed by, went in shifted: up to the whole rest of the track wrong, and one unsound block
+// said. The blocks before the hole are placed by overlap; every block that is not the source's
+// is counted, and the hole is filled and named.
+TEST_F(CopyEngineTest, AnUnreadableAudioBlockLeavesNoAudioUnplacedAndUncounted) {
+    KELO_REQUIRE_TOOL("xorriso");
+    const auto pcm = kelotest::TestAudio(40, 4);
+    InsertDisc(MakeIso(), {{pcm}});
+    constexpr int kHole = 20; // the track's block that no read gets past
+    m_disc->SetUnreadable(m_disc->Tracks()[1].start + kHole);
+    for (int jitter : {5, -5}) {
+        m_recorder->SetAudioJitter(jitter);
+        for (bool wave : {false, true}) {
+            SCOPED_TRACE(std::string(wave ? "WAV" : "image") + ", jitter " +
+                         std::to_string(jitter));
+            CKeloError::ClearErrors();
+            const std::string path = (m_dir / (wave ? "hole.wav" : "hole.kdg")).string();
+            ASSERT_EQ(wave ? CopyWave(1, path) : CopyImage(path), 0) << ErrorList();
+            const std::vector<BYTE> file = kelotest::ReadFileBytes(path);
+            const std::size_t audio = wave ? 44 : DaoTrackField(ReadFooter(file), 1, 22);
+            ASSERT_GE(file.size(), audio + pcm.size());
+            int wrong = 0;
+            for (std::size_t b = 0; b < pcm.size() / 2352; ++b) {
+                const bool same = std::equal(pcm.begin() + std::ptrdiff_t(b * 2352),
+                                             pcm.begin() + std::ptrdiff_t((b + 1) * 2352),
+                                             file.begin() + std::ptrdiff_t(audio + b * 2352));
+                // The block before the hole may be read alone (the run that would place it
+                // holds the hole); those before it are placed.
+                if (b + 1 < kHole) {
+                    EXPECT_TRUE(same) << "block " << b;
+                }
+                wrong += same ? 0 : 1;
+            }
+            EXPECT_TRUE(std::all_of(file.begin() + std::ptrdiff_t(audio + kHole * 2352 + 20),
+                                    file.begin() + std::ptrdiff_t(audio + kHole * 2352 + 2332),
+                                    [](BYTE b) { return b == 0; }));
+            EXPECT_GE(m_unsound, wrong);
+            // Behind the hole no position is confirmed: the rest of the track counts.
+            EXPECT_GE(m_unsound, int(pcm.size() / 2352) - kHole);
+            const auto records = CopyRecords();
+            EXPECT_EQ(std::count(records.begin(), records.end(),
+                                 std::pair<int, std::string>{
+                                     -12, CopyBlockTime(m_disc->Tracks()[1].start + kHole)}),
+                      1)
+                << ErrorList();
+        }
+    }
+}
+
 TEST_F(CopyEngineTest, AByteSwappingDriveGivesLittleEndianWaveData) {
     KELO_REQUIRE_TOOL("xorriso");
     std::string iso = MakeIso();
