@@ -52,6 +52,11 @@ bool CueAddress(const BYTE* entry, int& blocks) {
     return true;
 }
 
+// Whether the byte ranges [aStart, aEnd) and [bStart, bEnd) share a byte.
+bool Overlap(std::uint64_t aStart, std::uint64_t aEnd, std::uint64_t bStart, std::uint64_t bEnd) {
+    return aStart < aEnd && bStart < bEnd && aStart < bEnd && bStart < aEnd;
+}
+
 // The blocks of a track of that many bytes, the last one counted when the bytes end inside it.
 LONG WholeBlocks(std::int64_t bytes, int blockSize) {
     return static_cast<LONG>((std::max<std::int64_t>(bytes, 0) + blockSize - 1) / blockSize);
@@ -292,6 +297,13 @@ int CImageCompilation::ReadTrackInfoChunk(const ChunkBody& body, std::uint32_t d
         if (!IsStoredImageTrackMode(record.mode) ||
             std::uint64_t(record.start) + record.length > dataEnd)
             return kIllegalFormat;
+        // Each track has bytes of its own: one that shares another's was written twice.
+        const std::uint64_t end = std::uint64_t(record.start) + record.length;
+        for (int t = 0; t < m_tracks.GetSize(); ++t) {
+            const KdgTrackEntry& other = GetItem(t)->GetRecord();
+            if (Overlap(record.start, end, other.start, std::uint64_t(other.start) + other.length))
+                return kIllegalFormat;
+        }
         const int rc = AddTrack(record, record.start, record.length);
         if (rc != 0)
             return rc;
@@ -431,6 +443,7 @@ void CImageCompilation::BuildDAOTracks() {
         throw kBuildDaoBadRecords;
     const std::uint32_t cueEntries = m_nCueBytes / kKdgCueEntryBytes;
     const KdgBytes info(dao, m_nDaoInfoBytes);
+    std::uint32_t previousEnd = 0;
 
     for (int i = 0; i < count; ++i) {
         const std::size_t r = kKdgDaoHeaderBytes + kKdgDaoTrackBytes * std::size_t(i);
@@ -441,9 +454,12 @@ void CImageCompilation::BuildDAOTracks() {
             throw kBuildDaoBadRecords;
         const int mode = dao[r + kKdgDaoTrackMode];
         const int flags = dao[r + kKdgDaoTrackFlags];
-        // The track's bytes lie in the data area, in order, and its mode says how to read them.
-        if (index0 > index1 || index1 > end || end > m_nDataSize || !IsStoredImageTrackMode(mode))
+        // The track's bytes lie in the data area, in order (none shares another's), and its
+        // mode says how to read them.
+        if (index0 > index1 || index1 > end || end > m_nDataSize || !IsStoredImageTrackMode(mode) ||
+            index0 < previousEnd)
             throw kBuildDaoBadRecords;
+        previousEnd = end;
         KdgTrackEntry record;
         record.start = index1;
         record.length = end - index1;

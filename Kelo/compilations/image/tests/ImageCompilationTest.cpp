@@ -42,6 +42,7 @@ TEST_F(ImageCompilationTest, DamagedImagesAreRefusedWithTheirRecord) {
         {"tinf-over-99-tracks.kdg", -3, "more tracks than a disc holds"},
         {"tinf-track-beyond-data.kdg", -3, "a track reached into the chunk list"},
         {"tinf-start-wraps.kdg", -3, "start + length wrapped round 32 bits"},
+        {"tinf-tracks-overlap.kdg", -3, "a block shared by two tracks went to the disc twice"},
         {"tinf-mode-4.kdg", -3, "mode 4 has block size 0, which the reader divided by"},
         {"tinf-mode-14.kdg", -3, "a track of no mode has no row in the mode table"},
         {"tinf-mode-300.kdg", -3, "the mode table was indexed out of its bounds"},
@@ -58,6 +59,7 @@ TEST_F(ImageCompilationTest, DamagedImagesAreRefusedWithTheirRecord) {
         {"dao-offsets-reversed.kdg", -5, "index 1 before index 0 gave a negative length"},
         {"dao-end-beyond-data.kdg", -5, "the track's end lay past the data area"},
         {"dao-mode-4.kdg", -5, "a disc-at-once track of mode 4 has no block size"},
+        {"dao-tracks-overlap.kdg", -5, "track 2's pregap was track 1's last block again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -226,6 +226,7 @@ def main():
     write("tinf-over-99-tracks.kdg", tao(tracks=[(0, 2048, 0, 0)] * 100))
     write("tinf-track-beyond-data.kdg", tao(tracks=[(0, 4 * 2048, 0, 0), (4 * 2048, 3 * 2352, 0, 7)]))
     write("tinf-start-wraps.kdg", tao(tracks=[(0xFFFFF000, 0x2000, 0, 0)]))
+    write("tinf-tracks-overlap.kdg", tao(tracks=[(0, 4 * 2048, 0, 0), (3 * 2048, 2 * 2352, 0, 7)]))
     write("tinf-mode-4.kdg", tao(tracks=[(0, 4 * 2048, 0, 4)]))
     write("tinf-mode-14.kdg", tao(tracks=[(0, 4 * 2048, 0, 14)]))
     write("tinf-mode-300.kdg", tao(tracks=[(0, 4 * 2048, 0, 300)]))
@@ -253,6 +254,8 @@ def main():
     write("dao-offsets-reversed.kdg", dao(tracks=reversed_tracks))
     beyond = [DAO_TRACKS[0], (2352, 7, 0, T2, T2 + 2352, T2 + 30 * 2352)]
     write("dao-end-beyond-data.kdg", dao(tracks=beyond))
+    overlap = [DAO_TRACKS[0], (2352, 7, 0, T2 - 2048, T2 + 2352, T2 + 3 * 2352)]
+    write("dao-tracks-overlap.kdg", dao(tracks=overlap))
     mode4 = [(2048, 4, 0, 0, 2 * 2048, T2), DAO_TRACKS[1]]
     write("dao-mode-4.kdg", dao(tracks=mode4))
     write("iso-directory-loop.kdg", iso_image(iso(sub_extent=21)))
