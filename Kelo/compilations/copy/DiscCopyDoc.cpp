@@ -446,7 +446,13 @@ const char* CDiscCopyDoc::PrepareImage(CBurnProgress* progress) {
     if (progress)
         progress->PostPhaseMessage(kPhaseAnalyze);
     DropImage();
+    // A new, empty file, then open for reading too: the engine reads a block back from the
+    // image where a sector that failed its check cannot be read again.
     m_pImageFile = std::make_unique<WinPFile>(m_strImagePath, kPFileWrite);
+    if (m_pImageFile->GetError() == 0) {
+        m_pImageFile.reset();
+        m_pImageFile = std::make_unique<WinPFile>(m_strImagePath, kPFileReadWrite);
+    }
     if (m_pImageFile->GetError() != 0) {
         Record(__LINE__, -1);
         m_pImageFile.reset();

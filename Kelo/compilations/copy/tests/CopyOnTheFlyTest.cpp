@@ -9,6 +9,7 @@
 #include "Kelo/compilations/copy/DiscCopyDoc.h"
 #include "Kelo/compilations/image/ImageRecorderLink.h"
 #include "base/WinPFile.h"
+#include "codec/SectorCodec.h"
 #include "emulated/DriveClock.h"
 #include "interfaces/DiscCopyEngine.h"
 #include "interfaces/TrackGenerator.h"
@@ -457,6 +458,43 @@ TEST_F(CopyOnTheFlyTest, TheCopyDocumentKeepsTheImageWhenTheWriteFailsOrTheUserS
         EXPECT_TRUE(m_sourceDrive->TrayOpen());
         m_sourceDrive->InsertDisc(m_sourceDrive->RemoveDisc());
     }
+}
+
+// A raw sector that fails its check and then cannot be read again is taken as the first read
+// gave it, from the image file: the document opened the file for writing alone, so the read
+// failed and the whole copy ended as "Error writing image file". It is reported and counted, and
+// the copy goes on.
+TEST_F(CopyOnTheFlyTest, ABadSectorThatCannotBeReadAgainIsTakenFromTheImage) {
+    KELO_REQUIRE_TOOL("xorriso");
+    InsertDiscs(MakeIso());
+    m_link.driver = m_target.get();
+    for (int offset = 200; offset < 700; ++offset) // more than the code can mend
+        m_disc->DamageSector(20, offset, 0xFF);
+    aspi::CBusFault unreadable; // after the first read, which gave the damaged bytes
+    unreadable.lba = 20;
+    unreadable.skip = 1;
+    Fault(1, unreadable);
+    const std::string image = (m_dir / "copy.kdg").string();
+    CDiscCopyDoc document;
+    document.SetDrives(m_source.get(), m_target.get(), false);
+    document.SetImageFile(image.c_str(), 0);
+    CDiscCopyReadOptions read;
+    read.mode1Option = 1;
+    document.SetReadOptions(read);
+    Progress progress;
+    document.SetProgress(&progress);
+    EXPECT_STREQ(document.GetGeneratorName(), "IMAGESOURCE.DLL") << cdrtest::ErrorList();
+    const auto records = CopyRecords();
+    ASSERT_EQ(records.size(), 1u) << cdrtest::ErrorList();
+    EXPECT_EQ(records[0], (std::pair<int, std::string>{-11, "00:02.20"}));
+    EXPECT_EQ(progress.questions, std::vector<int>{2}) << "asked once about the block";
+    // The sector as the first read gave it (no filler, which would pass the check), in place in
+    // the image between its good neighbours.
+    Bytes file = kelotest::ReadFileBytes(image);
+    ASSERT_GE(file.size(), std::size_t(150 + 21) * 2352);
+    EXPECT_EQ(CheckMode1Sector(file.data() + std::size_t(150 + 20) * 2352, 0), 0);
+    EXPECT_EQ(CheckMode1Sector(file.data() + std::size_t(150 + 19) * 2352, 0), 1);
+    EXPECT_EQ(CheckMode1Sector(file.data() + std::size_t(150 + 21) * 2352, 0), 1);
 }
 
 // A copy takes a disc of one session: a second session (one a copy would lose) is refused
