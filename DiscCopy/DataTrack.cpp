@@ -290,6 +290,13 @@ int CCopyEngine::RepairBadBlocks(int track) {
         mode == TRM_DATA_RAW_MODE1 ? m_settings.mode1ReadOption : m_settings.mode2ReadOption;
     const bool scrambled = ReadFlags(track) & 8;
     std::vector<std::uint8_t> block(std::size_t(std::max(size, 2352)), 0);
+    // The copy goes on where it stands now, which need not be the file's end: a file written
+    // over keeps its old bytes behind until the footer ends it.
+    int goOnAt = 0;
+    if (!m_output || FlushOutput() != 0 || m_output->GetPosition(&goOnAt) != 0 || goOnAt < 0) {
+        RECORD(-3);
+        return -3;
+    }
     const int passes = std::max(1, m_settings.retries);
     for (int pass = 0; pass < passes; ++pass) {
         const bool last = pass == passes - 1;
@@ -353,11 +360,7 @@ int CCopyEngine::RepairBadBlocks(int track) {
             ++b;
         }
     }
-    if (!m_output || FlushOutput() != 0 || m_output->Seek(2, 0) != 0) {
-        RECORD(-3);
-        return -3;
-    }
-    return 0;
+    return SeekOutput(goOnAt);
 }
 
 int CCopyEngine::SlowDown() {

@@ -404,6 +404,29 @@ TEST_F(CopyEngineTest, AnUnreadableTailMovesIntoTheNextPregap) {
     EXPECT_EQ(m_unsound, 6);
 }
 
+// A copy written over a longer file: the audio behind the data track went to the old file's
+// end (the check of the data track's blocks ended at the end of the file, not of the copy), past
+// stale bytes that the image then held as the track's pregap and audio.
+TEST_F(CopyEngineTest, ACopyOverALongerFileIsTheDiscAlone) {
+    KELO_REQUIRE_TOOL("xorriso");
+    const auto pcm = kelotest::TestAudio(20, 4);
+    InsertDisc(MakeIso(), {{pcm}});
+    const std::string image = (m_dir / "again.kdg").string();
+    const std::vector<BYTE> old(4 << 20, 0xEE);
+    kelotest::WriteFileBytes(image, old.data(), old.size());
+    ASSERT_EQ(CopyImage(image), 0) << ErrorList();
+    const std::vector<BYTE> file = kelotest::ReadFileBytes(image);
+    const Footer footer = ReadFooter(file);
+    ASSERT_TRUE(footer.valid) << "the file ends with the copy's footer";
+    EXPECT_EQ(footer.chunkStart, m_totalSize);
+    const uint32_t from = DaoTrackField(footer, 1, 22);
+    EXPECT_EQ(DaoTrackField(footer, 1, 26) - from, pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + from));
+    // The pause before the audio is the disc's silence, not old bytes.
+    EXPECT_TRUE(std::all_of(file.begin() + DaoTrackField(footer, 1, 18), file.begin() + from,
+                            [](BYTE b) { return b == 0; }));
+}
+
 // A CD-ROM XA disc (its ISO track in Mode 2 Form 1) copied with the settings' raw reading of
 // Mode 2: a drive that reads Mode 2 raw for a copy gives whole sectors, one that cannot gives
 // its 2336-byte blocks, as the read options page settles for it (the copy of every Mode 2 disc
