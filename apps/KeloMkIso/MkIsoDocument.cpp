@@ -10,6 +10,7 @@
 #include "Kelo/devices/WaitForCD.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
+#include "formats/AppleFormat.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CFile.h"
@@ -119,6 +120,27 @@ bool FirstTrackOfKdg(std::istream& kdg, std::uint64_t size, std::uint64_t* start
         at += 8 + bytes;
     }
     return false;
+}
+
+// True when the file holds an HFS or HFS Plus volume with every byte its header names; else
+// false with what is wrong. The compilation keeps the volume's length, and a disc written from a
+// file that holds no whole volume has a Mac side that no Mac mounts.
+bool HfsVolumeIsWhole(const std::string& path, std::uint64_t size, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<unsigned char> header(hfs::kHeaderBytes);
+    std::uint64_t claimed = 0;
+    if (!file || !file.seekg(static_cast<std::streamoff>(hfs::kHeaderOffset)) ||
+        !file.read(reinterpret_cast<char*>(header.data()), hfs::kHeaderBytes) ||
+        !hfs::VolumeBytes(header, claimed)) {
+        *error = "the HFS volume " + path + " has no HFS volume header 1024 bytes in";
+        return false;
+    }
+    if (claimed > size) {
+        *error = "the HFS volume " + path + " is cut short: its header names " +
+                 std::to_string(claimed) + " bytes, the file holds " + std::to_string(size);
+        return false;
+    }
+    return true;
 }
 
 // The run's disc image kdg becomes the plain image of its first track where it lies: the image
@@ -256,6 +278,8 @@ bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& 
             *error = "a hybrid compilation (.kdh) needs --hfs VOLUME";
             return false;
         }
+        if (!HfsVolumeIsWhole(hfsVolume, static_cast<std::uint64_t>(bytes), error))
+            return false;
         settings.m_nHybridLength = static_cast<int>(bytes / 512);
     }
     doc.SetSettings(settings);

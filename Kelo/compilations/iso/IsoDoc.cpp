@@ -14,6 +14,7 @@
 #include "base/FolderLister.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
+#include "formats/AppleFormat.h"
 #include "platform/afx/wnd/CDocTemplate.h"
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/Errors.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -62,6 +64,32 @@ CIsoDocDefaults& Defaults() {
 CIsoDoc::PartitionOpener& Opener() {
     static CIsoDoc::PartitionOpener opener;
     return opener;
+}
+
+// Empty when the HFS partition of a hybrid compilation holds an HFS or HFS Plus volume with every
+// block its header names; otherwise what is wrong, for the record. The generator copies the
+// partition as bytes: without this a file that holds no volume, or a volume cut short, made a
+// disc whose Mac side no Mac can mount while the write reported success.
+std::string HybridVolumeFault(PFile& volume) {
+    char name[MAX_PATH] = {};
+    const std::string named = volume.GetName(name) && name[0] ? std::string(name) + ": " : "";
+    int size = 0;
+    unsigned char header[hfs::kHeaderBytes] = {};
+    unsigned got = 0;
+    const bool read = volume.GetSize(&size) == 0 && size >= 0 &&
+                      volume.Seek(kPFileBegin, static_cast<int>(hfs::kHeaderOffset)) == 0 &&
+                      volume.Read(header, sizeof header, &got) == 0;
+    // The generator reads the partition from its start.
+    const bool rewound = volume.Seek(kPFileBegin, 0) == 0;
+    if (!read || !rewound)
+        return named + "its volume header cannot be read";
+    std::uint64_t claimed = 0;
+    if (got != sizeof header || !hfs::VolumeBytes(header, claimed))
+        return named + "no HFS volume header 1024 bytes into the partition";
+    if (claimed > static_cast<std::uint64_t>(size))
+        return named + "the volume names " + std::to_string(claimed) +
+               " bytes, the partition holds " + std::to_string(size);
+    return {};
 }
 
 std::int64_t NowSeconds() {
@@ -927,6 +955,12 @@ const char* CIsoDoc::GetGeneratorName() {
         if (!m_pHybridFile || m_pHybridFile->GetError() != 0) {
             CKeloError::RollbackTo(mark);
             new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kHybridRead);
+            FreeRunFiles();
+            return nullptr;
+        }
+        const std::string fault = HybridVolumeFault(*m_pHybridFile);
+        if (!fault.empty()) {
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kHybridNotWhole, fault);
             FreeRunFiles();
             return nullptr;
         }

@@ -23,6 +23,7 @@ const ERRMSGENTRY kIsoDocRows[] = {
     {-14, 1, kIconError, "The folder lies deeper than the 1023 levels a compilation holds; it is left out:"},
     {-15, 0, kIconWarning, "Not a file or a folder (a pipe, a socket, a device or a link to nothing); it is left out:"},
     {-16, 0, kIconWarning, "The link leads back to a folder above it, whose copy would hold itself for ever; it is left out:"},
+    {-17, 1, kIconError, "The HFS partition of the hybrid compilation holds no whole HFS volume; the disc is not written:"},
 };
 // clang-format on
 

@@ -183,6 +183,72 @@ TEST_F(CompilationFileTest, AFileOfTheUsersBesideTheImageIsNeverRemoved) {
     EXPECT_EQ(Extracted("bsdtar", out / "disc.iso", m_dir / "x"), FilesBelow(m_dir / "tree"));
 }
 
+// The HFS volume of a hybrid compilation is checked before anything is saved or written: a file
+// that holds no HFS volume, or a volume cut short, was copied as it was into the Apple_HFS
+// partition, and the run reported a whole disc whose Mac side hmount refused ("not a Macintosh
+// HFS volume", "volume is smaller than 800K"). A whole HFS Plus volume is taken as it stands.
+TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade) {
+    const std::string tree = kelotest::Quote((m_dir / "tree").string());
+    const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
+    ASSERT_FALSE(hfs.empty());
+    const fs::path hybrid = m_dir / "hybrid.kdh";
+    Run("--hfs " + kelotest::Quote(hfs.string()) + " --save-compilation " +
+        kelotest::Quote(hybrid.string()) + " " + tree);
+
+    const std::vector<unsigned char> whole = kelotest::ReadFileBytes(hfs);
+    // An HFS Plus header: 200 blocks of 4096 bytes, 819200 bytes.
+    std::vector<unsigned char> plus(819200, 0);
+    const unsigned char plusHeader[] = {'H', '+', 0, 4};
+    std::copy(std::begin(plusHeader), std::end(plusHeader), plus.begin() + 1024);
+    plus[1024 + 40 + 2] = 0x10; // block size 0x1000
+    plus[1024 + 44 + 3] = 200;  // total blocks
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* said; // empty: the volume is whole and the disc is made
+    };
+    const Case cases[] = {
+        {"zeros.hfs", std::vector<unsigned char>(819200, 0), "has no HFS volume header"},
+        {"cut.hfs", std::vector<unsigned char>(whole.begin(), whole.begin() + 409600),
+         "is cut short: its header names 819200 bytes, the file holds 409600"},
+        {"short-tail.hfs", std::vector<unsigned char>(whole.begin(), whole.end() - 512),
+         "is cut short"},
+        {"plus.hfs", plus, ""},
+        {"plus-cut.hfs", std::vector<unsigned char>(plus.begin(), plus.begin() + 409600),
+         "is cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path volume = m_dir / c.name;
+        kelotest::WriteFileBytes(volume, c.bytes.data(), c.bytes.size());
+        const fs::path saved = m_dir / "out" / (std::string(c.name) + ".kdh");
+        const fs::path image = m_dir / "out" / (std::string(c.name) + ".iso");
+        const std::string tool = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                 kelotest::Quote(GetProgramFolder() + "/KeloMkIso") + " --hfs " +
+                                 kelotest::Quote(volume.string());
+        const kelotest::ToolResult save = kelotest::RunTool(
+            tool + " --save-compilation " + kelotest::Quote(saved.string()) + " " + tree + " 2>&1");
+        const kelotest::ToolResult write =
+            kelotest::RunTool(tool + " --from-compilation " + kelotest::Quote(hybrid.string()) +
+                              " -o " + kelotest::Quote(image.string()) + " 2>&1");
+        if (std::string(c.said).empty()) {
+            EXPECT_EQ(save.exitCode, 0) << save.output;
+            EXPECT_EQ(write.exitCode, 0) << write.output;
+            EXPECT_TRUE(fs::exists(image));
+            continue;
+        }
+        EXPECT_EQ(save.exitCode, 1) << save.output;
+        EXPECT_NE(save.output.find(volume.string() + " " + c.said), std::string::npos)
+            << save.output;
+        EXPECT_FALSE(fs::exists(saved));
+        // The write's record names the partition and what is wrong with it.
+        EXPECT_EQ(write.exitCode, 1) << write.output;
+        EXPECT_NE(write.output.find("ISODOC -17"), std::string::npos) << write.output;
+        EXPECT_NE(write.output.find(volume.string() + ": "), std::string::npos) << write.output;
+        EXPECT_FALSE(fs::exists(image));
+    }
+}
+
 // A folder named by a relative path is kept in the compilation where it lies: the compilation
 // saved from the folder above the tree is written from another folder (the source's path was
 // kept relative, and the files were looked for below the folder of the writing run).
