@@ -24,6 +24,7 @@ const ERRMSGENTRY kIsoDocRows[] = {
     {-15, 0, kIconWarning, "Not a file or a folder (a pipe, a socket, a device or a link to nothing); it is left out:"},
     {-16, 0, kIconWarning, "The link leads back to a folder above it, whose copy would hold itself for ever; it is left out:"},
     {-17, 1, kIconError, "The HFS partition of the hybrid compilation holds no whole HFS volume; the disc is not written:"},
+    {-18, 1, kIconError, "A folder of the disc cannot be read as a folder; the track cannot be continued:"},
 };
 // clang-format on
 

@@ -2,8 +2,9 @@
 // multisession information file and stamp) and the refusals of adding (a file the disc format
 // cannot hold, a folder that cannot take another entry, a name the compilation cannot keep, a
 // folder that cannot be read, a folder deeper than a compilation holds) and the warnings of
-// entries left out (no file or folder, a link back to a folder above); and the refusal of an HFS
-// partition that holds no whole HFS volume. Line 1 names the file, folder or partition.
+// entries left out (no file or folder, a link back to a folder above); the refusal of an HFS
+// partition that holds no whole HFS volume; and a folder of a continued disc that the reader
+// refuses. Line 1 names the file, folder or partition.
 #pragma once
 
 #include "errlist/KeloError.h"
@@ -29,6 +30,7 @@ public:
     static constexpr int kNotAFile = -15;
     static constexpr int kLinkLoop = -16;
     static constexpr int kHybridNotWhole = -17;
+    static constexpr int kDiscFolderDamaged = -18;
 
     CIsoDocError(const char* file, int line, int code, std::string detail = {});
 

@@ -227,6 +227,88 @@ struct PendingFolder {
     int depth;
 };
 
+// What the reader's failure says of the folder whose walk it ended, for the import's record.
+const char* ReaderFailureText(CFileSystem::Exception failure) {
+    switch (failure) {
+    case CFileSystem::kReadFailed:
+        return "a sector of it or of a folder it lists cannot be read";
+    case CFileSystem::kInvalidDirectory:
+        return "it lists a folder whose records are not those of a folder";
+    case CFileSystem::kDamagedRecord:
+        return "a directory record runs past its sector, is shorter than its name, or names "
+               "blocks beyond the disc";
+    case CFileSystem::kDirectoryLoop:
+        return "it lists a folder above it, a folder twice, or a folder that another folder "
+               "lists too (a loop)";
+    case CFileSystem::kNoMemory:
+        return "the reader ran out of memory";
+    case CFileSystem::kNotCurrentChild:
+    case CFileSystem::kCacheFailed:
+        break;
+    }
+    return "the reader failed";
+}
+
+// The children of one folder of the disc into its list; the folders among them join pending.
+void ImportFolder(CIsoDoc& doc, PendingFolder& folder, bool joliet, CImportReport& report,
+                  int& imported, std::vector<PendingFolder>& pending) {
+    std::unordered_set<std::string> taken;
+    for (int i = 0; i < folder.list->GetSize(); ++i)
+        taken.insert(folder.list->GetEntry(i)->GetLongName().Str());
+    for (CIsoItem* child = folder.item->GetFirstChild(); child;
+         child = folder.item->GetNextChild(child)) {
+        if (++imported > kMaxImportedEntries) {
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kTreeTooLarge, folder.path + "\\");
+            throw kTreeTooLargeToContinue;
+        }
+        CIsoFileItem* file = child->GetFileItem();
+        const std::string shown = ItemName(*child, joliet, file == nullptr);
+        std::string name = HoldableName(shown);
+        for (int n = 1; taken.count(name); ++n)
+            name = NumberedName(HoldableName(shown), n, file == nullptr);
+        const std::string path = folder.path + "\\" + name;
+        // A folder of more entries than a compilation file holds in one folder cannot be
+        // continued whole: rather than a session without some of its files, which the next
+        // write would then fail on, the import ends, naming the folder and its count.
+        if (folder.list->GetSize() >= kMaxFolderEntries) {
+            long entries = folder.list->GetSize();
+            for (CIsoItem* rest = child; rest; rest = folder.item->GetNextChild(rest))
+                ++entries;
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderFull,
+                             (folder.path.empty() ? "\\" : folder.path) + " (" +
+                                 std::to_string(entries) + " entries)");
+            throw kFolderTooLargeToContinue;
+        }
+        if (name != shown)
+            report.Renamed(folder.path, shown, name);
+        const auto size = file ? static_cast<std::uint32_t>(file->GetSize()) : 0u;
+        if (file && size > kMaxIsoFileSize) {
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge, path);
+            throw kFileTooLargeToContinue;
+        }
+        if (!file && folder.depth + 1 > kMaxFolderNesting) {
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kTreeTooLarge, path);
+            throw kTreeTooLargeToContinue;
+        }
+        auto* entry = new CIsoListEntry(&doc);
+        entry->SetLongName(CString(name.c_str()));
+        TakeDate(*child, *entry);
+        entry->SetDiscBlock(child->GetDiscBlock());
+        if (file)
+            entry->SetSize64(size);
+        else
+            entry->MakeChildList();
+        folder.list->CObArray::Add(entry);
+        taken.insert(name);
+        if (!file) {
+            std::unique_ptr<CIsoItem> clone(child->Clone());
+            if (!clone)
+                throw kNoMemory;
+            pending.push_back({std::move(clone), entry->GetChildren(), path, folder.depth + 1});
+        }
+    }
+}
+
 // Imports the children of the disc's root into the root list, folder by folder (no recursion:
 // the depth of a tree is the disc's to choose). Each folder is read in one pass with a set of
 // its names, so a folder of a million files costs a million steps. Names that differ are kept
@@ -250,61 +332,15 @@ int ImportTree(CIsoDoc& doc, CIsoItem* root, bool joliet, CProgressCallback* pro
             if (progress->IsCancelled())
                 return 0;
         }
-        std::unordered_set<std::string> taken;
-        for (int i = 0; i < folder.list->GetSize(); ++i)
-            taken.insert(folder.list->GetEntry(i)->GetLongName().Str());
-        for (CIsoItem* child = folder.item->GetFirstChild(); child;
-             child = folder.item->GetNextChild(child)) {
-            if (++imported > kMaxImportedEntries) {
-                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kTreeTooLarge,
-                                 folder.path + "\\");
-                throw kTreeTooLargeToContinue;
-            }
-            CIsoFileItem* file = child->GetFileItem();
-            const std::string shown = ItemName(*child, joliet, file == nullptr);
-            std::string name = HoldableName(shown);
-            for (int n = 1; taken.count(name); ++n)
-                name = NumberedName(HoldableName(shown), n, file == nullptr);
-            const std::string path = folder.path + "\\" + name;
-            // A folder of more entries than a compilation file holds in one folder cannot be
-            // continued whole: rather than a session without some of its files, which the next
-            // write would then fail on, the import ends, naming the folder and its count.
-            if (folder.list->GetSize() >= kMaxFolderEntries) {
-                long entries = folder.list->GetSize();
-                for (CIsoItem* rest = child; rest; rest = folder.item->GetNextChild(rest))
-                    ++entries;
-                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFolderFull,
-                                 (folder.path.empty() ? "\\" : folder.path) + " (" +
-                                     std::to_string(entries) + " entries)");
-                throw kFolderTooLargeToContinue;
-            }
-            if (name != shown)
-                report.Renamed(folder.path, shown, name);
-            const auto size = file ? static_cast<std::uint32_t>(file->GetSize()) : 0u;
-            if (file && size > kMaxIsoFileSize) {
-                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kFileTooLarge, path);
-                throw kFileTooLargeToContinue;
-            }
-            if (!file && folder.depth + 1 > kMaxFolderNesting) {
-                new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kTreeTooLarge, path);
-                throw kTreeTooLargeToContinue;
-            }
-            auto* entry = new CIsoListEntry(&doc);
-            entry->SetLongName(CString(name.c_str()));
-            TakeDate(*child, *entry);
-            entry->SetDiscBlock(child->GetDiscBlock());
-            if (file)
-                entry->SetSize64(size);
-            else
-                entry->MakeChildList();
-            folder.list->CObArray::Add(entry);
-            taken.insert(name);
-            if (!file) {
-                std::unique_ptr<CIsoItem> clone(child->Clone());
-                if (!clone)
-                    throw kNoMemory;
-                pending.push_back({std::move(clone), entry->GetChildren(), path, folder.depth + 1});
-            }
+        // A folder the reader refuses ends the import, named in a record: continued without
+        // what it holds, the next session would drop those files from the disc's tree.
+        try {
+            ImportFolder(doc, folder, joliet, report, imported, pending);
+        } catch (CFileSystem::Exception failure) {
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kDiscFolderDamaged,
+                             (folder.path.empty() ? "\\" : folder.path) + ": " +
+                                 ReaderFailureText(failure));
+            throw;
         }
     }
     return 1;

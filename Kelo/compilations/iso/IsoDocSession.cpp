@@ -43,6 +43,7 @@ constexpr int kCannotContinue = 73;
 constexpr int kSessionNoMemory = 75;
 constexpr int kSessionReadError = 76;
 constexpr int kTempFileError = 77;
+constexpr int kSessionReaderError = 90;
 constexpr int kSessionReaderMissing = 92;
 
 const char* MessageText(int code) {
@@ -60,7 +61,7 @@ const char* MessageText(int code) {
     case kTempFileError:
         return "Error creating temporary files. Please make sure that there is enough place in "
                "your cache path.";
-    case 90:
+    case kSessionReaderError:
         return "There was an error reading from the track you selected.";
     case 91:
         return "The track you selected is recorded in a format that Kelo can not recognize.";
@@ -300,13 +301,16 @@ int CIsoDoc::ContinueTrack(CDRDriver* driver, CTrackInfo* tracks, int index) {
         }
     } catch (int code) {
         CString text = MessageText(code);
-        // What the session holds that a compilation cannot is named by the import's last record.
-        if (code == kImportFileTooLarge || code == kImportFolderTooLarge ||
-            code == kImportTreeTooLarge)
-            if (auto* named = dynamic_cast<CIsoDocError*>(CKeloError::GetLast())) {
-                text += "\n";
-                text += named->GetDetail().c_str();
-            }
+        // What the session holds that a compilation cannot, or the folder the reader refused,
+        // is named by the import's last record.
+        auto* named = dynamic_cast<CIsoDocError*>(CKeloError::GetLast());
+        if (named && (code == kImportFileTooLarge || code == kImportFolderTooLarge ||
+                      code == kImportTreeTooLarge ||
+                      (code == kSessionReaderError &&
+                       named->GetError() == CIsoDocError::kDiscFolderDamaged))) {
+            text += "\n";
+            text += named->GetDetail().c_str();
+        }
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     } catch (EX_CDSTAMP) {
         AfxMessageBox(MessageText(kNoDiscStamp), MB_OK | MB_ICONEXCLAMATION);

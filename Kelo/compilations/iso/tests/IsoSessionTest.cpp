@@ -847,6 +847,44 @@ TEST_F(IsoSessionTest, AForeignTreeDeeperThanACompilationHoldsEndsTheImport) {
     CKeloError::ClearErrors();
 }
 
+// A previous session whose folders the reader refuses (a folder that lists itself, a record that
+// runs past its sector, a folder whose records are no folder's) is not continued, and the
+// message and the record name the folder and what is wrong with it: the import ended with
+// "There was an error reading from the track you selected" alone and left no record.
+TEST_F(IsoSessionTest, AForeignFolderTheReaderRefusesIsNamedWithWhatIsWrong) {
+    struct Case {
+        const char* disc;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"directory-lists-itself.bin",
+         "\\A: it lists a folder above it, a folder twice, or a folder that another folder "
+         "lists too (a loop)"},
+        {"record-past-sector-end.bin",
+         "\\: a directory record runs past its sector, is shorter than its name, or names "
+         "blocks beyond the disc"},
+        {"child-of-two-gigabytes-past-the-input.bin",
+         "\\: it lists a folder whose records are not those of a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disc);
+        InsertCraftedDisc(m_dir / "hostile.iso", c.disc);
+        CKeloError::ClearErrors();
+        CIsoDoc next;
+        isotest::Edit(next)->m_bJoliet = 0;
+        EXPECT_EQ(Continue(next, IDYES, IDOK), 0);
+        ASSERT_EQ(m_questions.size(), 2u);
+        EXPECT_EQ(m_questions[1],
+                  std::string("There was an error reading from the track you selected.\n") +
+                      c.detail);
+        auto* record = dynamic_cast<CIsoDocError*>(CKeloError::GetLast());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetError(), CIsoDocError::kDiscFolderDamaged);
+        EXPECT_EQ(record->GetDetail(), c.detail);
+    }
+    CKeloError::ClearErrors();
+}
+
 // A folder of 70,000 files on the disc is more than a folder of the compilation holds (65,535):
 // the session is not continued, and the message names the folder and its count. The import
 // kept 65,535 files and dropped the others with records alone, and the next session's write
