@@ -136,8 +136,10 @@ std::string WithoutVersion(const std::string& id, bool folder, size_t unit) {
 // tree whole, as recorded.
 class CSessionReader {
 public:
-    // imageBytes: the image's length, which the directories read in all may not pass.
-    CSessionReader(int fd, std::uint64_t imageBytes) : m_fd(fd), m_bytesLeft(imageBytes) {}
+    // imageBytes: the image's length, which the directories read in all may not pass; the
+    // names the session holds that no folder can (see HoldableName) are reported in warnings.
+    CSessionReader(int fd, std::uint64_t imageBytes, std::vector<std::string>* warnings)
+        : m_fd(fd), m_bytesLeft(imageBytes), m_warnings(warnings) {}
 
     bool Read(int sessionStart, CFolderItem* root, std::string* error) {
         std::uint8_t vd[2048];
@@ -181,11 +183,26 @@ public:
             *error = "the previous session's root record is damaged";
             return false;
         }
-        return ReadDirectory(extent, length, root, 0, error);
+        return ReadDirectory(extent, length, root, 0, "", error);
     }
 
 private:
     static constexpr std::size_t kRootRecord = 156;
+    // As deep as the program's compilations nest folders: a tree this tool wrote with
+    // --deep-paths is continued, and the walk's recursion stays bounded.
+    static constexpr int kMaxLevels = 1023;
+
+    // A name as a folder can hold it: an empty name, "." and ".." (which the special records
+    // of every directory already are) become "_"; the folder's naming numbers a second one.
+    std::string HoldableName(std::string name, const std::string& folderPath) {
+        if (!name.empty() && name != "." && name != "..")
+            return name;
+        if (m_warnings)
+            m_warnings->push_back("the previous session's entry \"" + name + "\" in " +
+                                  (folderPath.empty() ? "/" : folderPath) +
+                                  " cannot be a name; it is taken over as _");
+        return "_";
+    }
 
     bool ReadBytes(std::uint64_t offset, std::uint8_t* buf, size_t bytes) {
         ssize_t n = ::pread(m_fd, buf, bytes, static_cast<off_t>(offset));
@@ -204,10 +221,18 @@ private:
         return FileTimeFromUnixTime(seconds);
     }
 
+    // path: the folder's path on the disc ("" for the root), for the messages.
     bool ReadDirectory(std::uint32_t extent, std::uint32_t length, CFolderItem* folder, int depth,
-                       std::string* error) {
-        if (depth > 64 || length > (64u << 20) || !m_visited.insert(extent).second) {
-            *error = "the previous session's directory tree is damaged";
+                       const std::string& path, std::string* error) {
+        const std::string shown = path.empty() ? "/" : path;
+        if (depth > kMaxLevels) {
+            *error = "the previous session's folder " + shown + " lies deeper than " +
+                     std::to_string(kMaxLevels) + " levels";
+            return false;
+        }
+        if (length > (64u << 20) || !m_visited.insert(extent).second) {
+            *error = "the previous session's directory tree is damaged: the folder " + shown +
+                     " is listed twice, lists a folder above it, or claims more than 64 MB";
             return false;
         }
         // Directories of a sound image do not overlap: all of them together fit in the image.
@@ -236,7 +261,8 @@ private:
                 continue;
             }
             if (len < 34 || pos + len > length || 33u + data[pos + 32] > len) {
-                *error = "a directory record of the previous session is damaged";
+                *error =
+                    "a directory record of the previous session's folder " + shown + " is damaged";
                 return false;
             }
             std::span<const std::uint8_t> r(data.data() + pos, len);
@@ -252,18 +278,22 @@ private:
             if (r[25] & 0x04) // associated files are not taken over
                 continue;
             const bool isFolder = (r[25] & 0x02) != 0;
-            std::string name = m_joliet ? FromJolietName(WithoutVersion(id, isFolder, 2))
-                                        : WithoutVersion(id, isFolder, 1);
+            std::string name =
+                HoldableName(m_joliet ? FromJolietName(WithoutVersion(id, isFolder, 2))
+                                      : WithoutVersion(id, isFolder, 1),
+                             path);
             std::uint32_t childExtent = 0, size = 0;
             if (!Read733(r, 2, childExtent) || !Read733(r, 10, size)) {
-                *error = "a directory record of the previous session is damaged";
+                *error =
+                    "a directory record of the previous session's folder " + shown + " is damaged";
                 return false;
             }
             if (isFolder) {
                 auto* child = new CFolderItem(name);
                 child->SetTime(TimeOf(r.data() + 18));
                 folder->AddChild(child);
-                if (!ReadDirectory(childExtent, size, child, depth + 1, error))
+                if (!ReadDirectory(childExtent, size, child, depth + 1, JoinDiscPath(path, name),
+                                   error))
                     return false;
             } else {
                 if (size > 0x7FFFFFFFu) {
@@ -283,6 +313,7 @@ private:
 
     int m_fd;
     std::uint64_t m_bytesLeft;
+    std::vector<std::string>* m_warnings;
     long m_entries = 0;
     bool m_joliet = false;
     std::set<std::uint32_t> m_visited;
@@ -394,7 +425,7 @@ bool CMkIsoCompilation::ImportSession(std::string* error) {
     }
     std::error_code failed;
     const std::uintmax_t bytes = std::filesystem::file_size(m_options.previousImage, failed);
-    CSessionReader reader(fd, failed ? 0 : bytes);
+    CSessionReader reader(fd, failed ? 0 : bytes, &m_warnings);
     bool ok = reader.Read(m_options.previousStart, m_root.get(), error);
     ::close(fd);
     return ok;

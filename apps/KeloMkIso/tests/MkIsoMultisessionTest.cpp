@@ -203,3 +203,139 @@ TEST(MkIsoMultisession, FoldersOverlappingOneAreaAreRefusedBeforeTheyAreRead) {
     EXPECT_FALSE(next.Build(&error));
     EXPECT_EQ(error, "the previous session's directories claim more than its image holds");
 }
+
+// A tree this tool writes with --deep-paths is continued: a session 70 folders deep was refused
+// as "the previous session's directory tree is damaged" (the walk stopped at 64 levels).
+TEST(MkIsoMultisession, ASessionThisToolWroteSeventyFoldersDeepIsContinued) {
+    constexpr int kLevels = 70;
+    kelotest::TempDir dir;
+    fs::path leaf = dir / "one";
+    for (int level = 0; level < kLevels; ++level)
+        leaf /= "d";
+    fs::create_directories(leaf);
+    kelotest::WriteFileText(leaf / "leaf.txt", "at the bottom\n");
+    const fs::path disc = dir / "disc.iso";
+    std::string output;
+    ASSERT_EQ(RunMkIso("--deep-paths -o " + kelotest::Quote(disc.string()) + " " +
+                           kelotest::Quote((dir / "one").string()),
+                       &output),
+              0)
+        << output;
+
+    mkiso::MkIsoOptions options;
+    options.previousImage = disc.string();
+    options.deepPaths = true;
+    options.date = 981173106;
+    mkiso::CMkIsoCompilation next(options);
+    std::string error;
+    ASSERT_TRUE(next.Build(&error)) << error;
+    CCompDirItem* folder = next.GetRoot();
+    for (int level = 0; level < kLevels; ++level) {
+        ASSERT_EQ(folder->CCompItemList::GetSize(), 1) << level;
+        folder = folder->GetAt(0);
+    }
+    ASSERT_EQ(folder->CCompItemList::GetSize(), 1);
+    EXPECT_EQ(folder->GetAt(0)->GetItemName(), "leaf.txt");
+}
+
+// A session whose folders nest deeper than a compilation holds (1023 levels) is refused with a
+// message that says so and names the folder, and the walk's recursion stays bounded. The disc is
+// made here: 1,030 folders "D", one inside the other, each in a sector of its own.
+TEST(MkIsoMultisession, ASessionDeeperThanACompilationHoldsIsRefusedByName) {
+    constexpr int kLevels = 1030;
+    constexpr std::uint32_t kRoot = 20;
+    std::vector<unsigned char> bytes(size_t(kRoot + kLevels + 1) * 2048, 0);
+    auto record = [&](size_t at, std::uint32_t extent, char id) {
+        bytes[at] = 34;
+        for (int k = 0; k < 4; ++k) {
+            bytes[at + 2 + k] = bytes[at + 9 - k] = static_cast<unsigned char>(extent >> (8 * k));
+            bytes[at + 10 + k] = bytes[at + 17 - k] = static_cast<unsigned char>(2048 >> (8 * k));
+        }
+        bytes[at + 25] = 2; // a folder
+        bytes[at + 32] = 1;
+        bytes[at + 33] = static_cast<unsigned char>(id);
+        return at + 34;
+    };
+    for (int s : {16, 17}) {
+        bytes[size_t(s) * 2048] = s == 16 ? 1 : 255;
+        std::memcpy(&bytes[size_t(s) * 2048 + 1], "CD001", 5);
+        bytes[size_t(s) * 2048 + 6] = 1;
+    }
+    record(16 * 2048 + 156, kRoot, '\0');
+    for (int level = 0; level <= kLevels; ++level) {
+        const std::uint32_t self = kRoot + std::uint32_t(level);
+        size_t at = record(size_t(self) * 2048, self, '\0');
+        at = record(at, level == 0 ? self : self - 1, '\1');
+        if (level < kLevels)
+            record(at, self + 1, 'D');
+    }
+    kelotest::TempDir dir;
+    kelotest::WriteFileBytes(dir / "deep.iso", bytes.data(), bytes.size());
+
+    mkiso::MkIsoOptions options;
+    options.previousImage = (dir / "deep.iso").string();
+    options.deepPaths = true;
+    options.date = 981173106;
+    mkiso::CMkIsoCompilation next(options);
+    std::string error;
+    EXPECT_FALSE(next.Build(&error));
+    std::string folder = "D";
+    for (int level = 1; level < 1024; ++level)
+        folder += "/D";
+    EXPECT_EQ(error, "the previous session's folder " + folder + " lies deeper than 1023 levels");
+}
+
+// Hostile previous sessions: Joliet files named "." and ".." were taken over as they stood, and
+// the next session listed ".;1" and "..;1" beside the special records of its root (isoinfo
+// showed them; a reader that follows them finds the folder itself). They are taken over as "_"
+// and "_1" with a warning each. A folder that lists itself is named in the message.
+TEST(MkIsoMultisession, NamesNoFolderCanHoldAreRenamedAndALoopIsNamed) {
+    KELO_REQUIRE_TOOL("isoinfo");
+    const fs::path corpus = fs::path(KELO_SOURCE_DIR) / "isoreader" / "tests" / "data" / "fuzz";
+    auto disc = [&](const kelotest::TempDir& dir, const char* name) {
+        std::vector<unsigned char> bytes = kelotest::ReadFileBytes(corpus / name);
+        bytes.insert(bytes.begin(), 16 * 2048, 0);
+        bytes.resize(std::max<size_t>(bytes.size(), 300 * 2048), 0);
+        const fs::path path = dir / "disc.iso";
+        kelotest::WriteFileBytes(path, bytes.data(), bytes.size());
+        return path;
+    };
+    kelotest::TempDir dir;
+    fs::create_directories(dir / "new");
+    kelotest::WriteFileText(dir / "new" / "new.txt", "the second session\n");
+    const fs::path names = disc(dir, "names-a-compilation-cannot-take.bin");
+    const fs::path session = dir / "session2.iso";
+    std::string output;
+    ASSERT_EQ(RunMkIso("--previous " + kelotest::Quote(names.string()) + " --start 300 -o " +
+                           kelotest::Quote(session.string()) + " " +
+                           kelotest::Quote((dir / "new").string()),
+                       &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("the previous session's entry \".\" in / cannot be a name"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("the previous session's entry \"..\" in / cannot be a name"),
+              std::string::npos)
+        << output;
+    std::string error;
+    for (const char* joliet : {"", "-J"}) {
+        SCOPED_TRACE(joliet);
+        const Listing listing =
+            IsoinfoListing(session.string(), std::string("-N 300 ") + joliet, &error);
+        ASSERT_EQ(error, "");
+        for (const auto& [path, entry] : listing)
+            EXPECT_TRUE(path != "." && path != ".." && !path.empty()) << path;
+        EXPECT_EQ(listing.count("_"), 1u);
+        EXPECT_EQ(listing.count("_1"), 1u);
+        EXPECT_EQ(listing.count(*joliet ? "new.txt" : "NEW.TXT"), 1u);
+    }
+
+    mkiso::MkIsoOptions options;
+    options.previousImage = disc(dir, "directory-lists-itself.bin").string();
+    options.date = 981173106;
+    mkiso::CMkIsoCompilation looped(options);
+    EXPECT_FALSE(looped.Build(&error));
+    EXPECT_EQ(error, "the previous session's directory tree is damaged: the folder A/SELF is "
+                     "listed twice, lists a folder above it, or claims more than 64 MB");
+}
