@@ -273,6 +273,12 @@ bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& 
             settings.m_strBootMessage = options.bootText.c_str();
     }
     if (settings.m_bHybrid) {
+        // Only a file is opened: opening a FIFO would wait for a writer for ever.
+        std::error_code status;
+        if (!hfsVolume.empty() && !std::filesystem::is_regular_file(hfsVolume, status)) {
+            *error = "the HFS volume " + hfsVolume + " is not a file";
+            return false;
+        }
         const long bytes = hfsVolume.empty() ? -1 : FileSize(hfsVolume);
         if (bytes <= 0) {
             *error = "a hybrid compilation (.kdh) needs --hfs VOLUME";

@@ -187,6 +187,7 @@ TEST_F(CompilationFileTest, AFileOfTheUsersBesideTheImageIsNeverRemoved) {
 // that holds no HFS volume, or a volume cut short, was copied as it was into the Apple_HFS
 // partition, and the run reported a whole disc whose Mac side hmount refused ("not a Macintosh
 // HFS volume", "volume is smaller than 800K"). A whole HFS Plus volume is taken as it stands.
+// A name that is no file (a FIFO) is refused as such.
 TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade) {
     const std::string tree = kelotest::Quote((m_dir / "tree").string());
     const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
@@ -247,6 +248,16 @@ TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade)
         EXPECT_NE(write.output.find(volume.string() + ": "), std::string::npos) << write.output;
         EXPECT_FALSE(fs::exists(image));
     }
+
+    // A FIFO named as the volume is refused: saving opened it and waited for a writer for ever.
+    const fs::path fifo = m_dir / "volume.fifo";
+    ASSERT_EQ(kelotest::RunTool("mkfifo " + kelotest::Quote(fifo.string())).exitCode, 0);
+    const kelotest::ToolResult save = kelotest::RunTool(
+        "timeout 120 env -u DISPLAY " + kelotest::Quote(GetProgramFolder() + "/KeloMkIso") +
+        " --hfs " + kelotest::Quote(fifo.string()) + " --save-compilation " +
+        kelotest::Quote((m_dir / "out" / "fifo.kdh").string()) + " " + tree + " 2>&1");
+    EXPECT_EQ(save.exitCode, 1) << save.output;
+    EXPECT_NE(save.output.find(fifo.string() + " is not a file"), std::string::npos) << save.output;
 }
 
 // A folder named by a relative path is kept in the compilation where it lies: the compilation
