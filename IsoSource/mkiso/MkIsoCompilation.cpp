@@ -418,6 +418,16 @@ bool CMkIsoCompilation::Build(std::string* error) {
 }
 
 bool CMkIsoCompilation::ImportSession(std::string* error) {
+    // An image file or a disc's block device; opening a FIFO would wait for a writer for ever.
+    std::error_code noStatus;
+    const std::filesystem::file_type type =
+        std::filesystem::status(m_options.previousImage, noStatus).type();
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::block &&
+        type != std::filesystem::file_type::not_found) {
+        *error =
+            "the previous session's image " + m_options.previousImage + " is not a file or a disc";
+        return false;
+    }
     int fd = ::open(m_options.previousImage.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot open the previous session's image " + m_options.previousImage;

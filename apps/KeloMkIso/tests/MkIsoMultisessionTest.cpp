@@ -339,3 +339,17 @@ TEST(MkIsoMultisession, NamesNoFolderCanHoldAreRenamedAndALoopIsNamed) {
     EXPECT_EQ(error, "the previous session's directory tree is damaged: the folder A/SELF is "
                      "listed twice, lists a folder above it, or claims more than 64 MB");
 }
+
+// A FIFO named as the previous session's image is refused: the import opened it and waited for
+// a writer for ever.
+TEST(MkIsoMultisession, APreviousImageThatIsAFifoIsRefusedWithoutWaiting) {
+    kelotest::TempDir dir;
+    const fs::path fifo = dir / "disc.fifo";
+    ASSERT_EQ(kelotest::RunTool("mkfifo " + kelotest::Quote(fifo.string())).exitCode, 0);
+    mkiso::MkIsoOptions options;
+    options.previousImage = fifo.string();
+    mkiso::CMkIsoCompilation next(options);
+    std::string error;
+    EXPECT_FALSE(next.Build(&error));
+    EXPECT_EQ(error, "the previous session's image " + fifo.string() + " is not a file or a disc");
+}
