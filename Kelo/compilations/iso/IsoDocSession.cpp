@@ -242,6 +242,9 @@ int CIsoDoc::ContinuePreviousSession() {
 
 int CIsoDoc::ContinueTrack(CDRDriver* driver, CTrackInfo* tracks, int index) {
     int result = 0;
+    // Only a record of this import names what ended it.
+    const CKeloError* lastBefore = CKeloError::GetLast();
+    const unsigned long long serialBefore = lastBefore ? lastBefore->GetSerial() : 0;
     try {
         m_pPreviousStamp = std::make_unique<CCDStamp>(driver);
         const int start = tracks->Start(index);
@@ -303,7 +306,9 @@ int CIsoDoc::ContinueTrack(CDRDriver* driver, CTrackInfo* tracks, int index) {
         CString text = MessageText(code);
         // What the session holds that a compilation cannot, or the folder the reader refused,
         // is named by the import's last record.
-        auto* named = dynamic_cast<CIsoDocError*>(CKeloError::GetLast());
+        auto* named = CKeloError::GetLast() && CKeloError::GetLast()->GetSerial() > serialBefore
+                          ? dynamic_cast<CIsoDocError*>(CKeloError::GetLast())
+                          : nullptr;
         if (named && (code == kImportFileTooLarge || code == kImportFolderTooLarge ||
                       code == kImportTreeTooLarge ||
                       (code == kSessionReaderError &&

@@ -882,6 +882,13 @@ TEST_F(IsoSessionTest, AForeignFolderTheReaderRefusesIsNamedWithWhatIsWrong) {
         EXPECT_EQ(record->GetError(), CIsoDocError::kDiscFolderDamaged);
         EXPECT_EQ(record->GetDetail(), c.detail);
     }
+    // A later failure of the reader that names no folder is not given an earlier one's.
+    CIsoDoc::SetSessionReader([](CIsoDoc&, CDRDriver*, int) -> int { throw 90; });
+    CIsoDoc later;
+    EXPECT_EQ(Continue(later, IDYES, IDOK), 0);
+    CIsoDoc::SetSessionReader(nullptr);
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1], "There was an error reading from the track you selected.");
     CKeloError::ClearErrors();
 }
 
