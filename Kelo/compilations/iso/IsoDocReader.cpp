@@ -113,8 +113,8 @@ CString DescriptorText(const unsigned char* sector, int offset, int width, bool 
     return CString(text.c_str());
 }
 
-// The name an item of the disc shows: the Joliet or ISO name with its version and, for a file
-// without an extension, its lone dot taken off.
+// The name an item of the disc shows: the Joliet or ISO name without a file's version and, for
+// an ISO 9660 name without an extension, without its lone dot.
 std::string ItemName(CIsoItem& item, bool joliet, bool folder) {
     const int kind = joliet ? kIsoNameJoliet : kIsoNameIso;
     CIsoName* name = item.GetName(kind);
@@ -125,10 +125,15 @@ std::string ItemName(CIsoItem& item, bool joliet, bool folder) {
     }
     item.ReleaseName(kind);
     if (!folder) {
-        const size_t semicolon = text.rfind(';');
-        if (semicolon != std::string::npos)
-            text.erase(semicolon);
-        if (!text.empty() && text.back() == '.')
+        // A file's version is a ";" and digits at the end; anything before it is the name.
+        size_t end = text.size();
+        while (end > 0 && text[end - 1] >= '0' && text[end - 1] <= '9')
+            --end;
+        if (end > 0 && text[end - 1] == ';')
+            text.erase(end - 1);
+        // "NAME.;1": an ISO 9660 name without an extension keeps its separator. A Joliet name
+        // ending in a dot ("notes.") is the name as its writer gave it.
+        if (!joliet && !text.empty() && text.back() == '.')
             text.pop_back();
     }
     return text;

@@ -707,6 +707,43 @@ TEST_F(IsoSessionTest, ASessionOfAnotherProgramIsImportedThroughTheReader) {
         expected);
 }
 
+// A file's version is taken off its name and nothing more: a Joliet name ending in a dot
+// ("draft.") lost the dot, whether its writer recorded a version (";1") or not, and the next
+// session renamed the file without a word. An ISO 9660 name without an extension ("NOTES.;1")
+// still loses its separator dot.
+TEST_F(IsoSessionTest, ForeignNamesLoseTheirVersionAndNothingMore) {
+    const fs::path src = m_dir / "dots";
+    fs::create_directories(src);
+    for (const char* name : {"draft.", "notes", "plain.txt"})
+        kelotest::WriteFileText(src / name, "text\n");
+    struct Case {
+        const char* compliance; // xorriso's, "" for its default (Joliet names with ";1")
+        bool joliet;
+        Names names;
+    };
+    const Case cases[] = {
+        {"", true, {"draft.", "notes", "plain.txt"}},
+        {"-compliance only_iso_version", true, {"draft.", "notes", "plain.txt"}},
+        {"", false, {"DRAFT_", "NOTES", "PLAIN.TXT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.compliance) + (c.joliet ? " Joliet" : " ISO 9660"));
+        const fs::path image = m_dir / "dots.iso";
+        fs::remove(image);
+        Tool("xorriso -outdev " + kelotest::Quote(image.string()) + " -joliet on " + c.compliance +
+             " -map " + kelotest::Quote(src.string()) + " /");
+        InsertOpenDiscFromImage(image);
+        CIsoDoc next;
+        isotest::Edit(next)->m_bJoliet = c.joliet ? 1 : 0;
+        ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+        Names names;
+        for (int i = 0; i < next.GetRootList()->GetSize(); ++i)
+            names.insert(next.GetRootList()->GetEntry(i)->GetLongName().Str());
+        EXPECT_EQ(names, c.names);
+    }
+    CKeloError::ClearErrors();
+}
+
 // Without Joliet names the primary tree is read (its names without the version); a track that
 // holds no ISO file system ends the import with its message, and the document is given up.
 TEST_F(IsoSessionTest, TheReaderTakesThePrimaryTreeWithoutJolietAndRefusesAForeignTrack) {
@@ -762,7 +799,10 @@ TEST_F(IsoSessionTest, NamesOfAForeignDiscAreKeptRenamedOrNumberedNeverDropped) 
         records += std::string(line) + "\n";
     }
     EXPECT_NE(records.find("\\a/b -> a_b"), std::string::npos) << records;
-    EXPECT_NE(records.find("\\. -> _\n"), std::string::npos) << records;
+    // Each record names the entry as the disc has it: ".." and "." (".." was named "." once
+    // the dot of a file without an extension came off).
+    EXPECT_NE(records.find("\\.. -> _\n"), std::string::npos) << records;
+    EXPECT_NE(records.find("\\. -> _1\n"), std::string::npos) << records;
     CKeloError::ClearErrors();
 
     ASSERT_EQ(next.AddLocalPath((m_dir / "later" / "new.txt").c_str()), 1);
