@@ -260,6 +260,10 @@ void ImportFolder(CIsoDoc& doc, PendingFolder& folder, bool joliet, CImportRepor
     std::unordered_set<std::string> taken;
     for (int i = 0; i < folder.list->GetSize(); ++i)
         taken.insert(folder.list->GetEntry(i)->GetLongName().Str());
+    // The name of the associated file (a Mac resource fork) handed out last, if the walk stands
+    // on one: its item already describes the data of the file's own record, which follows it
+    // with the same name and is the same file again, not a second one.
+    std::string associatedName;
     for (CIsoItem* child = folder.item->GetFirstChild(); child;
          child = folder.item->GetNextChild(child)) {
         if (++imported > kMaxImportedEntries) {
@@ -268,6 +272,12 @@ void ImportFolder(CIsoDoc& doc, PendingFolder& folder, bool joliet, CImportRepor
         }
         CIsoFileItem* file = child->GetFileItem();
         const std::string shown = ItemName(*child, joliet, file == nullptr);
+        const bool forkedFile = file && !associatedName.empty() && shown == associatedName;
+        associatedName.clear();
+        if (forkedFile)
+            continue;
+        if (file && (file->GetAssociatedSize() > 0 || child->GetLocation() != 0))
+            associatedName = shown;
         std::string name = HoldableName(shown);
         for (int n = 1; taken.count(name); ++n)
             name = NumberedName(HoldableName(shown), n, file == nullptr);

@@ -744,6 +744,36 @@ TEST_F(IsoSessionTest, ForeignNamesLoseTheirVersionAndNothingMore) {
     CKeloError::ClearErrors();
 }
 
+// A file with an associated file (a Mac resource fork) is one file: the record of the fork
+// stands before the file's own record with the same name, and the import took both, so the
+// next session showed "A.TXT" and a "A1.TXT" of the same data, with a record that said the
+// file had been renamed.
+TEST_F(IsoSessionTest, AFileWithAnAssociatedFileIsContinuedOnce) {
+    CraftedImage image(300);
+    image.Record(16 * 2048 + 156, kRoot, 2048, 2, std::string(1, '\0'));
+    size_t at = image.Record(size_t(kRoot) * 2048, kRoot, 2048, 2, std::string(1, '\0'));
+    at = image.Record(at, kRoot, 2048, 2, std::string(1, '\1'));
+    at = image.Record(at, 30, 10, 4, "A.TXT;1"); // the fork
+    at = image.Record(at, 31, 20, 0, "A.TXT;1"); // the file's data
+    at = image.Record(at, 32, 30, 0, "B.TXT;1");
+    image.Record(at, 33, 40, 0, "B.TXT;2"); // a second version: a file of its own
+    kelotest::WriteFileBytes(m_dir / "forks.iso", image.bytes.data(), image.bytes.size());
+    InsertOpenDiscFromImage(m_dir / "forks.iso");
+    CKeloError::ClearErrors();
+    CIsoDoc next;
+    isotest::Edit(next)->m_bJoliet = 0;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+    std::map<std::string, std::pair<int, int>> entries; // block and size by name
+    for (int i = 0; i < next.GetRootList()->GetSize(); ++i) {
+        CIsoListEntry* e = next.GetRootList()->GetEntry(i);
+        entries[e->GetLongName().Str()] = {e->GetDiscBlock(), int(e->GetSize64())};
+    }
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"A.TXT", {31, 20}}, {"B.TXT", {32, 30}}, {"B1.TXT", {33, 40}}};
+    EXPECT_EQ(entries, expected);
+    CKeloError::ClearErrors();
+}
+
 // Without Joliet names the primary tree is read (its names without the version); a track that
 // holds no ISO file system ends the import with its message, and the document is given up.
 TEST_F(IsoSessionTest, TheReaderTakesThePrimaryTreeWithoutJolietAndRefusesAForeignTrack) {
