@@ -221,6 +221,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The folder road makes no hybrid disc: an image without the HFS volume asked for would be
+    // written as if it had one.
+    if (!hfsVolume.empty()) {
+        std::fprintf(stderr, "KeloMkIso: --hfs makes a hybrid disc only through a compilation "
+                             "file: save the folder as a .kdh with --save-compilation, then write "
+                             "it with --from-compilation\n");
+        return 2;
+    }
     mkiso::CMkIsoCompilation compilation(options);
     std::string error;
     const bool built = compilation.Build(&error);

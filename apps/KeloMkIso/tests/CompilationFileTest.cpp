@@ -187,7 +187,8 @@ TEST_F(CompilationFileTest, AFileOfTheUsersBesideTheImageIsNeverRemoved) {
 // that holds no HFS volume, or a volume cut short, was copied as it was into the Apple_HFS
 // partition, and the run reported a whole disc whose Mac side hmount refused ("not a Macintosh
 // HFS volume", "volume is smaller than 800K"). A whole HFS Plus volume is taken as it stands.
-// A name that is no file (a FIFO) is refused as such.
+// A name that is no file (a FIFO) is refused as such, and the folder road, which makes no hybrid
+// disc, refuses --hfs.
 TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade) {
     const std::string tree = kelotest::Quote((m_dir / "tree").string());
     const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
@@ -248,6 +249,18 @@ TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade)
         EXPECT_NE(write.output.find(volume.string() + ": "), std::string::npos) << write.output;
         EXPECT_FALSE(fs::exists(image));
     }
+
+    // The folder road makes no hybrid disc: it wrote a plain image and said nothing of --hfs.
+    const fs::path plainImage = m_dir / "out" / "folder-road.iso";
+    const kelotest::ToolResult folderRoad =
+        kelotest::RunTool("env -u DISPLAY " + kelotest::Quote(GetProgramFolder() + "/KeloMkIso") +
+                          " --hfs " + kelotest::Quote(hfs.string()) + " -o " +
+                          kelotest::Quote(plainImage.string()) + " " + tree + " 2>&1");
+    EXPECT_EQ(folderRoad.exitCode, 2) << folderRoad.output;
+    EXPECT_NE(folderRoad.output.find("--hfs makes a hybrid disc only through a compilation file"),
+              std::string::npos)
+        << folderRoad.output;
+    EXPECT_FALSE(fs::exists(plainImage));
 
     // A FIFO named as the volume is refused: saving opened it and waited for a writer for ever.
     const fs::path fifo = m_dir / "volume.fifo";
