@@ -248,7 +248,8 @@ private:
             const std::uint32_t piece = std::min<std::uint32_t>(2048, length - done);
             data.resize(done + piece);
             if (!ReadBytes(std::uint64_t(extent) * 2048 + done, data.data() + done, piece)) {
-                *error = "cannot read a directory of the previous session";
+                *error = "cannot read the previous session's folder " + shown + " at sector " +
+                         std::to_string(std::uint64_t(extent) + done / 2048);
                 return false;
             }
             done += piece;

@@ -288,7 +288,8 @@ TEST(MkIsoMultisession, ASessionDeeperThanACompilationHoldsIsRefusedByName) {
 // Hostile previous sessions: Joliet files named "." and ".." were taken over as they stood, and
 // the next session listed ".;1" and "..;1" beside the special records of its root (isoinfo
 // showed them; a reader that follows them finds the folder itself). They are taken over as "_"
-// and "_1" with a warning each. A folder that lists itself is named in the message.
+// and "_1" with a warning each. A folder that lists itself, or lies past the image, is named in
+// the message.
 TEST(MkIsoMultisession, NamesNoFolderCanHoldAreRenamedAndALoopIsNamed) {
     KELO_REQUIRE_TOOL("isoinfo");
     const fs::path corpus = fs::path(KELO_SOURCE_DIR) / "isoreader" / "tests" / "data" / "fuzz";
@@ -331,13 +332,40 @@ TEST(MkIsoMultisession, NamesNoFolderCanHoldAreRenamedAndALoopIsNamed) {
         EXPECT_EQ(listing.count(*joliet ? "new.txt" : "NEW.TXT"), 1u);
     }
 
-    mkiso::MkIsoOptions options;
-    options.previousImage = disc(dir, "directory-lists-itself.bin").string();
-    options.date = 981173106;
-    mkiso::CMkIsoCompilation looped(options);
-    EXPECT_FALSE(looped.Build(&error));
-    EXPECT_EQ(error, "the previous session's directory tree is damaged: the folder A/SELF is "
-                     "listed twice, lists a folder above it, or claims more than 64 MB");
+    // Folders the walk refuses are named: one that lists itself, one that lies past the image.
+    struct Refused {
+        const char* disc;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"directory-lists-itself.bin", "the previous session's directory tree is damaged: the "
+                                       "folder A/SELF is listed twice, lists a folder above it, "
+                                       "or claims more than 64 MB"},
+        {"sound-primary-and-joliet.bin",
+         "cannot read the previous session's folder SUB at sector 5000"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.disc);
+        const fs::path image = disc(dir, r.disc);
+        if (std::string(r.disc) == "sound-primary-and-joliet.bin") {
+            // The primary tree alone (no Joliet descriptor), its folder SUB moved past the image.
+            std::vector<unsigned char> bytes = kelotest::ReadFileBytes(image);
+            bytes[17 * 2048] = 255;
+            const size_t sub = 20 * 2048 + 34 + 34 + 46; // behind ".", ".." and "README.TXT;1"
+            ASSERT_EQ(std::string(bytes.begin() + long(sub) + 33, bytes.begin() + long(sub) + 36),
+                      "SUB");
+            for (int k = 0; k < 4; ++k)
+                bytes[sub + 2 + size_t(k)] = bytes[sub + 9 - size_t(k)] =
+                    static_cast<unsigned char>(5000u >> (8 * k));
+            kelotest::WriteFileBytes(image, bytes.data(), bytes.size());
+        }
+        mkiso::MkIsoOptions options;
+        options.previousImage = image.string();
+        options.date = 981173106;
+        mkiso::CMkIsoCompilation next(options);
+        EXPECT_FALSE(next.Build(&error));
+        EXPECT_EQ(error, r.error);
+    }
 }
 
 // A FIFO named as the previous session's image is refused: the import opened it and waited for
