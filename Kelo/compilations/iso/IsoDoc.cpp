@@ -954,7 +954,10 @@ const char* CIsoDoc::GetGeneratorName() {
         m_pHybridFile = Opener() ? Opener()(*this) : nullptr;
         if (!m_pHybridFile || m_pHybridFile->GetError() != 0) {
             CKeloError::RollbackTo(mark);
-            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kHybridRead);
+            // The record names the partition's file when there is one.
+            char name[MAX_PATH] = {};
+            new CIsoDocError(__FILE__, __LINE__, CIsoDocError::kHybridRead,
+                             m_pHybridFile && m_pHybridFile->GetName(name) ? name : "");
             FreeRunFiles();
             return nullptr;
         }

@@ -187,8 +187,8 @@ TEST_F(CompilationFileTest, AFileOfTheUsersBesideTheImageIsNeverRemoved) {
 // that holds no HFS volume, or a volume cut short, was copied as it was into the Apple_HFS
 // partition, and the run reported a whole disc whose Mac side hmount refused ("not a Macintosh
 // HFS volume", "volume is smaller than 800K"). A whole HFS Plus volume is taken as it stands.
-// A name that is no file (a FIFO) is refused as such, and the folder road, which makes no hybrid
-// disc, refuses --hfs.
+// A name that is no file (a FIFO, a folder) is refused as such or named in the record, and the
+// folder road, which makes no hybrid disc, refuses --hfs.
 TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade) {
     const std::string tree = kelotest::Quote((m_dir / "tree").string());
     const fs::path hfs = kelotest::MakeHfsVolume(m_dir.Path(), 800 * 1024, "ToolMac");
@@ -249,6 +249,17 @@ TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade)
         EXPECT_NE(write.output.find(volume.string() + ": "), std::string::npos) << write.output;
         EXPECT_FALSE(fs::exists(image));
     }
+
+    // A volume that cannot be opened (a folder) is named in the record.
+    const kelotest::ToolResult folderVolume =
+        kelotest::RunTool("env -u DISPLAY " + kelotest::Quote(GetProgramFolder() + "/KeloMkIso") +
+                          " --hfs " + kelotest::Quote(m_dir.Path().string()) +
+                          " --from-compilation " + kelotest::Quote(hybrid.string()) + " -o " +
+                          kelotest::Quote((m_dir / "out" / "folder.iso").string()) + " 2>&1");
+    EXPECT_EQ(folderVolume.exitCode, 1) << folderVolume.output;
+    EXPECT_NE(folderVolume.output.find("ISODOC -4"), std::string::npos) << folderVolume.output;
+    EXPECT_NE(folderVolume.output.find("| " + m_dir.Path().string()), std::string::npos)
+        << folderVolume.output;
 
     // The folder road makes no hybrid disc: it wrote a plain image and said nothing of --hfs.
     const fs::path plainImage = m_dir / "out" / "folder-road.iso";
