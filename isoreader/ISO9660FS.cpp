@@ -11,18 +11,24 @@ namespace {
 // like one is not walked to its end.
 constexpr int kMaxDescriptors = 256;
 
-enum class DescriptorKind { kNone, kPrimary, kSupplementary };
+// kNone ends the descriptor set: its terminator, or a sector that is no descriptor. kOther is a
+// descriptor of the set that holds no tree of ours (a boot record, a partition descriptor, an
+// enhanced descriptor of ISO 9660:1999): the set goes on behind it, and writers put the Joliet
+// descriptor of a bootable disc behind its boot record.
+enum class DescriptorKind { kNone, kPrimary, kSupplementary, kOther };
 
 DescriptorKind KindOf(const unsigned char* sector) {
-    if (std::memcmp(sector + iso::kVdStandard, "CD001", 5) != 0 || sector[iso::kVdVersion] != 1)
+    if (std::memcmp(sector + iso::kVdStandard, "CD001", 5) != 0 || sector[iso::kVdType] == 255)
         return DescriptorKind::kNone;
+    if (sector[iso::kVdVersion] != 1)
+        return DescriptorKind::kOther;
     switch (sector[iso::kVdType]) {
     case 1:
         return DescriptorKind::kPrimary;
     case 2:
         return DescriptorKind::kSupplementary;
     default:
-        return DescriptorKind::kNone;
+        return DescriptorKind::kOther;
     }
 }
 
@@ -101,6 +107,8 @@ ISO9660FS::ISO9660FS(CSectorCache* cache, std::uint32_t sessionStart) : m_cache(
             cache->Release(position);
             if (kind == DescriptorKind::kNone)
                 break;
+            if (kind == DescriptorKind::kOther)
+                continue;
             std::unique_ptr<ISO9660Tree> tree =
                 kind == DescriptorKind::kPrimary
                     ? std::make_unique<ISO9660Tree>(cache, std::uint32_t(sector))

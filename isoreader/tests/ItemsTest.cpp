@@ -58,17 +58,23 @@ protected:
     std::unique_ptr<OpenedFileSystem> opened;
 };
 
-TEST_F(ItemsTest, TreesFollowTheDescriptorSetUpToItsFirstOtherSector) {
+// A boot record (type 0) or a descriptor of another version is part of the set and is passed
+// over: it ended the scan, so the Joliet tree of a bootable disc, which its writers put behind
+// the boot record, was never found and a continued disc took the primary tree's short names.
+TEST_F(ItemsTest, TreesFollowTheDescriptorSetUpToItsTerminator) {
     struct Case {
         const char* what;
         std::vector<int> types; // from sector 16 of the session on; 255 the terminator
         std::vector<int> joliet;
+        std::vector<std::uint32_t> at; // the trees' descriptors, from sector 16 on
     };
     const Case cases[] = {
-        {"primary, supplementary", {1, 2, 255}, {0, 1}},
-        {"primary only", {1, 255}, {0}},
-        {"a boot record ends the scan", {1, 0, 2, 255}, {0}},
-        {"no descriptor at 16", {}, {}},
+        {"primary, supplementary", {1, 2, 255}, {0, 1}, {0, 1}},
+        {"primary only", {1, 255}, {0}, {0}},
+        {"a boot record is passed over", {1, 0, 2, 255}, {0, 1}, {0, 2}},
+        {"a partition descriptor is passed over", {1, 3, 2, 255}, {0, 1}, {0, 2}},
+        {"the terminator ends the set", {1, 255, 2}, {0}, {0}},
+        {"no descriptor at 16", {}, {}, {}},
     };
     for (std::uint32_t session : {0u, 100u}) {
         for (const Case& c : cases) {
@@ -83,7 +89,7 @@ TEST_F(ItemsTest, TreesFollowTheDescriptorSetUpToItsFirstOtherSector) {
             for (std::size_t n = 0; n < c.joliet.size(); ++n) {
                 CFileSystemTree* tree = opened->fs->GetTree(int(n));
                 EXPECT_EQ(tree->IsJoliet(), c.joliet[n]);
-                EXPECT_EQ(tree->GetDescriptorSector(), session + 16 + n);
+                EXPECT_EQ(tree->GetDescriptorSector(), session + 16 + c.at[n]);
                 EXPECT_NE(tree->GetRoot(), nullptr);
             }
             EXPECT_EQ(opened->fs->GetTree(int(c.joliet.size())), nullptr);

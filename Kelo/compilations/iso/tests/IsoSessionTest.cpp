@@ -774,6 +774,33 @@ TEST_F(IsoSessionTest, AFileWithAnAssociatedFileIsContinuedOnce) {
     CKeloError::ClearErrors();
 }
 
+// A bootable disc of another program keeps its Joliet names: its writer put the boot record
+// between the primary and the Joliet descriptor, the reader stopped at the boot record, and
+// the import took the primary tree's names ("A_LONG_FILE_NAME.TXT").
+TEST_F(IsoSessionTest, TheJolietTreeOfABootableDiscIsRead) {
+    const fs::path src = m_dir / "bootable";
+    fs::create_directories(src);
+    std::vector<unsigned char> boot(2048, 0);
+    kelotest::WriteFileBytes(src / "boot.img", boot.data(), boot.size());
+    kelotest::WriteFileText(src / "A long file name.txt", "text\n");
+    const fs::path image = m_dir / "bootable.iso";
+    Tool("xorriso -as mkisofs -J -b boot.img -no-emul-boot -o " + kelotest::Quote(image.string()) +
+         " " + kelotest::Quote(src.string()));
+    // The descriptors as the writer put them: primary, boot record, Joliet, terminator.
+    const std::vector<unsigned char> bytes = kelotest::ReadFileBytes(image);
+    ASSERT_GT(bytes.size(), 20u * 2048);
+    EXPECT_EQ(bytes[17 * 2048], 0);
+    EXPECT_EQ(bytes[18 * 2048], 2);
+    InsertOpenDiscFromImage(image);
+    CIsoDoc next;
+    ASSERT_EQ(Continue(next, IDYES, IDOK), 1);
+    Names names;
+    for (int i = 0; i < next.GetRootList()->GetSize(); ++i)
+        names.insert(next.GetRootList()->GetEntry(i)->GetLongName().Str());
+    EXPECT_EQ(names, (Names{"A long file name.txt", "boot.img", "boot.catalog"}));
+    CKeloError::ClearErrors();
+}
+
 // Without Joliet names the primary tree is read (its names without the version); a track that
 // holds no ISO file system ends the import with its message, and the document is given up.
 TEST_F(IsoSessionTest, TheReaderTakesThePrimaryTreeWithoutJolietAndRefusesAForeignTrack) {
