@@ -218,6 +218,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
     int overflows = 0;
     long singleUntil = -1;
     long plainAt = -1;     // a block of single reads whose overlap read failed: read it alone
+    long tightAt = -1;     // a block whose overlap read failed on the block after it
     int betweenTracks = 0; // blocks in a row that the drive refused as outside a track
     while (written < total) {
         const long block = first + written / kSamplesPerBlock;
@@ -246,8 +247,13 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
         // One block more than the one to place where the part has it (a drive that lands early
         // delivers less than the block after the audio it overlaps), none beyond the part: the
         // blocks behind a track may be link blocks that no drive reads.
+        // The last block of a track may be followed by run-out blocks that the drive refuses:
+        // a read that was refused there is tried again up to the block to place.
         if (single)
-            count = overlapRead ? int(std::min<long>(block - readStart + 2, end - readStart)) : 1;
+            count = !overlapRead ? 1
+                    : block == tightAt
+                        ? int(block - readStart + 1)
+                        : int(std::min<long>(block - readStart + 2, end - readStart));
         int result = ReadAudioRun(buffer.data(), readStart, count, kind);
         if (result == -4) {
             RECORD(-4);
@@ -270,6 +276,13 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             if (!IsBlockReadFailure(result)) {
                 m_driver->LogError(__FILE__, __LINE__, result);
                 return result;
+            }
+            const bool noAudioHere =
+                failure == ReadFailure::LinkBlocks || failure == ReadFailure::BeyondTrack;
+            if (single && overlapRead && noAudioHere && block != tightAt &&
+                count > block - readStart + 1) {
+                tightAt = block;
+                continue;
             }
             if (single && overlapRead) {
                 // The blocks before it were read: this one fails. It is tried alone.
@@ -299,8 +312,6 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
                 written += take;
                 return Write(silence.data(), unsigned(take * 4));
             };
-            const bool noAudioHere =
-                failure == ReadFailure::LinkBlocks || failure == ReadFailure::BeyondTrack;
             if (noAudioHere && ++betweenTracks <= kBetweenTrackBlocks) {
                 // Run-out and link blocks between tracks: nothing was lost there.
                 result = writeSilence();
@@ -434,6 +445,7 @@ int CCopyEngine::ReadAudioPart(int track, int part, int kind) {
             attempts = 0;
             singleUntil = -1;
             plainAt = -1;
+            tightAt = -1;
             m_lastAudio.clear();
             // What the first reading counted is read again and counted again as it is found.
             m_unsound = unsoundBefore;
