@@ -14,6 +14,7 @@ const ERRMSGENTRY kAudioSourceRows[] = {
     {  2, 1, kIconFileProblem, "Error in missing file"},
     {  3, 1, kIconFileProblem, "Error wrong file type"},
     {  4, 1, kIconFileProblem, "Error: not a regular file (a folder, a pipe or a device)"},
+    {  5, 1, kIconFileProblem, "Error: the file changed while the disc was written"},
     { -1, 1, kIconError,       "Unknown AudioSourceerator error"},
     { -2, 1, kIconError,       "Error in StartDisk"},
     { -3, 1, kIconError,       "Error in StartSession"},

@@ -13,6 +13,8 @@ constexpr int kAudioSourceMissingFile = 2;
 constexpr int kAudioSourceWrongType = 3;
 // A track whose source is a folder, a FIFO or a device.
 constexpr int kAudioSourceNotAFile = 4;
+// A disc-at-once track whose file changed after the session was laid out.
+constexpr int kAudioSourceChangedFile = 5;
 constexpr int kAudioSourceUnknown = -1;
 constexpr int kAudioSourceStartDisk = -2;
 constexpr int kAudioSourceStartSession = -3;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,23 @@ void EndPhase(CBurnProgress* progress, CBurnProgress* phase) {
 struct PFileDeleter {
     void operator()(PFile* file) const { delete file; }
 };
+
+// The record code of a track that CheckFile refuses for reason.
+int UnwritableCode(int reason) {
+    return reason == kAudioFileRefused    ? kAudioSourceWrongType
+           : reason == kAudioFileNotAFile ? kAudioSourceNotAFile
+                                          : kAudioSourceMissingFile;
+}
+
+// Records code for a track, named by its file's path or, when the file cannot be opened, by the
+// track.
+void RecordTrack(int line, CAudioItem* track, int code) {
+    std::unique_ptr<PFile, PFileDeleter> file(track->OpenFile());
+    char name[264] = {};
+    if (!file || !file->GetName(name) || !name[0])
+        std::snprintf(name, sizeof(name), "%s", track->GetName() ? track->GetName() : "???");
+    Record(line, code, name);
+}
 
 } // namespace
 
@@ -128,12 +146,33 @@ int CAudioTrackGenerator::Generate(CBurnProgress* progress, CTransfer* transfer,
         Record(line, code);
         result = code;
     };
+    const int discAtOnce = audio->IsDiscAtOnce();
+    // A disc-at-once session is laid out from the tracks' lengths before any of them is sent, and
+    // the recorder takes exactly the stream its cue sheet announces: every file is measured now
+    // (the layout takes the lengths so found), and a track that cannot be written stops the run
+    // before the disc is touched, as leaving it out would leave a hole in the layout.
+    std::vector<unsigned> laidOutBlocks;
+    if (discAtOnce) {
+        int unwritable = 0;
+        for (CAudioItem* track = m_pFirstTrack; track; track = AsAudioItem(track->GetNext())) {
+            int reason = 0;
+            unsigned blocks = 0;
+            if (track->CheckFile(&reason) && track->GetFileLength(&blocks)) {
+                laidOutBlocks.push_back(blocks);
+                continue;
+            }
+            unwritable = UnwritableCode(reason);
+            RecordTrack(__LINE__, track, unwritable);
+        }
+        if (unwritable != 0)
+            return unwritable;
+    }
+
     CBurnProgress* disc = BeginPhase(progress, kPhaseDisc);
     const int started = transfer->StartDisk(disc) == 0;
     if (!started)
         fail(__LINE__, kAudioSourceStartDisk);
 
-    const int discAtOnce = audio->IsDiscAtOnce();
     DAOINFO* info = nullptr;
     CUESHEET* cue = nullptr;
     unsigned cueBytes = 0;
@@ -161,28 +200,28 @@ int CAudioTrackGenerator::Generate(CBurnProgress* progress, CTransfer* transfer,
         result = kAudioSourceUnknown;
     transfer->SetOption(TRFOPT_BLOCKSDONE, 0);
 
+    std::size_t index = 0;
     for (CAudioItem* track = m_pFirstTrack; result == 0 && track;
-         track = AsAudioItem(track->GetNext())) {
+         track = AsAudioItem(track->GetNext()), ++index) {
         int reason = 0;
-        if (track->CheckFile(&reason)) {
-            if (disc && disc->StartItem(track) != 0)
-                result = kAudioSourceUserAbort;
-            else
-                result = transfer->WriteTrack(trackPhase, track);
+        unsigned blocks = 0;
+        if (!track->CheckFile(&reason)) {
+            // Track-at-once, a file that went missing since the compilation was made is named
+            // and left out; the other tracks still make a disc. Disc-at-once there is no
+            // leaving out: the layout holds the track.
+            RecordTrack(__LINE__, track, UnwritableCode(reason));
+            if (discAtOnce)
+                result = UnwritableCode(reason);
+        } else if (discAtOnce && (!track->GetFileLength(&blocks) || index >= laidOutBlocks.size() ||
+                                  blocks != laidOutBlocks[index])) {
+            // The file changed since the layout was made: its stream would not be the one the
+            // cue sheet announced.
+            result = kAudioSourceChangedFile;
+            RecordTrack(__LINE__, track, result);
+        } else if (disc && disc->StartItem(track) != 0) {
+            result = kAudioSourceUserAbort;
         } else {
-            // A file that went missing since the compilation was made is named and left out;
-            // the other tracks still make a disc. The file's path names it; a file that cannot
-            // be opened is named by the track.
-            std::unique_ptr<PFile, PFileDeleter> file(track->OpenFile());
-            char name[264] = {};
-            if (!file || !file->GetName(name) || !name[0])
-                std::snprintf(name, sizeof(name), "%s",
-                              track->GetName() ? track->GetName() : "???");
-            Record(__LINE__,
-                   reason == kAudioFileRefused    ? kAudioSourceWrongType
-                   : reason == kAudioFileNotAFile ? kAudioSourceNotAFile
-                                                  : kAudioSourceMissingFile,
-                   name);
+            result = transfer->WriteTrack(trackPhase, track);
         }
     }
     if (disc)

@@ -43,8 +43,12 @@ struct GeneratorLibrary {
 class FakeTrack : public CAudioItem {
 public:
     FakeTrack(std::string name, unsigned blocks, unsigned pause, bool present = true)
-        : m_name(std::move(name)), m_blocks(blocks), m_pause(pause), m_present(present) {}
+        : present(present), m_name(std::move(name)), m_blocks(blocks), m_pause(pause) {}
     FakeTrack* next = nullptr;
+    bool present = true;
+    // A length the file takes from its second check on (a file rewritten during the write); 0
+    // for none.
+    unsigned changesTo = 0;
 
     const char* GetName() override { return m_name.c_str(); }
     int Open() override { return 0; }
@@ -66,13 +70,15 @@ public:
     int QueryFlagC() override { return 0; }
     PFile* OpenFile() override { return new WinPFile(m_name.c_str(), kPFileRead); }
     int CheckFile(int* reason) override {
-        *reason = m_present ? 0 : kAudioFileMissing;
-        return m_present;
+        if (changesTo != 0 && ++m_checks > 1)
+            m_blocks = changesTo;
+        *reason = present ? 0 : kAudioFileMissing;
+        return present;
     }
     int GetFileLength(unsigned* blocks) override {
-        if (m_present)
+        if (present)
             *blocks = m_blocks;
-        return m_present;
+        return present;
     }
     unsigned GetPause() override { return m_pause; }
 
@@ -80,7 +86,7 @@ private:
     std::string m_name;
     unsigned m_blocks;
     unsigned m_pause;
-    bool m_present;
+    int m_checks = 0;
 };
 
 class FakeAudio : public CAudioCompilationBase {
@@ -280,11 +286,46 @@ TEST_F(AudioTrackGeneratorTest, PassesInTheirOrder) {
     EXPECT_EQ(m_transfer.calls[1], "SetOption 11 1250");
 
     // Disc-at-once starts the session with the compilation's layout and gives it back.
+    m_audio.tracks[1]->present = true;
     m_audio.discAtOnce = 1;
     m_transfer.calls.clear();
     EXPECT_EQ(Pass(0), 0);
     EXPECT_EQ(m_transfer.calls[1], "StartSessionDAO 8");
     EXPECT_EQ(m_transfer.sessionInfo, &m_audio.info);
+    EXPECT_EQ(m_audio.freed, 2);
+}
+
+// A disc-at-once session is laid out before its first track is sent, and the recorder takes the
+// stream its cue sheet announces. A track whose file had gone was left out of the stream with
+// the layout still holding it, and a file whose length changed after the compilation was made
+// was laid out at its old length and sent at its new one: a disc image whose track table
+// disagreed with its data, reported as written. A track that cannot be written now stops the run
+// before the disc is started, and a file that changes after the layout stops it at that track.
+TEST_F(AudioTrackGeneratorTest, DiscAtOnceTracksAreWrittenAsTheyWereLaidOut) {
+    m_audio.discAtOnce = 1;
+    m_audio.Add("a.wav", 400, 150);
+    m_audio.Add("b.wav", 400, 150, false);
+    EXPECT_EQ(Pass(), kAudioSourceMissingFile);
+    EXPECT_TRUE(m_transfer.calls.empty());
+    EXPECT_EQ(ErrorCodes("AUDIOSOURCE"), std::vector<int>{kAudioSourceMissingFile});
+    char line[64] = {};
+    CKeloError::GetLast()->GetDescriptionLine(1, line, sizeof(line));
+    EXPECT_STREQ(line, "b.wav");
+
+    CKeloError::ClearErrors();
+    m_audio.tracks[1]->present = true;
+    m_audio.tracks[1]->changesTo = 500;
+    m_transfer.calls.clear();
+    EXPECT_EQ(Pass(), kAudioSourceChangedFile);
+    EXPECT_EQ(m_transfer.calls,
+              (Calls{"StartDisk", "StartSessionDAO 8", "SetOption 11 1100", "SetOption 12 0",
+                     "WriteTrack a.wav", "EndSession", "EndDisk"}));
+    EXPECT_EQ(ErrorCodes("AUDIOSOURCE"), std::vector<int>{kAudioSourceChangedFile});
+    CKeloError::GetLast()->GetDescriptionLine(0, line, sizeof(line));
+    EXPECT_STREQ(line, "Error: the file changed while the disc was written");
+    CKeloError::GetLast()->GetDescriptionLine(1, line, sizeof(line));
+    EXPECT_STREQ(line, "b.wav");
+    EXPECT_TRUE(CKeloError::GetLast()->Fatal());
     EXPECT_EQ(m_audio.freed, 2);
 }
 

@@ -398,4 +398,43 @@ TEST_F(KeloAudioWriteTest, EveryFamilyIsWrittenAndReadBackThroughTheLibraryThatC
     }
 }
 
+// A saved compilation whose files were rewritten with other lengths since it was saved. Disc-at-
+// once, the session was laid out at the lengths the compilation file remembered and the tracks
+// sent at their new ones: an image whose track table cut the first track short and began the
+// second inside it, reported as written with 0. The layout now takes the files as they are, so
+// the image's tracks hold the new files' audio, each where the table puts it.
+TEST_F(KeloAudioWriteTest, DiscAtOnceTracksOfFilesChangedSinceTheCompilationWasSaved) {
+    {
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        CAudioDoc doc;
+        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
+        ASSERT_TRUE(doc.AddFile(-1, Path("b.flac").c_str()));
+        SaveAs(doc, m_dir / "two.kda");
+        AfxSetMessageBoxHook(nullptr);
+    }
+    // 4.5 s each when saved; now 9 s (675 blocks) and 1 s (75 blocks, written as the shortest
+    // track of 300).
+    for (const auto& [name, seconds] : {std::pair{"a.wav", "9"}, std::pair{"b.flac", "1"}})
+        ASSERT_EQ(kelotest::RunTool("sox -n -r 44100 -c 2 -b 16 " + kelotest::Quote(Path(name)) +
+                                    " synth " + seconds + " sine 330 vol 0.5 2>&1")
+                      .exitCode,
+                  0);
+    const kelotest::ToolResult run =
+        Run("--dao --kdg " + kelotest::Quote(Path("out.kdg")) + " " + Path("two.kda"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Bytes file = kelotest::ReadFileBytes(Path("out.kdg"));
+    const kdgtest::Image image = kdgtest::Parse(file);
+    ASSERT_TRUE(image.error.empty()) << image.error;
+    ASSERT_NE(image.Find("DAOI"), nullptr);
+    const kdgtest::DaoRecord dao = kdgtest::Dao(*image.Find("DAOI"));
+    ASSERT_EQ(dao.tracks.size(), 2u);
+    EXPECT_EQ(dao.tracks[0].end - dao.tracks[0].index1, 675u * 2352);
+    EXPECT_EQ(dao.tracks[1].index0, dao.tracks[0].end);
+    EXPECT_EQ(dao.tracks[1].end - dao.tracks[1].index1, 300u * 2352);
+    EXPECT_EQ(image.firstChunk, dao.tracks[1].end);
+    const Bytes first = WavSamples(kelotest::ReadFileBytes(Path("a.wav")));
+    ASSERT_EQ(first.size(), 675u * 2352);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), file.begin() + dao.tracks[0].index1));
+}
+
 } // namespace
