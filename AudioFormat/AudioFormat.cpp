@@ -78,14 +78,18 @@ Coding CodingOf(int format) {
     }
 }
 
+// The data size sox writes when it cannot go back to fill in the real one.
+constexpr std::uint32_t kUnknownSoxLength = 0x7FFFF000u;
+
 std::uint32_t Le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 // Whether a RIFF WAVE file holds the audio its data chunk promises. The decoder takes what is
 // there and says nothing, so a file cut short would make a short track without a word. A size
-// of 0 or 0xFFFFFFFF is the mark of a file written while its length was unknown: it promises
-// nothing. Files of other kinds pass; the file is left at its start.
+// of 0, 0x7FFFF000 (what sox writes into a file it sends through a pipe) or 0xFFFFFFFF is the
+// mark of a file written while its length was unknown: it promises nothing, and the audio runs
+// to the end of the file. Files of other kinds pass; the file is left at its start.
 bool HoldsPromisedWaveData(PFile& file) {
     int length = 0;
     if (file.GetSize(&length) != 0 || length < 12)
@@ -101,7 +105,8 @@ bool HoldsPromisedWaveData(PFile& file) {
                file.Read(chunk, 8, &got) == 0 && got == 8) {
             const std::uint32_t size = Le32(chunk + 4);
             if (std::memcmp(chunk, "data", 4) == 0) {
-                holds = size == 0 || size == 0xFFFFFFFFu || at + 8 + size <= length;
+                holds = size == 0 || size == kUnknownSoxLength || size == 0xFFFFFFFFu ||
+                        at + 8 + size <= length;
                 break;
             }
             at += 8 + size + (size & 1);

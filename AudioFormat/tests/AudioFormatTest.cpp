@@ -118,6 +118,30 @@ INSTANTIATE_TEST_SUITE_P(Sox, CodedFileTest,
                              return name;
                          });
 
+// A WAVE file that sox writes through a pipe cannot have its sizes filled in afterwards: its
+// data chunk says 0x7FFFF000 bytes, sox's mark of a length it did not know. Such a file (a
+// recording piped into a file, say) was refused as corrupted, as if it had been cut short; it
+// reads whole, as sox decodes it.
+TEST_F(AudioFormatTest, AWaveFileWrittenThroughAPipeReadsWhole) {
+    KELO_REQUIRE_TOOL("sox");
+    const std::string path = (m_dir / "piped.wav").string();
+    const kelotest::ToolResult made = kelotest::RunTool(
+        "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1.3 sine 440 2>/dev/null | cat > " +
+        kelotest::Quote(path));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const Bytes file = kelotest::ReadFileBytes(path);
+    ASSERT_GE(file.size(), 44u);
+    ASSERT_EQ(Bytes(file.begin() + 40, file.begin() + 44), (Bytes{0x00, 0xF0, 0xFF, 0x7F}));
+    const Bytes expected = SoxRaw(path);
+    ASSERT_EQ(expected.size(), 57330u * 4); // 1.3 s
+
+    CAudioFileItem item(path);
+    DecoderPtr decoder(OpenTrack(&item));
+    ASSERT_NE(decoder, nullptr) << GetLastTrackError(nullptr);
+    EXPECT_EQ(decoder->GetLengthBytes(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_TRUE(ReadAll(decoder.get(), {2352 * 8}) == expected);
+}
+
 TEST_F(AudioFormatTest, SourcesThatAreNotCdAudioAreRefusedWithTheirFormat) {
     KELO_REQUIRE_TOOL("sox");
     struct Case {
