@@ -23,12 +23,16 @@ struct DecoderDeleter {
     void operator()(CAudioTrack* decoder) const { delete decoder; }
 };
 
+// The pattern with its placeholder ("%1", or "%s" in an older message file) replaced by name,
+// once: the name itself is never searched, so a file named "50%s.wav" is shown as it is.
 CString Format(const char* pattern, const char* name) {
     std::string text = pattern;
     for (const char* placeholder : {"%1", "%s"}) {
         const std::size_t at = text.find(placeholder);
-        if (at != std::string::npos)
+        if (at != std::string::npos) {
             text.replace(at, 2, name);
+            break;
+        }
     }
     return CString(text.c_str());
 }

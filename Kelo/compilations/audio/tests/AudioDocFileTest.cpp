@@ -312,6 +312,22 @@ TEST_F(AudioDocFileTest, AddedFilesAndTheirRefusals) {
     EXPECT_EQ(m_messages[0], "The maximum number of entries in the audio compilation is 99!");
 }
 
+// The name of a refused file goes into its message as it is. Put into the text first and then
+// searched for the next placeholder, a name that held "%s" was put in again inside itself:
+// "50%s.wav" was shown as "5050%s.wav.wav", a file the user does not have.
+TEST_F(AudioDocFileTest, ARefusedFileIsNamedAsItIsWhateverItsNameHolds) {
+    CAudioDoc doc;
+    for (const char* name : {"50%s.wav", "take %1 %s.wav"}) {
+        SCOPED_TRACE(name);
+        kelotest::WriteFileText(m_dir / name, "no samples here\n");
+        m_messages.clear();
+        EXPECT_TRUE(doc.AddFile(-1, (m_dir / name).string().c_str()));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0], std::string("The file '") + name + "' is not a WAVE file.");
+    }
+    EXPECT_EQ(doc.GetTracks().GetSize(), 0);
+}
+
 TEST_F(AudioDocFileTest, TheRefreshCheckAsksAboutMissingFiles) {
     KELO_REQUIRE_TOOL("sox");
     const std::string here = MakeWav(m_dir, "here.wav", 588 * 10, 1);
