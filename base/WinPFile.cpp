@@ -163,9 +163,16 @@ int WinPFile::GetSize(int* size) {
     if (!size)
         return -1;
     SetLastError(0);
-    DWORD bytes = GetFileSize(m_hFile, nullptr);
+    DWORD high = 0;
+    DWORD bytes = GetFileSize(m_hFile, &high);
     if (bytes == INVALID_FILE_SIZE && GetLastError() != 0)
         return Fail(kLineGetSize);
+    // A size the answer cannot hold is refused: cut to an int, a file of 4.5 GB read as one of
+    // 205 MB and a file of 2.5 GB as one of a negative size.
+    if (high != 0 || bytes > static_cast<DWORD>(INT_MAX)) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return Fail(kLineGetSize);
+    }
     *size = static_cast<int>(bytes);
     m_nError = 0;
     return 0;

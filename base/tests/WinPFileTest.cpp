@@ -1,11 +1,14 @@
 #include "base/WinPFile.h"
 
 #include "base/WinPFileError.h"
+#include "platform/win32/Errors.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -206,6 +209,42 @@ TEST_F(WinPFileTest, GetNameStaysInsideAMaxPathBuffer) {
     WinPFile shortName(path.c_str(), kPFileRead);
     char name[MAX_PATH];
     EXPECT_STREQ(shortName.GetName(name), path.c_str());
+}
+
+// A size is answered only when an int holds it. Cut to an int, the size of a file of 4.5 GB came
+// back as 205 MB (an audio file of seven hours was written as a track of 19 minutes) and that of
+// a file of 2.5 GB as a negative number. The files are sparse: they take no room on the disk.
+TEST_F(WinPFileTest, ASizeAnIntCannotHoldIsRefused) {
+    struct Case {
+        std::uintmax_t bytes;
+        bool answered;
+    };
+    const Case cases[] = {
+        {std::uintmax_t(INT_MAX), true},
+        {std::uintmax_t(INT_MAX) + 1, false},
+        {4500000044u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        CKeloError::ClearErrors();
+        const std::string path = Path("sparse.bin");
+        { std::ofstream made(path, std::ios::binary); }
+        fs::resize_file(path, c.bytes);
+        WinPFile f(path.c_str(), kPFileRead);
+        ASSERT_EQ(f.GetError(), 0);
+        int size = 0;
+        if (c.answered) {
+            EXPECT_EQ(f.GetSize(&size), 0);
+            EXPECT_EQ(size, INT_MAX);
+            EXPECT_EQ(CKeloError::GetErrorCount(), 0u);
+            continue;
+        }
+        EXPECT_EQ(f.GetSize(&size), ERROR_FILE_TOO_LARGE);
+        EXPECT_EQ(f.GetError(), ERROR_FILE_TOO_LARGE);
+        ASSERT_EQ(CKeloError::GetErrorCount(), 1u);
+        EXPECT_EQ(Line(*CKeloError::GetLast(), 0), "The file is too large for this operation.");
+        EXPECT_EQ(Line(*CKeloError::GetLast(), 1), path);
+    }
 }
 
 } // namespace

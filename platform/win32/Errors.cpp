@@ -107,6 +107,7 @@ const MessageText kMessages[] = {
     {ERROR_ALREADY_EXISTS,       "Cannot create a file when that file already exists."},
     {ERROR_BAD_EXE_FORMAT,       "%1 is not a valid Win32 application."},
     {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long."},
+    {ERROR_FILE_TOO_LARGE,       "The file is too large for this operation."},
     {ERROR_MORE_DATA,            "More data is available."},
     {ERROR_NO_MORE_ITEMS,        "No more data is available."},
     {ERROR_DIRECTORY,            "The directory name is invalid."},
