@@ -10,6 +10,7 @@
 #include "platform/afx/CArchive.h"
 #include "platform/afx/wnd/CWinApp.h"
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -209,6 +210,14 @@ BOOL CAudioDoc::AddFile(int position, const char* path) {
     CString folder;
     CString name;
     SplitFilePath(full.c_str(), folder, name);
+    // A file is read through sizes an int holds; one of 2 GB or more (over three hours of CD
+    // audio, more than any disc holds) is refused by name rather than read as a wrong size.
+    if (st.st_size > INT_MAX) {
+        AfxMessageBox(
+            Format("The audiofile '%1' is larger than 2 GB: more audio than a CD holds.", name),
+            MB_OK | MB_ICONEXCLAMATION);
+        return TRUE;
+    }
 
     CPathTreeNode* node = m_pFolders->AddPath(TreePathOfFolder(folder), 1);
     auto entry = std::make_unique<CAudioListEntry>(node, name);

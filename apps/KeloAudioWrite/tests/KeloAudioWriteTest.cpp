@@ -135,6 +135,16 @@ TEST_F(KeloAudioWriteTest, ARefusedInputStopsTheRunWithItsName) {
     std::string hundred;
     for (int i = 0; i < 100; ++i)
         hundred += " " + Path("a.wav");
+    // Seven hours of CD audio written where the length was not known (a sparse file: it takes
+    // no room). Its size, cut to an int, once made it a track of its first 19 minutes, written
+    // with 0.
+    wave = kelotest::ReadFileBytes(Path("a.wav"));
+    wave.resize(44);
+    ASSERT_EQ(std::string(wave.begin() + 36, wave.begin() + 40), "data");
+    for (int k : {4, 40})
+        std::fill(wave.begin() + k, wave.begin() + k + 4, 0xFF);
+    kelotest::WriteFileBytes(m_dir / "big.wav", wave.data(), wave.size());
+    std::filesystem::resize_file(Path("big.wav"), 4500000044u);
     struct Case {
         std::string inputs;
         std::string named;
@@ -144,6 +154,7 @@ TEST_F(KeloAudioWriteTest, ARefusedInputStopsTheRunWithItsName) {
         {Path("a.wav") + " " + Path("missing.wav"), "missing.wav: not taken as a track"},
         {Path("short.wav"), "The audiofile 'short.wav' is corrupted."},
         {hundred, "The maximum number of entries in the audio compilation is 99!"},
+        {Path("big.wav"), "The audiofile 'big.wav' is larger than 2 GB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
