@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,20 @@ bool HoldsPromisedWaveData(PFile& file) {
     return holds;
 }
 
+// The frames of a stream decoded from its start to its end; -1 when the decoder fails on the
+// way.
+sf_count_t CountFrames(SNDFILE* handle, int channels) {
+    std::vector<short> samples(static_cast<std::size_t>(4096 * channels));
+    sf_count_t frames = 0;
+    for (;;) {
+        const sf_count_t got = sf_readf_short(handle, samples.data(), 4096);
+        if (got <= 0)
+            break;
+        frames += got;
+    }
+    return sf_error(handle) == SF_ERR_NO_ERROR ? frames : -1;
+}
+
 } // namespace
 
 CAudioTrack* OpenTrack(CTrack* track) {
@@ -152,6 +167,23 @@ CAudioTrack* OpenTrack(CTrack* track) {
         sf_close(handle);
         Fail(kAudioWrongFormat);
         return nullptr;
+    }
+    // A FLAC stream written where its encoder could not go back to its header (into a pipe)
+    // says 0 samples there, "not known": its length is found by decoding it once, and it is
+    // opened again at its start.
+    if (info.frames == SF_COUNT_MAX && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        const sf_count_t frames = CountFrames(handle, info.channels);
+        sf_close(handle);
+        handle = nullptr;
+        if (frames >= 0 && file->Seek(kPFileBegin, 0) == 0) {
+            SF_INFO again = {};
+            handle = sf_open_virtual(PFileVirtualIo(), SFM_READ, &again, file.get());
+        }
+        if (!handle) {
+            Fail(kAudioCorrupted);
+            return nullptr;
+        }
+        info.frames = frames;
     }
     // A stream whose end cannot be found (an Ogg file cut off before its last page) has no
     // length a track can be laid out by.

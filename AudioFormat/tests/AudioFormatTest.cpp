@@ -118,28 +118,48 @@ INSTANTIATE_TEST_SUITE_P(Sox, CodedFileTest,
                              return name;
                          });
 
-// A WAVE file that sox writes through a pipe cannot have its sizes filled in afterwards: its
-// data chunk says 0x7FFFF000 bytes, sox's mark of a length it did not know. Such a file (a
-// recording piped into a file, say) was refused as corrupted, as if it had been cut short; it
-// reads whole, as sox decodes it.
-TEST_F(AudioFormatTest, AWaveFileWrittenThroughAPipeReadsWhole) {
+// Files that sox writes through a pipe cannot have their headers filled in afterwards: a WAVE
+// file's data chunk says 0x7FFFF000 bytes, sox's mark of a length it did not know, and a FLAC
+// stream's header says 0 samples, FLAC's. Such files (a recording piped into a file, say) were
+// refused as corrupted, as if they had been cut short; they read whole, as sox decodes them.
+TEST_F(AudioFormatTest, FilesWrittenThroughAPipeReadWhole) {
     KELO_REQUIRE_TOOL("sox");
-    const std::string path = (m_dir / "piped.wav").string();
-    const kelotest::ToolResult made = kelotest::RunTool(
-        "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1.3 sine 440 2>/dev/null | cat > " +
-        kelotest::Quote(path));
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    const Bytes file = kelotest::ReadFileBytes(path);
-    ASSERT_GE(file.size(), 44u);
-    ASSERT_EQ(Bytes(file.begin() + 40, file.begin() + 44), (Bytes{0x00, 0xF0, 0xFF, 0x7F}));
-    const Bytes expected = SoxRaw(path);
-    ASSERT_EQ(expected.size(), 57330u * 4); // 1.3 s
+    struct Case {
+        const char* name;
+        const char* type;
+        std::size_t at; // where the header says that the length is not known
+        Bytes unknown;
+    };
+    const Case cases[] = {
+        {"piped.wav", "wav", 40, {0x00, 0xF0, 0xFF, 0x7F}},
+        {"piped.flac", "flac", 22, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (m_dir / c.name).string();
+        const kelotest::ToolResult made =
+            kelotest::RunTool(std::string("sox -n -r 44100 -c 2 -b 16 -t ") + c.type +
+                              " - synth 1.3 sine 440 2>/dev/null | cat > " + kelotest::Quote(path));
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        const Bytes file = kelotest::ReadFileBytes(path);
+        ASSERT_GE(file.size(), c.at + c.unknown.size());
+        ASSERT_EQ(Bytes(file.begin() + long(c.at), file.begin() + long(c.at + c.unknown.size())),
+                  c.unknown);
+        const Bytes expected = SoxRaw(path);
+        ASSERT_EQ(expected.size(), 57330u * 4); // 1.3 s
 
-    CAudioFileItem item(path);
-    DecoderPtr decoder(OpenTrack(&item));
-    ASSERT_NE(decoder, nullptr) << GetLastTrackError(nullptr);
-    EXPECT_EQ(decoder->GetLengthBytes(), static_cast<std::int64_t>(expected.size()));
-    EXPECT_TRUE(ReadAll(decoder.get(), {2352 * 8}) == expected);
+        CAudioFileItem item(path);
+        DecoderPtr decoder(OpenTrack(&item));
+        ASSERT_NE(decoder, nullptr) << GetLastTrackError(nullptr);
+        EXPECT_EQ(decoder->GetLengthBytes(), static_cast<std::int64_t>(expected.size()));
+        EXPECT_TRUE(ReadAll(decoder.get(), {2352 * 8}) == expected);
+        // The play panel seeks into a track.
+        const std::size_t middle = expected.size() / 2;
+        ASSERT_EQ(decoder->Seek(static_cast<std::int64_t>(middle)), 0);
+        Bytes tail(expected.size() - middle);
+        ASSERT_EQ(decoder->Read(tail.data(), static_cast<unsigned>(tail.size())), 0);
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), expected.begin() + long(middle)));
+    }
 }
 
 TEST_F(AudioFormatTest, SourcesThatAreNotCdAudioAreRefusedWithTheirFormat) {
