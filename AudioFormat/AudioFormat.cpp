@@ -131,6 +131,14 @@ sf_count_t CountFrames(SNDFILE* handle, int channels) {
     return sf_error(handle) == SF_ERR_NO_ERROR ? frames : -1;
 }
 
+// Whether the last frame of a stream of frames frames decodes; the stream is left at its start.
+bool LastFrameReads(SNDFILE* handle, sf_count_t frames, int channels) {
+    std::vector<short> frame(static_cast<std::size_t>(channels));
+    const bool read = sf_seek(handle, frames - 1, SEEK_SET) == frames - 1 &&
+                      sf_readf_short(handle, frame.data(), 1) == 1;
+    return sf_seek(handle, 0, SEEK_SET) == 0 && read;
+}
+
 } // namespace
 
 CAudioTrack* OpenTrack(CTrack* track) {
@@ -195,6 +203,15 @@ CAudioTrack* OpenTrack(CTrack* track) {
     if (info.frames <= 0) {
         sf_close(handle);
         Fail(kAudioNoData);
+        return nullptr;
+    }
+    // A FLAC file cut short still gives its whole length in its header: the decoder would find
+    // the cut only when a write reached it, with the disc half written. Its last frame is read
+    // now.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+        !LastFrameReads(handle, info.frames, info.channels)) {
+        sf_close(handle);
+        Fail(kAudioCorrupted);
         return nullptr;
     }
     auto* decoder = new (std::nothrow) CSndFileTrack(std::move(file), handle, info);

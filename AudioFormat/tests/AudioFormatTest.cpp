@@ -205,7 +205,8 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     head.resize(30);
     kelotest::WriteFileBytes(m_dir / "cut.wav", head.data(), head.size());
     // Files whose header promises more audio than they hold: a WAVE file cut inside its data,
-    // and an Ogg stream cut before its last page.
+    // an Ogg stream cut before its last page, and a FLAC stream cut inside its last frame (it
+    // was taken at its header's length, and a write failed when it reached the cut).
     Bytes wave = kelotest::ReadFileBytes(Make("whole.wav", "-r 44100 -c 2 -b 16"));
     wave.resize(wave.size() - 1000);
     kelotest::WriteFileBytes(m_dir / "short.wav", wave.data(), wave.size());
@@ -214,15 +215,21 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     Bytes vorbis = kelotest::ReadFileBytes(ogg);
     vorbis.resize(vorbis.size() * 2 / 3);
     kelotest::WriteFileBytes(m_dir / "short.ogg", vorbis.data(), vorbis.size());
+    const std::string flac = Make("whole.flac", "-r 44100 -c 2 -b 16");
+    ASSERT_FALSE(flac.empty());
+    Bytes lossless = kelotest::ReadFileBytes(flac);
+    lossless.resize(lossless.size() - 1);
+    kelotest::WriteFileBytes(m_dir / "short.flac", lossless.data(), lossless.size());
 
     struct Case {
         std::string name;
         int reason;
     };
     const Case cases[] = {
-        {"notes.txt", kAudioNotWave},   {"missing.wav", kAudioCannotOpen},
-        {"empty.wav", kAudioNoData},    {"cut.wav", kAudioFormatUnreadable},
-        {"short.wav", kAudioCorrupted}, {"short.ogg", kAudioCorrupted},
+        {"notes.txt", kAudioNotWave},    {"missing.wav", kAudioCannotOpen},
+        {"empty.wav", kAudioNoData},     {"cut.wav", kAudioFormatUnreadable},
+        {"short.wav", kAudioCorrupted},  {"short.ogg", kAudioCorrupted},
+        {"short.flac", kAudioCorrupted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
