@@ -110,7 +110,7 @@ bool HoldsPromisedWaveData(PFile& file) {
                         at + 8 + size <= length;
                 break;
             }
-            at += 8 + size + (size & 1);
+            at += 8 + std::int64_t(size) + (size & 1); // wide: a size near 2^32 does not wrap
         }
     }
     file.Seek(kPFileBegin, 0);

@@ -215,6 +215,14 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     Bytes vorbis = kelotest::ReadFileBytes(ogg);
     vorbis.resize(vorbis.size() * 2 / 3);
     kelotest::WriteFileBytes(m_dir / "short.ogg", vorbis.data(), vorbis.size());
+    // A chunk before the samples whose size, added to its header's 8 bytes, wrapped to 0 in 32
+    // bits: the search for the samples read that chunk again for ever, and adding the file hung
+    // the program.
+    Bytes looping = kelotest::ReadFileBytes(Make("looping.wav", "-r 44100 -c 2 -b 16"));
+    ASSERT_EQ(std::string(looping.begin() + 36, looping.begin() + 40), "data");
+    const Bytes junk = {'j', 'u', 'n', 'k', 0xF8, 0xFF, 0xFF, 0xFF};
+    looping.insert(looping.begin() + 36, junk.begin(), junk.end());
+    kelotest::WriteFileBytes(m_dir / "looping.wav", looping.data(), looping.size());
     const std::string flac = Make("whole.flac", "-r 44100 -c 2 -b 16");
     ASSERT_FALSE(flac.empty());
     Bytes lossless = kelotest::ReadFileBytes(flac);
@@ -229,7 +237,7 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
         {"notes.txt", kAudioNotWave},    {"missing.wav", kAudioCannotOpen},
         {"empty.wav", kAudioNoData},     {"cut.wav", kAudioFormatUnreadable},
         {"short.wav", kAudioCorrupted},  {"short.ogg", kAudioCorrupted},
-        {"short.flac", kAudioCorrupted},
+        {"short.flac", kAudioCorrupted}, {"looping.wav", kAudioFormatUnreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
