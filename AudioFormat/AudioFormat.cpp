@@ -79,39 +79,57 @@ Coding CodingOf(int format) {
     }
 }
 
-// The data size sox writes when it cannot go back to fill in the real one.
-constexpr std::uint32_t kUnknownSoxLength = 0x7FFFF000u;
-
 std::uint32_t Le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Whether a RIFF WAVE file holds the audio its data chunk promises. The decoder takes what is
-// there and says nothing, so a file cut short would make a short track without a word. A size
-// of 0, 0x7FFFF000 (what sox writes into a file it sends through a pipe) or 0xFFFFFFFF is the
-// mark of a file written while its length was unknown: it promises nothing, and the audio runs
-// to the end of the file. Files of other kinds pass; the file is left at its start.
-bool HoldsPromisedWaveData(PFile& file) {
+std::uint32_t Be32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+// A container whose sample chunk states its size: RIFF WAVE (little-endian sizes, "data") and
+// AIFF or AIFF-C (big-endian sizes, "SSND"). A chunk of the size stated for a length not known
+// when the file was written (0, what sox writes into a file it sends through a pipe, or
+// 0xFFFFFFFF) promises nothing: the audio runs to the end of the file.
+struct Container {
+    char form[5];
+    char kinds[2][5];
+    bool bigEndian;
+    char samples[5];
+    std::uint32_t soxUnknown;
+};
+const Container kContainers[] = {
+    {"RIFF", {"WAVE", "WAVE"}, false, "data", 0x7FFFF000u},
+    {"FORM", {"AIFF", "AIFC"}, true, "SSND", 0x7F000008u},
+};
+
+// Whether a WAVE or AIFF file holds the audio its sample chunk promises. The decoder takes what
+// is there and says nothing, so a file cut short would make a short track without a word. Files
+// of other kinds pass; the file is left at its start.
+bool HoldsPromisedData(PFile& file) {
     int length = 0;
     if (file.GetSize(&length) != 0 || length < 12)
         return true;
     unsigned char head[12] = {};
     unsigned got = 0;
+    const Container* kind = nullptr;
+    if (file.Seek(kPFileBegin, 0) == 0 && file.Read(head, 12, &got) == 0 && got == 12)
+        for (const Container& c : kContainers)
+            if (std::memcmp(head, c.form, 4) == 0 && (std::memcmp(head + 8, c.kinds[0], 4) == 0 ||
+                                                      std::memcmp(head + 8, c.kinds[1], 4) == 0))
+                kind = &c;
     bool holds = true;
-    if (file.Seek(kPFileBegin, 0) == 0 && file.Read(head, 12, &got) == 0 && got == 12 &&
-        std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
-        std::int64_t at = 12;
-        unsigned char chunk[8] = {};
-        while (at + 8 <= length && file.Seek(kPFileBegin, static_cast<int>(at)) == 0 &&
-               file.Read(chunk, 8, &got) == 0 && got == 8) {
-            const std::uint32_t size = Le32(chunk + 4);
-            if (std::memcmp(chunk, "data", 4) == 0) {
-                holds = size == 0 || size == kUnknownSoxLength || size == 0xFFFFFFFFu ||
-                        at + 8 + size <= length;
-                break;
-            }
-            at += 8 + std::int64_t(size) + (size & 1); // wide: a size near 2^32 does not wrap
+    std::int64_t at = 12;
+    unsigned char chunk[8] = {};
+    while (kind && at + 8 <= length && file.Seek(kPFileBegin, static_cast<int>(at)) == 0 &&
+           file.Read(chunk, 8, &got) == 0 && got == 8) {
+        const std::uint32_t size = kind->bigEndian ? Be32(chunk + 4) : Le32(chunk + 4);
+        if (std::memcmp(chunk, kind->samples, 4) == 0) {
+            holds = size == 0 || size == kind->soxUnknown || size == 0xFFFFFFFFu ||
+                    at + 8 + size <= length;
+            break;
         }
+        at += 8 + std::int64_t(size) + (size & 1);
     }
     file.Seek(kPFileBegin, 0);
     return holds;
@@ -153,7 +171,7 @@ CAudioTrack* OpenTrack(CTrack* track) {
         Fail(kAudioCannotOpen);
         return nullptr;
     }
-    if (!HoldsPromisedWaveData(*file)) {
+    if (!HoldsPromisedData(*file)) {
         Fail(kAudioCorrupted);
         return nullptr;
     }

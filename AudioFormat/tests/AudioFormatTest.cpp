@@ -119,20 +119,23 @@ INSTANTIATE_TEST_SUITE_P(Sox, CodedFileTest,
                          });
 
 // Files that sox writes through a pipe cannot have their headers filled in afterwards: a WAVE
-// file's data chunk says 0x7FFFF000 bytes, sox's mark of a length it did not know, and a FLAC
-// stream's header says 0 samples, FLAC's. Such files (a recording piped into a file, say) were
-// refused as corrupted, as if they had been cut short; they read whole, as sox decodes them.
+// file's data chunk says 0x7FFFF000 bytes and an AIFF file's sample chunk 0x7F000008, sox's
+// marks of a length it did not know, and a FLAC stream's header says 0 samples, FLAC's. Such
+// WAVE and FLAC files (a recording piped into a file, say) were refused as corrupted, as if they
+// had been cut short; they read whole, as sox decodes them.
 TEST_F(AudioFormatTest, FilesWrittenThroughAPipeReadWhole) {
     KELO_REQUIRE_TOOL("sox");
     struct Case {
         const char* name;
         const char* type;
-        std::size_t at; // where the header says that the length is not known
+        std::string mark; // the header says "not known" this many bytes after mark
+        std::size_t after;
         Bytes unknown;
     };
     const Case cases[] = {
-        {"piped.wav", "wav", 40, {0x00, 0xF0, 0xFF, 0x7F}},
-        {"piped.flac", "flac", 22, {0, 0, 0, 0}},
+        {"piped.wav", "wav", "data", 0, {0x00, 0xF0, 0xFF, 0x7F}},
+        {"piped.aiff", "aiff", "SSND", 0, {0x7F, 0x00, 0x00, 0x08}},
+        {"piped.flac", "flac", "fLaC", 18, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,9 +145,10 @@ TEST_F(AudioFormatTest, FilesWrittenThroughAPipeReadWhole) {
                               " - synth 1.3 sine 440 2>/dev/null | cat > " + kelotest::Quote(path));
         ASSERT_EQ(made.exitCode, 0) << made.output;
         const Bytes file = kelotest::ReadFileBytes(path);
-        ASSERT_GE(file.size(), c.at + c.unknown.size());
-        ASSERT_EQ(Bytes(file.begin() + long(c.at), file.begin() + long(c.at + c.unknown.size())),
-                  c.unknown);
+        const auto mark = std::search(file.begin(), file.end(), c.mark.begin(), c.mark.end());
+        ASSERT_GE(file.end() - mark, long(c.mark.size() + c.after + c.unknown.size()));
+        const auto at = mark + long(c.mark.size() + c.after);
+        ASSERT_EQ(Bytes(at, at + long(c.unknown.size())), c.unknown);
         const Bytes expected = SoxRaw(path);
         ASSERT_EQ(expected.size(), 57330u * 4); // 1.3 s
 
@@ -205,8 +209,9 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     head.resize(30);
     kelotest::WriteFileBytes(m_dir / "cut.wav", head.data(), head.size());
     // Files whose header promises more audio than they hold: a WAVE file cut inside its data,
-    // an Ogg stream cut before its last page, and a FLAC stream cut inside its last frame (it
-    // was taken at its header's length, and a write failed when it reached the cut).
+    // an Ogg stream cut before its last page, a FLAC stream cut inside its last frame (it was
+    // taken at its header's length, and a write failed when it reached the cut), and an AIFF
+    // file cut inside its samples (taken as what was left, a short track without a word).
     Bytes wave = kelotest::ReadFileBytes(Make("whole.wav", "-r 44100 -c 2 -b 16"));
     wave.resize(wave.size() - 1000);
     kelotest::WriteFileBytes(m_dir / "short.wav", wave.data(), wave.size());
@@ -223,6 +228,9 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     const Bytes junk = {'j', 'u', 'n', 'k', 0xF8, 0xFF, 0xFF, 0xFF};
     looping.insert(looping.begin() + 36, junk.begin(), junk.end());
     kelotest::WriteFileBytes(m_dir / "looping.wav", looping.data(), looping.size());
+    Bytes aiff = kelotest::ReadFileBytes(Make("whole.aiff", "-r 44100 -c 2 -b 16"));
+    aiff.resize(aiff.size() - 1000);
+    kelotest::WriteFileBytes(m_dir / "short.aiff", aiff.data(), aiff.size());
     const std::string flac = Make("whole.flac", "-r 44100 -c 2 -b 16");
     ASSERT_FALSE(flac.empty());
     Bytes lossless = kelotest::ReadFileBytes(flac);
@@ -238,6 +246,7 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
         {"empty.wav", kAudioNoData},     {"cut.wav", kAudioFormatUnreadable},
         {"short.wav", kAudioCorrupted},  {"short.ogg", kAudioCorrupted},
         {"short.flac", kAudioCorrupted}, {"looping.wav", kAudioFormatUnreadable},
+        {"short.aiff", kAudioCorrupted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
