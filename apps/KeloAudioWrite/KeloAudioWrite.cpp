@@ -76,9 +76,11 @@ bool ParseArguments(int argc, char** argv, Options& o) {
             if (!value(o.catalog))
                 return false;
         } else if (a == "--isrc") {
-            if (!value(v) || v.find('=') == std::string::npos)
+            const std::size_t equals = value(v) ? v.find('=') : std::string::npos;
+            if (equals == std::string::npos || equals == 0 || equals > 2 ||
+                v.find_first_not_of("0123456789") != equals)
                 return false;
-            o.isrcs.emplace_back(std::atoi(v.c_str()), v.substr(v.find('=') + 1));
+            o.isrcs.emplace_back(std::atoi(v.c_str()), v.substr(equals + 1));
         } else if (a == "--kdg") {
             if (!value(o.kdg))
                 return false;
@@ -146,6 +148,32 @@ std::string LoadCompilation(CAudioDoc& doc, const std::string& path) {
         ar.Abort();
         return "not an audio compilation";
     }
+}
+
+bool AllOf(const std::string& s, std::size_t from, std::size_t to, const char* characters) {
+    return s.find_first_not_of(characters, from) >= to;
+}
+
+constexpr char kDigits[] = "0123456789";
+constexpr char kDigitsAndLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// The codes a disc carries in its sub-channel, as the recorders encode them: a catalog number
+// (UPC/EAN) of 13 digits, and ISRCs of a country and an owner code (five letters or digits)
+// followed by a year and a serial number (seven digits). Anything else is refused before the
+// disc is touched, named: a recorder given it writes a code nothing reads, or refuses the cue
+// sheet once the write has begun. Empty when they are sound, else what is wrong.
+std::string CheckCodes(CAudioDoc& doc) {
+    const std::string catalog = doc.m_strCatalog.Str();
+    if (!catalog.empty() && (catalog.size() != 13 || !AllOf(catalog, 0, 13, kDigits)))
+        return "catalog number '" + catalog + "': a catalog number is 13 digits";
+    for (int i = 0; i < doc.GetTracks().GetSize(); ++i) {
+        const std::string isrc = doc.GetTracks().GetEntry(i)->m_strISRC.Str();
+        if (!isrc.empty() && (isrc.size() != 12 || !AllOf(isrc, 0, 5, kDigitsAndLetters) ||
+                              !AllOf(isrc, 5, 12, kDigits)))
+            return "track " + std::to_string(i + 1) + ", ISRC '" + isrc +
+                   "': an ISRC is five capital letters or digits and seven digits";
+    }
+    return std::string();
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -331,11 +359,21 @@ int main(int argc, char** argv) {
     }
     if (!o.catalog.empty())
         doc.m_strCatalog = o.catalog.c_str();
-    for (const auto& [track, code] : o.isrcs)
-        if (CAudioListEntry* entry = doc.GetTracks().GetEntry(track - 1))
-            entry->m_strISRC = code.c_str();
+    for (const auto& [track, code] : o.isrcs) {
+        CAudioListEntry* entry = doc.GetTracks().GetEntry(track - 1);
+        if (!entry) {
+            std::fprintf(stderr, "--isrc %d=%s: there is no track %d\n", track, code.c_str(),
+                         track);
+            return 1;
+        }
+        entry->m_strISRC = code.c_str();
+    }
     if (doc.IsEmpty()) {
         std::fprintf(stderr, "no audio track to write\n");
+        return 1;
+    }
+    if (const std::string wrong = CheckCodes(doc); !wrong.empty()) {
+        std::fprintf(stderr, "%s\n", wrong.c_str());
         return 1;
     }
 

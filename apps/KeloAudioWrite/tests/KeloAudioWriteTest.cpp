@@ -448,4 +448,51 @@ TEST_F(KeloAudioWriteTest, DiscAtOnceTracksOfFilesChangedSinceTheCompilationWasS
     EXPECT_TRUE(std::equal(first.begin(), first.end(), file.begin() + dao.tracks[0].index1));
 }
 
+// The codes of the sub-channel are checked before anything is written, from the command line and
+// from a saved compilation alike: a catalog number of other than 13 digits, an ISRC that is not
+// five letters or digits and seven digits, and an ISRC for a track the compilation does not
+// have were taken without a word, the first two sent to the recorder as they were (a code
+// nothing reads, or a cue sheet the recorder refuses once the write has begun), the last
+// dropped. An ISRC whose owner code holds letters, as most do, is written.
+TEST_F(KeloAudioWriteTest, CodesTheSubChannelCannotCarryAreRefusedBeforeWriting) {
+    {
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        CAudioDoc doc;
+        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
+        doc.m_strCatalog = "n/a"; // the Info page takes any text
+        SaveAs(doc, m_dir / "typed.kda");
+        AfxSetMessageBoxHook(nullptr);
+    }
+    const std::string two = Path("a.wav") + " " + Path("b.flac");
+    struct Case {
+        std::string arguments;
+        std::string named; // empty: written
+    };
+    const Case cases[] = {
+        {"--catalog 12345 " + two, "catalog number '12345': a catalog number is 13 digits"},
+        {"--catalog 400638133393A " + two, "catalog number '400638133393A'"},
+        {"--isrc 2=bad! " + two,
+         "track 2, ISRC 'bad!': an ISRC is five capital letters or digits and seven digits"},
+        {"--isrc 1=DEA12991234X " + two, "track 1, ISRC 'DEA12991234X'"},
+        {"--isrc 1=gbaye0601498 " + two, "track 1, ISRC 'gbaye0601498'"},
+        {"--isrc 3=DEA129912345 " + two, "--isrc 3=DEA129912345: there is no track 3"},
+        {Path("typed.kda"), "catalog number 'n/a'"},
+        {"--catalog 4006381333931 --isrc 1=GBAYE0601498 --isrc 2=DEA129912345 " + two, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(Path("out.kdg"));
+        const kelotest::ToolResult run =
+            Run("--dao --kdg " + kelotest::Quote(Path("out.kdg")) + " " + c.arguments);
+        if (c.named.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(std::filesystem::exists(Path("out.kdg")));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+    }
+}
+
 } // namespace
