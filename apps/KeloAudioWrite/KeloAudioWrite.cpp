@@ -6,6 +6,7 @@
 //
 //   KeloAudioWrite [--dao] [--catalog N] [--isrc T=CODE] (--kdg OUT.kdg |
 //                  --bus FILE --target T [--save-disc OUT.kcd]) (FILE.kda | AUDIO...)
+#include "Kelo/compilation/burn/DiscFit.h"
 #include "Kelo/compilations/audio/AudioDoc.h"
 #include "Kelo/compilations/audio/AudioList.h"
 #include "Kelo/compilations/audio/AudioListEntry.h"
@@ -32,6 +33,7 @@
 #include "platform/win32/Volume.h"
 #include "scsi/ScsiCmd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -195,6 +197,41 @@ void PrintErrors() {
     CKeloError::ClearErrors();
 }
 
+// Whether the disc in the recorder takes blocks blocks of the generator's compilation, counted as
+// the program's write counts them: within the disc's nominal capacity, and with the room of the
+// session's lead-in and lead-out in what the disc has free (or, finalizing, without the room a
+// further session would take). A recorder that cannot answer is left to refuse the write itself.
+// Empty when the compilation fits, else what is wrong.
+std::string CheckFits(CDRDriver* driver, CTrackGenerator* generator, CAudioDoc& doc,
+                      unsigned long blocks) {
+    CKeloError* mark = CKeloError::GetLast();
+    CAPVALUE nominal = 0;
+    int unused = 0;
+    int start = 0;
+    int free = 0;
+    const bool answered =
+        driver->GetCapability(CDRCAP_DISCCAPACITY, &nominal) == 0 &&
+        driver->FirstWriteableAddress(
+            generator->GetFirstTrackMode(doc.GetCompilationInterface(), &unused), &start) == 0 &&
+        driver->GetCapacity(&free) == 0;
+    if (!answered) {
+        CKeloError::RollbackTo(mark);
+        return std::string();
+    }
+    const DiscFit fit = FitOnDisc(blocks, start, static_cast<std::uint32_t>(free));
+    if (static_cast<unsigned long>(nominal) >= blocks &&
+        (fit == DiscFit::kFits ||
+         (fit == DiscFit::kOnlyFinalized && doc.GetBurnSettings().m_bFinalize)))
+        return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the compilation takes %lu blocks (%lu:%02lu minutes); the disc holds %lu%s",
+                  blocks, blocks / 75 / 60, blocks / 75 % 60,
+                  static_cast<unsigned long>(std::min<CAPVALUE>(nominal, free)),
+                  fit == DiscFit::kOnlyFinalized ? " when it is finalized" : "");
+    return text;
+}
+
 // One pass of the generator over a transfer to driver; the generator's result.
 int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* blocks) {
     CPluginLibrary source;
@@ -224,6 +261,14 @@ int Write(CAudioDoc& doc, CDRDriver* driver, const Options& o, unsigned long* bl
     CKeloError* mark = CKeloError::GetLast();
     CTrackGenerator* generator = open();
     int result = generator->GetSizeInBlocks(transfer, doc.GetCompilationInterface(), blocks);
+    if (result == 0) {
+        // A compilation the disc cannot hold was written: into an image no recorder takes, or
+        // onto a recorder until the disc ran out.
+        if (const std::string wrong = CheckFits(driver, generator, doc, *blocks); !wrong.empty()) {
+            std::fprintf(stderr, "%s\n", wrong.c_str());
+            result = -1;
+        }
+    }
     if (result == 0)
         result = generator->Prepare(nullptr, doc.GetCompilationInterface(), transfer, 0);
     if (result == 0)

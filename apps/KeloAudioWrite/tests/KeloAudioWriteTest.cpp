@@ -495,4 +495,33 @@ TEST_F(KeloAudioWriteTest, CodesTheSubChannelCannotCarryAreRefusedBeforeWriting)
     }
 }
 
+// A compilation longer than the disc holds is refused before anything is written, as the
+// program's write refuses it. Two tracks of 40 minutes (81 with their pauses) were written into
+// an image of 850 MB, reported as written, that no recorder takes: the image recorder's disc
+// holds 74 minutes. The files are sparse: silence that takes no room.
+TEST_F(KeloAudioWriteTest, ACompilationLongerThanTheDiscIsRefusedBeforeWriting) {
+    Bytes header = kelotest::ReadFileBytes(Path("a.wav"));
+    header.resize(44);
+    ASSERT_EQ(std::string(header.begin() + 36, header.begin() + 40), "data");
+    const std::uint32_t bytes = 40 * 60 * 44100 * 4;
+    for (int k = 0; k < 4; ++k) {
+        header[40 + k] = BYTE(bytes >> (8 * k));
+        header[4 + k] = BYTE((bytes + 36) >> (8 * k));
+    }
+    kelotest::WriteFileBytes(m_dir / "long.wav", header.data(), header.size());
+    std::filesystem::resize_file(Path("long.wav"), 44 + bytes);
+    for (const char* mode : {"", "--dao "}) {
+        SCOPED_TRACE(mode);
+        const kelotest::ToolResult run =
+            Run(std::string(mode) + "--kdg " + kelotest::Quote(Path("out.kdg")) + " " +
+                Path("long.wav") + " " + Path("long.wav"));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("the compilation takes 360300 blocks (80:04 minutes); the disc "
+                                  "holds 333750"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+    }
+}
+
 } // namespace
