@@ -183,6 +183,25 @@ bool EndsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+// The output file that is one of the files the write reads (the compilation file, or a track's
+// audio file), or empty. Given such a name by a slip, the write read the file and then put the
+// image in its place: the user's audio or compilation was gone.
+std::string OutputThatIsAnInput(const Options& o, CAudioDoc& doc) {
+    std::vector<std::string> inputs;
+    if (o.inputs.size() == 1 && EndsWith(o.inputs[0], ".kda"))
+        inputs.push_back(o.inputs[0]);
+    for (int i = 0; i < doc.GetTracks().GetSize(); ++i)
+        inputs.push_back(doc.GetTracks().GetEntry(i)->GetPath(nullptr).Str());
+    for (const std::string& output : {o.kdg, o.saveDisc}) {
+        for (const std::string& input : inputs) {
+            std::error_code error;
+            if (!output.empty() && std::filesystem::equivalent(output, input, error))
+                return output;
+        }
+    }
+    return std::string();
+}
+
 // Prints the error records and empties the list. A record's class may live in a library loaded
 // for the write: this runs before that library goes.
 void PrintErrors() {
@@ -419,6 +438,11 @@ int main(int argc, char** argv) {
     }
     if (const std::string wrong = CheckCodes(doc); !wrong.empty()) {
         std::fprintf(stderr, "%s\n", wrong.c_str());
+        return 1;
+    }
+    if (const std::string output = OutputThatIsAnInput(o, doc); !output.empty()) {
+        std::fprintf(stderr, "%s: the output would replace a file of the compilation\n",
+                     output.c_str());
         return 1;
     }
 

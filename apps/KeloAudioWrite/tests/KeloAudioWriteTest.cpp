@@ -524,4 +524,50 @@ TEST_F(KeloAudioWriteTest, ACompilationLongerThanTheDiscIsRefusedBeforeWriting) 
     }
 }
 
+// An output named after a file the write reads is refused, named, and every file stays as it
+// was. Given the name of its own input by a slip, the tool read the file and then put the image
+// in its place: the audio file, or the compilation file, was gone.
+TEST_F(KeloAudioWriteTest, AnOutputThatWouldReplaceAnInputIsRefused) {
+    {
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        CAudioDoc doc;
+        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
+        ASSERT_TRUE(doc.AddFile(-1, Path("b.flac").c_str()));
+        SaveAs(doc, m_dir / "two.kda");
+        AfxSetMessageBoxHook(nullptr);
+    }
+    std::filesystem::create_symlink(Path("b.flac"), Path("link.kdg"));
+    const Bytes audio = kelotest::ReadFileBytes(Path("a.wav"));
+    const Bytes lossless = kelotest::ReadFileBytes(Path("b.flac"));
+    const Bytes compilation = kelotest::ReadFileBytes(Path("two.kda"));
+    kelotest::WriteFileText(m_dir / "bus.txt",
+                            "adapter \"Virtual SCSI\" id=7\n"
+                            "device 1 0 recorder vendor=YAMAHA product=CDR400\n");
+    struct Case {
+        std::string arguments;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"--kdg " + Path("a.wav") + " " + Path("a.wav") + " " + Path("b.flac"), Path("a.wav")},
+        {"--kdg " + Path("two.kda") + " " + Path("two.kda"), Path("two.kda")},
+        // A track of the compilation, reached through a link.
+        {"--dao --kdg " + Path("link.kdg") + " " + Path("two.kda"), Path("link.kdg")},
+        {"--bus " + Path("bus.txt") + " --target 1 --save-disc " + Path("a.wav") + " " +
+             Path("a.wav"),
+         Path("a.wav")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const kelotest::ToolResult run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(
+            run.output.find(c.output + ": the output would replace a file of the compilation"),
+            std::string::npos)
+            << run.output;
+        EXPECT_TRUE(kelotest::ReadFileBytes(Path("a.wav")) == audio);
+        EXPECT_TRUE(kelotest::ReadFileBytes(Path("b.flac")) == lossless);
+        EXPECT_TRUE(kelotest::ReadFileBytes(Path("two.kda")) == compilation);
+    }
+}
+
 } // namespace
