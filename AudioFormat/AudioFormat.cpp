@@ -135,6 +135,41 @@ bool HoldsPromisedData(PFile& file) {
     return holds;
 }
 
+// Whether an Ogg file holds a further stream after its first one ended (files put one after
+// another, a recorded broadcast): the decoder ends with the first stream, and the rest of the
+// audio would be left out without a word. Every page header is read, none of the audio; a page
+// that does not fit the file ends the search. The file is left at its start.
+bool IsChainedOgg(PFile& file) {
+    int length = 0;
+    if (file.GetSize(&length) != 0)
+        return false;
+    constexpr int kPageHeader = 27;
+    constexpr unsigned char kBeginsStream = 0x02;
+    std::int64_t at = 0;
+    bool pastBeginning = false;
+    bool chained = false;
+    unsigned char head[kPageHeader + 255] = {};
+    unsigned got = 0;
+    while (!chained && at + kPageHeader <= length &&
+           file.Seek(kPFileBegin, static_cast<int>(at)) == 0 &&
+           file.Read(head, kPageHeader, &got) == 0 && got == kPageHeader &&
+           std::memcmp(head, "OggS", 4) == 0) {
+        const unsigned segments = head[26];
+        if (file.Read(head + kPageHeader, segments, &got) != 0 || got != segments)
+            break;
+        std::int64_t body = 0;
+        for (unsigned k = 0; k < segments; ++k)
+            body += head[kPageHeader + k];
+        if (head[5] & kBeginsStream)
+            chained = pastBeginning;
+        else
+            pastBeginning = true;
+        at += kPageHeader + segments + body;
+    }
+    file.Seek(kPFileBegin, 0);
+    return chained;
+}
+
 // The frames of a stream decoded from its start to its end; -1 when the decoder fails on the
 // way.
 sf_count_t CountFrames(SNDFILE* handle, int channels) {
@@ -179,6 +214,11 @@ CAudioTrack* OpenTrack(CTrack* track) {
     SNDFILE* handle = sf_open_virtual(PFileVirtualIo(), SFM_READ, &info, file.get());
     if (!handle) {
         Fail(ReasonOf(sf_error(nullptr)));
+        return nullptr;
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && IsChainedOgg(*file)) {
+        sf_close(handle);
+        Fail(kAudioChained);
         return nullptr;
     }
     const Coding coding = CodingOf(info.format);

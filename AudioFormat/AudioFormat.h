@@ -38,6 +38,7 @@ constexpr int kAudioCorrupted = -42;        // a known kind whose structure is d
 constexpr int kAudioFormatUnreadable = -43; // the format information cannot be read
 constexpr int kAudioWrongFormat = -44;      // not 44.1 kHz 16-bit stereo; the format is filled in
 constexpr int kAudioNoData = -45;           // no samples
+constexpr int kAudioChained = -46;          // Ogg streams one after another: only the first decodes
 
 // Status answers of CAudioTrack::GetStatus.
 constexpr int kAudioTrackUsable = 0;

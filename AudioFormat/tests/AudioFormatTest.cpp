@@ -228,6 +228,12 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     const Bytes junk = {'j', 'u', 'n', 'k', 0xF8, 0xFF, 0xFF, 0xFF};
     looping.insert(looping.begin() + 36, junk.begin(), junk.end());
     kelotest::WriteFileBytes(m_dir / "looping.wav", looping.data(), looping.size());
+    // Two Ogg streams one after another (files put together, a recorded broadcast): the decoder
+    // ends with the first, and the second was left out of the track without a word.
+    Bytes chained = kelotest::ReadFileBytes(ogg);
+    const Bytes second = kelotest::ReadFileBytes(Make("second.ogg", "-r 44100 -c 2"));
+    chained.insert(chained.end(), second.begin(), second.end());
+    kelotest::WriteFileBytes(m_dir / "chained.ogg", chained.data(), chained.size());
     Bytes aiff = kelotest::ReadFileBytes(Make("whole.aiff", "-r 44100 -c 2 -b 16"));
     aiff.resize(aiff.size() - 1000);
     kelotest::WriteFileBytes(m_dir / "short.aiff", aiff.data(), aiff.size());
@@ -246,7 +252,7 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
         {"empty.wav", kAudioNoData},     {"cut.wav", kAudioFormatUnreadable},
         {"short.wav", kAudioCorrupted},  {"short.ogg", kAudioCorrupted},
         {"short.flac", kAudioCorrupted}, {"looping.wav", kAudioFormatUnreadable},
-        {"short.aiff", kAudioCorrupted},
+        {"short.aiff", kAudioCorrupted}, {"chained.ogg", kAudioChained},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -157,6 +157,11 @@ void CAudioDoc::Serialize(CArchive& ar) {
 void CAudioDoc::ReportRefusedFile(const char* path, int reason, const WAVEFORMAT& format) {
     CString text;
     switch (reason) {
+    case kAudioChained:
+        text = Format("The audiofile '%1' holds several streams one after another; only single "
+                      "streams are read.",
+                      path);
+        break;
     case kAudioNoData:
         text = Format("The audiofile '%1' contains no audio data.", path);
         break;

@@ -145,6 +145,15 @@ TEST_F(KeloAudioWriteTest, ARefusedInputStopsTheRunWithItsName) {
         std::fill(wave.begin() + k, wave.begin() + k + 4, 0xFF);
     kelotest::WriteFileBytes(m_dir / "big.wav", wave.data(), wave.size());
     std::filesystem::resize_file(Path("big.wav"), 4500000044u);
+    // Two Ogg streams one after another: only the first was written.
+    ASSERT_EQ(kelotest::RunTool("sox " + kelotest::Quote(Path("b.flac")) + " " +
+                                kelotest::Quote(Path("part.ogg")) + " 2>&1")
+                  .exitCode,
+              0);
+    Bytes chained = kelotest::ReadFileBytes(Path("part.ogg"));
+    const Bytes part = chained;
+    chained.insert(chained.end(), part.begin(), part.end());
+    kelotest::WriteFileBytes(m_dir / "chained.ogg", chained.data(), chained.size());
     struct Case {
         std::string inputs;
         std::string named;
@@ -155,6 +164,8 @@ TEST_F(KeloAudioWriteTest, ARefusedInputStopsTheRunWithItsName) {
         {Path("short.wav"), "The audiofile 'short.wav' is corrupted."},
         {hundred, "The maximum number of entries in the audio compilation is 99!"},
         {Path("big.wav"), "The audiofile 'big.wav' is larger than 2 GB"},
+        {Path("chained.ogg"), "The audiofile 'chained.ogg' holds several streams one after "
+                              "another; only single streams are read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
