@@ -210,15 +210,15 @@ CAudioTrack* OpenTrack(CTrack* track) {
         Fail(kAudioCorrupted);
         return nullptr;
     }
+    // Looked at before the decoder opens the file: the decoder reads on from where the file is.
+    if (IsChainedOgg(*file)) {
+        Fail(kAudioChained);
+        return nullptr;
+    }
     SF_INFO info = {};
     SNDFILE* handle = sf_open_virtual(PFileVirtualIo(), SFM_READ, &info, file.get());
     if (!handle) {
         Fail(ReasonOf(sf_error(nullptr)));
-        return nullptr;
-    }
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && IsChainedOgg(*file)) {
-        sf_close(handle);
-        Fail(kAudioChained);
         return nullptr;
     }
     const Coding coding = CodingOf(info.format);
