@@ -6,8 +6,8 @@
 #include "interfaces/AudioItem.h"
 #include "interfaces/Capabilities.h"
 #include "interfaces/Transfer.h"
+#include "platform/win32/Volume.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,14 +56,15 @@ int UnwritableCode(int reason) {
                                           : kAudioSourceMissingFile;
 }
 
-// Records code for a track, named by its file's path or, when the file cannot be opened, by the
-// track.
+// Records code for a track, named by its file's path as the user knows it or, when the file
+// cannot be opened, by the track.
 void RecordTrack(int line, CAudioItem* track, int code) {
     std::unique_ptr<PFile, PFileDeleter> file(track->OpenFile());
     char name[264] = {};
-    if (!file || !file->GetName(name) || !name[0])
-        std::snprintf(name, sizeof(name), "%s", track->GetName() ? track->GetName() : "???");
-    Record(line, code, name);
+    if (file && file->GetName(name) && name[0])
+        Record(line, code, ShownPath(name).c_str());
+    else
+        Record(line, code, track->GetName() ? track->GetName() : "???");
 }
 
 } // namespace
