@@ -148,24 +148,8 @@ int CAudioTrackGenerator::Generate(CBurnProgress* progress, CTransfer* transfer,
         result = code;
     };
     const int discAtOnce = audio->IsDiscAtOnce();
-    // A disc-at-once session is laid out from the tracks' lengths before any of them is sent, and
-    // the recorder takes exactly the stream its cue sheet announces: every file is measured now
-    // (the layout takes the lengths so found), and a track that cannot be written stops the run
-    // before the disc is touched, as leaving it out would leave a hole in the layout.
-    std::vector<unsigned> laidOutBlocks;
     if (discAtOnce) {
-        int unwritable = 0;
-        for (CAudioItem* track = m_pFirstTrack; track; track = AsAudioItem(track->GetNext())) {
-            int reason = 0;
-            unsigned blocks = 0;
-            if (track->CheckFile(&reason) && track->GetFileLength(&blocks)) {
-                laidOutBlocks.push_back(blocks);
-                continue;
-            }
-            unwritable = UnwritableCode(reason);
-            RecordTrack(__LINE__, track, unwritable);
-        }
-        if (unwritable != 0)
+        if (const int unwritable = MeasureTracks(); unwritable != 0)
             return unwritable;
     }
 
@@ -205,25 +189,21 @@ int CAudioTrackGenerator::Generate(CBurnProgress* progress, CTransfer* transfer,
     for (CAudioItem* track = m_pFirstTrack; result == 0 && track;
          track = AsAudioItem(track->GetNext()), ++index) {
         int reason = 0;
-        unsigned blocks = 0;
-        if (!track->CheckFile(&reason)) {
+        if (discAtOnce) {
+            // There is no leaving out: the layout holds the track.
+            result = CheckMeasured(track, index);
+            if (result != 0)
+                break;
+        } else if (!track->CheckFile(&reason)) {
             // Track-at-once, a file that went missing since the compilation was made is named
-            // and left out; the other tracks still make a disc. Disc-at-once there is no
-            // leaving out: the layout holds the track.
+            // and left out; the other tracks still make a disc.
             RecordTrack(__LINE__, track, UnwritableCode(reason));
-            if (discAtOnce)
-                result = UnwritableCode(reason);
-        } else if (discAtOnce && (!track->GetFileLength(&blocks) || index >= laidOutBlocks.size() ||
-                                  blocks != laidOutBlocks[index])) {
-            // The file changed since the layout was made: its stream would not be the one the
-            // cue sheet announced.
-            result = kAudioSourceChangedFile;
-            RecordTrack(__LINE__, track, result);
-        } else if (disc && disc->StartItem(track) != 0) {
-            result = kAudioSourceUserAbort;
-        } else {
-            result = transfer->WriteTrack(trackPhase, track);
+            continue;
         }
+        if (disc && disc->StartItem(track) != 0)
+            result = kAudioSourceUserAbort;
+        else
+            result = transfer->WriteTrack(trackPhase, track);
     }
     if (disc)
         disc->EndPhase(trackPhase);
@@ -242,8 +222,46 @@ int CAudioTrackGenerator::Generate(CBurnProgress* progress, CTransfer* transfer,
     return result;
 }
 
+int CAudioTrackGenerator::MeasureTracks() {
+    m_measuredBlocks.clear();
+    int unwritable = 0;
+    for (CAudioItem* track = m_pFirstTrack; track; track = AsAudioItem(track->GetNext())) {
+        int reason = 0;
+        unsigned blocks = 0;
+        if (track->CheckFile(&reason) && track->GetFileLength(&blocks)) {
+            m_measuredBlocks.push_back(blocks);
+            continue;
+        }
+        unwritable = UnwritableCode(reason);
+        RecordTrack(__LINE__, track, unwritable);
+    }
+    if (unwritable != 0)
+        m_measuredBlocks.clear();
+    return unwritable;
+}
+
+int CAudioTrackGenerator::CheckMeasured(CTrack* item, std::size_t index) {
+    CAudioItem* track = AsAudioItem(item);
+    if (!track) {
+        Record(__LINE__, kAudioSourceUnknown);
+        return kAudioSourceUnknown;
+    }
+    int reason = 0;
+    unsigned blocks = 0;
+    int code = 0;
+    if (!track->CheckFile(&reason))
+        code = UnwritableCode(reason);
+    else if (!track->GetFileLength(&blocks) || index >= m_measuredBlocks.size() ||
+             blocks != m_measuredBlocks[index])
+        code = kAudioSourceChangedFile;
+    if (code != 0)
+        RecordTrack(__LINE__, track, code);
+    return code;
+}
+
 int CAudioTrackGenerator::Cleanup(CBurnProgress*) {
     m_pFirstTrack = nullptr;
+    m_measuredBlocks.clear();
     return 0;
 }
 

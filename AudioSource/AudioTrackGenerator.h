@@ -6,7 +6,11 @@
 
 #include "interfaces/TrackGenerator.h"
 
+#include <cstddef>
+#include <vector>
+
 class CAudioItem;
+class CTrack;
 
 class CAudioTrackGenerator : public CTrackGenerator {
 public:
@@ -34,8 +38,22 @@ public:
     // track): they count against the 99 a CD holds.
     void SetTracksBefore(int count) { m_nTracksBefore = count; }
 
+    // Disc-at-once, for this generator and for one that writes these tracks behind its own in
+    // one session: the session is laid out from the tracks' lengths before any is sent, and the
+    // recorder takes exactly the stream its cue sheet announces. MeasureTracks measures every
+    // prepared track's file before the layout is built (the tracks describe themselves with the
+    // lengths so found) and keeps the lengths: 0, or the code of a track that cannot be written,
+    // every such track recorded by its file's name, as leaving one out would leave a hole in the
+    // layout.
+    int MeasureTracks();
+    // 0 when track, the index-th of the tracks measured, is still as it was laid out; else the
+    // code recorded by its file's name: the file has gone, or has changed since (its stream would
+    // not be the one the cue sheet announced).
+    int CheckMeasured(CTrack* track, std::size_t index);
+
 private:
     CAudioItem* m_pFirstTrack = nullptr;
     CCompilationInterface* m_pCompilation = nullptr;
     int m_nTracksBefore = 0;
+    std::vector<unsigned> m_measuredBlocks;
 };

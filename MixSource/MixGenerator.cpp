@@ -6,6 +6,7 @@
 #include "interfaces/IsoCompilation.h"
 #include "interfaces/Transfer.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -66,6 +67,14 @@ int CMixGenerator::Generate(CBurnProgress* progress, CTransfer* transfer, int st
         return kMixUnknown;
     }
     const bool xa = m_isoPart->IsXA() != 0;
+    // Disc-at-once the audio tracks are laid out with the data track: their files are measured
+    // before the data track is rendered, so that a track that cannot be written stops the run
+    // before the disc is touched, and the layout takes the files' present lengths, not those
+    // the compilation remembered.
+    if (m_audioPart->IsDiscAtOnce()) {
+        if (const int unwritable = m_audio.MeasureTracks(); unwritable != 0)
+            return unwritable;
+    }
     int result = m_isoTrack.Render(m_iso, progress, xa, std::string());
     if (result != 0)
         return result;
@@ -152,7 +161,14 @@ int CMixGenerator::GenerateDiscAtOnce(CBurnProgress* progress, CTransfer* transf
     if (transfer->StartDisk(progress) != 0 ||
         transfer->StartSessionDAO(progress, info, cue, static_cast<int>(cueBytes)) != 0)
         fail(__LINE__, kMixStartDisk);
+    std::size_t audioIndex = 0;
     for (CTrack* track = &m_isoTrack; result == 0 && track; track = track->GetNext()) {
+        // An audio file that changed after the layout stops the run at its track (recorded).
+        if (track != &m_isoTrack) {
+            result = m_audio.CheckMeasured(track, audioIndex++);
+            if (result != 0)
+                break;
+        }
         if (progress && progress->StartItem(track) != 0) {
             result = kMixUserAbort;
             break;

@@ -7,6 +7,7 @@
 // disc-at-once to emulated recorders of the disc-at-once families of the bus: the multimedia
 // recorders' cue sheet (classic and packet style), the RICOH MP6200S vendor layout that takes
 // every block raw, and the vendor libraries of Sony, Mitsumi and Yamaha.
+#include "AudioSource/AudioSourceError.h"
 #include "Kelo/compilations/audio/tests/AudioDocTestSupport.h"
 #include "Kelo/compilations/iso/IsoDoc.h"
 #include "Kelo/compilations/iso/tests/IsoSettingsEdit.h"
@@ -29,7 +30,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace audiodoc;
@@ -76,8 +79,6 @@ std::string ErrorList() {
     return text;
 }
 
-const std::size_t kBlocks[3] = {400, 350, 320};
-
 class MixBurnTest : public cdrtest::RecorderBusTest {
 protected:
     void SetUp() override {
@@ -101,16 +102,13 @@ protected:
         isotest::Edit(m_iso)->m_bXA = 0;
         isotest::Edit(m_iso)->m_bMultiSession = 0;
 
-        const std::string a = MakeWav(m_dir, "a.wav", 588 * kBlocks[0], 1);
-        const std::string b = MakeWav(m_dir, "b.flac", 588 * kBlocks[1], 2);
-        const std::string c = MakeWav(m_dir, "c.wav", 588 * kBlocks[2], 3);
+        const std::string a = MakeWav(m_dir, "a.wav", 588 * long(m_blocks[0]), 1);
+        const std::string b = MakeWav(m_dir, "b.flac", 588 * long(m_blocks[1]), 2);
+        const std::string c = MakeWav(m_dir, "c.wav", 588 * long(m_blocks[2]), 3);
         ASSERT_FALSE(a.empty() || b.empty() || c.empty());
         for (const std::string& path : {a, b, c}) {
             ASSERT_TRUE(m_audio.AddFile(-1, path.c_str()));
-            const std::string raw = path + ".raw";
-            kelotest::RunTool("sox " + kelotest::Quote(path) + " -t raw -e signed -b 16 -L " +
-                              kelotest::Quote(raw));
-            m_pcm.push_back(kelotest::ReadFileBytes(raw));
+            m_pcm.push_back(Pcm(path));
         }
     }
     void TearDown() override {
@@ -122,11 +120,30 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
+    // The PCM of an audio file as sox decodes it.
+    Bytes Pcm(const std::string& path) const {
+        const std::string raw = path + ".raw";
+        kelotest::RunTool("sox " + kelotest::Quote(path) + " -t raw -e signed -b 16 -L " +
+                          kelotest::Quote(raw));
+        return kelotest::ReadFileBytes(raw);
+    }
+
+    // Track t's audio file (0: a.wav) rewritten with blocks blocks of another sound: a file the
+    // compilation measured at another length.
+    void Rewrite(int t, std::size_t blocks) {
+        const char* names[3] = {"a.wav", "b.flac", "c.wav"};
+        const std::string path = MakeWav(m_dir, names[t], 588 * long(blocks), 7 + t);
+        ASSERT_FALSE(path.empty());
+        m_blocks[std::size_t(t)] = blocks;
+        m_pcm[std::size_t(t)] = Pcm(path);
+    }
+
     // Both parts prepared as the mixed document prepares them, and one pass of the generator
     // over a transfer to driver; the pass's result. burnOptions: the options the burn routine
     // sets from the recorder for a disc-at-once write (the start address, and the blocks before
     // track 1 and of the lead-out that the driver asks the host for).
-    int Burn(CDRDriver* driver, bool discAtOnce, bool burnOptions = false) {
+    int Burn(CDRDriver* driver, bool discAtOnce, bool burnOptions = false,
+             CBurnProgress* shown = nullptr) {
         ScopedRecorder link(driver);
         m_audio.GetBurnSettings().m_bDiscAtOnce = discAtOnce;
         m_audio.NumberTracks();
@@ -151,21 +168,23 @@ protected:
         }
         MixedCompilation mixed(m_iso, m_audio);
         CTrackGenerator* generator = GeneratorLibrary::Get().open();
-        kelotest::NullProgress progress;
+        kelotest::NullProgress quiet;
+        CBurnProgress* progress = shown ? shown : &quiet;
         unsigned long blocks = 0;
         EXPECT_EQ(generator->GetSizeInBlocks(transfer, &mixed, &blocks), 0) << ErrorList();
-        int result = generator->Prepare(&progress, &mixed, transfer, 360000);
+        int result = generator->Prepare(progress, &mixed, transfer, 360000);
         if (result == 0)
-            result = generator->Generate(&progress, transfer, 1, 1);
-        generator->Cleanup(&progress);
+            result = generator->Generate(progress, transfer, 1, 1);
+        generator->Cleanup(progress);
         GeneratorLibrary::Get().close(generator);
         CloseTransfer(transfer);
         m_iso.OnBurnFinished(result == 0);
         return result;
     }
 
-    // The compilation written into an image file through the image recorder; its bytes.
-    Bytes WriteImage(bool discAtOnce) {
+    // The compilation written into an image file through the image recorder; its bytes. expected:
+    // the result the pass is to give.
+    Bytes WriteImage(bool discAtOnce, int expected = 0, CBurnProgress* progress = nullptr) {
         imagetest::DriverPtr recorder = imagetest::ConnectRecorder();
         EXPECT_NE(recorder, nullptr);
         if (!recorder)
@@ -174,7 +193,7 @@ protected:
         {
             WinPFile file(out.c_str(), kPFileWrite);
             EXPECT_EQ(recorder->SetCapability(CDRCAP_IMAGEFILE, imagetest::ToCap(&file)), 0);
-            EXPECT_EQ(Burn(recorder.get(), discAtOnce), 0) << ErrorList();
+            EXPECT_EQ(Burn(recorder.get(), discAtOnce, false, progress), expected) << ErrorList();
             recorder->SetCapability(CDRCAP_IMAGEFILE, 0);
         }
         return kelotest::ReadFileBytes(out);
@@ -211,7 +230,7 @@ protected:
         for (int t = 0; t < 3; ++t) {
             SCOPED_TRACE(t);
             Bytes expected = m_pcm[std::size_t(t)];
-            expected.resize(kBlocks[t] * 2352, 0);
+            expected.resize(m_blocks[std::size_t(t)] * 2352, 0);
             ASSERT_LE(starts[std::size_t(t) + 1] + expected.size(), image.size());
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
                                    image.begin() + long(starts[std::size_t(t) + 1])));
@@ -256,6 +275,8 @@ protected:
     CIsoDoc m_iso;
     CAudioDoc m_audio;
     std::vector<Bytes> m_pcm;
+    // The audio tracks' lengths in blocks.
+    std::array<std::size_t, 3> m_blocks = {400, 350, 320};
 };
 
 TEST_F(MixBurnTest, TrackAtOnceTheDataTrackThenTheAudioTracks) {
@@ -267,7 +288,7 @@ TEST_F(MixBurnTest, TrackAtOnceTheDataTrackThenTheAudioTracks) {
     EXPECT_EQ(tracks[0].mode, TRM_DATA_MODE1);
     for (int t = 1; t < 4; ++t) {
         EXPECT_EQ(tracks[std::size_t(t)].mode, TRM_AUDIO_NOPRE);
-        EXPECT_EQ(tracks[std::size_t(t)].length, kBlocks[t - 1] * 2352);
+        EXPECT_EQ(tracks[std::size_t(t)].length, m_blocks[std::size_t(t) - 1] * 2352);
     }
     Judge(image, {tracks[0].start, tracks[1].start, tracks[2].start, tracks[3].start},
           tracks[0].length);
@@ -290,6 +311,77 @@ TEST_F(MixBurnTest, DiscAtOnceOneCueSheetForAllTracks) {
     Judge(image,
           {dao.tracks[0].index1, dao.tracks[1].index1, dao.tracks[2].index1, dao.tracks[3].index1},
           dao.tracks[0].end - dao.tracks[0].index1);
+}
+
+// A compilation keeps the lengths its tracks' files had when it was made (or saved). Disc-at-once
+// the layout and the stream took those: b.flac rewritten longer was cut off at its old length,
+// a.wav rewritten shorter was run out with silence to its old one, reported as written. The files
+// are measured before the layout is made, and the disc holds them as they are now.
+TEST_F(MixBurnTest, DiscAtOnceLaysTheAudioTracksOutAtTheirFilesPresentLengths) {
+    Rewrite(0, 330);
+    Rewrite(1, 420);
+    const Bytes image = WriteImage(true);
+    const kdgtest::Image parsed = kdgtest::Parse(image);
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    const kdgtest::DaoRecord dao = kdgtest::Dao(*parsed.Find("DAOI"));
+    ASSERT_EQ(dao.tracks.size(), 4u);
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(dao.tracks[std::size_t(t)].end - dao.tracks[std::size_t(t)].index1,
+                  m_blocks[std::size_t(t) - 1] * 2352)
+            << t;
+    Judge(image,
+          {dao.tracks[0].index1, dao.tracks[1].index1, dao.tracks[2].index1, dao.tracks[3].index1},
+          dao.tracks[0].end - dao.tracks[0].index1);
+}
+
+// A progress that runs an action when the data track's writing starts: a file changed while the
+// disc is written.
+class ActionOnDataTrack : public kelotest::NullProgress {
+public:
+    explicit ActionOnDataTrack(std::function<void()> action) : m_action(std::move(action)) {}
+    int StartItem(CItemKind* item) override {
+        if (m_action && item && item->IsKind(kTrackImage))
+            std::exchange(m_action, nullptr)();
+        return 0;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// Disc-at-once there is no leaving a track out: its place is in the layout. A track whose file
+// has gone stops the run before the disc is started, named, and nothing is written; a file that
+// changes after the layout was made stops the run at its track, named, rather than sending a
+// stream the cue sheet does not announce.
+TEST_F(MixBurnTest, DiscAtOnceStopsAtAnAudioFileGoneOrChanged) {
+    const std::string c = (m_dir / "c.wav").string();
+    {
+        SCOPED_TRACE("gone before the write");
+        CKeloError::ClearErrors();
+        ASSERT_TRUE(fs::remove(m_dir / "b.flac"));
+        EXPECT_TRUE(WriteImage(true, kAudioSourceMissingFile).empty());
+        EXPECT_NE(ErrorList().find("AUDIOSOURCE 2 "), std::string::npos) << ErrorList();
+        char line[512] = {};
+        ASSERT_NE(CKeloError::GetLast(), nullptr);
+        CKeloError::GetLast()->GetDescriptionLine(1, line, sizeof line);
+        EXPECT_STREQ(line, "b.flac"); // named by the track, as its file cannot be opened
+        EXPECT_EQ(ErrorList().find("MIXSOURCE"), std::string::npos) << ErrorList();
+    }
+    Rewrite(1, 350);
+    {
+        SCOPED_TRACE("changed while the data track is written");
+        CKeloError::ClearErrors();
+        ActionOnDataTrack rewrite([this] { Rewrite(2, 500); });
+        WriteImage(true, kAudioSourceChangedFile, &rewrite);
+        EXPECT_NE(ErrorList().find("AUDIOSOURCE 5 Error: the file changed while the disc was "
+                                   "written"),
+                  std::string::npos)
+            << ErrorList();
+        char line[512] = {};
+        ASSERT_NE(CKeloError::GetLast(), nullptr);
+        CKeloError::GetLast()->GetDescriptionLine(1, line, sizeof line);
+        EXPECT_EQ(std::string(line), c);
+    }
 }
 
 // An ISO part written as CD-ROM XA: the data track is Mode 2 Form 1 in 2336-byte blocks, whose
