@@ -19,6 +19,19 @@
 
 IMPLEMENT_DYNCREATE(CMixModeDoc, CDocument)
 
+namespace {
+
+// A mixed-mode disc is one session, the data track followed by the audio tracks, written onto an
+// empty disc and closed: the ISO part never starts or continues a multisession disc.
+void KeepOneSession(CIsoDoc& iso) {
+    CIsoSettings settings = iso.GetSettings();
+    settings.m_nMultiSessionType = kMultiSessionNone;
+    settings.m_bMultiSession = 0;
+    iso.SetSettings(settings);
+}
+
+} // namespace
+
 CCompilationInterface* CMixModeCompilationInterface::GetIsoPart() {
     return m_doc.GetIsoDoc() ? m_doc.GetIsoDoc()->GetInterface() : nullptr;
 }
@@ -31,11 +44,7 @@ CMixModeDoc::CMixModeDoc()
     : m_pIso(new (std::nothrow) CIsoDoc), m_pAudio(new (std::nothrow) CAudioDoc) {
     if (m_pIso) {
         m_pIso->SetParentDocument(this);
-        // One session: the data track is followed by the audio tracks.
-        CIsoSettings settings = m_pIso->GetSettings();
-        settings.m_nMultiSessionType = kMultiSessionNone;
-        settings.m_bMultiSession = 0;
-        m_pIso->SetSettings(settings);
+        KeepOneSession(*m_pIso);
     }
     if (m_pAudio)
         m_pAudio->SetParentDocument(this);
@@ -365,6 +374,12 @@ void CMixModeDoc::Serialize(CArchive& ar) {
         ar.Flush();
         m_pAudio->Serialize(ar);
     }
+    // The ISO part's file brings its own multisession choices (an ISO compilation's file in the
+    // older layout, or a part saved so). Kept, they put a multisession information file into the
+    // data track, and after the write the part took the disc's stamp and went on as a continued
+    // session whose files were on that disc: the next disc of this compilation would leave them
+    // out of its data track.
+    KeepOneSession(*m_pIso);
     m_burnSettings = m_pIso->GetBurnSettings();
 }
 

@@ -94,6 +94,36 @@ TEST_F(MixModeDocTest, AFileOfTheOlderLayoutOpens) {
     EXPECT_EQ(opened.GetBurnSettings().m_nCopies, 3);
 }
 
+// A mixed-mode disc is one closed session. An ISO part whose file says multisession (an ISO
+// compilation's file in the older layout, or a part saved so) went on with it: the data track got
+// a multisession information file, and after the write the part continued the session it had
+// written, so that the next disc of the compilation pointed its files at blocks of another disc.
+// Both layouts open as one session.
+TEST_F(MixModeDocTest, AnIsoPartOfAMultisessionFileOpensAsOneSession) {
+    for (int type : {kMultiSessionStart, kMultiSessionContinue}) {
+        for (bool older : {false, true}) {
+            SCOPED_TRACE(std::to_string(type) + (older ? " older" : " tagged"));
+            CMixModeDoc doc;
+            Fill(doc);
+            isotest::Edit(*doc.GetIsoDoc())->m_nMultiSessionType = type;
+            isotest::Edit(*doc.GetIsoDoc())->m_bMultiSession = 1;
+            Bytes file;
+            if (older) {
+                file = mixdoc::SaveDoc(*doc.GetIsoDoc());
+                const Bytes audio = mixdoc::SaveDoc(*doc.GetAudioDoc());
+                file.insert(file.end(), audio.begin(), audio.end());
+            } else {
+                file = mixdoc::SaveDoc(doc);
+            }
+            CMixModeDoc opened;
+            ASSERT_TRUE(mixdoc::LoadDoc(opened, file.data(), file.size()));
+            ExpectParts(opened);
+            EXPECT_EQ(opened.GetIsoDoc()->GetSettings().m_nMultiSessionType, kMultiSessionNone);
+            EXPECT_EQ(opened.GetIsoDoc()->GetSettings().m_bMultiSession, 0);
+        }
+    }
+}
+
 TEST_F(MixModeDocTest, CutAndForeignFilesAreRefused) {
     CMixModeDoc doc;
     Fill(doc);
