@@ -42,6 +42,12 @@ protected:
         return kelotest::RunTool(bound + kelotest::Quote(ProgramFolder() + "/KeloAudioWrite") +
                                  " " + arguments + " 2>&1");
     }
+    // The run failed, said what, and left no image behind.
+    void ExpectRefused(const kelotest::ToolResult& run, const std::string& said) const {
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+    }
     static std::string ProgramFolder() {
         char path[4096] = {};
         GetModuleFileName(nullptr, path, sizeof(path));
@@ -171,9 +177,7 @@ TEST_F(KeloAudioWriteTest, ARefusedInputStopsTheRunWithItsName) {
         SCOPED_TRACE(c.named);
         const kelotest::ToolResult run =
             Run("--kdg " + kelotest::Quote(Path("out.kdg")) + " " + c.inputs);
-        EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
-        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+        ExpectRefused(run, c.named);
     }
 }
 
@@ -223,10 +227,7 @@ TEST_F(KeloAudioWriteTest, ACompilationThatIsNoFileIsRefusedAtOnce) {
         const kelotest::ToolResult run = kelotest::RunTool(
             "timeout 60 " + kelotest::Quote(ProgramFolder() + "/KeloAudioWrite") + " --kdg " +
             kelotest::Quote(Path("out.kdg")) + " " + kelotest::Quote(Path(name)) + " 2>&1");
-        EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find(Path(name) + ": not a regular file"), std::string::npos)
-            << run.output;
-        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+        ExpectRefused(run, Path(name) + ": not a regular file");
     }
 }
 
@@ -500,9 +501,7 @@ TEST_F(KeloAudioWriteTest, CodesTheSubChannelCannotCarryAreRefusedBeforeWriting)
             EXPECT_TRUE(std::filesystem::exists(Path("out.kdg")));
             continue;
         }
-        EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
-        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+        ExpectRefused(run, c.named);
     }
 }
 
@@ -526,12 +525,8 @@ TEST_F(KeloAudioWriteTest, ACompilationLongerThanTheDiscIsRefusedBeforeWriting) 
         const kelotest::ToolResult run =
             Run(std::string(mode) + "--kdg " + kelotest::Quote(Path("out.kdg")) + " " +
                 Path("long.wav") + " " + Path("long.wav"));
-        EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find("the compilation takes 360300 blocks (80:04 minutes); the disc "
-                                  "holds 333750"),
-                  std::string::npos)
-            << run.output;
-        EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
+        ExpectRefused(run, "the compilation takes 360300 blocks (80:04 minutes); the disc holds "
+                           "333750");
     }
 }
 
