@@ -10,7 +10,6 @@
 #include "Kelo/devices/WaitForCD.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
-#include "formats/AppleFormat.h"
 #include "platform/afx/CArchive.h"
 #include "platform/afx/CException.h"
 #include "platform/afx/CFile.h"
@@ -122,25 +121,26 @@ bool FirstTrackOfKdg(std::istream& kdg, std::uint64_t size, std::uint64_t* start
     return false;
 }
 
-// True when the file holds an HFS or HFS Plus volume with every byte its header names; else
-// false with what is wrong. The compilation keeps the volume's length, and a disc written from a
-// file that holds no whole volume has a Mac side that no Mac mounts.
-bool HfsVolumeIsWhole(const std::string& path, std::uint64_t size, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> header(hfs::kHeaderBytes);
-    std::uint64_t claimed = 0;
-    if (!file || !file.seekg(static_cast<std::streamoff>(hfs::kHeaderOffset)) ||
-        !file.read(reinterpret_cast<char*>(header.data()), hfs::kHeaderBytes) ||
-        !hfs::VolumeBytes(header, claimed)) {
+// True when the file holds a whole HFS or HFS Plus volume; else false with what is wrong. The
+// compilation keeps the volume's length, and a disc written from a file that holds no whole volume
+// has a Mac side that no Mac mounts.
+bool HfsVolumeIsWhole(const std::string& path, std::string* error) {
+    WinPFile file(path.c_str(), kPFileRead);
+    const CIsoDoc::HybridVolume found =
+        file.GetError() == 0 ? CIsoDoc::ExamineHybridVolume(file) : CIsoDoc::HybridVolume{};
+    switch (found.kind) {
+    case CIsoDoc::HybridVolume::kWhole:
+        return true;
+    case CIsoDoc::HybridVolume::kUnreadable:
+    case CIsoDoc::HybridVolume::kNoHeader:
         *error = "the HFS volume " + path + " has no HFS volume header 1024 bytes in";
         return false;
+    case CIsoDoc::HybridVolume::kCutShort:
+        break;
     }
-    if (claimed > size) {
-        *error = "the HFS volume " + path + " is cut short: its header names " +
-                 std::to_string(claimed) + " bytes, the file holds " + std::to_string(size);
-        return false;
-    }
-    return true;
+    *error = "the HFS volume " + path + " is cut short: its header names " +
+             std::to_string(found.claimed) + " bytes, the file holds " + std::to_string(found.size);
+    return false;
 }
 
 // The run's disc image kdg becomes the plain image of its first track where it lies: the image
@@ -284,7 +284,7 @@ bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& 
             *error = "a hybrid compilation (.kdh) needs --hfs VOLUME";
             return false;
         }
-        if (!HfsVolumeIsWhole(hfsVolume, static_cast<std::uint64_t>(bytes), error))
+        if (!HfsVolumeIsWhole(hfsVolume, error))
             return false;
         settings.m_nHybridLength = static_cast<int>(bytes / 512);
     }

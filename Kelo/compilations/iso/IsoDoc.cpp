@@ -66,30 +66,24 @@ CIsoDoc::PartitionOpener& Opener() {
     return opener;
 }
 
-// Empty when the HFS partition of a hybrid compilation holds an HFS or HFS Plus volume with every
-// block its header names; otherwise what is wrong, for the record. The generator copies the
-// partition as bytes: without this a file that holds no volume, or a volume cut short, made a
-// disc whose Mac side no Mac can mount while the write reported success.
+// Empty when the HFS partition of a hybrid compilation holds a whole volume; otherwise what is
+// wrong, for the record.
 std::string HybridVolumeFault(PFile& volume) {
     char name[MAX_PATH] = {};
     const std::string named = volume.GetName(name) && name[0] ? std::string(name) + ": " : "";
-    int size = 0;
-    unsigned char header[hfs::kHeaderBytes] = {};
-    unsigned got = 0;
-    const bool read = volume.GetSize(&size) == 0 && size >= 0 &&
-                      volume.Seek(kPFileBegin, static_cast<int>(hfs::kHeaderOffset)) == 0 &&
-                      volume.Read(header, sizeof header, &got) == 0;
-    // The generator reads the partition from its start.
-    const bool rewound = volume.Seek(kPFileBegin, 0) == 0;
-    if (!read || !rewound)
+    const CIsoDoc::HybridVolume found = CIsoDoc::ExamineHybridVolume(volume);
+    switch (found.kind) {
+    case CIsoDoc::HybridVolume::kWhole:
+        return {};
+    case CIsoDoc::HybridVolume::kUnreadable:
         return named + "its volume header cannot be read";
-    std::uint64_t claimed = 0;
-    if (got != sizeof header || !hfs::VolumeBytes(header, claimed))
+    case CIsoDoc::HybridVolume::kNoHeader:
         return named + "no HFS volume header 1024 bytes into the partition";
-    if (claimed > static_cast<std::uint64_t>(size))
-        return named + "the volume names " + std::to_string(claimed) +
-               " bytes, the partition holds " + std::to_string(size);
-    return {};
+    case CIsoDoc::HybridVolume::kCutShort:
+        break;
+    }
+    return named + "the volume names " + std::to_string(found.claimed) +
+           " bytes, the partition holds " + std::to_string(found.size);
 }
 
 std::int64_t NowSeconds() {
@@ -250,6 +244,28 @@ void CIsoDoc::SetArchiveBitClearer(ArchiveBitClearer clearer) {
 
 void CIsoDoc::SetPartitionOpener(PartitionOpener opener) {
     Opener() = std::move(opener);
+}
+
+CIsoDoc::HybridVolume CIsoDoc::ExamineHybridVolume(PFile& volume) {
+    HybridVolume found;
+    int size = 0;
+    unsigned char header[hfs::kHeaderBytes] = {};
+    unsigned got = 0;
+    const bool read = volume.GetSize(&size) == 0 && size >= 0 &&
+                      volume.Seek(kPFileBegin, static_cast<int>(hfs::kHeaderOffset)) == 0 &&
+                      volume.Read(header, sizeof header, &got) == 0;
+    // The generator reads the partition from its start.
+    const bool rewound = volume.Seek(kPFileBegin, 0) == 0;
+    if (!read || !rewound)
+        return found;
+    found.size = static_cast<std::uint64_t>(size);
+    if (got != sizeof header || !hfs::VolumeBytes(header, found.claimed))
+        found.kind = HybridVolume::kNoHeader;
+    else if (found.claimed > found.size)
+        found.kind = HybridVolume::kCutShort;
+    else
+        found.kind = HybridVolume::kWhole;
+    return found;
 }
 
 CIsoDoc::CIsoDoc()

@@ -306,6 +306,17 @@ public:
     using PartitionOpener = std::function<PFile*(const CIsoDoc& doc)>;
     static void SetPartitionOpener(PartitionOpener opener);
 
+    // What the HFS partition's file of a hybrid compilation holds, by the HFS or HFS Plus volume
+    // header 1024 bytes in: the bytes the volume occupies (claimed) against the file's (size).
+    // The generator copies the partition as bytes, so a file that holds no whole volume makes a
+    // disc whose Mac side no Mac mounts. The file is left at its start.
+    struct HybridVolume {
+        enum Kind { kWhole, kUnreadable, kNoHeader, kCutShort } kind = kUnreadable;
+        std::uint64_t claimed = 0;
+        std::uint64_t size = 0;
+    };
+    static HybridVolume ExamineHybridVolume(PFile& volume);
+
     // ---- document commands
     // Compilation Info names a boot or hybrid compilation under its own template.
     int GetInfoType() override;
