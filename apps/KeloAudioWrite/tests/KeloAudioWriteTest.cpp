@@ -23,6 +23,17 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
+// Saves doc as a compilation file at path.
+void SaveAs(CAudioDoc& doc, const std::filesystem::path& path) {
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        doc.Serialize(ar);
+        ar.Close();
+    }
+    kelotest::WriteFileBytes(path, file.GetBufferPtr(), file.GetLength());
+}
+
 class KeloAudioWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,6 +59,15 @@ protected:
         EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(Path("out.kdg")));
     }
+    // Saves the compilation of a.wav and b.flac as two.kda.
+    void SaveTwoTracks() {
+        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
+        CAudioDoc doc;
+        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
+        ASSERT_TRUE(doc.AddFile(-1, Path("b.flac").c_str()));
+        SaveAs(doc, m_dir / "two.kda");
+        AfxSetMessageBoxHook(nullptr);
+    }
     static std::string ProgramFolder() {
         char path[4096] = {};
         GetModuleFileName(nullptr, path, sizeof(path));
@@ -56,17 +76,6 @@ protected:
     }
     kelotest::TempDir m_dir;
 };
-
-// Saves doc as a compilation file at path.
-void SaveAs(CAudioDoc& doc, const std::filesystem::path& path) {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        doc.Serialize(ar);
-        ar.Close();
-    }
-    kelotest::WriteFileBytes(path, file.GetBufferPtr(), file.GetLength());
-}
 
 TEST_F(KeloAudioWriteTest, ASavedCompilationIntoAnImage) {
     {
@@ -427,14 +436,7 @@ TEST_F(KeloAudioWriteTest, EveryFamilyIsWrittenAndReadBackThroughTheLibraryThatC
 // second inside it, reported as written with 0. The layout now takes the files as they are, so
 // the image's tracks hold the new files' audio, each where the table puts it.
 TEST_F(KeloAudioWriteTest, DiscAtOnceTracksOfFilesChangedSinceTheCompilationWasSaved) {
-    {
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        CAudioDoc doc;
-        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
-        ASSERT_TRUE(doc.AddFile(-1, Path("b.flac").c_str()));
-        SaveAs(doc, m_dir / "two.kda");
-        AfxSetMessageBoxHook(nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveTwoTracks());
     // 4.5 s each when saved; now 9 s (675 blocks) and 1 s (75 blocks, written as the shortest
     // track of 300).
     for (const auto& [name, seconds] : {std::pair{"a.wav", "9"}, std::pair{"b.flac", "1"}})
@@ -534,14 +536,7 @@ TEST_F(KeloAudioWriteTest, ACompilationLongerThanTheDiscIsRefusedBeforeWriting) 
 // was. Given the name of its own input by a slip, the tool read the file and then put the image
 // in its place: the audio file, or the compilation file, was gone.
 TEST_F(KeloAudioWriteTest, AnOutputThatWouldReplaceAnInputIsRefused) {
-    {
-        AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
-        CAudioDoc doc;
-        ASSERT_TRUE(doc.AddFile(-1, Path("a.wav").c_str()));
-        ASSERT_TRUE(doc.AddFile(-1, Path("b.flac").c_str()));
-        SaveAs(doc, m_dir / "two.kda");
-        AfxSetMessageBoxHook(nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveTwoTracks());
     std::filesystem::create_symlink(Path("b.flac"), Path("link.kdg"));
     const Bytes audio = kelotest::ReadFileBytes(Path("a.wav"));
     const Bytes lossless = kelotest::ReadFileBytes(Path("b.flac"));
