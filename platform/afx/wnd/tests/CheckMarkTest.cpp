@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -42,6 +43,9 @@ public:
         CacheFolder();
         unsetenv("GTK_THEME");
         ASSERT_TRUE(AfxWinInit());
+        // The theme eases a window's colours from inactive to active: with the easing off, a
+        // picture of an active window shows its settled colours however busy the machine is.
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     }
 };
 
@@ -87,7 +91,8 @@ Difference Compare(const wxImage& a, const wxImage& b) {
 }
 
 // A window of checked and unchecked boxes and radio buttons, enabled and not, as it is first
-// drawn.
+// drawn once it is the active window: an inactive window draws its text and marks in other
+// colours.
 wxImage PictureOfMarks(const std::string& name) {
     auto* frame = new CFrameWnd;
     EXPECT_TRUE(frame->Create(nullptr, "Marks", WS_OVERLAPPEDWINDOW, CRect(80, 80, 380, 260)));
@@ -106,7 +111,7 @@ wxImage PictureOfMarks(const std::string& name) {
                                  CRect(10, 135, 200, 155), frame, 111));
     radios[0].SetCheck(1);
     frame->ShowWindow(SW_SHOW);
-    EXPECT_TRUE(WaitShown(frame));
+    EXPECT_TRUE(WaitActive(frame));
     const wxImage shot = Picture(*frame, name);
     frame->DestroyWindow();
     AfxPumpPending();
