@@ -94,6 +94,7 @@ int CComposedFile::Transfer(unsigned char* buf, unsigned len, unsigned* done, bo
     long long to = std::min<long long>(from + len, m_segments.back().end);
     long long at = from;
     int result = 0;
+    bool ended = false;
     for (const Segment& s : m_segments) {
         if (at >= to)
             break;
@@ -117,12 +118,17 @@ int CComposedFile::Transfer(unsigned char* buf, unsigned len, unsigned* done, bo
                            : s.file->Read(buf + (at - from), want, &got);
         if (result != 0)
             break;
-        // A short read leaves zeros, so that the next segment stays at its own position.
-        if (got < want && !write)
-            std::memset(buf + (at - from) + got, 0, want - got);
+        // A file that ends before its segment does has changed since it was appended: the
+        // read ends there, short, so that the reader sees the data lost rather than zeros in
+        // its place.
+        if (got < want && !write) {
+            at += got;
+            ended = true;
+            break;
+        }
         at = overlapEnd;
     }
-    if (result == 0 && at < to && !write) {
+    if (result == 0 && at < to && !write && !ended) {
         std::memset(buf + (at - from), 0, static_cast<size_t>(to - at));
         at = to;
     }

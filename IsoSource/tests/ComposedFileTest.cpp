@@ -117,6 +117,30 @@ TEST(ComposedFile, GapsReadAsZeros) {
     EXPECT_EQ(position, 400);
 }
 
+// Mended: a file that ended before its segment (a boot image cut after the layout took its
+// size) read as zeros, and the read as whole, so the disc got zeros for the lost data without
+// a word. The read now ends where the data does.
+TEST(ComposedFile, AFileEndingBeforeItsSegmentEndsTheRead) {
+    auto a = Pattern(100, 1), b = Pattern(100, 2), tail = Pattern(100, 3);
+    CComposedFile f;
+    f.Append(a.get(), 100);
+    f.Append(b.get(), 300); // b holds 100 of them
+    f.Append(tail.get(), 100);
+    unsigned got = 0;
+    auto data = ReadComposedAt(f, 50, 400, &got);
+    ASSERT_EQ(got, 150u);
+    EXPECT_EQ(data[49], PatternByte(99, 1));
+    EXPECT_EQ(data[149], PatternByte(99, 2));
+    int position = 0;
+    f.GetPosition(&position);
+    EXPECT_EQ(position, 200);
+    // Before the cut and behind the cut segment, reads are whole.
+    EXPECT_EQ(ReadComposedAt(f, 0, 200, &got).size(), 200u);
+    data = ReadComposedAt(f, 400, 100, &got);
+    ASSERT_EQ(got, 100u);
+    EXPECT_EQ(data[0], PatternByte(0, 3));
+}
+
 TEST(ComposedFile, SegmentsOfOneFileMergeOnlyWhereTheyContinue) {
     auto a = Pattern(1000, 1), b = Pattern(100, 2);
     CComposedFile f;

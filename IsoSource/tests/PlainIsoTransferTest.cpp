@@ -1,6 +1,7 @@
 // The folder tool's plain-image transfer: what it does with files that cannot be opened, that
 // end before their size, and that lie on long paths.
 #include "IsoSource/mkiso/PlainIsoTransfer.h"
+#include "IsoSource/BootImageItem.h"
 #include "base/WinPFile.h"
 #include "errlist/KeloError.h"
 #include "platform/win32/Volume.h"
@@ -108,6 +109,38 @@ TEST_F(PlainIsoTransferTest, AFileThatEndsBeforeItsSizeFailsTheCopyAndIsNamed) {
             EXPECT_EQ(written.substr(contents.size()),
                       std::string(written.size() - contents.size(), '\0'));
         }
+    }
+}
+
+// Mended: a boot image cut after the layout had sized it was written whole, its lost bytes as
+// zeros, and the run said nothing: the boot image item's assembled data read short data as
+// zeros. Now its read ends where the image does, and the run fails naming the boot image.
+TEST_F(PlainIsoTransferTest, ABootImageCutAfterTheLayoutFailsTheRun) {
+    struct Case {
+        unsigned char media;
+        size_t before, after;
+    };
+    const Case cases[] = {
+        {kBootMediaNone, 5000, 4999},
+        {kBootMediaNone, 5000, 0},
+        {kBootMediaNone, 2u << 20, 1u << 20}, // streamed rather than buffered
+        {kBootMediaHardDisk, 64 * 1024, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.media) + " " + std::to_string(c.after));
+        const std::string path = (dir / "boot.img").string();
+        kelotest::WriteFileText(path, Pattern(c.before, 3));
+        WinPFile file(LiteralPath(path).c_str(), kPFileRead);
+        const unsigned char entry[32] = {0x88, c.media};
+        CBootImageItem item(&file, entry, "", true);
+        ASSERT_EQ(item.GetErrorState(), 0);
+        fs::resize_file(path, c.after);
+        CPlainIsoTransfer transfer(image, false);
+        EXPECT_EQ(WriteOne(transfer, &item, item.GetSize()), CPlainIsoTransfer::kShortSource);
+        EXPECT_EQ(transfer.GetShortFile(), "BOOTIMAGE");
+        EXPECT_NE(transfer.GetFailure().find("changed while the image was written"),
+                  std::string::npos)
+            << transfer.GetFailure();
     }
 }
 
