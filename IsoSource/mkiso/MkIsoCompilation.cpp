@@ -19,6 +19,7 @@
 #include <set>
 #include <span>
 #include <unistd.h>
+#include <utility>
 
 namespace mkiso {
 
@@ -405,6 +406,8 @@ bool CMkIsoCompilation::Build(std::string* error) {
                      "1.2, 1.44 and 2.88 MB, 4 hard disk)";
             return false;
         }
+        if (!BootFieldsFit(m_options, error))
+            return false;
         int bytes = 0;
         const int floppyBytes = CBootImageItem::FloppyBytes(media);
         if (floppyBytes != 0 && (m_bootFile->GetSize(&bytes) != 0 || bytes != floppyBytes)) {
@@ -415,6 +418,20 @@ bool CMkIsoCompilation::Build(std::string* error) {
         }
     }
     LinkWriteList();
+    return true;
+}
+
+bool BootFieldsFit(const MkIsoOptions& options, std::string* error) {
+    // Both are 16-bit fields of the catalog's entry: a larger value would lose its high bits
+    // there, a load segment of 0x10000 becoming 0 and a count of 70000 one of 4464.
+    const std::pair<const char*, int> fields[] = {{"--load-segment", options.loadSegment},
+                                                  {"--sector-count", options.sectorCount}};
+    for (const auto& [option, value] : fields)
+        if (value < 0 || value > 0xFFFF) {
+            *error = std::string(option) + " " + std::to_string(value) +
+                     " does not fit the boot catalog's 16-bit field (0 to 65535)";
+            return false;
+        }
     return true;
 }
 

@@ -44,6 +44,10 @@ struct MkIsoOptions {
     std::string bibliographic;
 };
 
+// Whether the load segment and sector count fit the boot catalog; false with a message naming
+// the option otherwise.
+bool BootFieldsFit(const MkIsoOptions& options, std::string* error);
+
 class CMkIsoCompilation : public CIsoCompilationInterface {
 public:
     explicit CMkIsoCompilation(MkIsoOptions options);

@@ -264,6 +264,8 @@ bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& 
             *error = "a boot compilation (.kdb) needs --boot IMAGE";
             return false;
         }
+        if (!BootFieldsFit(options, error))
+            return false;
         settings.m_nBootFromDrive = 0;
         settings.m_strBootImage = options.bootImage.c_str();
         settings.m_nBootMedia = options.bootMedia;

@@ -147,23 +147,40 @@ TEST_F(MkIsoBootTest, WhatCannotBootIsRefusedWithAMessage) {
     struct Case {
         const char* options;
         const char* message;
+        bool saved; // a boot compilation file refuses it as well
+        const char* image = "small.img";
     };
     const Case cases[] = {
-        {"--boot-media 2", "holds 1000000 bytes; the floppy emulation of --boot-media 2 needs "
-                           "exactly 1474560"},
-        {"--boot-media 7", "--boot-media 7 is no El Torito media type"},
+        {"--boot-media 2",
+         "holds 1000000 bytes; the floppy emulation of --boot-media 2 needs exactly 1474560",
+         false},
+        {"--boot-media 7", "--boot-media 7 is no El Torito media type", false},
+        // Mended: the catalog's 16-bit fields, in the image and in a saved compilation, kept
+        // the low bits of larger values.
+        {"--boot-media 0 --sector-count 70000",
+         "--sector-count 70000 does not fit the boot catalog's 16-bit field", true},
+        {"--boot-media 0 --load-segment 0x10000",
+         "--load-segment 65536 does not fit the boot catalog's 16-bit field", true},
+        {"--boot-media 0 --sector-count -1",
+         "--sector-count -1 does not fit the boot catalog's 16-bit field", true},
     };
     for (const Case& c : cases) {
-        std::string output;
-        const fs::path image = dir / "refused.iso";
-        EXPECT_EQ(RunMkIso(std::string(c.options) + " --boot " +
-                               kelotest::Quote((dir / "small.img").string()) + " -o " +
-                               kelotest::Quote(image.string()) + " " +
-                               kelotest::Quote((dir / "src").string()),
-                           &output),
-                  1)
-            << c.options;
-        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        for (const fs::path& made : {dir / "refused.iso", dir / "refused.kdb"}) {
+            const bool save = made.extension() == ".kdb";
+            if (save && !c.saved)
+                continue;
+            std::string output;
+            EXPECT_EQ(RunMkIso(std::string(c.options) + " --boot " +
+                                   kelotest::Quote((dir / c.image).string()) +
+                                   (save ? " --save-compilation " : " -o ") +
+                                   kelotest::Quote(made.string()) + " " +
+                                   kelotest::Quote((dir / "src").string()),
+                               &output),
+                      1)
+                << c.options << " " << made;
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+            EXPECT_FALSE(fs::exists(made)) << c.options;
+        }
     }
 }
 
