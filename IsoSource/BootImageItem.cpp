@@ -10,6 +10,7 @@
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoCompilation.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 #include <span>
@@ -74,10 +75,14 @@ void CBootImageItem::Build(bool quiet) {
             throw kImageFailed;
         if (FloppyBytes(m_mediaType) != 0 && m_imageBytes != FloppyBytes(m_mediaType))
             throw kWrongFloppySize;
-        if (m_mediaType != kBootMediaHardDisk)
-            m_assembled->Append(m_image, 0);
-        else
+        if (m_imageBytes == 0)
+            throw kEmptyImage;
+        if (m_mediaType != kBootMediaHardDisk) {
+            if (m_assembled->Append(m_image, m_imageBytes) != 0)
+                throw kNoObject;
+        } else {
             BuildHardDisk(quiet);
+        }
         if (m_assembled->GetSize(&m_size) != 0)
             throw kImageFailed;
     } catch (Exception e) {
@@ -100,6 +105,9 @@ void CBootImageItem::BuildHardDisk(bool quiet) {
     }
     const long long cylinders = (sectors + imageBlocks) / (heads * sectors) + 1;
     const long long lastLba = cylinders * heads * sectors - 1;
+    // The disk with the image's part of a sector behind it.
+    if ((lastLba + 1) * 512 + imageBytes % 512 > INT_MAX)
+        throw kDiskTooLarge;
     m_heads = heads;
     m_sectors = sectors;
     m_cylinders = static_cast<int>(cylinders);
@@ -170,11 +178,11 @@ void CBootImageItem::BuildHardDisk(bool quiet) {
         new CBootImageWarning("BootImageItem", __LINE__);
     }
 
-    m_assembled->Append(m_mbrFile, 0);
-    m_assembled->Append(m_gap, (sectors - 1) * 512);
-    m_assembled->Append(image, imageBytes);
-    if (m_padding)
-        m_assembled->Append(m_padding, static_cast<int>(padding));
+    if (m_assembled->Append(m_mbrFile, mbr::kBytes) != 0 ||
+        m_assembled->Append(m_gap, (sectors - 1) * 512) != 0 ||
+        m_assembled->Append(image, imageBytes) != 0 ||
+        (m_padding && m_assembled->Append(m_padding, static_cast<int>(padding)) != 0))
+        throw kNoObject;
 }
 
 PFile* CBootImageItem::OpenData() {

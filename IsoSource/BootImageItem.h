@@ -23,13 +23,17 @@ class CBootImageItem : public virtual CItemKind,
 public:
     // kBadMediaType: the entry names no media type of El Torito (0 to 4); kWrongFloppySize: a
     // floppy emulation over an image that is not exactly that floppy's size, which the BIOS
-    // would read past or short of.
+    // would read past or short of; kEmptyImage: an image of no bytes, which boots nothing;
+    // kDiskTooLarge: a hard-disk image whose emulated disk (the image rounded up to whole
+    // cylinders) does not fit the 2 GB an item holds.
     enum Exception {
         kNone = 0,
         kNoObject = 1,
         kImageFailed = 2,
         kBadMediaType = 3,
-        kWrongFloppySize = 4
+        kWrongFloppySize = 4,
+        kEmptyImage = 5,
+        kDiskTooLarge = 6
     };
     // The byte size a floppy emulation (media type 1, 2 or 3) needs; 0 for other types.
     static int FloppyBytes(int mediaType);

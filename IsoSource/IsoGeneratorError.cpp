@@ -28,6 +28,8 @@ const char* CIsoGeneratorError::BuiltInText(int code) {
         return "The boot catalog names an unknown media type";
     case kIsoGenBootSize:
         return "The boot image is not the size of its floppy";
+    case kIsoGenBootDiskSize:
+        return "The boot image is too large for an emulated hard disk";
     case kIsoGenTooManyFolders:
         return "The compilation has more folders than the path table of ISO 9660 can number";
     case kIsoGenNoRoom:

@@ -23,6 +23,7 @@ constexpr int kIsoGenBootWarning = -10;
 constexpr int kIsoGenBootMedia = -11;      // the catalog names no El Torito media type
 constexpr int kIsoGenBootSize = -12;       // the image is not the size of its floppy emulation
 constexpr int kIsoGenTooManyFolders = -13; // a parent's number does not fit the path table
+constexpr int kIsoGenBootDiskSize = -14;   // the emulated hard disk would pass 2 GB
 // Layout result when the compilation does not fit the capacity (shown as "too big").
 constexpr int kIsoGenNoRoom = -20;
 
@@ -108,6 +109,14 @@ public:
         : CIsoGenNumbersError(file, line, kIsoGenBootSize,
                               "image bytes " + std::to_string(imageBytes) + ", floppy bytes " +
                                   std::to_string(floppyBytes)) {}
+};
+
+// -14: a hard-disk emulation whose disk, the image rounded up to whole cylinders, passes 2 GB.
+class CIsoGenBootDiskSizeError : public CIsoGenNumbersError {
+public:
+    CIsoGenBootDiskSizeError(const char* file, int line, int imageBytes)
+        : CIsoGenNumbersError(file, line, kIsoGenBootDiskSize,
+                              "image bytes " + std::to_string(imageBytes)) {}
 };
 
 // -13: a folder with subfolders comes after the 65535th folder, in the order of the path table

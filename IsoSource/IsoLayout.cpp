@@ -350,6 +350,12 @@ int CIsoLayout::LayoutBootImage() {
         new CIsoGenBootSizeError(kIsoSourceName, __LINE__, m_bootItem->GetImageBytes(),
                                  CBootImageItem::FloppyBytes(m_bootItem->GetMediaType()));
         return kIsoGenBootSize;
+    case CBootImageItem::kEmptyImage:
+        new CIsoGenNoBootSectorsError(kIsoSourceName, __LINE__);
+        return kIsoGenNoBootSectors;
+    case CBootImageItem::kDiskTooLarge:
+        new CIsoGenBootDiskSizeError(kIsoSourceName, __LINE__, m_bootItem->GetImageBytes());
+        return kIsoGenBootDiskSize;
     default:
         return -1;
     }

@@ -410,6 +410,10 @@ bool CMkIsoCompilation::Build(std::string* error) {
             return false;
         int bytes = 0;
         const int floppyBytes = CBootImageItem::FloppyBytes(media);
+        if (floppyBytes == 0 && m_bootFile->GetSize(&bytes) == 0 && bytes == 0) {
+            *error = "the boot image " + m_options.bootImage + " is empty";
+            return false;
+        }
         if (floppyBytes != 0 && (m_bootFile->GetSize(&bytes) != 0 || bytes != floppyBytes)) {
             *error = "the boot image " + m_options.bootImage + " holds " + std::to_string(bytes) +
                      " bytes; the floppy emulation of --boot-media " + std::to_string(media) +

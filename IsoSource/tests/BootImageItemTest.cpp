@@ -231,6 +231,12 @@ TEST_F(BootImageItemTest, MediaTypesAndFloppySizesAreChecked) {
         {7, 1474560, CBootImageItem::kBadMediaType},
         {0x84, 1474560, CBootImageItem::kBadMediaType}, // reserved bits set
         {4, 1474560, CBootImageItem::kNone},
+        // Mended: an empty image became a boot entry over no data (no emulation: the record
+        // said it could not be read) or a disk with an empty partition (hard disk).
+        {0, 0, CBootImageItem::kEmptyImage},
+        {4, 0, CBootImageItem::kEmptyImage},
+        {0, 1, CBootImageItem::kNone},
+        {4, 1, CBootImageItem::kNone},
     };
     for (const Case& c : cases) {
         auto image = FatImage(c.size, "FAT12   ");
@@ -244,6 +250,30 @@ TEST_F(BootImageItemTest, MediaTypesAndFloppySizesAreChecked) {
     EXPECT_EQ(CBootImageItem::FloppyBytes(2), 1474560);
     EXPECT_EQ(CBootImageItem::FloppyBytes(3), 2949120);
     EXPECT_EQ(CBootImageItem::FloppyBytes(4), 0);
+}
+
+// Mended: a hard-disk image whose disk, rounded up to whole cylinders, passed 2 GB lost the
+// pieces that did not fit without a word: the item was shorter than its partition table said.
+TEST_F(BootImageItemTest, AnEmulatedDiskBeyond2GbIsRefused) {
+    struct Case {
+        unsigned imageBytes;
+        int state;
+        int size; // the disk of the image's cylinders, and the image's part of a sector
+    };
+    const Case cases[] = {
+        {2139000000u, CBootImageItem::kNone, 261 * 255 * 63 * 512 + 192},
+        {2147000000u, CBootImageItem::kDiskTooLarge, 0},
+    };
+    for (const Case& c : cases) {
+        CNullFile zeros(c.imageBytes);
+        CPatch image(&zeros);
+        image.AddPatch(54, "FAT16", 5);
+        CBootImageItem item(&image, kHardDisk, "");
+        EXPECT_EQ(item.GetErrorState(), c.state) << c.imageBytes;
+        if (c.state == CBootImageItem::kNone) {
+            EXPECT_EQ(item.GetSize(), c.size) << c.imageBytes;
+        }
+    }
 }
 
 TEST_F(BootImageItemTest, AnImageThatCannotBeSizedIsErrorStateTwo) {

@@ -267,15 +267,21 @@ TEST_F(IsoLayoutTest, BootCatalogTakesThePartitionTypeAndRefusesWhatCannotBoot) 
          "  media type 7"},
         {"1.44 MB floppy, too small", 2, 1000000, "FAT12", kIsoGenBootSize, 0,
          "  image bytes 1000000, floppy bytes 1474560"},
+        // Mended: an empty image was said to be unreadable (no emulation) or became an
+        // emulated disk with an empty partition (hard disk).
+        {"no emulation, empty",      0, 0, "", kIsoGenNoBootSectors, 0, ""},
+        {"hard disk, empty",         4, 0, "", kIsoGenNoBootSectors, 0, ""},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CKeloError::ClearErrors();
         std::vector<unsigned char> bytes(c.imageBytes, 0);
-        std::memcpy(&bytes[54], c.fatType, 5);
-        bytes[510] = 0x55;
-        bytes[511] = 0xAA;
+        if (bytes.size() >= 512) {
+            std::memcpy(&bytes[54], c.fatType, 5);
+            bytes[510] = 0x55;
+            bytes[511] = 0xAA;
+        }
         MemPFile boot(bytes.data(), static_cast<unsigned>(bytes.size()));
         unsigned char catalog[64] = {1};
         catalog[32] = 0x88;

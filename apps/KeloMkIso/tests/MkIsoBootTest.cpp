@@ -144,6 +144,7 @@ TEST_F(MkIsoBootTest, WhatCannotBootIsRefusedWithAMessage) {
     std::vector<unsigned char> small(1000000, 0);
     PutBootCode(small, "NEVER\r\n");
     kelotest::WriteFileBytes(dir / "small.img", small.data(), small.size());
+    kelotest::WriteFileText(dir / "empty.img", "");
     struct Case {
         const char* options;
         const char* message;
@@ -163,6 +164,10 @@ TEST_F(MkIsoBootTest, WhatCannotBootIsRefusedWithAMessage) {
          "--load-segment 65536 does not fit the boot catalog's 16-bit field", true},
         {"--boot-media 0 --sector-count -1",
          "--sector-count -1 does not fit the boot catalog's 16-bit field", true},
+        // Mended: an empty image was "could not be read" (no emulation) or became a disk with
+        // an empty partition (hard disk).
+        {"--boot-media 0", "empty.img is empty", false, "empty.img"},
+        {"--boot-media 4", "empty.img is empty", false, "empty.img"},
     };
     for (const Case& c : cases) {
         for (const fs::path& made : {dir / "refused.iso", dir / "refused.kdb"}) {
