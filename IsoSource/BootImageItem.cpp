@@ -124,14 +124,10 @@ void CBootImageItem::BuildHardDisk(bool quiet) {
     // The boot text replaces the title: at most 80 characters, CR, LF, LF and a zero, in code
     // page 437.
     record[mbr::kTextSelector] = static_cast<unsigned char>(~record[mbr::kTextSelector]);
-    size_t length = m_bootText.size();
-    if (length > kMaxTextCharacters)
-        length = kMaxTextCharacters;
+    const std::string converted = mbr::ToCodePage437(m_bootText, kMaxTextCharacters);
     unsigned char* text = record + mbr::kBootText;
-    std::memcpy(text, m_bootText.data(), length);
-    std::memcpy(text + length, "\r\n\n", 4);
-    for (size_t i = 0; i < length + 3; ++i)
-        text[i] = mbr::ToCodePage437(text[i]);
+    std::memcpy(text, converted.data(), converted.size());
+    std::memcpy(text + converted.size(), "\r\n\n", 4);
 
     // The partition type from the image's boot sector.
     unsigned char boot[512] = {};

@@ -3,6 +3,10 @@
 // that the boot image item fills.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace mbr {
 
 // clang-format off
@@ -23,7 +27,9 @@ constexpr int kMagic            = 510;  // 0x55, 0xAA
 // partition table.
 void BuildDefault(unsigned char* record);
 
-// Windows character set to code page 437 for the boot text.
-unsigned char ToCodePage437(unsigned char c);
+// The boot text in code page 437, at most maxCharacters of it. The text is UTF-8; a byte that
+// begins no UTF-8 character is taken as one of the Windows character set, as in boot texts
+// stored before. A character code page 437 lacks becomes '?'.
+std::string ToCodePage437(std::string_view text, std::size_t maxCharacters);
 
 } // namespace mbr

@@ -159,6 +159,35 @@ TEST_F(BootImageItemTest, BootTextReplacesTheTitleInCodePage437) {
     EXPECT_EQ(0, std::memcmp(&disk[mbr::kTitle], "Kelo Boot-Loader V3.0\r\n\n", 25));
 }
 
+// Mended: the text is UTF-8, as every text of the program is, but each of its bytes was taken
+// as a character of the Windows set, so "Größe" showed as "Gr├╢├ƒe" at boot, and the cut at 80
+// counted bytes and could split a character.
+TEST_F(BootImageItemTest, BootTextOfUtf8CharactersBecomesCodePage437) {
+    auto image = FatImage(64 * 1024, "FAT12   ");
+    MemPFile file(image.data(), static_cast<unsigned>(image.size()));
+    std::string accents;
+    for (int i = 0; i < 81; ++i)
+        accents += "\xC3\xA9"; // é
+    const std::pair<std::string, std::string> cases[] = {
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xC2\xB0",
+         "Gr\x94\xE1"
+         "e \xF8"},
+        {"\xE2\x82\xAC 5, \xF0\x9F\x92\xBF", "? 5, ?"}, // none in code page 437
+        {"\xC4rger", "\x8Erger"},                       // a byte of the Windows set
+        {"cut \xC3", "cut ?"},                          // a character cut short
+        {accents, std::string(80, '\x82')},
+    };
+    for (const auto& [text, shown] : cases) {
+        CBootImageItem item(&file, kHardDisk, text.c_str());
+        auto disk = ReadAll(item);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(&disk[mbr::kBootText]), shown.size() + 4),
+            shown + std::string("\r\n\n", 4))
+            << text;
+    }
+}
+
 TEST_F(BootImageItemTest, PartitionTypeComesFromTheBootSector) {
     struct Case {
         const char* at54;
