@@ -21,6 +21,8 @@
 #include "platform/win32/ReplacementFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,8 +71,20 @@ void PrintErrors() {
         std::fprintf(stderr, "%s\n", e->Describe().c_str());
 }
 
-long Number(const char* text) {
-    return std::strtol(text, nullptr, 0);
+// The whole of text as a number (decimal, 0x hex or 0 octal) that fits an int, or the run ends
+// naming the option: a number read up to the first character that is none, as "07C0" was
+// read as 7, puts another value on the disc than the one asked for.
+long Number(const std::string& option, const char* text, long least = INT_MIN,
+            long most = INT_MAX) {
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 0);
+    if (end == text || *end != '\0' || errno == ERANGE || n < least || n > most) {
+        std::fprintf(stderr, "KeloMkIso: %s needs a number from %ld to %ld, not \"%s\"\n",
+                     option.c_str(), least, most, text);
+        std::exit(2);
+    }
+    return n;
 }
 
 // The road through the program's document, loaded when it is asked for. It stays loaded for the
@@ -127,7 +141,7 @@ int main(int argc, char** argv) {
         else if (a == "--volume-id")
             options.volumeId = value();
         else if (a == "--level")
-            options.level = Number(value()) == 1 ? mkiso::kLevel1 : mkiso::kLevel2;
+            options.level = Number(a, value()) == 1 ? mkiso::kLevel1 : mkiso::kLevel2;
         else if (a == "--no-joliet")
             options.joliet = false;
         else if (a == "--deep-paths")
@@ -135,7 +149,7 @@ int main(int argc, char** argv) {
         else if (a == "--xa")
             options.xa = true;
         else if (a == "--start")
-            options.sessionStart = static_cast<int>(Number(value()));
+            options.sessionStart = static_cast<int>(Number(a, value()));
         else if (a == "--absolute")
             absolute = true;
         else if (a == "--kdg")
@@ -143,23 +157,23 @@ int main(int argc, char** argv) {
         else if (a == "--previous")
             options.previousImage = value();
         else if (a == "--previous-start")
-            options.previousStart = static_cast<int>(Number(value()));
+            options.previousStart = static_cast<int>(Number(a, value()));
         else if (a == "--msinfo")
             options.multiSessionInfo = true;
         else if (a == "--msinfo-number")
-            options.multiSessionNumber = static_cast<int>(Number(value()));
+            options.multiSessionNumber = static_cast<int>(Number(a, value()));
         else if (a == "--boot")
             options.bootImage = value();
         else if (a == "--boot-media")
-            options.bootMedia = static_cast<int>(Number(value()));
+            options.bootMedia = static_cast<int>(Number(a, value()));
         else if (a == "--load-segment")
-            options.loadSegment = static_cast<int>(Number(value()));
+            options.loadSegment = static_cast<int>(Number(a, value()));
         else if (a == "--sector-count")
-            options.sectorCount = static_cast<int>(Number(value()));
+            options.sectorCount = static_cast<int>(Number(a, value()));
         else if (a == "--boot-text")
             options.bootText = value();
         else if (a == "--date")
-            options.date = static_cast<std::time_t>(Number(value()));
+            options.date = static_cast<std::time_t>(Number(a, value(), LONG_MIN, LONG_MAX));
         else if (a == "--system-id")
             options.systemId = value();
         else if (a == "--volume-set")
@@ -177,7 +191,7 @@ int main(int argc, char** argv) {
         else if (a == "--bibliographic")
             options.bibliographic = value();
         else if (a == "--capacity")
-            capacity = static_cast<unsigned long>(Number(value()));
+            capacity = static_cast<unsigned long>(Number(a, value(), 0));
         else if (a == "--save-compilation")
             saveCompilation = value();
         else if (a == "--from-compilation")

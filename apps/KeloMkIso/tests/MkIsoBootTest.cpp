@@ -189,6 +189,41 @@ TEST_F(MkIsoBootTest, WhatCannotBootIsRefusedWithAMessage) {
     }
 }
 
+// Mended: a number was read up to its first character that was none, so a load segment typed
+// in hex as the program shows it, 07C0, went onto the disc as 7, and a count past the int's
+// range as its low bits.
+TEST_F(MkIsoBootTest, BootNumbersAreTakenWholeOrRefused) {
+    KELO_REQUIRE_TOOL("xorriso");
+    std::vector<unsigned char> sector(2048, 0);
+    PutBootCode(sector, "NEVER\r\n");
+    kelotest::WriteFileBytes(dir / "boot.img", sector.data(), sector.size());
+    const std::pair<const char*, const char*> cases[] = {
+        {"--load-segment 07C0", "--load-segment needs a number from "},
+        {"--sector-count 4x", "--sector-count needs a number from "},
+        {"--sector-count 4294967297", "--sector-count needs a number from "},
+        {"--boot-media \"\"", "--boot-media needs a number from "},
+    };
+    for (const auto& [options, message] : cases) {
+        std::string output;
+        const fs::path image = dir / "refused.iso";
+        EXPECT_EQ(RunMkIso(std::string(options) + " --boot " +
+                               kelotest::Quote((dir / "boot.img").string()) + " -o " +
+                               kelotest::Quote(image.string()) + " " +
+                               kelotest::Quote((dir / "src").string()),
+                           &output),
+                  2)
+            << options;
+        EXPECT_NE(output.find(message), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(image)) << options;
+    }
+    std::string report;
+    Make("--boot " + kelotest::Quote((dir / "boot.img").string()) +
+             " --boot-media 0 --load-segment 0x7C0 --sector-count 4",
+         dir / "taken.iso");
+    ReportElTorito(dir / "taken.iso", &report);
+    EXPECT_NE(report.find("none  0x07c0  0x06      4"), std::string::npos) << report;
+}
+
 // Hard-disk emulation: the item wraps a FAT partition image into a whole disk with a master boot
 // record whose program loads the partition's boot sector.
 TEST_F(MkIsoBootTest, HardDiskEmulationImageHasADiskGeometryAndBoots) {
