@@ -360,10 +360,9 @@ int CIsoLayout::LayoutBootImage() {
         return -1;
     }
     int start = 0;
-    if (!m_bitmap->Allocate(CSectorAllocator::kFirstFit, &start, m_bootItem->GetSize())) {
-        new CIsoGenNoBootSectorsError(kIsoSourceName, __LINE__);
-        return kIsoGenNoBootSectors;
-    }
+    // A boot image the capacity cannot hold makes the compilation too large for the disc.
+    if (!m_bitmap->Allocate(CSectorAllocator::kFirstFit, &start, m_bootItem->GetSize()))
+        return NoRoom();
     if (!PutLE32(std::span(sector, kSectorBytes), kBootEntryOffset + kBootEntryLoadBlock,
                  static_cast<std::uint32_t>(start))) {
         new CIsoGenNoMemoryError(kIsoSourceName, __LINE__);
@@ -379,8 +378,9 @@ int CIsoLayout::LayoutBootImage() {
 }
 
 int CIsoLayout::NoRoom() {
-    // What the files to place need, each rounded to whole blocks, against the file area.
-    long long needed = 0;
+    // What the boot image and the files to place need, each rounded to whole blocks, against
+    // the file area.
+    long long needed = m_bootItem ? Rounded(m_bootItem->GetSize()) / kSectorBytes : 0;
     for (int list = 0; list <= 1; ++list)
         for (const ListItem& entry : m_lists[list]) {
             CIsoFileItem* file = entry.file;

@@ -708,6 +708,38 @@ TEST_F(IsoLayoutTest, LayoutFailuresAndTheirCodes) {
     }
 }
 
+// Mended: a boot image the capacity could not hold was "The boot image holds no sectors", not
+// the compilation too large for the disc that the burn road shows as such; and when the boot
+// image fitted but the files did not, the numbers left the boot image out.
+TEST_F(IsoLayoutTest, ABootImageBeyondTheCapacityMakesTheCompilationTooLarge) {
+    std::vector<unsigned char> floppy(1474560, 0);
+    MemPFile boot(floppy.data(), static_cast<unsigned>(floppy.size()));
+    unsigned char catalog[64] = {1};
+    catalog[32] = 0x88;
+    catalog[33] = 2; // 1.44 MB floppy: 720 blocks
+    const std::pair<unsigned long, const char*> cases[] = {
+        {500, "the files need 724 blocks of 2048 bytes, there is room for 500"},
+        {721, "the files need 724 blocks of 2048 bytes, there is room for 721"},
+    };
+    for (const auto& [capacity, numbers] : cases) {
+        CKeloError::ClearErrors();
+        CTestCompilation bootable;
+        bootable.catalog = catalog;
+        bootable.bootImage = &boot;
+        bootable.AddFile("A.DAT", std::string(3 * 2048 + 1, 'a'));
+        CIsoGenerator generator;
+        CPlainIsoTransfer transfer(image.string(), false);
+        EXPECT_EQ(generator.Prepare(nullptr, &bootable, &transfer, capacity), kIsoGenNoRoom);
+        const CKeloError* record = CKeloError::GetFirst();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetError(), kIsoGenNoRoom);
+        char line[200] = "";
+        record->GetDescriptionLine(1, 0, line, sizeof line);
+        EXPECT_STREQ(line, (std::string("  ") + numbers).c_str());
+        generator.Cleanup(nullptr);
+    }
+}
+
 // A path table record names its parent folder by number in 16 bits, the folders numbered level
 // by level from the root's 1. Below 65535 folders of the root, the last one (number 65536) took
 // a subfolder whose record named parent 0: the number wrapped, and a reader of the path table
