@@ -85,6 +85,9 @@ void CBootImageItem::Build(bool quiet) {
         }
         if (m_assembled->GetSize(&m_size) != 0)
             throw kImageFailed;
+        // A reader that fails names the user's image, not the pieces it is assembled from.
+        char name[260] = "";
+        m_assembled->SetName(m_image->GetName(name));
     } catch (Exception e) {
         m_errorState = e;
     } catch (const std::bad_alloc&) {

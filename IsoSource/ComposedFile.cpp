@@ -78,6 +78,7 @@ PFile* CComposedFile::Clone() {
         return nullptr;
     try {
         copy->m_segments = m_segments;
+        copy->m_name = m_name;
     } catch (const std::bad_alloc&) {
         delete copy;
         return nullptr;
@@ -195,8 +196,13 @@ int CComposedFile::Close() {
 }
 
 char* CComposedFile::GetName(char* buf) {
-    if (buf)
-        std::strcpy(buf, "COMPOSEDFILE");
+    if (!buf)
+        return nullptr;
+    // buf holds MAX_PATH (260) characters.
+    const std::string& name = m_name.empty() ? std::string("COMPOSEDFILE") : m_name;
+    const std::size_t length = std::min<std::size_t>(name.size(), 259);
+    std::memcpy(buf, name.data(), length);
+    buf[length] = '\0';
     return buf;
 }
 

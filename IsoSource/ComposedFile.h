@@ -8,6 +8,7 @@
 
 #include "base/PFile.h"
 
+#include <string>
 #include <vector>
 
 class CComposedFile : public virtual PFile {
@@ -28,6 +29,9 @@ public:
     int Insert(PFile* file, int start, int size);
 
     const std::vector<Segment>& GetSegments() const { return m_segments; }
+    // The name GetName gives (a clone's too): that of the file the data comes from, for the
+    // records of its readers. Without one it is "COMPOSEDFILE".
+    void SetName(const char* name) { m_name = name ? name : ""; }
 
     PFile* Clone() override;
     int Write(const void* buf, unsigned len, unsigned* written) override;
@@ -57,5 +61,6 @@ private:
     int Transfer(unsigned char* buf, unsigned len, unsigned* done, bool write);
 
     std::vector<Segment> m_segments; // ordered, never overlapping
+    std::string m_name;
     int m_position = 0;
 };

@@ -141,6 +141,21 @@ TEST(ComposedFile, AFileEndingBeforeItsSegmentEndsTheRead) {
     EXPECT_EQ(data[0], PatternByte(0, 3));
 }
 
+// The name readers give in their records: the one set, kept by a clone, cut to what a name
+// buffer holds.
+TEST(ComposedFile, NameIsTheOneSetAndFitsANameBuffer) {
+    auto a = Pattern(100, 1);
+    CComposedFile f;
+    f.Append(a.get(), 100);
+    char name[260];
+    EXPECT_STREQ(f.GetName(name), "COMPOSEDFILE");
+    f.SetName("/images/boot.img");
+    std::unique_ptr<PFile> copy(f.Clone());
+    EXPECT_STREQ(copy->GetName(name), "/images/boot.img");
+    f.SetName(std::string(400, 'n').c_str());
+    EXPECT_EQ(std::string(f.GetName(name)), std::string(259, 'n'));
+}
+
 TEST(ComposedFile, SegmentsOfOneFileMergeOnlyWhereTheyContinue) {
     auto a = Pattern(1000, 1), b = Pattern(100, 2);
     CComposedFile f;

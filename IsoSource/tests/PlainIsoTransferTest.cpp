@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace isotest;
 namespace fs = std::filesystem;
 
@@ -134,6 +136,10 @@ TEST_F(PlainIsoTransferTest, ABootImageCutAfterTheLayoutFailsTheRun) {
         const unsigned char entry[32] = {0x88, c.media};
         CBootImageItem item(&file, entry, "", true);
         ASSERT_EQ(item.GetErrorState(), 0);
+        // Readers that name their source (the burn road's records) name the user's image.
+        std::unique_ptr<PFile> data(item.OpenData());
+        char name[260] = "";
+        EXPECT_EQ(MapDosPath(data->GetName(name)), path);
         fs::resize_file(path, c.after);
         CPlainIsoTransfer transfer(image, false);
         EXPECT_EQ(WriteOne(transfer, &item, item.GetSize()), CPlainIsoTransfer::kShortSource);
