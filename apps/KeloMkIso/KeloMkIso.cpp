@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "KeloMkIso: the image %s could not be written (%d)\n",
                          output.c_str(), result);
         PrintErrors();
+    }
+    // What the generator warned of on a run that succeeded (a hard-disk boot image whose boot
+    // sector names no FAT type boots nothing), once each: the dry run lays out as well.
+    if (result == 0) {
+        std::set<std::string> said;
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            if (e->Fatal() == 0 && e->GetErrorIcon() == kIconWarning &&
+                said.insert(e->Describe()).second)
+                std::fprintf(stderr, "KeloMkIso: warning: %s\n", e->Describe().c_str());
     }
     CKeloError::ClearErrors();
     // The recorder and the transfer let go of the file before it takes the image's name.

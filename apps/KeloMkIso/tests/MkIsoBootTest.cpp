@@ -224,6 +224,28 @@ TEST_F(MkIsoBootTest, BootNumbersAreTakenWholeOrRefused) {
     EXPECT_NE(report.find("none  0x07c0  0x06      4"), std::string::npos) << report;
 }
 
+// Mended: the generator's warning about a hard-disk image whose boot sector names no FAT type
+// (here a whole disk with its own partition table, which the emulated disk's record would start
+// as a partition) went with the run's records, unsaid, and the disc seemed fine.
+TEST_F(MkIsoBootTest, AHardDiskImageWithoutAFatTypeIsWarnedOfOnce) {
+    std::vector<unsigned char> disk(1 << 20, 0);
+    disk[446] = 0x80;
+    disk[446 + 4] = 0x0C;
+    disk[446 + 8] = 0x08; // from sector 2048
+    disk[510] = 0x55;
+    disk[511] = 0xAA;
+    kelotest::WriteFileBytes(dir / "disk.img", disk.data(), disk.size());
+    const std::string said = Make(
+        "--boot-media 4 --boot " + kelotest::Quote((dir / "disk.img").string()), dir / "disk.iso");
+    const std::string warning = "KeloMkIso: warning: ";
+    const size_t first = said.find(warning);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_NE(said.find("The boot image's boot sector names no FAT type", first), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(warning, first + 1), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(dir / "disk.iso"));
+}
+
 // Hard-disk emulation: the item wraps a FAT partition image into a whole disk with a master boot
 // record whose program loads the partition's boot sector.
 TEST_F(MkIsoBootTest, HardDiskEmulationImageHasADiskGeometryAndBoots) {
