@@ -183,13 +183,21 @@ public:
     int Finish(int failed) override {
         s_failed = failed;
         s_errors = Errors();
+        // The warnings of a write that succeeds are said as well (a hard-disk boot image whose
+        // boot sector names no FAT type boots nothing), once each.
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            if (e->Fatal() == 0 && e->GetErrorIcon() == kIconWarning &&
+                std::find(s_warnings.begin(), s_warnings.end(), e->Describe()) == s_warnings.end())
+                s_warnings.push_back(e->Describe());
         return CPlainBurnStatus::Finish(failed);
     }
     static int s_failed;
     static std::string s_errors;
+    static std::vector<std::string> s_warnings;
 };
 int CToolStatus::s_failed = -1;
 std::string CToolStatus::s_errors;
+std::vector<std::string> CToolStatus::s_warnings;
 
 // The burn routine's disc prompt without a window: one poll of the recorder, the image
 // recorder's disc is always there.
@@ -373,6 +381,7 @@ bool MkIsoWriteCompilationFile(const std::string& compilation, const std::string
     SetStatusDialogFactory([](CCompilationDoc* d) -> CBurnStatus* { return new CToolStatus(d); });
     CToolStatus::s_failed = -1;
     CToolStatus::s_errors.clear();
+    CToolStatus::s_warnings.clear();
     doc->GetBurnSettings().Set(0, 0, 0, 1, 0, 0, 0, 32768, 2147483647, 1);
     doc->BurnCD(doc->GetInterface());
     SetStatusDialogFactory(nullptr);
@@ -388,5 +397,7 @@ bool MkIsoWriteCompilationFile(const std::string& compilation, const std::string
         *error = "cannot write " + output + ": " + kdgFile.DescribeError();
         return done(false);
     }
+    for (const std::string& warning : CToolStatus::s_warnings)
+        std::fprintf(stderr, "KeloMkIso: warning: %s\n", warning.c_str());
     return done(true);
 }

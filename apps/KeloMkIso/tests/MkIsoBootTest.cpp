@@ -235,15 +235,30 @@ TEST_F(MkIsoBootTest, AHardDiskImageWithoutAFatTypeIsWarnedOfOnce) {
     disk[510] = 0x55;
     disk[511] = 0xAA;
     kelotest::WriteFileBytes(dir / "disk.img", disk.data(), disk.size());
-    const std::string said = Make(
-        "--boot-media 4 --boot " + kelotest::Quote((dir / "disk.img").string()), dir / "disk.iso");
-    const std::string warning = "KeloMkIso: warning: ";
-    const size_t first = said.find(warning);
-    ASSERT_NE(first, std::string::npos) << said;
-    EXPECT_NE(said.find("The boot image's boot sector names no FAT type", first), std::string::npos)
-        << said;
-    EXPECT_EQ(said.find(warning, first + 1), std::string::npos) << said;
-    EXPECT_TRUE(fs::exists(dir / "disk.iso"));
+    const std::string boot =
+        "--boot-media 4 --boot " + kelotest::Quote((dir / "disk.img").string());
+    const fs::path saved = dir / "disk.kdb";
+    std::string output;
+    ASSERT_EQ(RunMkIso(boot + " --save-compilation " + kelotest::Quote(saved.string()) + " " +
+                           kelotest::Quote((dir / "src").string()),
+                       &output),
+              0)
+        << output;
+    // The folder road, and the compilation file's road through the burn routine.
+    for (const std::string& road : {boot + " " + kelotest::Quote((dir / "src").string()),
+                                    "--from-compilation " + kelotest::Quote(saved.string())}) {
+        const fs::path image = dir / "disk.iso";
+        fs::remove(image);
+        ASSERT_EQ(RunMkIso(road + " -o " + kelotest::Quote(image.string()), &output), 0) << output;
+        const std::string warning = "KeloMkIso: warning: ";
+        const size_t first = output.find(warning);
+        ASSERT_NE(first, std::string::npos) << road << "\n" << output;
+        EXPECT_NE(output.find("The boot image's boot sector names no FAT type", first),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find(warning, first + 1), std::string::npos) << output;
+        EXPECT_TRUE(fs::exists(image)) << road;
+    }
 }
 
 // Hard-disk emulation: the item wraps a FAT partition image into a whole disk with a master boot
