@@ -239,6 +239,12 @@ bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& 
     CRoadTexts roadTexts;
     CIsoDoc doc;
     const std::string ext = Extension(path);
+    // Only a boot compilation keeps a boot image: another would be saved without it.
+    if (!options.bootImage.empty() && ext != ".kdb") {
+        *error = "--boot makes a bootable disc only in a boot compilation (.kdb); " + path +
+                 " would be saved without its boot image";
+        return false;
+    }
     if (ext == ".kdb")
         doc.SetCompilationType(4);
     else if (ext == ".kdh")

@@ -187,6 +187,23 @@ TEST_F(MkIsoBootTest, WhatCannotBootIsRefusedWithAMessage) {
             EXPECT_FALSE(fs::exists(made)) << c.options;
         }
     }
+    // Mended: a compilation file other than a boot compilation was saved without the boot
+    // image, without a word.
+    for (const char* other : {"plain.kdi", "hybrid.kdh"}) {
+        std::string output;
+        const fs::path saved = dir / other;
+        EXPECT_EQ(RunMkIso("--boot " + kelotest::Quote((dir / "small.img").string()) +
+                               " --boot-media 0 --save-compilation " +
+                               kelotest::Quote(saved.string()) + " " +
+                               kelotest::Quote((dir / "src").string()),
+                           &output),
+                  1)
+            << other;
+        EXPECT_NE(output.find("--boot makes a bootable disc only in a boot compilation (.kdb)"),
+                  std::string::npos)
+            << output;
+        EXPECT_FALSE(fs::exists(saved)) << other;
+    }
 }
 
 // Mended: a number was read up to its first character that was none, so a load segment typed
