@@ -209,8 +209,22 @@ char* CComposedFile::GetName(char* buf) {
 int CComposedFile::GetSize(int* size) {
     if (m_segments.empty())
         return -1;
+    // Where a read would end: at the first segment whose file no longer holds its part. A file
+    // that closed its handle opens it again on a seek that does not move; one that cannot be
+    // sized is taken as whole (its read says what is wrong).
+    int end = m_segments.back().end;
+    for (const Segment& s : m_segments) {
+        int bytes = 0;
+        if (s.file->Seek(kPFileNoMove, 0) != 0 || s.file->GetSize(&bytes) != 0)
+            continue;
+        const long long held = static_cast<long long>(bytes) - s.offset;
+        if (held < s.end - s.start) {
+            end = s.start + static_cast<int>(std::max(0LL, held));
+            break;
+        }
+    }
     if (size)
-        *size = m_segments.back().end;
+        *size = end;
     return 0;
 }
 

@@ -1,9 +1,9 @@
 // A file assembled from segments of other files without copying them: each segment serves a
 // range of positions [start, end) from its file, beginning at an offset into that file. Later
 // segments replace what they overlap; touching or overlapping segments that continue one file
-// without a jump become one. Positions that no segment covers read as zeros; a read ends short
-// where a segment's file ends before the segment does. The composed file never owns the files of
-// its segments.
+// without a jump become one. Positions that no segment covers read as zeros; where a segment's
+// file ends before the segment does, a read ends short and the size ends. The composed file never
+// owns the files of its segments.
 #pragma once
 
 #include "base/PFile.h"

@@ -118,14 +118,19 @@ TEST(ComposedFile, GapsReadAsZeros) {
 }
 
 // Mended: a file that ended before its segment (a boot image cut after the layout took its
-// size) read as zeros, and the read as whole, so the disc got zeros for the lost data without
-// a word. The read now ends where the data does.
-TEST(ComposedFile, AFileEndingBeforeItsSegmentEndsTheRead) {
+// size) read as zeros, and the read and the size as whole, so the disc got zeros for the lost
+// data without a word. The read and the size now end where the data does.
+TEST(ComposedFile, AFileEndingBeforeItsSegmentEndsTheReadAndTheSize) {
     auto a = Pattern(100, 1), b = Pattern(100, 2), tail = Pattern(100, 3);
     CComposedFile f;
     f.Append(a.get(), 100);
+    int size = 0;
+    ASSERT_EQ(f.GetSize(&size), 0);
+    EXPECT_EQ(size, 100);
     f.Append(b.get(), 300); // b holds 100 of them
     f.Append(tail.get(), 100);
+    ASSERT_EQ(f.GetSize(&size), 0);
+    EXPECT_EQ(size, 200);
     unsigned got = 0;
     auto data = ReadComposedAt(f, 50, 400, &got);
     ASSERT_EQ(got, 150u);

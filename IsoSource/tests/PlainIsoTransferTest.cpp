@@ -141,6 +141,11 @@ TEST_F(PlainIsoTransferTest, ABootImageCutAfterTheLayoutFailsTheRun) {
         char name[260] = "";
         EXPECT_EQ(MapDosPath(data->GetName(name)), path);
         fs::resize_file(path, c.after);
+        // The burn road compares this size with the one the layout gave the item: it ends
+        // with the image (behind the record and gap of 32 sectors of an emulated hard disk).
+        int now = 0;
+        ASSERT_EQ(data->GetSize(&now), 0);
+        EXPECT_EQ(now, (c.media == kBootMediaHardDisk ? 32 * 512 : 0) + static_cast<int>(c.after));
         CPlainIsoTransfer transfer(image, false);
         EXPECT_EQ(WriteOne(transfer, &item, item.GetSize()), CPlainIsoTransfer::kShortSource);
         EXPECT_EQ(transfer.GetShortFile(), "BOOTIMAGE");
