@@ -148,6 +148,10 @@ std::string FitIsoName(const std::string& name, int number, int level, bool fold
 
 std::string MakeIsoName(const std::string& longName, int number, int level, bool folder) {
     std::string name = ToNarrow(longName);
+    // A name of dots alone would leave an empty identifier (a folder's) or "." (a file's, which
+    // readers show as the folder itself): it is named "_".
+    if (name.find_first_not_of('.') == std::string::npos)
+        return FitIsoName("_", number, level, folder);
     std::string check = name;
     if (IsValidIsoName(check, level, folder))
         return FitIsoName(check, number, level, folder);
@@ -299,6 +303,10 @@ std::string BigEndianBytes(const std::u16string& units) {
 
 std::string MakeJolietName(const std::string& longName, bool folder, bool* cut) {
     const size_t limit = kJolietMaxCharacters;
+    // A name of dots alone is no name to the readers of Joliet names (they take "..." for a
+    // path that climbs, or drop the trailing dots): its dots become "_".
+    if (!longName.empty() && longName.find_first_not_of('.') == std::string::npos)
+        return MakeJolietName(std::string(longName.size(), '_'), folder, cut);
     if (longName.size() <= limit && IsAscii(longName)) {
         // One unit per character, nothing to cut.
         if (cut)

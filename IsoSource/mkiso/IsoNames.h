@@ -58,7 +58,7 @@ constexpr int kJolietMaxCharacters = 64;
 // The Joliet name of a local file or folder (UTF-8): the characters Joliet forbids in names
 // (* / : ; ? \ and the control characters) become "_"; a longer name is cut to 64 characters,
 // a file's in its stem so that the extension (from its last dot) stays. *cut (when given) says
-// whether it was cut. A surrogate pair is never split.
+// whether it was cut. A surrogate pair is never split. A name of dots alone has "_" for each.
 std::string MakeJolietName(const std::string& longName, bool folder, bool* cut = nullptr);
 // A Joliet name (big-endian UCS-2) with a number: the digits of number go before a file's
 // extension, the stem cut so that the whole keeps to 64 characters.

@@ -23,6 +23,11 @@ TEST(IsoNames, LongNamesByLevel) {
         {"This is a rather long file name exceeding the ISO limit.txt", 1, kLevel2, false,
          "THIS_IS_A_RAT_THE_ISO_LIMIT.TXT"},
         {"archive.tar.gz", 1, kLevel2, false, "ARCHIVETAR.GZ"},
+        // Dots alone made "." and an empty folder name.
+        {"...", 1, kLevel2, false, "_"},
+        {"....", 1, kLevel1, true, "_"},
+        {"...", 3, kLevel1, false, "_2"},
+        {".hidden", 1, kLevel2, false, ".HIDDEN"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeIsoName(c.name, c.number, c.level, c.folder), c.iso) << c.name;
@@ -75,6 +80,9 @@ TEST(IsoNames, JolietNamesReplaceForbiddenCharactersAndKeepTheExtension) {
         {std::string(59, 'a') + clef + "b.txt", false, std::string(59, 'a') + ".txt", true},
         {std::string(58, 'a') + clef + "b.txt", false, std::string(58, 'a') + clef + ".txt", true},
         {std::string(61, 'a') + euro + "bb.txt", false, std::string(60, 'a') + ".txt", true},
+        {"...", false, "___", false},
+        {std::string(70, '.'), true, std::string(64, '_'), true},
+        {"..x", false, "..x", false},
     };
     for (const Case& c : cases) {
         bool cut = !c.cut;

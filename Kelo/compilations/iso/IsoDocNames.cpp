@@ -239,6 +239,10 @@ std::string CIsoDoc::FitIsoName(const std::string& ansiName, int number, BOOL fo
 
 std::string CIsoDoc::IsoNameOf(const CString& utf8, short number, bool folder) {
     std::string name = Utf8ToAnsi(utf8.Str());
+    // A name of dots alone would leave an empty identifier (a folder's) or "." (a file's, which
+    // readers show as the folder itself): it is named "_".
+    if (name.find_first_not_of('.') == std::string::npos)
+        return FitIsoName("_", number, folder);
     std::string test = name;
     if (ValidAnsi(test, folder, m_settings.m_nIsoLevel, m_settings.m_nCharSet))
         return FitIsoName(test, number, folder);
@@ -505,7 +509,14 @@ const CString& CIsoDoc::JolietSourceOf(const CIsoListEntry* entry) {
 }
 
 bool CIsoDoc::MakeJolietName(CIsoListEntry* entry, int number) {
-    std::string joliet = Utf8ToJoliet(JolietSourceOf(entry).Str());
+    const std::string source = JolietSourceOf(entry).Str();
+    // A name of dots alone is no name to the readers of Joliet names (they take "..." for a
+    // path that climbs, or drop the trailing dots): its dots become "_" below.
+    const bool onlyDots = !source.empty() && source.find_first_not_of('.') == std::string::npos;
+    std::string joliet = Utf8ToJoliet(source);
+    if (onlyDots)
+        for (size_t i = 1; i < joliet.size(); i += 2)
+            joliet[i] = '_';
     // A name from disk may hold characters that Joliet keeps out of names (the controls,
     // * : ; ? \): each becomes "_", as the reader of a disc and the in-place rename treat them.
     // Such a name, like one of bytes that are no UTF-8 (each read as U+FFFD), then counts as

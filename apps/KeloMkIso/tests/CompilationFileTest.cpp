@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include <unistd.h>
@@ -349,6 +351,62 @@ TEST_F(CompilationFileTest, CharactersJolietForbidsAreWrittenAsUnderscores) {
                            {"bad\uFFFD.txt", "fe\n"},     {"bad\uFFFD1.txt", "ff\n"}};
     EXPECT_EQ(Extracted("bsdtar", iso, m_dir / "x" / "bsdtar"), written);
     EXPECT_EQ(Extracted("xorriso", iso, m_dir / "x" / "xorriso"), written);
+}
+
+// Names of dots alone ("..." a file, "...." a folder): their ISO names were "." (which readers
+// show as the folder itself, so the file was lost) and an empty identifier (a broken record and
+// path table), and the Joliet "..." stopped xorriso's walk. Each is now "_" in ISO names and "_"
+// for each dot in Joliet names, numbered where it meets a name of the folder; every road writes
+// an image whose files the outside tools extract.
+TEST_F(CompilationFileTest, NamesOfDotsAloneBecomeNamesEveryReaderKeeps) {
+    const fs::path source = m_dir / "dots";
+    fs::create_directories(source / "....");
+    fs::create_directories(source / "_");
+    kelotest::WriteFileText(source / "...", "three dots\n");
+    kelotest::WriteFileText(source / "...." / "in.txt", "in the dotted folder\n");
+    kelotest::WriteFileText(source / "_" / "under.txt", "in the underscore folder\n");
+    kelotest::WriteFileText(source / "___", "a name the dots meet\n");
+    const std::string tree = kelotest::Quote(source.string());
+    const fs::path saved = m_dir / "out" / "dots.kdi";
+    Run("--save-compilation " + kelotest::Quote(saved.string()) + " " + tree);
+    struct Road {
+        std::string name, arguments;
+        bool joliet;
+    };
+    const Road roads[] = {
+        {"folder", tree, true},
+        {"folder without Joliet", "--no-joliet " + tree, false},
+        {"compilation", "--from-compilation " + kelotest::Quote(saved.string()), true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const fs::path image = m_dir / "out" / (road.name + ".iso");
+        Run("-o " + kelotest::Quote(image.string()) + " " + road.arguments);
+        // Every identifier of both trees holds more than dots.
+        for (const std::string options : {"", " -J"}) {
+            if (options == " -J" && !road.joliet)
+                continue;
+            const kelotest::ToolResult listed = kelotest::RunTool("isoinfo -f" + options + " -i " +
+                                                                  kelotest::Quote(image.string()));
+            ASSERT_EQ(listed.exitCode, 0) << listed.output;
+            std::istringstream lines(listed.output);
+            for (std::string line; std::getline(lines, line);) {
+                const std::string leaf = line.substr(line.rfind('/') + 1);
+                EXPECT_NE(leaf.substr(0, leaf.find(';')).find_first_not_of('.'), std::string::npos)
+                    << "isoinfo -f" << options << ": " << line;
+            }
+        }
+        for (const char* tool : {"bsdtar", "xorriso"}) {
+            const Files files = Extracted(tool, image, m_dir / "x" / (road.name + " " + tool));
+            std::multiset<std::string> contents;
+            for (const auto& [path, bytes] : files)
+                contents.insert(bytes);
+            EXPECT_EQ(contents, (std::multiset<std::string>{
+                                    "three dots\n", "in the dotted folder\n",
+                                    "in the underscore folder\n", "a name the dots meet\n"}))
+                << tool;
+        }
+    }
 }
 
 // A folder of the tree that cannot be read fails the save, which said only "cannot read the

@@ -51,6 +51,10 @@ const NameCase kNameCases[] = {
     // ASCII set: the accented letters of the code page stay.
     {kIsoLevel2, kCharSetAscii, false, 1, "café.txt",               "café.txt"},
     {kIsoLevel2, kCharSetAscii, false, 1, "a*b€.txt",               "a_b_.txt"},
+    // Dots alone made "." for a file and an empty folder name.
+    {kIsoLevel2, kCharSetIso, false, 1, "...",                      "_"},
+    {kIsoLevel1, kCharSetIso, true,  1, "....",                     "_"},
+    {kIsoLevel2, kCharSetDos, true,  2, "...",                      "_1"},
 };
 // clang-format on
 
