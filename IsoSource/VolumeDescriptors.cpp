@@ -28,13 +28,21 @@ void PutText(unsigned char* field, int width, const char* text, size_t room) {
     std::memset(field + n, ' ', static_cast<size_t>(width) - n);
 }
 
-// A UCS-2 field: the name's bytes up to the width, then UCS-2 spaces while more than two bytes
-// remain; the rest stays zero. The volume identifier puts the character 0 behind the name first.
+// A UCS-2 field: the name's whole units up to the width, then UCS-2 spaces while more than two
+// bytes remain; the rest stays zero. The volume identifier puts the character 0 behind the name
+// first. A name cut at the width keeps no half of a unit (the fields of 37 bytes) and no first
+// half of a surrogate pair without its second.
 void PutUcs2(unsigned char* field, int width, CIsoName* name, bool terminate) {
     int pos = 0;
     if (name && name->GetText() && name->GetLength() > 0) {
         pos = name->GetLength() < width ? name->GetLength() : width;
+        pos -= pos & 1;
         std::memcpy(field, name->GetText(), static_cast<size_t>(pos));
+        if (pos < name->GetLength() && pos >= 2 && field[pos - 2] >= 0xD8 &&
+            field[pos - 2] < 0xDC) {
+            pos -= 2;
+            field[pos] = field[pos + 1] = 0;
+        }
     }
     if (terminate && width - pos >= 2)
         pos += 2; // the field is zero already

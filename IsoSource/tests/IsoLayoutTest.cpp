@@ -322,6 +322,47 @@ TEST_F(IsoLayoutTest, JolietIdentifierFieldsArePaddedWithUcs2Spaces) {
     EXPECT_EQ(svd[702 + 36], 0);
 }
 
+// Mended: a Joliet volume identifier cut at the field's 32 bytes kept the first half of a
+// surrogate pair without its second, which is no UTF-16. The cut keeps whole characters.
+TEST_F(IsoLayoutTest, AJolietVolumeIdentifierIsCutBetweenCharacters) {
+    const std::string grin = "\xF0\x9F\x98\x80"; // U+1F600, a surrogate pair
+    struct Case {
+        std::string volumeId;
+        std::vector<std::uint16_t> units; // what the field holds before its padding
+    };
+    const std::vector<std::uint16_t> fifteen = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+                                                'i', 'j', 'k', 'l', 'm', 'n', 'o'};
+    auto with = [&](std::vector<std::uint16_t> units, std::vector<std::uint16_t> more) {
+        units.insert(units.end(), more.begin(), more.end());
+        return units;
+    };
+    const Case cases[] = {
+        {"abcdefghijklmno" + grin + "z", fifteen},
+        {"abcdefghijklmnop" + grin, with(fifteen, {'p'})},
+        // The pair whole in the last two units of the field.
+        {"abcdefghijklmn" + grin + "z",
+         {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 0xD83D, 0xDE00}},
+    };
+    comp.joliet = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volumeId);
+        comp.volumeId = c.volumeId;
+        RunResult r = GenerateImage(comp, image);
+        ASSERT_EQ(r.generate, 0);
+        auto svd = ReadSector(image, 17);
+        std::vector<std::uint16_t> units;
+        for (int i = 40; i < 72; i += 2) {
+            const std::uint16_t unit = static_cast<std::uint16_t>(svd[i] << 8 | svd[i + 1]);
+            if (unit == 0)
+                break;
+            units.push_back(unit);
+        }
+        while (!units.empty() && units.back() == ' ')
+            units.pop_back();
+        EXPECT_EQ(units, c.units);
+    }
+}
+
 TEST_F(IsoLayoutTest, DatesAndDescriptorTexts) {
     comp.volumeId = "my disc-1";
     CTestFile* file = comp.AddFile("A", "a");
