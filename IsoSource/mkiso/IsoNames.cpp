@@ -27,11 +27,13 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Decodes one UTF-8 character at text[i]; a broken sequence is taken byte by byte.
+// Decodes one UTF-8 character at text[i]; a byte that starts no character is taken on its own
+// (as Latin-1). Surrogates, values past U+10FFFF and the longer forms of shorter characters are
+// no characters: their halves in a Joliet name would be no UTF-16, which readers cannot show.
 char32_t NextCodePoint(const std::string& text, size_t& i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (c < 0x80 || (c & 0xC0) == 0x80 || i + extra >= text.size()) {
+    if (c < 0x80 || (c & 0xC0) == 0x80 || c > 0xF4 || i + extra >= text.size()) {
         ++i;
         return c;
     }
@@ -43,6 +45,11 @@ char32_t NextCodePoint(const std::string& text, size_t& i) {
             return c;
         }
         cp = (cp << 6) | (d & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+        ++i;
+        return c;
     }
     i += static_cast<size_t>(extra) + 1;
     return cp;

@@ -81,6 +81,12 @@ TEST(IsoNames, JolietNamesReplaceForbiddenCharactersAndKeepTheExtension) {
         {std::string(58, 'a') + clef + "b.txt", false, std::string(58, 'a') + clef + ".txt", true},
         {std::string(61, 'a') + euro + "bb.txt", false, std::string(60, 'a') + ".txt", true},
         {"...", false, "___", false},
+        // Bytes that are no UTF-8 character are Latin-1 each: an encoded surrogate, a value
+        // past U+10FFFF and a longer form of "/" made halves of pairs and a "/" of their own.
+        {"y\xED\xA0\x80.txt", false, "y\u00ED\u00A0\u0080.txt", false},
+        {"x\xF7\xBF\xBF\xBF.txt", false, "x\u00F7\u00BF\u00BF\u00BF.txt", false},
+        {"z\xC0\xAF.txt", false, "z\u00C0\u00AF.txt", false},
+        {"ok\xF4\x8F\xBF\xBF", false, "ok\U0010FFFF", false},
         {std::string(70, '.'), true, std::string(64, '_'), true},
         {"..x", false, "..x", false},
     };

@@ -349,3 +349,45 @@ TEST(MkIsoJolietNamesAlike, EveryFileKeepsANameOfItsOwn) {
         extracted.insert(bytes);
     EXPECT_EQ(extracted, contents);
 }
+
+// Names whose bytes look like UTF-8 but make no character: an encoded surrogate (as names copied
+// from other systems carry), a value past U+10FFFF and a longer form of "/". Their Joliet names
+// held halves of surrogate pairs that no reader could turn into a name: bsdtar skipped the files
+// and xorriso listed them under made-up names. Each such byte is now a Latin-1 character, and
+// every file comes out with its own bytes.
+TEST(MkIsoBytesThatAreNoCharacters, EveryFileComesOutUnderAName) {
+    KELO_REQUIRE_TOOL("xorriso");
+    KELO_REQUIRE_TOOL("bsdtar");
+    kelotest::TempDir dir;
+    const fs::path tree = dir.Path() / "tree";
+    fs::create_directories(tree);
+    const std::vector<std::string> names = {"y\xED\xA0\x80.txt", "x\xF7\xBF\xBF\xBF.txt",
+                                            "z\xC0\xAF.txt", "\xED\xB0\x80"};
+    std::multiset<std::string> contents;
+    for (size_t i = 0; i < names.size(); ++i) {
+        kelotest::WriteFileText(tree / names[i], "file " + std::to_string(i) + "\n");
+        contents.insert("file " + std::to_string(i) + "\n");
+    }
+    const std::string image = (dir.Path() / "bytes.iso").string();
+    std::string output;
+    ASSERT_EQ(
+        RunMkIso("-o " + kelotest::Quote(image) + " " + kelotest::Quote(tree.string()), &output), 0)
+        << output;
+    for (const char* tool : {"bsdtar", "xorriso"}) {
+        SCOPED_TRACE(tool);
+        const fs::path out = dir.Path() / tool;
+        fs::create_directories(out);
+        const std::string command =
+            std::string(tool) == "bsdtar"
+                ? "bsdtar -xf " + kelotest::Quote(image) + " -C " + kelotest::Quote(out.string())
+                : "xorriso -osirrox on -indev " + kelotest::Quote(image) + " -extract / " +
+                      kelotest::Quote(out.string());
+        auto r = kelotest::RunTool(ToolEnv() + command + " 2>&1");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("onver"), std::string::npos) << r.output; // "cannot convert"
+        std::multiset<std::string> extracted;
+        for (const auto& [path, bytes] : ReadTree(out).files)
+            extracted.insert(bytes);
+        EXPECT_EQ(extracted, contents);
+    }
+}
