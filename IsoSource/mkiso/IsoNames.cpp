@@ -153,7 +153,10 @@ std::string FitIsoName(const std::string& name, int number, int level, bool fold
     return base + ext;
 }
 
-std::string MakeIsoName(const std::string& longName, int number, int level, bool folder) {
+namespace {
+
+// The ISO name of a long name as the level makes it, a dot of an empty extension included.
+std::string FittedIsoName(const std::string& longName, int number, int level, bool folder) {
     std::string name = ToNarrow(longName);
     // A name of dots alone would leave an empty identifier (a folder's) or "." (a file's, which
     // readers show as the folder itself): it is named "_".
@@ -177,6 +180,18 @@ std::string MakeIsoName(const std::string& longName, int number, int level, bool
     if (folder)
         name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
     return FitIsoName(name, number, level, folder);
+}
+
+} // namespace
+
+// A file's identifier holds the dot even without an extension ("NAME.;1"), so "NAME." and
+// "NAME" are one name to readers: a name whose extension is empty is kept without its dot, and
+// meets the other where the folder's names are made unique.
+std::string MakeIsoName(const std::string& longName, int number, int level, bool folder) {
+    std::string name = FittedIsoName(longName, number, level, folder);
+    if (!folder && name.size() > 1 && name.back() == '.')
+        name.pop_back();
+    return name;
 }
 
 CNameTable::CNameTable(size_t expected)

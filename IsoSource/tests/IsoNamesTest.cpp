@@ -28,6 +28,9 @@ TEST(IsoNames, LongNamesByLevel) {
         {"....", 1, kLevel1, true, "_"},
         {"...", 3, kLevel1, false, "_2"},
         {".hidden", 1, kLevel2, false, ".HIDDEN"},
+        // "NAME." is "NAME" to readers: an empty extension loses its dot.
+        {"readme.", 1, kLevel2, false, "README"},
+        {"x.y.", 2, kLevel1, false, "XY1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeIsoName(c.name, c.number, c.level, c.folder), c.iso) << c.name;
@@ -42,6 +45,10 @@ TEST(IsoNames, CollidingNamesAreNumberedInListOrder) {
     // The fourth's own name was taken by a numbered one: it is numbered on.
     EXPECT_EQ(names, (std::vector<std::string>{"REPORT.TXT", "REPORT1.TXT", "REPORT2.TXT",
                                                "REPORT11.TXT"}));
+    // "a." and "a" are one name to readers: the second is numbered.
+    EXPECT_EQ(
+        MakeFolderIsoNames({{"a", false}, {"a.", false}, {"b.", false}, {"b", true}}, kLevel2),
+        (std::vector<std::string>{"A", "A1", "B", "B1"}));
     std::vector<NameRequest> eleven(11, {"Very long file name.html", false});
     auto level1 = MakeFolderIsoNames(eleven, kLevel1);
     EXPECT_EQ(level1[1], "VERNAME1.HTM");

@@ -395,6 +395,7 @@ private:
     void NumberDuplicateNames(CIsoList* children, std::vector<std::string>* firstNames);
     void NumberNames(CIsoList* children) { NumberDuplicateNames(children); }
     std::string IsoNameOf(const CString& utf8, short number, bool folder);
+    std::string FittedIsoNameOf(const CString& utf8, short number, bool folder);
 
     CIsoSettings m_settings;
     // The lists of the tree as the file counts them, and the folders added.

@@ -238,6 +238,17 @@ std::string CIsoDoc::FitIsoName(const std::string& ansiName, int number, BOOL fo
 }
 
 std::string CIsoDoc::IsoNameOf(const CString& utf8, short number, bool folder) {
+    // A file's identifier holds the dot even without an extension ("NAME.;1"), so "NAME." and
+    // "NAME" are one name to readers: a name whose extension is empty is kept without its dot,
+    // and meets the other where the folder's names are numbered.
+    std::string name = FittedIsoNameOf(utf8, number, folder);
+    if (!folder && name.size() > 1 && name.back() == '.')
+        name.pop_back();
+    return name;
+}
+
+// The ISO name as the level and the character set make it, a dot of an empty extension included.
+std::string CIsoDoc::FittedIsoNameOf(const CString& utf8, short number, bool folder) {
     std::string name = Utf8ToAnsi(utf8.Str());
     // A name of dots alone would leave an empty identifier (a folder's) or "." (a file's, which
     // readers show as the folder itself): it is named "_".

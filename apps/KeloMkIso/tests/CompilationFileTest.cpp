@@ -353,36 +353,51 @@ TEST_F(CompilationFileTest, CharactersJolietForbidsAreWrittenAsUnderscores) {
     EXPECT_EQ(Extracted("xorriso", iso, m_dir / "x" / "xorriso"), written);
 }
 
-// Names of dots alone ("..." a file, "...." a folder): their ISO names were "." (which readers
-// show as the folder itself, so the file was lost) and an empty identifier (a broken record and
-// path table), and the Joliet "..." stopped xorriso's walk. Each is now "_" in ISO names and "_"
-// for each dot in Joliet names, numbered where it meets a name of the folder; every road writes
-// an image whose files the outside tools extract.
-TEST_F(CompilationFileTest, NamesOfDotsAloneBecomeNamesEveryReaderKeeps) {
+// Names readers would take for no name or for another: names of dots alone ("..." a file,
+// "...." a folder) had the ISO names "." (which readers show as the folder itself, so the file
+// was lost) and an empty identifier (a broken record and path table), and the Joliet name "..."
+// stopped xorriso's walk; "a." had the ISO name "A.", which is "A" to readers, so beside "a"
+// one of the two was lost. Names of dots are now "_" in ISO names and "_" for each dot in Joliet
+// names, "a." is "A", and each is numbered where it meets a name of the folder; every road
+// writes an image whose files the outside tools extract.
+TEST_F(CompilationFileTest, NamesReadersWouldTakeForAnotherKeepTheirFiles) {
     const fs::path source = m_dir / "dots";
     fs::create_directories(source / "....");
     fs::create_directories(source / "_");
-    kelotest::WriteFileText(source / "...", "three dots\n");
-    kelotest::WriteFileText(source / "...." / "in.txt", "in the dotted folder\n");
-    kelotest::WriteFileText(source / "_" / "under.txt", "in the underscore folder\n");
-    kelotest::WriteFileText(source / "___", "a name the dots meet\n");
+    const Files files = {{"...", "three dots\n"},
+                         {"..../in.txt", "in the dotted folder\n"},
+                         {"_/under.txt", "in the underscore folder\n"},
+                         {"___", "a name the dots meet\n"},
+                         {"a", "without a dot\n"},
+                         {"a.", "with a dot\n"}};
+    std::multiset<std::string> contents;
+    for (const auto& [name, bytes] : files) {
+        kelotest::WriteFileText(source / name, bytes);
+        contents.insert(bytes);
+    }
     const std::string tree = kelotest::Quote(source.string());
-    const fs::path saved = m_dir / "out" / "dots.kdi";
-    Run("--save-compilation " + kelotest::Quote(saved.string()) + " " + tree);
     struct Road {
-        std::string name, arguments;
+        std::string name, saveOptions, arguments;
         bool joliet;
     };
     const Road roads[] = {
-        {"folder", tree, true},
-        {"folder without Joliet", "--no-joliet " + tree, false},
-        {"compilation", "--from-compilation " + kelotest::Quote(saved.string()), true},
+        {"folder", "", tree, true},
+        {"folder without Joliet", "", "--no-joliet " + tree, false},
+        {"compilation", "", "", true},
+        {"compilation without Joliet", "--no-joliet ", "", false},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
+        std::string arguments = road.arguments;
+        if (arguments.empty()) {
+            const fs::path saved = m_dir / "out" / (road.name + ".kdi");
+            Run(road.saveOptions + "--save-compilation " + kelotest::Quote(saved.string()) + " " +
+                tree);
+            arguments = "--from-compilation " + kelotest::Quote(saved.string());
+        }
         const fs::path image = m_dir / "out" / (road.name + ".iso");
-        Run("-o " + kelotest::Quote(image.string()) + " " + road.arguments);
-        // Every identifier of both trees holds more than dots.
+        Run("-o " + kelotest::Quote(image.string()) + " " + arguments);
+        // Every identifier of both trees holds more than dots; no ISO name ends in a dot.
         for (const std::string options : {"", " -J"}) {
             if (options == " -J" && !road.joliet)
                 continue;
@@ -392,19 +407,18 @@ TEST_F(CompilationFileTest, NamesOfDotsAloneBecomeNamesEveryReaderKeeps) {
             std::istringstream lines(listed.output);
             for (std::string line; std::getline(lines, line);) {
                 const std::string leaf = line.substr(line.rfind('/') + 1);
-                EXPECT_NE(leaf.substr(0, leaf.find(';')).find_first_not_of('.'), std::string::npos)
+                const std::string name = leaf.substr(0, leaf.find(';'));
+                EXPECT_NE(name.find_first_not_of('.'), std::string::npos)
                     << "isoinfo -f" << options << ": " << line;
+                EXPECT_TRUE(!options.empty() || name.back() != '.') << "isoinfo -f: " << line;
             }
         }
         for (const char* tool : {"bsdtar", "xorriso"}) {
-            const Files files = Extracted(tool, image, m_dir / "x" / (road.name + " " + tool));
-            std::multiset<std::string> contents;
-            for (const auto& [path, bytes] : files)
-                contents.insert(bytes);
-            EXPECT_EQ(contents, (std::multiset<std::string>{
-                                    "three dots\n", "in the dotted folder\n",
-                                    "in the underscore folder\n", "a name the dots meet\n"}))
-                << tool;
+            std::multiset<std::string> extracted;
+            for (const auto& [path, bytes] :
+                 Extracted(tool, image, m_dir / "x" / (road.name + " " + tool)))
+                extracted.insert(bytes);
+            EXPECT_EQ(extracted, contents) << tool;
         }
     }
 }

@@ -55,6 +55,9 @@ const NameCase kNameCases[] = {
     {kIsoLevel2, kCharSetIso, false, 1, "...",                      "_"},
     {kIsoLevel1, kCharSetIso, true,  1, "....",                     "_"},
     {kIsoLevel2, kCharSetDos, true,  2, "...",                      "_1"},
+    // "NAME." is "NAME" to readers: an empty extension loses its dot.
+    {kIsoLevel2, kCharSetIso, false, 1, "readme.",                  "README"},
+    {kIsoLevel1, kCharSetDos, false, 2, "a.",                       "a1"},
 };
 // clang-format on
 
@@ -120,6 +123,8 @@ TEST_F(IsoNameRulesTest, CollidingNamesOfAFolderAreNumberedAndStayUnique) {
          {"report1.txt", "report.txt", "report.txt1"},
          {"REPORT1.TXT", "REPORT.TXT", "REPORT2.TXT"}},
         {kIsoLevel2, {"a b", "a+b", "a=b"}, {"A_B", "A_B1", "A_B2"}},
+        // "A." is "A" to readers.
+        {kIsoLevel2, {"a", "a."}, {"A", "A1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.longNames.front());
