@@ -187,6 +187,9 @@ public:
         return ReadDirectory(extent, length, root, 0, "", error);
     }
 
+    // Whether the names came from the Joliet tree (else from the ISO 9660 tree).
+    bool ReadJoliet() const { return m_joliet; }
+
 private:
     static constexpr std::size_t kRootRecord = 156;
     // As deep as the program's compilations nest folders: a tree this tool wrote with
@@ -460,7 +463,13 @@ bool CMkIsoCompilation::ImportSession(std::string* error) {
     CSessionReader reader(fd, failed ? 0 : bytes, &m_warnings);
     bool ok = reader.Read(m_options.previousStart, m_root.get(), error);
     ::close(fd);
+    m_previousJoliet = reader.ReadJoliet();
     return ok;
+}
+
+std::string CMkIsoCompilation::PreviousSessionName(const std::string& name, bool folder) const {
+    return m_previousJoliet ? FromJolietName(MakeJolietName(name, folder))
+                            : MakeIsoName(name, 1, m_options.level, folder);
 }
 
 bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
@@ -521,7 +530,10 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
             }
         }
         // A new entry replaces one of the same name taken over from the previous session;
-        // folders of both are joined.
+        // folders of both are joined. The session holds the names as its tree shows them: a
+        // name that its Joliet name cut or changed (or an ISO 9660 name, where the session has
+        // no Joliet tree) is found in that form, or the old file would stay under the name and
+        // the new one be numbered beside it.
         CCompDirItem* existing = nullptr;
         int existingIndex = -1;
         for (int i = 0; i < inherited; ++i)
@@ -530,6 +542,15 @@ bool CMkIsoCompilation::ScanFolder(const std::string& path, CFolderItem* folder,
                 existingIndex = i;
                 break;
             }
+        if (!existing && inherited > 0) {
+            const std::string shown = PreviousSessionName(name, isFolder);
+            for (int i = 0; i < inherited; ++i)
+                if (folder->GetAt(i)->GetItemName() == shown) {
+                    existing = folder->GetAt(i);
+                    existingIndex = i;
+                    break;
+                }
+        }
         if (existing && !(isFolder && IsFolder(existing))) {
             folder->RemoveAt(existingIndex);
             --inherited;

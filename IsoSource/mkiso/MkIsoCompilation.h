@@ -96,6 +96,8 @@ private:
     bool ScanFolder(const std::string& path, CFolderItem* folder, std::vector<FolderId>& above,
                     std::string* error);
     bool ImportSession(std::string* error);
+    // A local name as the previous session's tree (Joliet or ISO 9660) shows it.
+    std::string PreviousSessionName(const std::string& name, bool folder) const;
     bool AssignNames(CCompDirItem* folder, const std::string& discPath, std::string* error);
     void WarnAboutDepth(CCompDirItem* folder, const std::string& discPath, int level);
     void LinkWriteList();
@@ -110,6 +112,8 @@ private:
     unsigned char m_catalog[kBootCatalogBytes] = {};
     int m_files = 0;
     int m_folders = 0;
+    // Whether the previous session's names are its Joliet names.
+    bool m_previousJoliet = false;
     unsigned long m_neededBlocks = 0;
     // The nine Joliet descriptor names.
     std::vector<std::string> m_jolietTexts;

@@ -127,6 +127,59 @@ TEST(MkIsoMultisession, SecondSessionShowsBothSessionsFiles) {
     EXPECT_EQ(listing["replace.txt"].size, 13u);
 }
 
+// Mended: a file of the new session replaced the one of its name in the session before only
+// where that session showed the name as it stands. A name its Joliet name cuts or changes (a
+// long one, "a:b.txt"), or any name of a session without Joliet names (read from its ISO 9660
+// names, "PLAIN.TXT"), stayed with the old contents while the new file was numbered beside it
+// ("a_b1.txt", "PLAIN1.TXT"), and a folder of the old session came twice. Each is now found in
+// the form the session shows it, and the new session holds each name once, with the new bytes.
+TEST(MkIsoMultisession, ANewFileReplacesTheOldOneWhateverFormTheSessionShowsItsName) {
+    KELO_REQUIRE_TOOL("xorriso");
+    const std::string longName = std::string(70, 'L') + ".txt";
+    const std::vector<std::string> names = {longName, "a:b.txt", "plain.txt", "docs/in.txt"};
+    for (const bool joliet : {true, false}) {
+        SCOPED_TRACE(joliet ? "Joliet" : "ISO 9660 names alone");
+        kelotest::TempDir dir;
+        for (const std::string& name : names) {
+            fs::create_directories((dir / "one" / name).parent_path());
+            fs::create_directories((dir / "two" / name).parent_path());
+            kelotest::WriteFileText(dir / "one" / name, "old " + name + "\n");
+            kelotest::WriteFileText(dir / "two" / name, "new " + name + "\n");
+        }
+        const std::string options = joliet ? "" : "--no-joliet ";
+        const fs::path disc = dir / "disc.iso";
+        std::string output;
+        ASSERT_EQ(RunMkIso(options + "-o " + kelotest::Quote(disc.string()) + " " +
+                               kelotest::Quote((dir / "one").string()),
+                           &output),
+                  0)
+            << output;
+        const long second = static_cast<long>(fs::file_size(disc) / 2048) + 100;
+        ASSERT_EQ(RunMkIso(options + "--previous " + kelotest::Quote(disc.string()) +
+                               " --previous-start 0 --start " + std::to_string(second) +
+                               " --absolute -o " + kelotest::Quote(disc.string()) + " " +
+                               kelotest::Quote((dir / "two").string()),
+                           &output),
+                  0)
+            << output;
+
+        const fs::path out = dir / "out";
+        auto r =
+            kelotest::RunTool(ToolEnv() + "xorriso -osirrox on -load sbsector " +
+                              std::to_string(second) + " -indev " + kelotest::Quote(disc.string()) +
+                              " -extract / " + kelotest::Quote(out.string()) + " 2>&1");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::multiset<std::string> contents;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file())
+                contents.insert(kelotest::ReadFileText(entry.path()));
+        std::multiset<std::string> expected;
+        for (const std::string& name : names)
+            expected.insert("new " + name + "\n");
+        EXPECT_EQ(contents, expected);
+    }
+}
+
 // Mended: the reader of a continued disc cut every name at its first ";" ("semi;colon.txt"
 // became "semi"). Names are read by their recorded length; only a file's ";" and version
 // digits at the end are taken off. Long names come from the Joliet tree whole, even where
