@@ -1,6 +1,7 @@
 #include "IsoSource/IsoTree.h"
 
 #include "IsoSource/IsoGeneratorError.h"
+#include "IsoSource/VolumeDescriptors.h"
 #include "formats/Bytes.h"
 #include "formats/IsoFormat.h"
 #include "interfaces/IsoItems.h"
@@ -242,14 +243,8 @@ int CIsoTree::FormatRecord(unsigned char* rec, std::uint32_t extent, std::uint32
         date = *ownDate;
     else if (item)
         item->GetDate(&date);
-    if (date.tm_mon >= 0) {
-        rec[kDrDate + 0] = static_cast<unsigned char>(date.tm_year);
-        rec[kDrDate + 1] = static_cast<unsigned char>(date.tm_mon + 1);
-        rec[kDrDate + 2] = static_cast<unsigned char>(date.tm_mday);
-        rec[kDrDate + 3] = static_cast<unsigned char>(date.tm_hour);
-        rec[kDrDate + 4] = static_cast<unsigned char>(date.tm_min);
-        rec[kDrDate + 5] = static_cast<unsigned char>(date.tm_sec);
-    }
+    if (date.tm_mon >= 0)
+        PutRecordDate(rec + kDrDate, date);
     int itemFlags = 0;
     if (item) {
         itemFlags = item->GetFlags() & 0xFFFF;

@@ -65,14 +65,8 @@ std::span<unsigned char> Sector(unsigned char* s) {
     if (!Put733(record, kDrExtent, plan.rootExtent) ||
         !Put733(record, kDrDataLength, plan.rootLength) || !Put723(record, kDrSequence, 1))
         return false;
-    if (!IsUnsetDate(date)) {
-        r[kDrDate + 0] = static_cast<unsigned char>(date.tm_year);
-        r[kDrDate + 1] = static_cast<unsigned char>(date.tm_mon + 1);
-        r[kDrDate + 2] = static_cast<unsigned char>(date.tm_mday);
-        r[kDrDate + 3] = static_cast<unsigned char>(date.tm_hour);
-        r[kDrDate + 4] = static_cast<unsigned char>(date.tm_min);
-        r[kDrDate + 5] = static_cast<unsigned char>(date.tm_sec);
-    }
+    if (!IsUnsetDate(date))
+        PutRecordDate(r + kDrDate, date);
     r[kDrFlags] = kDrFlagDirectory;
     r[kDrNameLength] = 1;
     r[kDrName] = 0;
@@ -104,6 +98,22 @@ std::span<unsigned char> Sector(unsigned char* s) {
 }
 
 } // namespace
+
+void PutRecordDate(unsigned char* field, const ISOTM& date) {
+    const unsigned char first[6] = {0, 1, 1, 0, 0, 0};
+    const unsigned char last[6] = {255, 12, 31, 23, 59, 59};
+    if (date.tm_year < 0 || date.tm_year > 255) {
+        std::memcpy(field, date.tm_year < 0 ? first : last, sizeof first);
+    } else {
+        field[0] = static_cast<unsigned char>(date.tm_year);
+        field[1] = static_cast<unsigned char>(date.tm_mon + 1);
+        field[2] = static_cast<unsigned char>(date.tm_mday);
+        field[3] = static_cast<unsigned char>(date.tm_hour);
+        field[4] = static_cast<unsigned char>(date.tm_min);
+        field[5] = static_cast<unsigned char>(date.tm_sec);
+    }
+    field[6] = 0;
+}
 
 bool IsUnsetDate(const ISOTM& date) {
     return date.tm_mon < 0 || date.tm_mday == 0;

@@ -24,6 +24,10 @@ struct VolumePlan {
 // A date of the descriptors: sixteen digits and the offset from Greenwich (0); an unset date is
 // sixteen "0" characters.
 void PutDescriptorDate(unsigned char* field, const ISOTM& date);
+// The seven bytes of a directory record's date (ECMA-119 9.1.5): the years from 1900 in one
+// byte, so a date before 1900 is written as the first moment of 1900 and one after 2155 as the
+// last moment of 2155 (the year cut to its byte would be another century); offset 0.
+void PutRecordDate(unsigned char* field, const ISOTM& date);
 // True when a calendar record carries no date: month -1, or a record left all zero (day 0).
 bool IsUnsetDate(const ISOTM& date);
 

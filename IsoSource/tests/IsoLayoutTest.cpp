@@ -383,6 +383,39 @@ TEST_F(IsoLayoutTest, DatesAndDescriptorTexts) {
     EXPECT_EQ(0, std::memcmp(&root[2].bytes[18], date, sizeof date));
 }
 
+// Mended: a directory record holds the years from 1900 in one byte, and a file dated past 2155
+// (a hostile or mistaken folder tree) had its year cut to that byte: 2200 was written as 1944.
+// A date the byte cannot hold is written as the nearest one it can.
+TEST_F(IsoLayoutTest, RecordDatesOutsideTheirYearsTakeTheNearestTheyHold) {
+    struct Case {
+        const char* name;
+        std::time_t seconds;
+        std::vector<unsigned char> date; // years from 1900, month, day, hour, minute, second
+    };
+    const Case cases[] = {
+        {"FUTURE", 7271164800, {255, 12, 31, 23, 59, 59}}, // 2200-06-01
+        {"LAST", 5869583999, {255, 12, 31, 23, 59, 59}},   // 2155-12-31 23:59:59
+        {"OLD", -3773736000, {0, 1, 1, 0, 0, 0}},          // 1850-06-01 12:00
+        {"FIRST", -2208988800, {0, 1, 1, 0, 0, 0}},        // 1900-01-01
+        {"NOW", 981201845, {101, 2, 3, 12, 4, 5}},         // 2001-02-03 12:04:05
+    };
+    for (const Case& c : cases)
+        comp.AddFile(c.name, "x")->SetTime(FileTimeFromUnixTime(c.seconds));
+    RunResult r = GenerateImage(comp, image);
+    ASSERT_EQ(r.generate, 0);
+    const auto root = Root();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = std::find_if(root.begin(), root.end(), [&](const auto& record) {
+            return record.name == std::string(c.name) + ";1";
+        });
+        ASSERT_NE(found, root.end());
+        EXPECT_EQ(std::vector<unsigned char>(found->bytes.begin() + 18, found->bytes.begin() + 24),
+                  c.date);
+        EXPECT_EQ(found->bytes[24], 0);
+    }
+}
+
 // Mended: "." and ".." carried an all-zero date, which readers show as 1899. Each carries its
 // folder's date: "." the folder's own, ".." its parent's; a folder without a date of its own
 // takes the volume's creation date.
