@@ -536,7 +536,7 @@ bool CIsoDoc::MakeJolietName(CIsoListEntry* entry, int number) {
         if (joliet[i] == 0 && IsJolietForbidden(static_cast<unsigned char>(joliet[i + 1])))
             joliet[i + 1] = '_';
     const bool changed = JolietToUtf8(joliet) != JolietSourceOf(entry).Str();
-    if (joliet.size() <= static_cast<size_t>(kJolietNameBytes) && (!changed || number <= 1)) {
+    if (joliet.size() <= static_cast<size_t>(kJolietNameBytes) && number <= 1) {
         entry->JolietName().Set(std::move(joliet));
         return changed;
     }
@@ -565,11 +565,17 @@ BOOL CIsoDoc::CheckJolietNames() {
         const int n = children->GetSize();
         std::vector<bool> cut(static_cast<size_t>(n));
         std::unordered_set<std::u16string> taken;
+        // The whole names as they are: two entries may show one name (an entry renamed to the
+        // name of a file added beside it later), and the second is numbered as a shortened one
+        // is. Names that differ only in case stay as they are.
+        std::unordered_set<std::string> whole;
         // The last number given to a shortened name, by its unnumbered form.
         std::unordered_map<std::u16string, int> numbers;
         for (int i = 0; i < n; ++i) {
             CIsoListEntry* e = children->GetEntry(i);
             cut[static_cast<size_t>(i)] = MakeJolietName(e);
+            if (!cut[static_cast<size_t>(i)] && !whole.insert(e->JolietName().Bytes()).second)
+                cut[static_cast<size_t>(i)] = true;
             if (!cut[static_cast<size_t>(i)])
                 taken.insert(DesktopKey(e->JolietName().Bytes()));
         }

@@ -276,6 +276,28 @@ TEST_F(IsoNameRulesTest, CharactersJolietForbidsBecomeUnderscoresAndNumbers) {
 }
 
 // The eleventh numbered sibling takes two digits and still keeps to 64 characters.
+// Mended: an entry from disk renamed to "b.txt" and a file "b.txt" added beside it later both
+// kept the Joliet name "b.txt" (adding compares the source names, and only shortened or changed
+// Joliet names were numbered), so the write stopped at two entries of one name. The second is
+// numbered; names that differ only in case stay two names as they are.
+TEST_F(IsoNameRulesTest, AnEntryRenamedToTheNameOfAFileAddedLaterKeepsANameOfItsOwn) {
+    CKeloError::ClearErrors();
+    Add("a.txt", false, "b.txt");
+    Add("b.txt");
+    Add("README.txt");
+    auto* twin = new CIsoListEntry(&m_doc);
+    twin->SetLongName("readme.txt");
+    ASSERT_EQ(m_doc.GetRootList()->AddCaseTwin(-1, twin, kSortNone), 1);
+    EXPECT_TRUE(m_doc.CheckJolietNames());
+    std::vector<std::string> joliet;
+    for (int i = 0; i < m_doc.GetRootList()->GetSize(); ++i)
+        joliet.push_back(JolietToUtf8(m_doc.GetRootList()->GetEntry(i)->JolietName().Bytes()));
+    EXPECT_EQ(joliet, (std::vector<std::string>{"b.txt", "b1.txt", "README.txt", "readme.txt"}));
+    EXPECT_EQ(DiscNames(),
+              (std::vector<std::string>{"B.TXT", "B1.TXT", "README.TXT", "README1.TXT"}));
+    CKeloError::ClearErrors();
+}
+
 TEST_F(IsoNameRulesTest, ManyShortenedSiblingsAreNumberedWithin64Characters) {
     const std::string x35(35, 'X');
     for (char c = 'a'; c < 'a' + 12; ++c)
