@@ -10,20 +10,38 @@
 #include "platform/afx/wnd/CWinApp.h"
 #include "platform/win32/FileApi.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr int kLineRoom = 256;
+// The copy engine's code of a block it could not read.
+constexpr int kUnreadAudio = -12;
 
 // Progress on the program's one thread: the wait cursor shows the work; nothing cancels it.
 class CWaveProgress : public CProgressCallback {
 public:
     int Progress(int, int) override { return 0; }
     int IsCancelled() override { return 0; }
-    // Damaged audio is kept as read: the options decide over retries.
+    // The copy goes on over damaged audio; the save decides afterwards by the options.
     int AskReadError(int, int) override { return 1; }
 };
+
+// All description lines of a record joined by "\n"; empty when it has none.
+CString RecordText(const CKeloError& record) {
+    CString text;
+    for (int n = 0;; ++n) {
+        char line[kLineRoom] = {};
+        record.GetDescriptionLine(n, line, kLineRoom - 1);
+        if (!line[0])
+            break;
+        if (n > 0)
+            text += "\n";
+        text += line;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -52,6 +70,11 @@ int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
             result = engine->StartTrack(index);
         if (result == 0)
             result = engine->CopyTrack(index, 1);
+        // The engine puts silence where audio could not be read and records where. Unless the
+        // user chose to go on over read errors, such a file is not the track: the save fails
+        // with that record.
+        if (result == 0 && !options.ignoreReadErr && engine->GetUnsoundBlocks() > 0)
+            result = kUnreadAudio;
         // The track is ended also after a failure: the engine restores the drive's read mode.
         int ended = engine->EndTrack(index);
         if (result == 0)
@@ -69,23 +92,17 @@ int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
     return result;
 }
 
-CString WaveFailureText() {
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext()) {
-        char line[kLineRoom] = {};
-        e->GetDescriptionLine(0, line, kLineRoom - 1);
-        if (!line[0])
-            continue;
-        CString text(line);
-        for (int n = 1;; ++n) {
-            char next[kLineRoom] = {};
-            e->GetDescriptionLine(n, next, kLineRoom - 1);
-            if (!next[0])
-                break;
-            text += "\n";
-            text += next;
-        }
-        return text;
-    }
+CString WaveFailureText(int code) {
+    // Audio that could not be read is told in the copy engine's words, which name the block;
+    // the drive's record of the failed read comes before it.
+    if (code == kUnreadAudio)
+        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+            if (e->GetError() == code && std::strcmp(e->GetTypeName(), "DISCCOPY") == 0)
+                if (CString text = RecordText(*e); !text.IsEmpty())
+                    return text;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+        if (CString text = RecordText(*e); !text.IsEmpty())
+            return text;
     return CString();
 }
 
@@ -104,7 +121,7 @@ int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent)
     AfxGetApp()->BeginWaitCursor();
     int result = 0;
     {
-        // Damaged audio is kept as read: the options decide over retries.
+        // The copy goes on over damaged audio; the save decides afterwards by the options.
         CTrackSaveProgress progress(parent, dialog.GetPathName(), 1);
         result = SaveTrackAsWaveTo(driver, index, dialog.GetPathName(), GetSaveTrackOptions(),
                                    GetAudioCorrection(), &progress);
@@ -119,7 +136,7 @@ int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent)
     }
     if (result == 1)
         return 0;
-    CString text = WaveFailureText();
+    CString text = WaveFailureText(result);
     if (text.IsEmpty())
         AfxMessageBox(IDS_WAVE_NOT_WRITTEN, MB_OK | MB_ICONSTOP);
     else

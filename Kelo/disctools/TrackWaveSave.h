@@ -11,7 +11,9 @@ class CProgressCallback;
 class CWnd;
 
 // Copies track index (from 0) into path: 0, or the engine's or driver's code (1 when the user
-// cancelled). The records of a failure stay in the error list.
+// cancelled). Audio that cannot be read fails the save with the engine's record of where, unless
+// options.ignoreReadErr lets silence stand in for it. The records of a failure stay in the
+// error list.
 int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
                       const CSaveTrackOptions& options, const CAudioCorrection& correction,
                       CProgressCallback* progress);
@@ -20,6 +22,7 @@ int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
 // record that has a text, or that the file could not be written. 0 when saved or cancelled.
 int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent);
 
-// The message of a failed WAV save: all description lines of the first record that has one,
-// joined by "\n"; empty when no record has a text.
-CString WaveFailureText();
+// The message of a failed WAV save that ended with code: all description lines of the first
+// record that has one, joined by "\n" (for audio that could not be read, the copy engine's
+// record, which names the block); empty when no record has a text.
+CString WaveFailureText(int code);

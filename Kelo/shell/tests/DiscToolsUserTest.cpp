@@ -981,6 +981,72 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
     EXPECT_EQ(RegNumber("SaveTrackOptions", "IgnoreReadErr"), 1);
 }
 
+// A block in the middle of the audio track that no read gets past. Without "ignore read errors"
+// the save fails, says where the disc could not be read, and the older file of that name stays;
+// with it, silence stands in for the block and the file is whole. The save used to put the
+// silence in either way and say only that the track had been saved.
+TEST_F(DiscToolsUserTest, SaveTrackAsWaveOverAnUnreadableBlockFollowsTheIgnoreOption) {
+    KELO_REQUIRE_TOOL("soxi");
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    std::vector<unsigned char> pcm = kelotest::TestAudio(kAudioBlocks, 3);
+    disc = WithAudioTrack(std::move(disc), pcm);
+    constexpr int kBad = 25; // counted from the track's start
+    const int badBlock = disc->Tracks().back().start + kBad;
+    disc->SetUnreadable(badBlock);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    const std::filesystem::path target = m_dir / "track03.wav";
+    kelotest::WriteFileText(target, "an older file of that name\n");
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+    std::string refusedFile;
+    bool partialLeft = true;
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 6, 3);
+        CSaveTrackOptions options = GetSaveTrackOptions();
+        options.retries = 1;
+        options.ignoreReadErr = 0;
+        SetSaveTrackOptions(options);
+        User user;
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        refusedFile = kelotest::ReadFileText(target);
+        partialLeft = std::filesystem::exists(target.string() + ".part");
+        options.ignoreReadErr = 1;
+        SetSaveTrackOptions(options);
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    // The block's address as the disc counts it (with the 150 blocks before the first track).
+    const long address = badBlock + 150;
+    char at[16];
+    std::snprintf(at, sizeof at, "%02ld:%02ld.%02ld", address / 4500, address / 75 % 60,
+                  address % 75);
+    EXPECT_NE(boxes[0].find("read error"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(at), std::string::npos) << boxes[0] << " does not name " << at;
+    EXPECT_TRUE(refusedFile == "an older file of that name\n") << "the older file was replaced";
+    EXPECT_FALSE(partialLeft);
+
+    EXPECT_EQ(boxes[1], "The track has been saved to\n" + target.string());
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
+    ASSERT_EQ(samples.exitCode, 0) << samples.output;
+    EXPECT_EQ(std::stol(samples.output), long(kAudioBlocks) * 588) << samples.output;
+    std::vector<unsigned char> expected = pcm;
+    std::fill_n(expected.begin() + std::ptrdiff_t(kBad) * 2352, 2352, 0);
+    EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == expected)
+        << "the samples are not the disc's with silence for the unreadable block";
+}
+
 // A CD-R whose first session (an ISO volume made by genisoimage) is closed and which has room
 // for more: the disc a compilation continues.
 std::unique_ptr<aspi::CCdDisc> AppendableDisc(const std::filesystem::path& dir) {
