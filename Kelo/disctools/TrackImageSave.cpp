@@ -59,6 +59,8 @@ UINT TrackSaveMessage(int code) {
         return IDS_TRK_ABORTED;
     case TRK_SAVE_BLOCK_SIZE:
         return IDS_TRK_BLOCK_SIZE;
+    case TRK_SAVE_BAD_ARGUMENTS:
+        return IDS_TRK_NO_EXTENT;
     default:
         return 0;
     }

@@ -28,9 +28,9 @@
 class PFile;
 class CProgressCallback;
 
+// No code is 0, the result of a save that worked.
 enum EX_TRK_SAVE : int {
-    TRK_SAVE_NO_MEMORY = 0,
-    TRK_SAVE_BAD_ARGUMENTS = 1,
+    TRK_SAVE_BAD_ARGUMENTS = 1, // also a track the table of contents gives no blocks to save
     TRK_SAVE_OUTSIDE_TRACK = 2, // a linked later session
     TRK_SAVE_READ = 3,
     TRK_SAVE_WRITE = 4,
@@ -38,6 +38,7 @@ enum EX_TRK_SAVE : int {
     TRK_SAVE_CORRUPT = 6,
     TRK_SAVE_CANCELLED = 7,
     TRK_SAVE_BLOCK_SIZE = 8,
+    TRK_SAVE_NO_MEMORY = 9,
 };
 
 class CTrackSaver {
