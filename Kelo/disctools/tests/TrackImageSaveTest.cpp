@@ -1,8 +1,8 @@
 // The image save from the drive to the chosen file, on driver doubles: how it ends when it
 // cannot save, and what the user is then told. A failed save is never reported as a saved
 // track, and the file of the chosen name is left as it was.
-#include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/TrackImageSave.h"
+#include "Kelo/disctools/DiscToolsResource.h"
 #include "Kelo/disctools/TrackSaver.h"
 #include "kelocdr/DiscInfo.h"
 #include "testing/NullDriver.h"

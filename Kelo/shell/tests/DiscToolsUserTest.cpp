@@ -1047,6 +1047,85 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOverAnUnreadableBlockFollowsTheIgnoreOp
         << "the samples are not the disc's with silence for the unreadable block";
 }
 
+// A disc of the kind that holds music and a data session after it: the audio track in the first
+// session, the data track in a second one beyond the first session's lead-out and the second's
+// lead-in. The table of contents gives the audio track everything up to the data track.
+std::unique_ptr<aspi::CCdDisc> AudioThenDataSessionDisc(const std::filesystem::path& dir,
+                                                        const std::vector<unsigned char>& pcm) {
+    std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdR);
+    kelotest::AppendAudioTrack(*disc, kelotest::AudioTrackSpec(pcm));
+    std::filesystem::create_directories(dir / "data");
+    kelotest::WriteFileText(dir / "data" / "readme.txt", "the data session\n");
+    const std::string iso = (dir / "data.iso").string();
+    EXPECT_EQ(
+        RunTool("genisoimage -quiet -R -o " + Quote(iso) + " " + Quote((dir / "data").string()))
+            .exitCode,
+        0);
+    const std::vector<unsigned char> bytes = kelotest::ReadFileBytes(iso);
+    aspi::CCdTrack track;
+    track.number = 2;
+    track.session = 2;
+    track.control = 4;
+    track.dataMode = 1;
+    track.pregapStart = disc->Tracks().back().End() + aspi::kFirstLeadOutBlocks + 4500;
+    track.start = track.pregapStart + 150;
+    track.dataStart = track.start;
+    track.length = int(bytes.size() / 2048);
+    track.complete = true;
+    track.data.assign(bytes.begin(), bytes.end());
+    disc->Tracks().push_back(track);
+    aspi::CCdSession session;
+    session.number = 2;
+    session.closed = true;
+    session.leadOutStart = track.End();
+    session.leadOutLength = aspi::kNextLeadOutBlocks;
+    disc->Sessions().push_back(session);
+    disc->SetFinalized(true);
+    return disc;
+}
+
+// The audio track of the first session as a WAV file: it ends where the track's audio ends, not
+// at the next session's data track, whose lead-out and lead-in no drive reads as audio.
+TEST_F(DiscToolsUserTest, SaveTrackAsWaveOfTheLastAudioTrackOfASessionEndsWithItsAudio) {
+    KELO_REQUIRE_TOOL("soxi");
+    std::vector<unsigned char> pcm = kelotest::TestAudio(kAudioBlocks, 5);
+    InstallRecorder(AudioThenDataSessionDisc(m_dir.Path(), pcm));
+    StartKelo();
+
+    const std::filesystem::path target = m_dir / "track01.wav";
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        auto* save = static_cast<CDlgSaveTrack*>(dialog);
+        WaitUntil([&] { return save->GetTree().Objects().size() >= 5; });
+        User user;
+        user.Press(WXK_HOME);
+        for (int i = 0; i < 4; ++i) {
+            CTreeObject* selected = save->GetTree().GetSelectedObject();
+            if (selected && selected->GetType() == kTreeTrack &&
+                static_cast<CCDTrackItem*>(selected)->GetTrackNumber() == 1)
+                break;
+            user.Press(WXK_DOWN);
+            Deliver();
+        }
+        SaveScreenshot(dialog, "save-track-audio-first-session.png");
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"The track has been saved to\n" + target.string()});
+    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
+    ASSERT_EQ(samples.exitCode, 0) << samples.output;
+    EXPECT_EQ(std::stol(samples.output), long(kAudioBlocks) * 588) << samples.output;
+    EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == pcm)
+        << "the samples differ from the disc's";
+}
+
 // A CD-R whose first session (an ISO volume made by genisoimage) is closed and which has room
 // for more: the disc a compilation continues.
 std::unique_ptr<aspi::CCdDisc> AppendableDisc(const std::filesystem::path& dir) {
