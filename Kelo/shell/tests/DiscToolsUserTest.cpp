@@ -515,6 +515,38 @@ TEST_F(DiscToolsUserTest, QuickEraseFromTheMenuLeavesABlankDisc) {
     EXPECT_EQ(tracks->TrackCount(), 0);
 }
 
+// The recorder refuses the erase (INVALID FIELD IN CDB for BLANK): the user hears what the drive
+// said, not that the disc has been erased, and the disc keeps its session.
+TEST_F(DiscToolsUserTest, AnEraseTheRecorderRefusesIsReportedAndTheDiscKeepsItsSession) {
+    InstallRecorder(WrittenRewritable());
+    aspi::CBusFault refusal;
+    refusal.sense = mmc::kIllegalInvalidFieldInCdb;
+    refusal.opcode = 0xA1; // BLANK
+    m_bus->AddFault(0, 1, 0, refusal);
+    StartKelo();
+    CDRDriver* driver = GetCurrentRecorder()->GetDriver();
+    ASSERT_NE(driver, nullptr);
+
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        User user;
+        user.Click(dialog->GetDlgItem(IDC_ERASE_QUICK));
+        WaitUntil([&] { return dialog->IsDlgButtonChecked(IDC_ERASE_QUICK) != 0; });
+        user.ClickItem(dialog, IDOK);
+    });
+    User().ChooseMenuItem('R', 'W');
+    ASSERT_TRUE(script.WaitDone());
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0], Text(IDS_ERASE_DONE));
+    EXPECT_NE(boxes[0].find("0xA1"), std::string::npos) << boxes[0];
+
+    driver->TestUnitReady();
+    std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
+    ASSERT_NE(tracks, nullptr);
+    EXPECT_EQ(tracks->TrackCount(), 1);
+}
+
 // Answers the message boxes in turn: the first answer to the first box, and so on; IDOK once
 // the answers run out.
 void AnswerBoxes(std::vector<int> answers) {
