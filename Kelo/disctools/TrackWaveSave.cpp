@@ -92,18 +92,29 @@ int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
     return result;
 }
 
-CString WaveFailureText(int code) {
-    // Audio that could not be read is told in the copy engine's words, which name the block;
-    // the drive's record of the failed read comes before it.
-    if (code == kUnreadAudio)
+CString WaveFailureText(int code, unsigned long long after) {
+    // The first record of the save that has a text and is of the kind wanted.
+    const auto first = [after](auto wanted) {
         for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
-            if (e->GetError() == code && std::strcmp(e->GetTypeName(), "DISCCOPY") == 0)
+            if (e->GetSerial() > after && wanted(*e))
                 if (CString text = RecordText(*e); !text.IsEmpty())
                     return text;
-    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
-        if (CString text = RecordText(*e); !text.IsEmpty())
-            return text;
-    return CString();
+        return CString();
+    };
+    // What ended the save is told before the drive's records of reads that failed on the way:
+    // audio that could not be read in the copy engine's words, which name the block; a file
+    // that could not be written in the file's, which name it.
+    CString text;
+    if (code == kUnreadAudio)
+        text = first([code](const CKeloError& e) {
+            return e.GetError() == code && std::strcmp(e.GetTypeName(), "DISCCOPY") == 0;
+        });
+    if (text.IsEmpty())
+        text = first(
+            [](const CKeloError& e) { return std::strcmp(e.GetTypeName(), "WINPFILE") == 0; });
+    if (text.IsEmpty())
+        text = first([](const CKeloError&) { return true; });
+    return text;
 }
 
 int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent) {
@@ -118,6 +129,10 @@ int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent)
     if (dialog.DoModal() != IDOK)
         return 0;
     RememberSaveTrackFolder(dialog.GetPathName());
+    // The drive leaves records of reads that failed on the way also when the save works in the
+    // end; they go with the save, so that a later failure is told by its own.
+    CKeloError* mark = CKeloError::GetLast();
+    const unsigned long long serial = mark ? mark->GetSerial() : 0;
     AfxGetApp()->BeginWaitCursor();
     int result = 0;
     {
@@ -127,6 +142,8 @@ int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent)
                                    GetAudioCorrection(), &progress);
     }
     AfxGetApp()->EndWaitCursor();
+    if (result == 0 || result == 1)
+        CKeloError::RollbackTo(mark);
     if (result == 0) {
         CString format, text;
         format.LoadString(IDS_TRACK_SAVED);
@@ -136,7 +153,7 @@ int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent)
     }
     if (result == 1)
         return 0;
-    CString text = WaveFailureText(result);
+    CString text = WaveFailureText(result, serial);
     if (text.IsEmpty())
         AfxMessageBox(IDS_WAVE_NOT_WRITTEN, MB_OK | MB_ICONSTOP);
     else

@@ -19,10 +19,12 @@ int SaveTrackAsWaveTo(CDRDriver* driver, int index, const CString& path,
                       CProgressCallback* progress);
 
 // Asks for the file and saves with the application's options; a failure shows the first error
-// record that has a text, or that the file could not be written. 0 when saved or cancelled.
+// record of the save that has a text, or that the file could not be written. The save's records
+// do not outlive it. 0 when saved or cancelled.
 int SaveTrackAsWave(CDRDriver* driver, int index, int trackNumber, CWnd* parent);
 
-// The message of a failed WAV save that ended with code: all description lines of the first
-// record that has one, joined by "\n" (for audio that could not be read, the copy engine's
-// record, which names the block); empty when no record has a text.
-CString WaveFailureText(int code);
+// The message of a failed WAV save that ended with code, from the records newer than the serial
+// number after: all description lines of the first that has one, joined by "\n". What ended the
+// save comes first: for audio that could not be read the copy engine's record, which names the
+// block; else the record of the file that could not be written. Empty when no record has a text.
+CString WaveFailureText(int code, unsigned long long after);

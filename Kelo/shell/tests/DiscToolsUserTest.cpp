@@ -1016,7 +1016,8 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
 // A block in the middle of the audio track that no read gets past. Without "ignore read errors"
 // the save fails, says where the disc could not be read, and the older file of that name stays;
 // with it, silence stands in for the block and the file is whole. The save used to put the
-// silence in either way and say only that the track had been saved.
+// silence in either way and say only that the track had been saved. A later save that fails
+// says why it failed, not what an earlier one met.
 TEST_F(DiscToolsUserTest, SaveTrackAsWaveOverAnUnreadableBlockFollowsTheIgnoreOption) {
     KELO_REQUIRE_TOOL("soxi");
     auto disc = TwoSessionDisc();
@@ -1031,8 +1032,11 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOverAnUnreadableBlockFollowsTheIgnoreOp
 
     const std::filesystem::path target = m_dir / "track03.wav";
     kelotest::WriteFileText(target, "an older file of that name\n");
+    // The third save goes to a disk that fills up (a file size limit below the file's size).
+    const std::filesystem::path full = m_dir / "full.wav";
+    std::filesystem::path chosen = target;
     AfxSetFileDialogHook([&](CFileDialog* dialog) {
-        dialog->m_paths = {CString(target.string().c_str())};
+        dialog->m_paths = {CString(chosen.string().c_str())};
         return IDOK;
     });
     std::string refusedFile;
@@ -1051,13 +1055,18 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOverAnUnreadableBlockFollowsTheIgnoreOp
         options.ignoreReadErr = 1;
         SetSaveTrackOptions(options);
         user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        chosen = full;
+        {
+            kelotest::ScopedFileSizeLimit limit(64 << 10);
+            user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        }
         user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
     });
     User().ChooseMenuItem('R', 'S');
     ASSERT_TRUE(script.WaitDone());
 
     const std::vector<std::string> boxes = BoxTexts();
-    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
     // The block's address as the disc counts it (with the 150 blocks before the first track).
     const long address = badBlock + 150;
     char at[16];
@@ -1077,6 +1086,13 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOverAnUnreadableBlockFollowsTheIgnoreOp
     std::fill_n(expected.begin() + std::ptrdiff_t(kBad) * 2352, 2352, 0);
     EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == expected)
         << "the samples are not the disc's with silence for the unreadable block";
+
+    // The third save goes over the unreadable block as the second did and fails at the full
+    // disk: the message names the file. It gave the drive's record of the block the save went
+    // past, or that of the second save, which worked and left its records behind.
+    EXPECT_NE(boxes[2].find(full.string()), std::string::npos) << boxes[2];
+    EXPECT_EQ(boxes[2].find("MEDIUM_ERROR"), std::string::npos) << boxes[2];
+    EXPECT_FALSE(std::filesystem::exists(full));
 }
 
 // A disc of the kind that holds music and a data session after it: the audio track in the first
