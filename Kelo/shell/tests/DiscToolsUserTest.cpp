@@ -1174,6 +1174,44 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOfTheLastAudioTrackOfASessionEndsWithIt
         << "the samples differ from the disc's";
 }
 
+// A disc of 99 short audio tracks (ten blocks each, well under the four seconds a track should
+// last, two blocks of pause between them): the last one saved as a WAV file holds its ten
+// blocks, the samples of the disc.
+TEST_F(DiscToolsUserTest, SaveTrackAsWaveOfTheLastOfNinetyNineShortTracks) {
+    KELO_REQUIRE_TOOL("soxi");
+    constexpr int kBlocks = 10;
+    std::unique_ptr<aspi::CCdDisc> disc = aspi::CCdDisc::Blank(aspi::CdMedium::CdR);
+    std::vector<unsigned char> last;
+    for (int t = 1; t <= 99; ++t) {
+        last = kelotest::TestAudio(kBlocks, t);
+        kelotest::AppendAudioTrack(*disc, kelotest::AudioTrackSpec(last, t == 1 ? 150 : 2));
+    }
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    const std::filesystem::path target = m_dir / "track99.wav";
+    AfxSetFileDialogHook([&](CFileDialog* dialog) {
+        dialog->m_paths = {CString(target.string().c_str())};
+        return IDOK;
+    });
+    ModalScript script;
+    script.Then([&](CWnd* dialog) {
+        GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 101, 99);
+        User user;
+        user.ClickItem(dialog, IDC_CDINFO_SAVE_TRACK);
+        user.ClickItem(dialog, IDOK); // "Cancel" closes the dialog
+    });
+    User().ChooseMenuItem('R', 'S');
+    ASSERT_TRUE(script.WaitDone());
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"The track has been saved to\n" + target.string()});
+    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
+    ASSERT_EQ(samples.exitCode, 0) << samples.output;
+    EXPECT_EQ(std::stol(samples.output), long(kBlocks) * 588) << samples.output;
+    EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == last)
+        << "the samples differ from the disc's";
+}
+
 // A CD-R whose first session (an ISO volume made by genisoimage) is closed and which has room
 // for more: the disc a compilation continues.
 std::unique_ptr<aspi::CCdDisc> AppendableDisc(const std::filesystem::path& dir) {
