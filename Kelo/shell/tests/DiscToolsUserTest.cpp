@@ -1240,6 +1240,26 @@ std::unique_ptr<aspi::CCdDisc> AppendableDisc(const std::filesystem::path& dir) 
     return disc;
 }
 
+// Erase with a CD-R in the recorder: the user hears that the disc cannot be erased, no erase is
+// sent to the recorder, and the disc keeps its session.
+TEST_F(DiscToolsUserTest, EraseOfACdRSaysItIsNotRewritableAndSendsNoErase) {
+    InstallRecorder(AppendableDisc(m_dir.Path()));
+    StartKelo();
+    CDRDriver* driver = GetCurrentRecorder()->GetDriver();
+    ASSERT_NE(driver, nullptr);
+    m_bus->ClearLog();
+
+    User().ChooseMenuItem('R', 'W');
+    ASSERT_TRUE(WaitUntil([] { return !AfxGetMessageBoxLog().empty(); }));
+    Deliver();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(IDS_NOT_REWRITABLE)});
+    for (const aspi::CBusLogEntry& entry : m_bus->Log())
+        EXPECT_FALSE(!entry.cdb.empty() && entry.cdb[0] == 0xA1) << "an erase was sent";
+    std::unique_ptr<CTrackInfo> tracks(driver->CreateTrackInfo(0));
+    ASSERT_NE(tracks, nullptr);
+    EXPECT_EQ(tracks->TrackCount(), 1);
+}
+
 // The multisession import asks the track through Select Track: the dialog lists the disc's
 // track, offers its ISO track and answers the chosen index.
 TEST_F(DiscToolsUserTest, SelectTrackListsTheTracksAndAnswersTheChosenOne) {
