@@ -45,19 +45,23 @@ constexpr int kWindow = 150;
 constexpr int kWindows = 5;
 constexpr int kReadBlocks = 13;
 
-// The last readable block of [first, last], reading forwards; -1 when the first cannot be read,
-// last when all can. A driver failure outside the read families goes to *failure.
+// The last readable block of [first, last], reading forwards; -1 when none can be read, last
+// when all can. A block that cannot be read with readable blocks behind it is damage, not the
+// end: the blocks behind it belong to the track, and the read of the track meets the damaged
+// one itself. A driver failure outside the read families goes to *failure.
 long LastReadable(CDRDriver* driver, long first, long last, int blockSize,
                   std::vector<unsigned char>& buffer, int* failure) {
     if (driver->Seek(int(first)) != 0)
         return last; // nothing to go by: the window counts as readable
     long block = first;
+    long readable = -1;
     int run = kReadBlocks;
     while (block <= last) {
         int count = int(std::min<long>(run, last - block + 1));
         int result = driver->ReadSectors(buffer.data(), int(block), count, blockSize, 1, 0);
         if (result == 0) {
             block += count;
+            readable = block - 1;
             continue;
         }
         if (result == -1012)
@@ -71,9 +75,9 @@ long LastReadable(CDRDriver* driver, long first, long last, int blockSize,
             run = 1;
             continue;
         }
-        return block - 1;
+        ++block;
     }
-    return last;
+    return readable;
 }
 
 } // namespace

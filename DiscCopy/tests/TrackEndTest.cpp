@@ -79,6 +79,9 @@ TEST(TrackEndTest, TheGapBeforeTheNextTrackDependsOnBothKinds) {
 
 class TrackEndProbeTest : public RecorderBusTest {};
 
+// A damaged block in the last blocks of the track, with readable ones behind it up to the
+// run-out, is no end: the probe stopped before it, and a save or copy of the track left out the
+// readable blocks behind it without a word about the damaged one.
 TEST_F(TrackEndProbeTest, ProbingStopsBeforeAnUnreadableRunOut) {
     CStdRecLibrary stdRec;
     ASSERT_TRUE(stdRec.Loaded());
@@ -90,6 +93,10 @@ TEST_F(TrackEndProbeTest, ProbingStopsBeforeAnUnreadableRunOut) {
         kelotest::MixedDisc((dir / "data.iso").string(), {{kelotest::TestAudio(10, 1)}}, &error);
     ASSERT_TRUE(disc) << error;
     for (int lba = 360; lba < 400; ++lba)
+        disc->SetUnreadable(lba);
+    // Damage inside the last window the probe reads, one block and a run.
+    disc->SetUnreadable(300);
+    for (int lba = 320; lba < 323; ++lba)
         disc->SetUnreadable(lba);
     AddRecorder(1, "RICOH", "MP6200S", "1.0", std::move(disc))->SetRealTime(false);
     auto driver = stdRec.ConnectOwned(0, 1);

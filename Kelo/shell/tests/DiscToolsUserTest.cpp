@@ -314,6 +314,26 @@ TEST_F(DiscToolsUserTest, SaveTrackWritesTheLaterSessionAsAVolumeOfItsOwn) {
     EXPECT_EQ(diff.exitCode, 0) << diff.output;
 }
 
+// A damaged block among the last blocks of the track, where the save looks for the track's end:
+// without "ignore read errors" the save fails with the read error and the older file stays. The
+// end was taken to lie before the damaged block, and an image without the blocks behind it was
+// saved as the track.
+TEST_F(DiscToolsUserTest, SaveTrackOverADamagedBlockNearItsEndReportsTheReadError) {
+    auto disc = TwoSessionDisc();
+    ASSERT_TRUE(disc);
+    const aspi::CCdTrack& second = disc->Tracks().back();
+    disc->SetUnreadable(second.start + second.length - 100);
+    InstallRecorder(std::move(disc));
+    StartKelo();
+
+    std::filesystem::path target = m_dir / "saved.kdg";
+    SaveOutcome saved = SaveSecondTrack(target);
+    EXPECT_EQ(saved.boxes, std::vector<std::string>{Text(IDS_TRK_READ_ERROR)});
+    EXPECT_TRUE(std::string(saved.file.begin(), saved.file.end()) == "an older file of that name\n")
+        << "the older file was replaced";
+    EXPECT_FALSE(saved.partialLeft);
+}
+
 // Each Save Track starts in the folder of the file saved last, which the settings keep.
 TEST_F(DiscToolsUserTest, SaveTrackStartsInTheFolderChosenLast) {
     std::string image = MakeTwoSessionImage();
@@ -351,7 +371,8 @@ TEST_F(DiscToolsUserTest, SaveTrackOfALinkedSessionIsRefusedAndKeepsTheOldFile) 
     linked.LoadString(IDS_TRK_LINKED);
     ASSERT_EQ(saved.boxes.size(), 1u);
     EXPECT_EQ(saved.boxes[0], linked.Str());
-    EXPECT_EQ(std::string(saved.file.begin(), saved.file.end()), "an older file of that name\n");
+    EXPECT_TRUE(std::string(saved.file.begin(), saved.file.end()) == "an older file of that name\n")
+        << "the older file was replaced";
     EXPECT_FALSE(saved.partialLeft);
 }
 
@@ -374,7 +395,8 @@ TEST_F(DiscToolsUserTest, SaveTrackOnADiskThatFillsUpKeepsTheOlderFileAndNamesIt
     CString failed;
     failed.LoadString(IDS_TRK_WRITE_ERROR);
     EXPECT_EQ(saved.boxes, std::vector<std::string>{failed.Str() + ("\n" + target.string())});
-    EXPECT_EQ(std::string(saved.file.begin(), saved.file.end()), "an older file of that name\n");
+    EXPECT_TRUE(std::string(saved.file.begin(), saved.file.end()) == "an older file of that name\n")
+        << "the older file was replaced";
     EXPECT_FALSE(saved.partialLeft);
 }
 
