@@ -357,6 +357,7 @@ int CBaseTransfer::ReadCache(BYTE* data, unsigned bytes) {
 
 int CBaseTransfer::StartSessionTAO(CBurnProgress*, int, int sessionFormat, int discArgument) {
     m_bDaoSession = 0;
+    m_bSessionFailed = 0;
     m_nBlocksDone = 0;
     m_llCacheUsed = 0;
     m_bCacheFull = 0;
@@ -372,6 +373,7 @@ int CBaseTransfer::StartSessionTAO(CBurnProgress*, int, int sessionFormat, int d
 
 int CBaseTransfer::StartSessionDAO(CBurnProgress* progress, DAOINFO* info, CUESHEET* cue,
                                    int cueBytes) {
+    m_bSessionFailed = 0;
     m_nBlocksDone = 0;
     m_llCacheUsed = 0;
     m_bCacheFull = 0;
@@ -464,6 +466,12 @@ int CBaseTransfer::EndSession(CBurnProgress* progress) {
         if (progress)
             progress->EndPhase(phase);
         m_bDaoSession = 0;
+    } else if (m_bFixate && m_bSessionFailed && m_pDriver) {
+        // A session whose track failed or was cancelled is not closed: fixation would write a
+        // table of contents over a short or broken track and, when finalizing, take away the
+        // rest of a write-once disc. It is left open, and the list says so.
+        Record(kSourceName, __LINE__, TRF_DISC_LEFT_OPEN);
+        m_pDriver->EndDisc();
     } else if (m_bFixate && m_bTrackWritten && m_pDriver) {
         CBurnProgress* phase = progress ? progress->BeginPhase(kProgressFixation) : nullptr;
         if (phase)
@@ -632,6 +640,13 @@ int CBaseTransfer::ReadTrackChunk(CTrack* source, const TRACKINFO& info, BYTE* d
 }
 
 int CBaseTransfer::WriteTrack(CBurnProgress* progress, CTrack* source) {
+    const int result = WriteSourceTrack(progress, source);
+    if (result != 0 && !m_bCachePass && !m_bDaoSession)
+        m_bSessionFailed = 1;
+    return result;
+}
+
+int CBaseTransfer::WriteSourceTrack(CBurnProgress* progress, CTrack* source) {
     m_bTrackOpen = 1;
     if (!source) {
         Record(kSourceName, __LINE__, TRF_GENERAL);

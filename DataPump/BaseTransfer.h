@@ -148,6 +148,8 @@ protected:
     const DAOINFO* m_pDaoInfo = nullptr;
     int m_bTrackStarted = 0;
     int m_bTrackWritten = 0;
+    // A track of the session being written failed or was cancelled: the session is not closed.
+    int m_bSessionFailed = 0;
     int m_bFixate = 1;
     int m_bFinalize = 0;
     int m_bScramble = 0;
@@ -166,6 +168,8 @@ protected:
     long m_lLeadOutStart = -1;
 
 private:
+    // WriteTrack without the note of a failure in the session.
+    int WriteSourceTrack(CBurnProgress* progress, CTrack* source);
     // The data pump of WriteTrack between StartTrack and EndTrack.
     int PumpTrack(CBurnProgress* progress, CTrack* source, const TRACKINFO& info, int target,
                   int needsCaching, int readCache);

@@ -38,19 +38,22 @@ protected:
         d.SetMode(kAudio, 2352, 7, 7, 0, 0);
     }
 
-    // One track-at-once session over the tracks; the first failure ends it as a generator would.
+    // One track-at-once session over the tracks, run as the generators run theirs: the first
+    // failure ends the tracks, and the session and the disc are ended whatever happened.
     int RunTao(std::vector<CTrack*> tracks) {
         int result = transfer->StartDisk(&progress);
-        if (result == 0)
-            result = transfer->StartSessionTAO(&progress, 0, 0, 0);
+        const bool started =
+            result == 0 && (result = transfer->StartSessionTAO(&progress, 0, 0, 0)) == 0;
         for (CTrack* t : tracks)
             if (result == 0)
                 result = transfer->WriteTrack(&progress, t);
-        if (result == 0)
-            result = transfer->EndSession(&progress);
-        if (result == 0)
-            result = transfer->EndDisk(&progress);
-        return result;
+        if (started) {
+            const int ended = transfer->EndSession(&progress);
+            if (result == 0)
+                result = ended;
+        }
+        const int diskEnded = transfer->EndDisk(&progress);
+        return result != 0 ? result : diskEnded;
     }
 
     Bytes Written(const RecordingDriver& d) const {
@@ -243,6 +246,63 @@ TEST_F(BaseTransferTest, CancelThroughProgressAbandonsTheTrackCleanly) {
     EXPECT_EQ(driver.logged, std::vector<int>{});
 }
 
+// Whatever stops a track (the user, its source, the recorder's write or its closing of the
+// track), the generator still ends the session; the session is then left open with a record
+// saying so, never closed over the short track. The next session of the transfer is closed again.
+TEST_F(BaseTransferTest, ASessionWhoseTrackFailedIsLeftOpen) {
+    struct Case {
+        const char* what;
+        int cancelAfter = -1;
+        long failReadAt = -1;
+        int failWriteAt = -1;
+        int endTrackResult = 0;
+        bool goodTrackFirst = false;
+        int result = 0;
+    };
+    const Case cases[] = {
+        {"cancelled mid-track", 2, -1, -1, 0, false, TRF_USER_ABORT},
+        {"the source fails mid-track", -1, 100000, -1, 0, false, -1},
+        {"a write fails", -1, -1, 1, 0, false, TRF_WRITE},
+        {"closing the track fails", -1, -1, -1, -5, false, TRF_END_TRACK},
+        {"the second track fails", -1, 100000, -1, 0, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ERRClearErrors();
+        RecordingDriver d;
+        SetUpDriver(d);
+        d.failWriteAt = c.failWriteAt;
+        d.endTrackResult = c.endTrackResult;
+        transfer->SetDriver(&d);
+        progress.progressCalls = 0;
+        progress.cancelAfter = c.cancelAfter;
+        FakeTrack good(MakeTrackInfo(kAudio, kAudio, 0, {0, 300}), Pattern(300 * 2352, 42));
+        FakeTrack track(MakeTrackInfo(kAudio, kAudio, 0, {0, 500}), Pattern(500 * 2352, 43));
+        track.failReadAt = c.failReadAt;
+        std::vector<CTrack*> tracks{&track};
+        if (c.goodTrackFirst)
+            tracks.insert(tracks.begin(), &good);
+        EXPECT_EQ(RunTao(tracks), c.result);
+        EXPECT_EQ(d.Count("Fixation"), 0) << d.CallNames();
+        EXPECT_EQ(d.Count("EndDisc"), 1) << d.CallNames();
+        const std::vector<int> codes = ErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), TRF_DISC_LEFT_OPEN);
+        EXPECT_EQ(d.alive, 0);
+
+        // The same transfer's next session, whole, is closed.
+        ERRClearErrors();
+        progress.cancelAfter = -1;
+        d.failWriteAt = -1;
+        d.endTrackResult = 0;
+        FakeTrack again(MakeTrackInfo(kAudio, kAudio, 0, {0, 300}), Pattern(300 * 2352, 44));
+        EXPECT_EQ(RunTao({&again}), 0);
+        EXPECT_EQ(d.Count("Fixation"), 1) << d.CallNames();
+        EXPECT_EQ(ErrorCodes(), std::vector<int>{});
+    }
+    transfer->SetDriver(&driver);
+}
+
 TEST_F(BaseTransferTest, PregapZeroBlocksAskProgressEvery64) {
     driver.pregapToSend = 150;
     FakeTrack track(MakeTrackInfo(kAudio, kAudio, 0, {150, 300}), Pattern(300 * 2352, 3));
@@ -275,8 +335,9 @@ TEST_F(BaseTransferTest, SourceThatEndsEarlyFailsNamingTheTrack) {
     EXPECT_EQ(RunTao({&track}), TRF_READ_DATA);
     EXPECT_EQ(driver.Count("AbortTrack"), 1);
     EXPECT_EQ(driver.Count("Fixation"), 0);
-    ASSERT_NE(CKeloError::GetLast(), nullptr);
-    const CKeloError& last = *CKeloError::GetLast();
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{TRF_READ_DATA, TRF_DISC_LEFT_OPEN}));
+    ASSERT_NE(CKeloError::GetFirst(), nullptr);
+    const CKeloError& last = *CKeloError::GetFirst();
     EXPECT_EQ(last.GetError(), TRF_READ_DATA);
     char line[256] = "";
     last.GetDescriptionLine(0, 1, line, sizeof line);
@@ -302,7 +363,7 @@ TEST_F(BaseTransferTest, ReadFailureAndOpenFailureAreRecorded) {
     FakeTrack audio(MakeTrackInfo(kAudio, kAudio, 0, {0, 300}), Pattern(300 * 2352, 8));
     audio.failReadAt = 100000;
     EXPECT_EQ(RunTao({&audio}), -1);
-    EXPECT_EQ(CKeloError::GetLast()->GetError(), TRF_READ_AUDIO);
+    EXPECT_EQ(ErrorCodes(), (std::vector<int>{TRF_READ_AUDIO, TRF_DISC_LEFT_OPEN}));
     EXPECT_EQ(driver.Count("AbortTrack"), 1);
 
     ERRClearErrors();

@@ -144,7 +144,36 @@ protected:
         StdRecEndToEndTest::TearDown();
         SetClockForTesting({});
     }
+    // Puts the row's fault on the bus; a write fault hits the write that holds block 200.
+    void PutFault(const ChainFault& c) {
+        aspi::CBusFault fault;
+        fault.kind = c.kind;
+        fault.sense = c.sense;
+        fault.opcode = c.opcode;
+        fault.skip = c.skip;
+        if (c.opcode == 0x2A)
+            fault.lba = 200;
+        Fault(1, fault);
+    }
 };
+
+// The disc after a failed run: open, nothing closed. A failed track leaves no CLOSE SESSION
+// behind it and a record that the disc was left open.
+void ExpectLeftOpen(const ChainFault& c, const aspi::CCdDisc& disc,
+                    const std::vector<aspi::CBusLogEntry>& closes) {
+    EXPECT_FALSE(disc.Finalized()) << c.name;
+    EXPECT_NE(disc.Status(), 2) << c.name;
+    for (const aspi::CCdSession& session : disc.Sessions())
+        EXPECT_FALSE(session.closed) << c.name;
+    if (!c.trackFails)
+        return;
+    for (const aspi::CBusLogEntry& close : closes)
+        EXPECT_NE(close.cdb[2] & 0x07, 2) << c.name << ": a session closed after a failed track";
+    std::vector<int> codes = pumptest::ErrorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), TRF_DISC_LEFT_OPEN), codes.end())
+        << c.name << "\n"
+        << ErrorList();
+}
 
 } // namespace
 
@@ -153,14 +182,7 @@ protected:
 // session or finalizes the disc after it, and the list says the disc was left open.
 TEST_P(FailedWriteTest, TheFailureIsReportedAndTheDiscLeftOpen) {
     const ChainFault& c = GetParam();
-    aspi::CBusFault fault;
-    fault.kind = c.kind;
-    fault.sense = c.sense;
-    fault.opcode = c.opcode;
-    fault.skip = c.skip;
-    if (c.opcode == 0x2A)
-        fault.lba = 200;
-    Fault(1, fault);
+    PutFault(c);
 
     const int blocks = 400;
     pumptest::Bytes image = pumptest::Pattern(size_t(blocks) * 2048, 9);
@@ -177,24 +199,40 @@ TEST_P(FailedWriteTest, TheFailureIsReportedAndTheDiscLeftOpen) {
     m_transfer->EndDisk(&progress);
 
     EXPECT_TRUE(result != 0 || ended != 0) << c.name << "\n" << ErrorList();
-    const aspi::CCdDisc* disc = m_recorder->Disc();
-    EXPECT_FALSE(disc->Finalized()) << c.name;
-    EXPECT_NE(disc->Status(), 2) << c.name;
-    for (const aspi::CCdSession& session : disc->Sessions())
-        EXPECT_FALSE(session.closed) << c.name;
-    std::vector<int> codes = pumptest::ErrorCodes();
-    if (c.trackFails) {
-        for (const aspi::CBusLogEntry& close : Commands(0x5B))
-            EXPECT_NE(close.cdb[2] & 0x07, 2)
-                << c.name << ": a session closed after a failed track";
-        EXPECT_NE(std::find(codes.begin(), codes.end(), TRF_DISC_LEFT_OPEN), codes.end())
-            << c.name << "\n"
-            << ErrorList();
-    } else {
+    ExpectLeftOpen(c, *m_recorder->Disc(), Commands(0x5B));
+    if (!c.trackFails) {
+        std::vector<int> codes = pumptest::ErrorCodes();
         EXPECT_NE(std::find(codes.begin(), codes.end(), TRF_FIXATION), codes.end())
             << c.name << "\n"
             << ErrorList();
     }
+}
+
+// The same faults under a track from a source (an audio track, as the audio, image, mixed-mode
+// and copy generators write theirs), ended as those generators end it: the session is ended
+// after the failed track too, and must not be closed over it.
+TEST_P(FailedWriteTest, ATrackFromItsSourceLeavesTheDiscOpenToo) {
+    const ChainFault& c = GetParam();
+    PutFault(c);
+
+    pumptest::FakeTrack track(
+        pumptest::MakeTrackInfo(TRM_AUDIO_NOPRE, TRM_AUDIO_NOPRE, 0, {150, 400}),
+        pumptest::Pattern(400 * 2352, 9));
+    m_transfer->SetOption(TRFOPT_FINALIZE, 1);
+    pumptest::RecordingProgress progress;
+    ASSERT_EQ(m_transfer->StartDisk(&progress), 0);
+    ASSERT_EQ(m_transfer->StartSessionTAO(&progress, 0, 0, 0), 0) << ErrorList();
+    int result = m_transfer->WriteTrack(&progress, &track);
+    int ended = m_transfer->EndSession(&progress);
+    m_transfer->EndDisk(&progress);
+
+    EXPECT_TRUE(result != 0 || ended != 0) << c.name << "\n" << ErrorList();
+    EXPECT_EQ(track.closes, 1);
+    ExpectLeftOpen(c, *m_recorder->Disc(), Commands(0x5B));
+    if (c.trackFails)
+        EXPECT_EQ(ended, 0) << c.name << ": the session is left open, not failed again";
+    else
+        EXPECT_EQ(ended, TRF_FIXATION) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedWriteTest, ::testing::ValuesIn(kChainFaults),
