@@ -855,8 +855,10 @@ int CCdrDriver::EndVendorTrack(const char* file, int line, int syncTimeoutMs,
         // out is not ended as if it were whole.
         if (result == 0 && m_nFirstError == 0) {
             int synced = vendortrack::SynchronizeCache(*this, syncTimeoutMs);
-            if (synced != 0)
+            if (synced != 0) {
                 result = synced;
+                TrackCloseFailed();
+            }
         }
     }
     if (result == 0 && m_nFirstError != 0)

@@ -161,6 +161,10 @@ public:
     // open instead of getting a table of contents over a broken track. StartDisc and EndDisc
     // forget it.
     bool SessionBroken() const { return m_bSessionBroken; }
+    // The closing of a track the host did not give up failed (its SYNCHRONIZE CACHE, CLOSE
+    // TRACK or the wait after them): the drive may not have written the track whole, and the
+    // session is broken as by a failed write.
+    void TrackCloseFailed() { m_bSessionBroken = true; }
 
     // Non-virtual helpers.
     CScsiCmd* DeviceCmd(CBuffer* buffer, int cdbLength, const BYTE* cdb, int timeoutMs,

@@ -310,6 +310,8 @@ int CPhilipsDriver::EndTrack() {
     }
     if (result == 0)
         result = synced;
+    if (result != 0)
+        TrackCloseFailed();
     m_nWriteState = 0;
     return result;
 }

@@ -279,6 +279,8 @@ int CSonyDriver::CloseTrack(bool abort) {
     int ready = WaitUntilReady(kTimeoutCloseTrackMs);
     if (result == 0)
         result = ready;
+    if (result != 0 && !abort)
+        TrackCloseFailed();
     m_nWriteState = 0;
     int cache = SetWriteCache(false);
     return result != 0 ? result : cache;

@@ -281,6 +281,8 @@ int CStdRecDriver::CloseTrack(int abort) {
     int ready = WaitUntilReady(IsPacket() ? kTimeoutCloseTrackMs : kTimeoutReadyAfterTrackMs);
     if (result == 0 && !abort)
         result = ready;
+    if (result != 0 && !abort)
+        TrackCloseFailed();
 
     m_nWriteState = 0;
     ++m_nTrackCounter;

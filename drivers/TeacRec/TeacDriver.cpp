@@ -503,6 +503,8 @@ int CTeacDriver::CloseTrack(bool abort) {
         ended = WaitCmdQueue();
     if (result == 0)
         result = ended;
+    if (result != 0 && !abort)
+        TrackCloseFailed();
     m_nDaoActive = 0;
     m_nWriteState = 0;
     return result;

@@ -8,8 +8,8 @@
 //
 // - no false success: a run with result 0 leaves a fixated disc that holds exactly the data sent;
 // - a failed run leaves no track complete that does not hold what was sent, and the disc open
-//   unless the drive had already closed it with everything on it; after a failed track no
-//   fixation closes the session over it;
+//   unless the drive had already closed it with everything on it; after a track whose writes
+//   or whose closing failed no fixation closes the session over it;
 // - a recovered error is a success with a note in the records, never a fatal one;
 // - an aborted command is sent once more, and the run succeeds;
 // - a drive that stays not ready, refuses its mode pages or fails its polls for good ends the run
@@ -121,6 +121,17 @@ const FaultRow kFaults[] = {
      SenseFault(mmc::kMediumWriteError, kTestUnitReady, -1)},
     {"MODE SENSE fails always",      Expect::Either,
      SenseFault(mmc::kHardwareInternalTargetFailure, kModeSense6, -1)},
+    {"power-on reset on a write",    Expect::Failure,
+     SenseFault({0x06, 0x29, 0x00}, kWrite, 1, kWritesBefore)},
+    {"disc changed on a write",      Expect::Failure,
+     SenseFault({0x06, 0x28, 0x00}, kWrite, 1, kWritesBefore)},
+    {"buffer underrun on a write",   Expect::Failure,
+     SenseFault({0x03, 0x0C, 0x09}, kWrite, 1, kWritesBefore)},
+    // Families that end a track with SYNCHRONIZE CACHE fail there; the others never send it.
+    {"write error on the sync",      Expect::Either,
+     SenseFault(mmc::kMediumWriteError, kSynchronizeCache, 1)},
+    {"a sync that never finishes",   Expect::Either, TimeoutFault(kSynchronizeCache, 0)},
+    {"TEST UNIT READY never ends",   Expect::Either, TimeoutFault(kTestUnitReady, 0)},
 };
 // clang-format on
 
@@ -194,9 +205,10 @@ protected:
         row.result =
             dao ? audio.Write(driver.get()) : vendorrun::WriteDataTrack(driver.get(), data);
         row.commands = m_bus->Log().size();
-        if (!dao && fault.expect == Expect::Failure && row.result != 0) {
-            // The writes of the track failed: a fixation asked for now is refused, and no
-            // command reaches the drive to close the session over the broken track.
+        if (!dao && row.result != 0 && !recorder->Disc()->Tracks().empty()) {
+            // The writes of the track or its closing failed: a fixation asked for now is
+            // refused, and no command reaches the drive to close the session over the broken
+            // track.
             CKeloError* mark = CKeloError::GetLast();
             FIXINFO fix = {sizeof(FIXINFO), 2, 0};
             EXPECT_EQ(driver->Fixation(sizeof(fix), &fix), CDR_INVALID_WRITESTATE);
