@@ -453,8 +453,9 @@ int CBaseTransfer::EndSession(CBurnProgress* progress) {
         CBurnProgress* phase = progress ? progress->BeginPhase(kProgressLeadOut) : nullptr;
         if (phase)
             phase->Progress(100, 100);
+        // Nothing more is written after a failed or cancelled track: no lead-out behind it.
         int leadOut = 0;
-        if (m_nLeadOutBlocks > 0 && m_pDaoInfo)
+        if (m_nLeadOutBlocks > 0 && m_pDaoInfo && !m_bSessionFailed)
             leadOut = WriteLeadOut(m_pDaoInfo);
         int ended = m_pDriver ? m_pDriver->EndDAO() : TRF_NO_DRIVER;
         if (ended != 0) {
@@ -641,7 +642,7 @@ int CBaseTransfer::ReadTrackChunk(CTrack* source, const TRACKINFO& info, BYTE* d
 
 int CBaseTransfer::WriteTrack(CBurnProgress* progress, CTrack* source) {
     const int result = WriteSourceTrack(progress, source);
-    if (result != 0 && !m_bCachePass && !m_bDaoSession)
+    if (result != 0 && !m_bCachePass)
         m_bSessionFailed = 1;
     return result;
 }

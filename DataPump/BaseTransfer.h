@@ -148,7 +148,8 @@ protected:
     const DAOINFO* m_pDaoInfo = nullptr;
     int m_bTrackStarted = 0;
     int m_bTrackWritten = 0;
-    // A track of the session being written failed or was cancelled: the session is not closed.
+    // A track of the session being written failed or was cancelled: a track-at-once session is
+    // not closed, a disc-at-once one gets no lead-out.
     int m_bSessionFailed = 0;
     int m_bFixate = 1;
     int m_bFinalize = 0;

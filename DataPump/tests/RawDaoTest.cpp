@@ -220,6 +220,58 @@ TEST_F(RawDaoTest, Mode1DiscWithLeadInPregapsDataAndLeadOut) {
     EXPECT_EQ(driver.alive, 0);
 }
 
+// A track the user cancels, or whose write fails, is the last thing written: the session is
+// still ended, as the generators end it, but the host writes no lead-out behind the short track.
+TEST_F(RawDaoTest, NoLeadOutFollowsACancelledOrFailedTrack) {
+    RecorderTakesMode1AsRaw(0);
+    struct Case {
+        const char* what;
+        int cancelAfter;
+        int failWriteAt;
+        int result;
+    };
+    const Case cases[] = {
+        {"cancelled", 3, -1, TRF_USER_ABORT},
+        {"a write fails", -1, kLeadIn + 150 + 5, TRF_WRITE}, // a write of the data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDriver d;
+        d.SetCap(CDRCAP_RAWDAO, 1);
+        d.SetCap(CDRCAP_LEADOUT, kDiscLeadOut);
+        d.SetMode(TRM_DATA_MODE1, 2048, 0, TRM_DATA_RAW_MODE1_SUBQ, 0, 0);
+        d.SetMode(TRM_DATA_RAW_MODE1_SUBQ, 2368, 9, 9, 0, 0);
+        d.pregapToSend = 150;
+        d.failWriteAt = c.failWriteAt;
+        transfer->SetDriver(&d);
+        progress.progressCalls = 0;
+        progress.cancelAfter = c.cancelAfter;
+        FakeTrack track(MakeTrackInfo(0, TRM_DATA_RAW_MODE1_SUBQ, 4, {150, 600}),
+                        Pattern(600 * 2048, 5));
+        DAOINFO* info = nullptr;
+        CUESHEET* cue = nullptr;
+        unsigned long cueBytes = 0;
+        ASSERT_EQ(transfer->BuildDAOLayout(&track, nullptr, 0, 1, &info, &cue, &cueBytes), 1);
+        transfer->SetOption(TRFOPT_LEADINBLOCKS, kLeadIn);
+        transfer->SetOption(TRFOPT_LEADOUTBLOCKS, kLeadOut);
+        ASSERT_EQ(transfer->StartSessionDAO(&progress, info, cue, static_cast<int>(cueBytes)), 0);
+        EXPECT_EQ(transfer->WriteTrack(&progress, &track), c.result);
+        EXPECT_EQ(transfer->EndSession(&progress), 0);
+        transfer->FreeDAOLayout(info);
+        transfer->FreeDAOLayout(cue);
+
+        EXPECT_EQ(d.Count("AbortTrack"), 1);
+        EXPECT_EQ(d.Count("EndDAO"), 1);
+        const std::vector<Bytes> blocks = d.Blocks();
+        ASSERT_GT(blocks.size(), static_cast<size_t>(kLeadIn));
+        EXPECT_LT(blocks.size(), static_cast<size_t>(kLeadIn + 150 + 600));
+        for (size_t k = 0; k < blocks.size(); ++k)
+            ASSERT_NE(SubChannel(blocks[k]).b[1], 0xAA) << "a lead-out block at " << k;
+        EXPECT_EQ(d.alive, 0);
+    }
+    transfer->SetDriver(&driver);
+}
+
 TEST_F(RawDaoTest, ScrambledAndSwappedBlocksAreSwappedOnce) {
     // The recorder wants its raw blocks scrambled and swapped in bytes and words; generated
     // blocks (before track 1, pregap, lead-out) get the same treatment as data, no more.
