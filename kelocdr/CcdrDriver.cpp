@@ -375,11 +375,13 @@ int CCdrDriver::RunMapped(CBuffer* buffer, int cdbLength, const BYTE* cdb, int t
     CKeloError* mark = CKeloError::GetLast();
     ForgetFailure();
     m_lastEnd = CommandEnd::Failed;
+    m_bLastReset = false;
     for (int attempt = 0;; ++attempt) {
         CScsiCmd* command = DeviceCmd(buffer, cdbLength, cdb, timeoutMs, direction);
         if (!command)
             return noCommandCode;
         m_lastEnd = ReadCommandEnd(command);
+        m_bLastReset = ReportsReset(command);
         if (m_lastEnd == CommandEnd::Aborted && attempt == 0) {
             // The target aborted the command without doing it: it is sent once more, and the
             // first try leaves no record.
@@ -1089,8 +1091,9 @@ int CCdrDriver::WaitUntilReady(int timeoutMs) {
         CKeloError* mark = CKeloError::GetLast();
         int result = TestUnitReady();
         // A drive that failed for good ends the wait with its record: asking again would only
-        // repeat the answer.
-        if (result == 0 || m_lastEnd != CommandEnd::NotYet || timer->Expired()) {
+        // repeat the answer. So does one that was reset meanwhile: what it was writing may be
+        // lost, and its next answer, ready, would hide that.
+        if (result == 0 || m_lastEnd != CommandEnd::NotYet || m_bLastReset || timer->Expired()) {
             timer->Stop();
             return result;
         }

@@ -155,6 +155,8 @@ public:
     bool NoteIfRecovered(CScsiCmd* command);
     // How the last command run through RunMapped ended (Failed when none could be made).
     CommandEnd LastCommandEnd() const { return m_lastEnd; }
+    // The last command run through RunMapped was answered with a reset (ReportsReset).
+    bool LastCommandFoundReset() const { return m_bLastReset; }
     // A write or the wait for the writes of the track or disc-at-once layout being written
     // failed: the session holds a track that is not what was sent, and is not closed over it.
     // Every Fixation answers Invalid writestate then, without a command, so that the disc stays
@@ -359,5 +361,6 @@ protected:
     int m_nSessionFormat = kNoSessionFormat;
     int m_nDiscStarted = 0;
     CommandEnd m_lastEnd = CommandEnd::Failed;
+    bool m_bLastReset = false;
     bool m_bSessionBroken = false;
 };

@@ -51,6 +51,13 @@ CommandEnd ReadCommandEnd(CScsiCmd* command) {
     }
 }
 
+bool ReportsReset(CScsiCmd* command) {
+    return ReadCommandEnd(command) == CommandEnd::NotYet &&
+           SCSIGetTaStatus(command) == SCSI_TASTATUS_CHKCOND &&
+           SCSIGetSenseKey(command) == mmc::kKeyUnitAttention &&
+           SCSIGetSenseCode(command) == mmc::kAscResetOccurred;
+}
+
 const char* CommandEndName(CommandEnd end) {
     switch (end) {
     case CommandEnd::Good:

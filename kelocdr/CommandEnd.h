@@ -23,5 +23,11 @@ enum class CommandEnd {
 // outlived its time-out).
 CommandEnd ReadCommandEnd(CScsiCmd* command);
 
+// A unit attention saying that the drive was reset since it last answered (power on, a bus or
+// device reset: ASC 29h). Whatever it was writing when the reset came, a lead-out or a closing
+// session, may not have been written; a wait for the end of a write stops at this answer with
+// it as its failure instead of polling on past it to a drive that answers ready.
+bool ReportsReset(CScsiCmd* command);
+
 // A name for the trace and for the tests' messages.
 const char* CommandEndName(CommandEnd end);

@@ -380,8 +380,10 @@ int CDaoDriver::EndDAO() {
             // A drive still writing the lead-out answers that it is not ready yet, or aborts the
             // poll with a write append error: both are waited out. A recovered error is a ready
             // drive.
+            // A drive that was reset meanwhile may not have written it: that answer ends the
+            // wait as a failure.
             bool busy =
-                end == CommandEnd::NotYet ||
+                (end == CommandEnd::NotYet && !ReportsReset(command)) ||
                 (end == CommandEnd::Aborted && SCSIGetSenseCode(command) == kAscWriteAppendError);
             bool again = busy && !(overall && overall->Expired());
             if (end == CommandEnd::Recovered)

@@ -375,10 +375,14 @@ int CMitsumiDriver::EndDAO() {
         return CDR_INVALID_WRITESTATE;
     int result = FlushPending();
     // The lead-out: the drive is ready again when it is written; how long it takes does not
-    // change the result.
+    // change the result, but a drive reset meanwhile may not have written it.
     CKeloError* mark = CKeloError::GetLast();
-    WaitUntilReady(kTimeoutReadyMs);
-    CKeloError::RollbackTo(mark);
+    if (WaitUntilReady(kTimeoutReadyMs) != 0 && LastCommandFoundReset()) {
+        if (result == 0)
+            result = CDR_RESET_OCCURRED;
+    } else {
+        CKeloError::RollbackTo(mark);
+    }
     DropPending();
     m_nDaoActive = 0;
     m_nWriteState = 0;

@@ -526,11 +526,11 @@ int CStdRecDriver::EndDAO() {
     if (result == 0)
         result = SynchronizeCacheCmd(kTimeoutCloseTrackMs, false);
     // The drive answers once it has written the lead-out. One that says it is still at it is
-    // waited for; any other failure is the session's.
+    // waited for; any other failure, a reset of the drive among them, is the session's.
     if (result == 0) {
         CKeloError* mark = CKeloError::GetLast();
         result = TestUnitReadyCmd(kTimeoutLeadOutMs);
-        if (result != 0 && LastCommandEnd() == CommandEnd::NotYet) {
+        if (result != 0 && LastCommandEnd() == CommandEnd::NotYet && !LastCommandFoundReset()) {
             CKeloError::RollbackTo(mark);
             result = WaitUntilReady(kTimeoutLeadOutMs);
         }

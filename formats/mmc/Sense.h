@@ -30,6 +30,7 @@ constexpr std::uint8_t kKeyAbortedCommand = 0xB;
 
 // Additional sense codes that drivers test on their own, whatever the key and qualifier.
 constexpr std::uint8_t kAscNotReady = 0x04;
+constexpr std::uint8_t kAscResetOccurred = 0x29; // power on, reset or bus device reset
 constexpr std::uint8_t kAscWriteAppendError = 0x50;
 
 // clang-format off

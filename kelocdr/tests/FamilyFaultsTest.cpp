@@ -13,7 +13,7 @@
 // - a recovered error is a success with a note in the records, never a fatal one;
 // - an aborted command is sent once more, and the run succeeds;
 // - a drive that stays not ready, refuses its mode pages or fails its polls for good ends the run
-//   in a bounded number of commands.
+//   in a bounded number of commands; one that reports a reset to a poll ends it as a failure.
 //
 // Time runs on a test clock: the tick counter moves a little at every reading and every pause,
 // so waits of minutes pass in no real time.
@@ -67,7 +67,9 @@ constexpr BYTE kModeSense6 = 0x1A;
 // The write a fault hits: the third of the run, well inside the data.
 constexpr int kWritesBefore = 2;
 
-enum class Expect { Success, Failure, Either };
+// FailureWhenMet: a failure in the families that send the command the fault is on; the others
+// never meet it and succeed.
+enum class Expect { Success, Failure, Either, FailureWhenMet };
 
 struct FaultRow {
     const char* name;
@@ -132,6 +134,10 @@ const FaultRow kFaults[] = {
      SenseFault(mmc::kMediumWriteError, kSynchronizeCache, 1)},
     {"a sync that never finishes",   Expect::Either, TimeoutFault(kSynchronizeCache, 0)},
     {"TEST UNIT READY never ends",   Expect::Either, TimeoutFault(kTestUnitReady, 0)},
+    // A drive reset while it closes the track or writes the lead-out (the polls come only then)
+    // may have lost it: the run cannot end as written.
+    {"reset while closing",          Expect::FailureWhenMet,
+     SenseFault({0x06, 0x29, 0x00}, kTestUnitReady, 1)},
 };
 // clang-format on
 
@@ -143,6 +149,7 @@ struct Row {
     int result = 0;
     bool finalized = false;
     bool exact = false;
+    bool met = false; // a command was answered with the row's sense
     std::size_t records = 0, fatal = 0, commands = 0;
 };
 
@@ -205,6 +212,13 @@ protected:
         row.result =
             dao ? audio.Write(driver.get()) : vendorrun::WriteDataTrack(driver.get(), data);
         row.commands = m_bus->Log().size();
+        for (const aspi::CBusLogEntry& entry : m_bus->Log())
+            row.met =
+                row.met ||
+                (fault.inject && fault.fault.kind == aspi::CBusFault::Kind::Sense &&
+                 entry.sense.size() > 13 && (entry.sense[2] & 0x0F) == fault.fault.sense.key &&
+                 entry.sense[12] == fault.fault.sense.asc &&
+                 entry.sense[13] == fault.fault.sense.ascq);
         if (!dao && row.result != 0 && !recorder->Disc()->Tracks().empty()) {
             // The writes of the track or its closing failed: a fixation asked for now is
             // refused, and no command reaches the drive to close the session over the broken
@@ -336,7 +350,8 @@ TEST_F(FamilyFaultsTest, EveryFamilyUnderEveryFaultOfItsWriteAndWaitCommands) {
                 }
                 if (fault.expect == Expect::Success) {
                     EXPECT_EQ(row.result, 0) << context;
-                } else if (fault.expect == Expect::Failure) {
+                } else if (fault.expect == Expect::Failure ||
+                           (fault.expect == Expect::FailureWhenMet && row.met)) {
                     EXPECT_NE(row.result, 0) << context;
                 }
                 EXPECT_LE(row.commands, kMostCommands) << context;
