@@ -124,6 +124,14 @@ protected:
         m_installed = true;
     }
 
+    // The file dialog the save opens is answered with this file, as a user would choose it.
+    static void ChooseFile(const std::filesystem::path& target) {
+        AfxSetFileDialogHook([target](CFileDialog* dialog) {
+            dialog->m_paths = {CString(target.string().c_str())};
+            return IDOK;
+        });
+    }
+
     void StartKelo() {
         ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
         ASSERT_NE(Frame(), nullptr);
@@ -410,10 +418,7 @@ TEST_F(DiscToolsUserTest, ARefusalInSaveTrackComesUpOverTheDialogAndLetsItGoOn) 
     InstallRecorder(std::move(disc));
     StartKelo();
     const std::filesystem::path target = m_dir / "saved.kdg";
-    AfxSetFileDialogHook([&](CFileDialog* dialog) {
-        dialog->m_paths = {CString(target.string().c_str())};
-        return IDOK;
-    });
+    ChooseFile(target);
 
     bool boxOverDialog = false, dialogCovered = false, dialogActiveAgain = false;
     ModalScript script;
@@ -893,6 +898,15 @@ Wave ReadWave(const std::vector<unsigned char>& file) {
     return wave;
 }
 
+// The WAV file holds these samples: soxi counts them, and they are the ones given.
+void ExpectWaveOf(const std::filesystem::path& target, const std::vector<unsigned char>& pcm) {
+    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
+    ASSERT_EQ(samples.exitCode, 0) << samples.output;
+    EXPECT_EQ(std::stol(samples.output), long(pcm.size() / 4)) << samples.output;
+    EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == pcm)
+        << "the samples differ from the ones expected";
+}
+
 // A WAV file that the disk cannot hold (a file size limit below its size): the older file of that
 // name stays, nothing is left beside it, and the message names the file the user chose, not the
 // partial one it grew in (".part", gone by then).
@@ -904,10 +918,7 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOnAFullDiskKeepsTheOlderFileAndNamesIt)
 
     const std::filesystem::path target = m_dir / "track03.wav";
     kelotest::WriteFileText(target, "an older file of that name\n");
-    AfxSetFileDialogHook([&](CFileDialog* dialog) {
-        dialog->m_paths = {CString(target.string().c_str())};
-        return IDOK;
-    });
+    ChooseFile(target);
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 6, 3);
@@ -947,10 +958,7 @@ TEST_F(DiscToolsUserTest, SaveTrackOfTheAudioTrackWritesAWaveFileWithTheOptionsS
 
     std::filesystem::path target = m_dir / "track03.wav";
     kelotest::WriteFileText(target, "an older file of that name\n");
-    AfxSetFileDialogHook([&](CFileDialog* dialog) {
-        dialog->m_paths = {CString(target.string().c_str())};
-        return IDOK;
-    });
+    ChooseFile(target);
     std::string buttonText, retriesShown, samplesShown;
     std::size_t refusedBoxes = 0;
     bool stillOpen = false;
@@ -1101,13 +1109,10 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOverAnUnreadableBlockFollowsTheIgnoreOp
 
     EXPECT_EQ(boxes[1], "The track has been saved to\n" + target.string());
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
-    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
-    ASSERT_EQ(samples.exitCode, 0) << samples.output;
-    EXPECT_EQ(std::stol(samples.output), long(kAudioBlocks) * 588) << samples.output;
+    // The disc's samples, with silence for the unreadable block.
     std::vector<unsigned char> expected = pcm;
     std::fill_n(expected.begin() + std::ptrdiff_t(kBad) * 2352, 2352, 0);
-    EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == expected)
-        << "the samples are not the disc's with silence for the unreadable block";
+    ExpectWaveOf(target, expected);
 
     // The third save goes over the unreadable block as the second did and fails at the full
     // disk: the message names the file. It gave the drive's record of the block the save went
@@ -1163,10 +1168,7 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOfTheLastAudioTrackOfASessionEndsWithIt
     StartKelo();
 
     const std::filesystem::path target = m_dir / "track01.wav";
-    AfxSetFileDialogHook([&](CFileDialog* dialog) {
-        dialog->m_paths = {CString(target.string().c_str())};
-        return IDOK;
-    });
+    ChooseFile(target);
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         auto* save = static_cast<CDlgSaveTrack*>(dialog);
@@ -1189,11 +1191,7 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOfTheLastAudioTrackOfASessionEndsWithIt
     ASSERT_TRUE(script.WaitDone());
     EXPECT_EQ(BoxTexts(),
               std::vector<std::string>{"The track has been saved to\n" + target.string()});
-    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
-    ASSERT_EQ(samples.exitCode, 0) << samples.output;
-    EXPECT_EQ(std::stol(samples.output), long(kAudioBlocks) * 588) << samples.output;
-    EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == pcm)
-        << "the samples differ from the disc's";
+    ExpectWaveOf(target, pcm);
 }
 
 // A disc of 99 short audio tracks (ten blocks each, well under the four seconds a track should
@@ -1212,10 +1210,7 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOfTheLastOfNinetyNineShortTracks) {
     StartKelo();
 
     const std::filesystem::path target = m_dir / "track99.wav";
-    AfxSetFileDialogHook([&](CFileDialog* dialog) {
-        dialog->m_paths = {CString(target.string().c_str())};
-        return IDOK;
-    });
+    ChooseFile(target);
     ModalScript script;
     script.Then([&](CWnd* dialog) {
         GoToLastTrack(static_cast<CDlgSaveTrack*>(dialog), 101, 99);
@@ -1227,11 +1222,7 @@ TEST_F(DiscToolsUserTest, SaveTrackAsWaveOfTheLastOfNinetyNineShortTracks) {
     ASSERT_TRUE(script.WaitDone());
     EXPECT_EQ(BoxTexts(),
               std::vector<std::string>{"The track has been saved to\n" + target.string()});
-    kelotest::ToolResult samples = RunTool("soxi -s " + Quote(target.string()));
-    ASSERT_EQ(samples.exitCode, 0) << samples.output;
-    EXPECT_EQ(std::stol(samples.output), long(kBlocks) * 588) << samples.output;
-    EXPECT_TRUE(ReadWave(kelotest::ReadFileBytes(target)).data == last)
-        << "the samples differ from the disc's";
+    ExpectWaveOf(target, last);
 }
 
 // A CD-R whose first session (an ISO volume made by genisoimage) is closed and which has room
