@@ -245,6 +245,12 @@ bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& 
                  " would be saved without its boot image";
         return false;
     }
+    // Only a hybrid compilation takes an HFS volume, the same way.
+    if (!hfsVolume.empty() && ext != ".kdh") {
+        *error = "--hfs makes a hybrid disc only in a hybrid compilation (.kdh); " + path +
+                 " would be saved without its HFS volume";
+        return false;
+    }
     if (ext == ".kdb")
         doc.SetCompilationType(4);
     else if (ext == ".kdh")

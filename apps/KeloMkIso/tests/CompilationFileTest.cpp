@@ -275,6 +275,21 @@ TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade)
         << folderRoad.output;
     EXPECT_FALSE(fs::exists(plainImage));
 
+    // Mended: another compilation file than a hybrid one was saved without the HFS volume, and
+    // without a word.
+    for (const char* other : {"plain.kdi", "boot.kdb"}) {
+        const fs::path saved = m_dir / "out" / other;
+        const kelotest::ToolResult refused = kelotest::RunTool(
+            "env -u DISPLAY " + kelotest::Quote(GetProgramFolder() + "/KeloMkIso") + " --hfs " +
+            kelotest::Quote(hfs.string()) + " --save-compilation " +
+            kelotest::Quote(saved.string()) + " " + tree + " 2>&1");
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_NE(refused.output.find("--hfs makes a hybrid disc only in a hybrid compilation"),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_FALSE(fs::exists(saved)) << other;
+    }
+
     // A FIFO named as the volume is refused: saving opened it and waited for a writer for ever.
     const fs::path fifo = m_dir / "volume.fifo";
     ASSERT_EQ(kelotest::RunTool("mkfifo " + kelotest::Quote(fifo.string())).exitCode, 0);
