@@ -1,5 +1,7 @@
 #include "IsoSource/MasterBootRecord.h"
 
+#include "platform/win32/Utf8.h"
+
 #include <cstring>
 
 namespace mbr {
@@ -131,49 +133,18 @@ char FromLatin1(char32_t c) {
     return '?';
 }
 
-// The UTF-8 character at the start of text and its length; 0 when the bytes there are none.
-std::size_t DecodeUtf8(std::string_view text, char32_t* c) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    char32_t value = 0, least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000))
-        return 0;
-    *c = value;
-    return length;
-}
-
 } // namespace
 
 std::string ToCodePage437(std::string_view text, std::size_t maxCharacters) {
     std::string out;
     while (!text.empty() && out.size() < maxCharacters) {
-        char32_t c = static_cast<unsigned char>(text[0]);
-        std::size_t length = c < 0x80 ? 1 : DecodeUtf8(text, &c);
-        if (length == 0)
-            length = 1; // a byte of the Windows character set: c is the byte
+        char32_t c = 0;
+        std::size_t length = DecodeUtf8(text, &c);
+        if (length == 0) {
+            // A byte of the Windows character set.
+            c = static_cast<unsigned char>(text[0]);
+            length = 1;
+        }
         out += c <= 0xFF ? FromLatin1(c) : '?';
         text.remove_prefix(length);
     }

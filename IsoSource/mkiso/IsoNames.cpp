@@ -27,31 +27,14 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Decodes one UTF-8 character at text[i]; a byte that starts no character is taken on its own
-// (as Latin-1). Surrogates, values past U+10FFFF and the longer forms of shorter characters are
-// no characters: their halves in a Joliet name would be no UTF-16, which readers cannot show.
+// Decodes one UTF-8 character at text[i]; a byte that starts no character (see DecodeUtf8) is
+// taken on its own, as Latin-1.
 char32_t NextCodePoint(const std::string& text, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (c < 0x80 || (c & 0xC0) == 0x80 || c > 0xF4 || i + extra >= text.size()) {
-        ++i;
-        return c;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char d = static_cast<unsigned char>(text[i + k]);
-        if ((d & 0xC0) != 0x80) {
-            ++i;
-            return c;
-        }
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-        ++i;
-        return c;
-    }
-    i += static_cast<size_t>(extra) + 1;
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8(std::string_view(text).substr(i), &cp);
+    if (length == 0)
+        return static_cast<unsigned char>(text[i++]);
+    i += length;
     return cp;
 }
 
