@@ -6,6 +6,7 @@
 #include "base/FolderLister.h"
 #include "base/MemPFile.h"
 #include "base/WinPFile.h"
+#include "errlist/KeloError.h"
 #include "formats/Bytes.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/FileApi.h"
@@ -440,6 +441,16 @@ bool BootFieldsFit(const MkIsoOptions& options, std::string* error) {
             return false;
         }
     return true;
+}
+
+std::vector<std::string> RecordedWarnings() {
+    std::vector<std::string> warnings;
+    std::set<std::string> said;
+    for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
+        if (e->Fatal() == 0 && e->GetErrorIcon() == kIconWarning &&
+            said.insert(e->Describe()).second)
+            warnings.push_back(e->Describe());
+    return warnings;
 }
 
 bool CMkIsoCompilation::ImportSession(std::string* error) {

@@ -48,6 +48,11 @@ struct MkIsoOptions {
 // the option otherwise.
 bool BootFieldsFit(const MkIsoOptions& options, std::string* error);
 
+// The warnings in the error list (records that are not fatal and carry the warning icon), as
+// Describe gives them, each once, in the order recorded: what a run that succeeded says of what
+// it wrote (a hard-disk boot image whose boot sector names no FAT type boots nothing).
+std::vector<std::string> RecordedWarnings();
+
 class CMkIsoCompilation : public CIsoCompilationInterface {
 public:
     explicit CMkIsoCompilation(MkIsoOptions options);

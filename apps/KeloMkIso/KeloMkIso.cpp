@@ -28,7 +28,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -335,13 +334,9 @@ int main(int argc, char** argv) {
     }
     // What the generator warned of on a run that succeeded (a hard-disk boot image whose boot
     // sector names no FAT type boots nothing), once each: the dry run lays out as well.
-    if (result == 0) {
-        std::set<std::string> said;
-        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
-            if (e->Fatal() == 0 && e->GetErrorIcon() == kIconWarning &&
-                said.insert(e->Describe()).second)
-                std::fprintf(stderr, "KeloMkIso: warning: %s\n", e->Describe().c_str());
-    }
+    if (result == 0)
+        for (const std::string& warning : mkiso::RecordedWarnings())
+            std::fprintf(stderr, "KeloMkIso: warning: %s\n", warning.c_str());
     CKeloError::ClearErrors();
     // The recorder and the transfer let go of the file before it takes the image's name.
     chain.reset();

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mkiso {
@@ -185,10 +186,9 @@ public:
         s_errors = Errors();
         // The warnings of a write that succeeds are said as well (a hard-disk boot image whose
         // boot sector names no FAT type boots nothing), once each.
-        for (CKeloError* e = CKeloError::GetFirst(); e; e = e->GetNext())
-            if (e->Fatal() == 0 && e->GetErrorIcon() == kIconWarning &&
-                std::find(s_warnings.begin(), s_warnings.end(), e->Describe()) == s_warnings.end())
-                s_warnings.push_back(e->Describe());
+        for (std::string& warning : RecordedWarnings())
+            if (std::find(s_warnings.begin(), s_warnings.end(), warning) == s_warnings.end())
+                s_warnings.push_back(std::move(warning));
         return CPlainBurnStatus::Finish(failed);
     }
     static int s_failed;
