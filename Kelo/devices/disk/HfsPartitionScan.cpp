@@ -18,13 +18,7 @@ namespace {
 constexpr std::uint64_t kMapBlock = apm::kBlockBytes;
 // No map that a disk tool writes holds more entries than this; a larger count is damage.
 constexpr std::uint32_t kMaxEntries = 4096;
-// The HFS master directory block: 1024 bytes into the volume.
-constexpr std::uint64_t kMdbOffset = 1024;
-constexpr std::uint16_t kMdbSignature = 0x4244; // "BD"
-constexpr std::size_t kMdbAllocBlocks = 18;     // 2: allocation blocks in the volume
-constexpr std::size_t kMdbAllocSize = 20;       // 4: bytes in an allocation block
-constexpr std::size_t kMdbAllocStart = 28;      // 2: first allocation block, in 512-byte blocks
-constexpr std::size_t kMdbName = 36;            // a length byte and the name
+// The most of a volume name that is shown (see hfs::kMdbName for the master directory block).
 constexpr std::size_t kMdbNameMax = 31;
 
 // MacRoman 0x80 to 0xFF in Unicode.
@@ -194,20 +188,22 @@ HfsDiskAnswer FindHfsVolumes(CHfsDiskBlocks& disk, std::vector<CHfsVolume>& volu
             continue;
         const std::uint32_t start = Field32(entry, apm::kPmStart);
         const std::uint32_t count = Field32(entry, apm::kPmBlocks);
-        if (std::uint64_t{count} * kMapBlock < kMdbOffset + kMapBlock)
+        if (std::uint64_t{count} * kMapBlock < hfs::kHeaderOffset + kMapBlock)
             continue;
         unsigned char mdb[kMapBlock];
-        if (!ReadBytes(disk, std::uint64_t{start} * kMapBlock + kMdbOffset, mdb, sizeof mdb, block))
+        if (!ReadBytes(disk, std::uint64_t{start} * kMapBlock + hfs::kHeaderOffset, mdb, sizeof mdb,
+                       block))
             continue;
         std::uint16_t mdbSignature = 0, allocBlocks = 0, allocStart = 0;
         std::uint32_t allocSize = 0;
-        if (!ReadBE16(mdb, 0, mdbSignature) || mdbSignature != kMdbSignature ||
-            !ReadBE32(mdb, kMdbAllocSize, allocSize) || allocSize == 0 ||
-            allocSize % kMapBlock != 0 || !ReadBE16(mdb, kMdbAllocBlocks, allocBlocks) ||
-            !ReadBE16(mdb, kMdbAllocStart, allocStart))
+        if (!ReadBE16(mdb, hfs::kMdbSignature, mdbSignature) ||
+            mdbSignature != hfs::kMdbSignatureValue ||
+            !ReadBE32(mdb, hfs::kMdbAllocSize, allocSize) || allocSize == 0 ||
+            allocSize % kMapBlock != 0 || !ReadBE16(mdb, hfs::kMdbAllocBlocks, allocBlocks) ||
+            !ReadBE16(mdb, hfs::kMdbAllocStart, allocStart))
             continue;
-        const std::string name =
-            MacRomanToAnsi(mdb + kMdbName + 1, std::min<std::size_t>(mdb[kMdbName], kMdbNameMax));
+        const std::string name = MacRomanToAnsi(
+            mdb + hfs::kMdbName + 1, std::min<std::size_t>(mdb[hfs::kMdbName], kMdbNameMax));
         // The volume's allocation blocks must lie inside the partition.
         if (std::uint64_t{allocStart} * kMapBlock + std::uint64_t{allocBlocks} * allocSize >
             std::uint64_t{count} * kMapBlock) {

@@ -11,6 +11,7 @@
 #include "Kelo/foundation/ui/HelpApp.h"
 #include "Kelo/foundation/ui/LocaleFormat.h"
 #include "base/WinPFile.h"
+#include "formats/AppleFormat.h"
 #include "formats/Bytes.h"
 #include "platform/afx/wnd/AfxWnd.h"
 #include "platform/afx/wnd/CFileDialog.h"
@@ -25,10 +26,7 @@ namespace {
 // An image file stands for a disk without an adapter.
 constexpr int kImageAdapter = -1;
 constexpr std::int64_t kImageBlock = 512;
-// The HFS master directory block lies 1024 bytes into the volume: its signature "BD", and at
-// 36 its name as a length byte and up to 27 characters.
-constexpr std::size_t kMdbOffset = 1024;
-constexpr std::size_t kMdbNameOffset = 36;
+// The most characters of an HFS volume's name (in its master directory block).
 constexpr std::size_t kMdbNameMax = 27;
 
 // clang-format off
@@ -69,23 +67,23 @@ const std::vector<std::string>& HfsImageFiles() {
 bool ReadHfsImage(const std::string& path, CHybridPartition* partition) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size < kMdbOffset + 512)
+    if (error || size < hfs::kHeaderOffset + hfs::kHeaderBytes)
         return false;
     std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> mdb(512);
-    in.seekg(static_cast<std::streamoff>(kMdbOffset));
+    std::vector<unsigned char> mdb(hfs::kHeaderBytes);
+    in.seekg(static_cast<std::streamoff>(hfs::kHeaderOffset));
     if (!in.read(reinterpret_cast<char*>(mdb.data()), static_cast<std::streamsize>(mdb.size())))
         return false;
     std::uint16_t signature = 0;
-    if (!ReadBE16(mdb, 0, signature) || signature != 0x4244)
+    if (!ReadBE16(mdb, hfs::kMdbSignature, signature) || signature != hfs::kMdbSignatureValue)
         return false;
     partition->adapter = kImageAdapter;
     partition->first = 0;
     partition->blockSize = kImageBlock;
     partition->length = static_cast<std::int64_t>(size / kImageBlock);
     partition->volumeName =
-        CString(MacRomanToAnsi(mdb.data() + kMdbNameOffset + 1,
-                               std::min<std::size_t>(mdb[kMdbNameOffset], kMdbNameMax))
+        CString(MacRomanToAnsi(mdb.data() + hfs::kMdbName + 1,
+                               std::min<std::size_t>(mdb[hfs::kMdbName], kMdbNameMax))
                     .c_str());
     return true;
 }
