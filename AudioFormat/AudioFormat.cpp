@@ -237,6 +237,7 @@ CAudioTrack* OpenTrack(CTrack* track) {
     // A FLAC stream written where its encoder could not go back to its header (into a pipe)
     // says 0 samples there, "not known": its length is found by decoding it once, and it is
     // opened again at its start.
+    bool decodedWhole = false;
     if (info.frames == SF_COUNT_MAX && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
         const sf_count_t frames = CountFrames(handle, info.channels);
         sf_close(handle);
@@ -250,6 +251,7 @@ CAudioTrack* OpenTrack(CTrack* track) {
             return nullptr;
         }
         info.frames = frames;
+        decodedWhole = true;
     }
     // A stream whose end cannot be found (an Ogg file cut off before its last page) has no
     // length a track can be laid out by.
@@ -265,8 +267,8 @@ CAudioTrack* OpenTrack(CTrack* track) {
     }
     // A FLAC file cut short still gives its whole length in its header: the decoder would find
     // the cut only when a write reached it, with the disc half written. Its last frame is read
-    // now.
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+    // now, unless the stream was just decoded to its end to find its length.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && !decodedWhole &&
         !LastFrameReads(handle, info.frames, info.channels)) {
         sf_close(handle);
         Fail(kAudioCorrupted);
