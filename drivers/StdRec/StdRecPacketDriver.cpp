@@ -398,8 +398,9 @@ int CStdRecPacketDriver::Blank(int type, int lba) {
                            kTimeoutCommandMs, kDirNone);
     if (result != 0)
         return result;
-    // It answers READ DISC INFORMATION again when done. The wait is bounded by the time a full
-    // blank may take.
+    // It answers READ DISC INFORMATION again when done, and not ready while it blanks. The wait
+    // is bounded by the time a full blank may take; any other answer (the blank failed, the disc
+    // went) ends it with that failure on the error list.
     std::unique_ptr<CScsiTimeout> timer(GetSCSITimeout());
     if (timer)
         timer->Start(kTimeoutBlankMs);
@@ -409,9 +410,11 @@ int CStdRecPacketDriver::Blank(int type, int lba) {
         result = ReadDiscInformation(info);
         if (result == 0)
             break;
-        CKeloError::RollbackTo(mark);
+        if (result != CDR_LONG_OPERATION && result != CDR_DRIVE_NOT_READY)
+            return result;
         if (!timer || timer->Expired())
             return result;
+        CKeloError::RollbackTo(mark);
         Idle();
         Sleep(kBlankPollPauseMs);
     }

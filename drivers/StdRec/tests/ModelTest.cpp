@@ -1,6 +1,9 @@
 // Behaviour that belongs to one model family of StdRec: the SONY's audio reads, the ATAPI
-// RICOH's TOC of an empty disc, the packet classes' block length from the write parameters page,
-// and the PHILIPS's check of an XA disc whose tracks are all Mode 1.
+// RICOH's TOC of an empty disc, the packet classes' block length from the write parameters page and
+// their wait for a blank, and the PHILIPS's check of an XA disc whose tracks are all Mode 1.
+#include "formats/mmc/Sense.h"
+#include "kelocdr/CdrTimeouts.h"
+#include "platform/win32/Clock.h"
 #include "testing/CdrTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -15,6 +18,8 @@ protected:
         ASSERT_TRUE(m_stdRec.Loaded());
     }
     void TearDown() override {
+        SetClockForTesting({});
+        SetSleepForTesting({});
         m_driver.reset();
         RecorderBusTest::TearDown();
     }
@@ -98,6 +103,62 @@ TEST_F(ModelTest, ARewritableDiscIsBlanked) {
     int lba = -1;
     EXPECT_EQ(m_driver->FirstWriteableAddress(TRM_DATA_MODE1, &lba), 0);
     EXPECT_EQ(lba, 0);
+}
+
+// After the blank has been started, the recorder answers READ DISC INFORMATION with a sense.
+// While that says the blank is still running the driver waits; any other answer (the blank
+// failed, the disc went) ends the wait at once with that failure on the error list, and the
+// longest wait is the time a full blank may take, on the test clock.
+TEST_F(ModelTest, TheWaitForABlankEndsWithTheRecordersAnswer) {
+    struct Case {
+        const char* what;
+        mmc::CSenseTriple sense;
+        int count; // answers with the sense; -1 every one
+        bool succeeds;
+        bool prompt; // over within a few polls
+    };
+    const Case cases[] = {
+        {"still blanking, then done", mmc::kNotReadyOperationInProgress, 3, true, true},
+        {"becoming ready, then done", mmc::kNotReadyBecomingReady, 2, true, true},
+        {"erase failure", {0x03, 0x51, 0x00}, -1, false, true},
+        {"disc removed", mmc::kNotReadyMediumAbsent, -1, false, true},
+        {"hardware failure", mmc::kHardwareInternalTargetFailure, -1, false, true},
+        {"blanking without end", mmc::kNotReadyOperationInProgress, -1, false, false},
+    };
+    DWORD now = 1000;
+    SetClockForTesting([&] { return now += 5; });
+    SetSleepForTesting([&](DWORD ms) { now += ms; });
+    aspi::CMmcRecorder* recorder = Connect("YAMAHA", "CRW4001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_bus->ClearFaults();
+        recorder->InsertDisc(aspi::CCdDisc::Blank(aspi::CdMedium::CdRw));
+        recorder->Disc()->Tracks().push_back(aspi::CCdTrack{});
+        recorder->Disc()->SetFinalized(true);
+        aspi::CBusFault fault;
+        fault.sense = c.sense;
+        fault.opcode = 0x51; // READ DISC INFORMATION
+        fault.after = 0xA1;  // BLANK
+        fault.count = c.count;
+        Fault(1, fault);
+        CKeloError::ClearErrors();
+        m_bus->ClearLog();
+        DWORD start = now;
+        int result = m_driver->Blank(1, 0);
+        DWORD waited = now - start;
+        if (c.succeeds) {
+            EXPECT_EQ(result, 0) << ErrorList();
+            EXPECT_TRUE(recorder->Disc()->IsBlank());
+        } else {
+            EXPECT_LT(result, 0);
+            EXPECT_GT(CKeloError::GetErrorCount(), 0u) << "a failed blank leaves no record";
+        }
+        if (c.prompt)
+            EXPECT_LE(Commands(0x51).size(), 4u) << "waited " << waited << " ms";
+        else
+            EXPECT_GE(waited, DWORD(kTimeoutBlankMs));
+        EXPECT_LT(waited, DWORD(kTimeoutBlankMs) + 60000);
+    }
 }
 
 } // namespace
