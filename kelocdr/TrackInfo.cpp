@@ -25,10 +25,12 @@ int AddressAt(std::span<const BYTE> answer, std::size_t offset) {
     return ReadBE32(answer, offset, value) ? int(value) : 0;
 }
 
-// The distance between two addresses of a drive's answer; wild addresses wrap instead of
-// overflowing.
+// The length of a track from its start and the address that follows it in the answer. Wild
+// addresses wrap instead of overflowing; an address that does not follow the start (a track
+// after the lead-out, tracks out of order) gives no length, 0, as a missing lead-out does.
 int Distance(int from, int to) {
-    return int(DWORD(to) - DWORD(from));
+    const int blocks = int(DWORD(to) - DWORD(from));
+    return blocks > 0 ? blocks : 0;
 }
 
 class CTocTrackInfo : public CTrackInfo {

@@ -130,6 +130,33 @@ TEST_F(InfoObjectsTest, TrackInfoBelievesOnlyWhatTheTocHolds) {
     EXPECT_EQ(CreateTrackInfoOfKind(m_driver.get(), 3, 0), nullptr);
 }
 
+// A lead-out before the last track, or a track before the one ahead of it: the track has no
+// length, as without the lead-out, rather than a negative one (which the disc tree showed as
+// millions of megabytes).
+TEST_F(InfoObjectsTest, AnAddressBeforeATracksStartGivesItNoLength) {
+    struct Order {
+        const char* what;
+        BYTE starts[3]; // the second byte from the end of the addresses of tracks 1, 2 and lead-out
+        int lengths[2];
+    };
+    const Order orders[] = {
+        {"in order", {0x00, 0x10, 0x20}, {0x1000, 0x1000}},
+        {"lead-out before track 2", {0x00, 0x10, 0x08}, {0x1000, 0}},
+        {"lead-out at track 2", {0x00, 0x10, 0x10}, {0x1000, 0}},
+        {"track 2 before track 1", {0x10, 0x00, 0x20}, {0, 0x2000}},
+    };
+    for (const Order& o : orders) {
+        SCOPED_TRACE(o.what);
+        m_driver->plainToc = {
+            0, 26, 1, 2, 0,           0x14, 1, 0,    0,    0, o.starts[0], 0, 0,           0x14,
+            2, 0,  0, 0, o.starts[1], 0,    0, 0x14, 0xAA, 0, 0,           0, o.starts[2], 0};
+        std::unique_ptr<CTrackInfo> tracks(CreateTrackInfoOfKind(m_driver.get(), 4, 0));
+        ASSERT_EQ(tracks->TrackCount(), 2);
+        EXPECT_EQ(tracks->Length(0), o.lengths[0]);
+        EXPECT_EQ(tracks->Length(1), o.lengths[1]);
+    }
+}
+
 // A raw Mode 1 sector as the codec builds it for an address.
 std::vector<BYTE> RawSector(int lba) {
     std::vector<BYTE> sector(2352, 0);
