@@ -16,8 +16,9 @@ constexpr unsigned kBounceBytes = 16384;
 } // namespace
 
 CSCSIHardDiskPFile::CSCSIHardDiskPFile(int adapter, int target, unsigned firstBlock,
-                                       unsigned lastBlock)
-    : m_first(firstBlock), m_last(lastBlock), m_adapter(adapter), m_target(target) {
+                                       unsigned lastBlock, unsigned unitBytes)
+    : m_first(firstBlock), m_last(lastBlock), m_unit(unitBytes), m_adapter(adapter),
+      m_target(target) {
     if (lastBlock < firstBlock) {
         Fail(CHardDiskPFileError::kInternal, __LINE__);
         return;
@@ -32,10 +33,15 @@ CSCSIHardDiskPFile::CSCSIHardDiskPFile(int adapter, int target, unsigned firstBl
         return;
     }
     m_blockSize = m_disk->BlockSize();
-    if (m_blockSize == 0 || m_blockSize > kBounceBytes) {
+    const unsigned unit = m_unit != 0 ? m_unit : m_blockSize;
+    // Blocks of another size must divide the disk's: a disk is read in its own blocks.
+    if (m_blockSize == 0 || m_blockSize > kBounceBytes || unit == 0 || m_blockSize % unit != 0) {
         m_disk.reset();
         Fail(CHardDiskPFileError::kRead, __LINE__);
+        return;
     }
+    m_startByte = std::uint64_t{m_first} * unit;
+    m_bytes = (std::uint64_t{m_last} - m_first + 1) * unit;
 }
 
 CSCSIHardDiskPFile::~CSCSIHardDiskPFile() = default;
@@ -49,12 +55,11 @@ void CSCSIHardDiskPFile::Fail(int code, int line) {
 }
 
 long long CSCSIHardDiskPFile::Size() const {
-    const long long bytes = (static_cast<long long>(m_last) - m_first + 1) * m_blockSize;
-    return bytes > INT_MAX ? -1 : bytes;
+    return m_bytes > INT_MAX ? -1 : static_cast<long long>(m_bytes);
 }
 
 PFile* CSCSIHardDiskPFile::Clone() {
-    return new (std::nothrow) CSCSIHardDiskPFile(m_adapter, m_target, m_first, m_last);
+    return new (std::nothrow) CSCSIHardDiskPFile(m_adapter, m_target, m_first, m_last, m_unit);
 }
 
 int CSCSIHardDiskPFile::Write(const void*, unsigned, unsigned* written) {
@@ -82,22 +87,26 @@ int CSCSIHardDiskPFile::Read(void* buf, unsigned len, unsigned* read) {
     auto* out = static_cast<unsigned char*>(buf);
     unsigned remaining = len;
     while (remaining > 0) {
-        const std::uint64_t block =
-            std::uint64_t{static_cast<unsigned>(m_position)} / m_blockSize + m_first;
-        if (block > m_last)
+        const std::uint64_t offset = static_cast<unsigned>(m_position);
+        if (offset >= m_bytes)
             break;
-        const unsigned inBlock = static_cast<unsigned>(m_position) % m_blockSize;
+        const std::uint64_t at = m_startByte + offset;
+        const std::uint64_t block = at / m_blockSize;
+        const unsigned inBlock = static_cast<unsigned>(at % m_blockSize);
+        const std::uint64_t left = m_bytes - offset;
         // A position inside a block reads that block alone; then whole pieces follow.
-        std::uint64_t count =
+        const std::uint64_t count =
             inBlock != 0 ? 1
-                         : std::min<std::uint64_t>({kBounceBytes / m_blockSize, m_last - block + 1,
+                         : std::min<std::uint64_t>({kBounceBytes / m_blockSize,
+                                                    (left + m_blockSize - 1) / m_blockSize,
                                                     std::max(1u, remaining / m_blockSize)});
-        if (!m_disk->Read(bounce.get(), static_cast<unsigned>(block), static_cast<int>(count))) {
+        if (block > 0xFFFFFFFFu ||
+            !m_disk->Read(bounce.get(), static_cast<unsigned>(block), static_cast<int>(count))) {
             Fail(CHardDiskPFileError::kRead, __LINE__);
             return -1;
         }
-        const unsigned take = static_cast<unsigned>(
-            std::min<std::uint64_t>(count * m_blockSize - inBlock, remaining));
+        const unsigned take = static_cast<unsigned>(std::min<std::uint64_t>(
+            {count * m_blockSize - inBlock, std::uint64_t{remaining}, left}));
         std::memcpy(out, bounce.get() + inBlock, take);
         out += take;
         remaining -= take;

@@ -244,20 +244,37 @@ protected:
     }
 };
 
-// The HFS part is the first partition of the emulated disk, read through the hybrid page's
-// opener as the program reads it: hfsutils mount it with its files, xorriso extracts the ISO
-// side.
+// The HFS part is a partition of the emulated disk, read through the hybrid page's opener as the
+// program reads it: hfsutils mount it with its files, xorriso extracts the ISO side. The map
+// counts 512-byte blocks whatever the disk's own block size, so on a disk of 2048-byte blocks the
+// second volume starts inside a disk block.
 TEST_F(HfsIsoBurnTest, AHybridWhoseHfsPartIsAPartitionOfTheDisk) {
     CIsoDoc::SetPartitionOpener(OpenHfsImagePartition);
-    CIsoDoc doc;
-    doc.SetCompilationType(5);
-    isotest::Edit(doc)->m_nHybridAdapter = 0;
-    isotest::Edit(doc)->m_nHybridTarget = hfstest::kDiskTarget;
-    isotest::Edit(doc)->m_nHybridFirst = static_cast<int>(m_volumes[0].start);
-    isotest::Edit(doc)->m_nHybridLength = static_cast<int>(m_volumes[0].blocks);
-    const fs::path image = BurnIso(doc, "hybrid");
-    ExpectMacVolume(image, m_volumes[0].name);
-    EXPECT_EQ(Extracted(image, m_dir / "extracted"), Files(m_dir / "tree"));
+    std::vector<hfstest::Volume> large = hfstest::DefaultVolumes();
+    large[1].macRomanName.clear();
+    fs::create_directories(m_dir / "large");
+    const fs::path largeDisk = hfstest::MakeDisk(m_dir / "large", large, 2048);
+    ASSERT_NE(AttachDisk(largeDisk, 2048, 3), nullptr);
+    ASSERT_NE(large[1].start % 4, 0u) << "the volume should start inside a disk block";
+    struct Case {
+        BYTE target;
+        hfstest::Volume volume;
+    } cases[] = {{hfstest::kDiskTarget, m_volumes[0]}, {3, large[0]}, {3, large[1]}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "target " << int(c.target) << ", blocks from " << c.volume.start);
+        CIsoDoc doc;
+        doc.SetCompilationType(5);
+        isotest::Edit(doc)->m_nHybridAdapter = 0;
+        isotest::Edit(doc)->m_nHybridTarget = c.target;
+        isotest::Edit(doc)->m_nHybridFirst = static_cast<int>(c.volume.start);
+        isotest::Edit(doc)->m_nHybridLength = static_cast<int>(c.volume.blocks);
+        const std::string name = "hybrid" + std::to_string(run++);
+        const fs::path image = BurnIso(doc, name);
+        ExpectMacVolume(image, c.volume.name);
+        EXPECT_EQ(Extracted(image, m_dir / (name + ".extracted")), Files(m_dir / "tree"));
+    }
 }
 
 // The boot image is drive E:, whose device is a loop device over a 1.44 MB floppy image: the

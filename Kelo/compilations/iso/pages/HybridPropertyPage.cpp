@@ -89,7 +89,8 @@ bool ReadHfsImage(const std::string& path, CHybridPartition* partition) {
 }
 
 PFile* OpenHfsImagePartition(const CIsoDoc& doc) {
-    // A partition of a SCSI hard disk: its blocks, read straight from the disk.
+    // A partition of a SCSI hard disk: its blocks, read straight from the disk. First block and
+    // length count the map's 512-byte blocks, whatever the disk's own block size.
     if (doc.GetSettings().m_nHybridAdapter >= 0) {
         if (doc.GetSettings().m_nHybridTarget < 0 || doc.GetSettings().m_nHybridLength <= 0)
             return nullptr;
@@ -100,7 +101,7 @@ PFile* OpenHfsImagePartition(const CIsoDoc& doc) {
             return nullptr;
         return new CSCSIHardDiskPFile(doc.GetSettings().m_nHybridAdapter,
                                       doc.GetSettings().m_nHybridTarget, first,
-                                      static_cast<unsigned>(last));
+                                      static_cast<unsigned>(last), apm::kBlockBytes);
     }
     if (doc.GetSettings().m_nHybridTarget < 0 ||
         doc.GetSettings().m_nHybridTarget >= static_cast<int>(Images().size()))

@@ -141,6 +141,33 @@ TEST_F(HardDiskReadersTest, TheBlockFileReadsAcrossBlocksAndZeroFillsBehindItsLa
     EXPECT_STREQ(file.GetName(name), "SCSI HardDisk");
 }
 
+// A partition counted in the map's 512-byte blocks on a disk of 2048-byte blocks: it starts
+// inside a disk block and ends inside another, and the file holds exactly its bytes.
+TEST_F(HardDiskReadersTest, ABlockFileInMapBlocksReadsAcrossLargerDiskBlocks) {
+    const auto image = PatternImage(m_dir / "disk.img", 32 * 2048);
+    ASSERT_NE(AttachDisk(m_dir / "disk.img", 2048), nullptr);
+    CSCSIHardDiskPFile file(0, kDiskTarget, 5, 74, 512);
+    ASSERT_EQ(file.GetError(), 0);
+    int size = 0;
+    ASSERT_EQ(file.GetSize(&size), 0);
+    EXPECT_EQ(size, 70 * 512);
+    std::vector<unsigned char> buf(40000, 0xEE);
+    unsigned got = 0;
+    ASSERT_EQ(file.Read(buf.data(), 40000, &got), 0);
+    EXPECT_EQ(got, 70u * 512);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + got, image.begin() + 5 * 512));
+    EXPECT_TRUE(std::all_of(buf.begin() + got, buf.end(), [](unsigned char c) { return c == 0; }));
+    ASSERT_EQ(file.Seek(kPFileBegin, 1000), 0);
+    ASSERT_EQ(file.Read(buf.data(), 3000, &got), 0);
+    EXPECT_EQ(got, 3000u);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 3000, image.begin() + 5 * 512 + 1000));
+    // A clone reads the same range.
+    std::unique_ptr<PFile> clone(file.Clone());
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(clone->GetSize(&size), 0);
+    EXPECT_EQ(size, 70 * 512);
+}
+
 TEST_F(HardDiskReadersTest, ABlockFileWithoutBlocksOrDiskSaysSo) {
     PatternImage(m_dir / "disk.img", 16 * 512);
     ASSERT_NE(AttachDisk(m_dir / "disk.img"), nullptr);
