@@ -21,6 +21,7 @@
 #include "platform/win32/ReplacementFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -132,7 +133,17 @@ bool HfsVolumeIsWhole(const std::string& path, std::string* error) {
     switch (found.kind) {
     case CIsoDoc::HybridVolume::kWhole:
         return true;
-    case CIsoDoc::HybridVolume::kUnreadable:
+    case CIsoDoc::HybridVolume::kUnreadable: {
+        // The file interface of the writer counts in 32 bits: a larger volume is not read at all,
+        // whatever its header says.
+        std::error_code status;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, status);
+        *error = "the HFS volume " + path + " cannot be read";
+        if (!status && bytes > static_cast<std::uintmax_t>(INT_MAX))
+            *error += ": it holds " + std::to_string(bytes) +
+                      " bytes, more than the 2 GB an HFS partition of a hybrid disc can hold";
+        return false;
+    }
     case CIsoDoc::HybridVolume::kNoHeader:
         *error = "the HFS volume " + path + " has no HFS volume header 1024 bytes in";
         return false;
@@ -301,9 +312,13 @@ bool MkIsoSaveFolderCompilation(const MkIsoOptions& options, const std::string& 
             *error = "the HFS volume " + hfsVolume + " is not a file";
             return false;
         }
-        const long bytes = hfsVolume.empty() ? -1 : FileSize(hfsVolume);
-        if (bytes <= 0) {
+        if (hfsVolume.empty()) {
             *error = "a hybrid compilation (.kdh) needs --hfs VOLUME";
+            return false;
+        }
+        const long bytes = FileSize(hfsVolume);
+        if (bytes <= 0) {
+            *error = "the HFS volume " + hfsVolume + (bytes == 0 ? " is empty" : " cannot be read");
             return false;
         }
         if (!HfsVolumeIsWhole(hfsVolume, error))

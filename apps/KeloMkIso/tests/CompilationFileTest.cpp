@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -250,6 +251,29 @@ TEST_F(CompilationFileTest, AnHfsVolumeThatIsNotWholeIsRefusedBeforeADiscIsMade)
         EXPECT_NE(write.output.find("ISODOC -17"), std::string::npos) << write.output;
         EXPECT_NE(write.output.find(volume.string() + ": "), std::string::npos) << write.output;
         EXPECT_FALSE(fs::exists(image));
+    }
+
+    // A volume larger than the writer's file interface reads (sparse here) was said to have no
+    // volume header, and an empty one was taken for no --hfs at all; the refusal says what is
+    // wrong with the volume.
+    const fs::path huge = m_dir / "huge.hfs";
+    kelotest::WriteFileBytes(huge, whole.data(), whole.size());
+    fs::resize_file(huge, std::uintmax_t{5} << 29);
+    const fs::path empty = m_dir / "empty.hfs";
+    kelotest::WriteFileText(empty, "");
+    for (const auto& [volume, said] :
+         {std::pair{huge, std::string(" cannot be read: it holds 2684354560 bytes")},
+          std::pair{empty, std::string(" is empty")}}) {
+        const fs::path saved = m_dir / "out" / (volume.stem().string() + ".kdh");
+        const kelotest::ToolResult refused = kelotest::RunTool(
+            "env -u DISPLAY " + kelotest::Quote(GetProgramFolder() + "/KeloMkIso") + " --hfs " +
+            kelotest::Quote(volume.string()) + " --save-compilation " +
+            kelotest::Quote(saved.string()) + " " + tree + " 2>&1");
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_NE(refused.output.find("the HFS volume " + volume.string() + said),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_FALSE(fs::exists(saved));
     }
 
     // A volume that cannot be opened (a folder) is named in the record.
