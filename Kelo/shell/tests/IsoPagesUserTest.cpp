@@ -390,8 +390,9 @@ TEST_F(IsoPagesUserTest, ABootImageChosenOnTheBootPageBootsTheWrittenDisc) {
     EXPECT_NE(booted.exitCode, 124) << "the emulator did not end in time";
 }
 
-// The hybrid page through File > Compilation Info: without a partition OK is refused; an HFS
-// volume of exactly 640 MB is refused as well, one block less is taken.
+// The hybrid page through File > Compilation Info: without a partition OK is refused; a file that
+// holds no HFS volume is refused when it is added; an HFS volume of exactly 640 MB is refused as
+// well, one block less is taken.
 TEST_F(IsoPagesUserTest, TheHybridPageRefusesAPartitionOf640Megabytes) {
     const fs::path file = m_dir.Path() / "hybrid.kdh";
     SaveCompilation(m_dir.Path() / "tree", file, 5);
@@ -399,6 +400,8 @@ TEST_F(IsoPagesUserTest, TheHybridPageRefusesAPartitionOf640Megabytes) {
     const fs::path fits = m_dir.Path() / "fits.hfs";
     MakeHfsImage(big, 671088640, "TooBig");
     MakeHfsImage(fits, 671088640 - 512, "JustFits");
+    const fs::path notes = m_dir.Path() / "notes.hfs";
+    kelotest::WriteFileText(notes, std::string(4096, 'n'));
     ASSERT_NE(OpenWithTheMenu(file), nullptr);
     CIsoDoc* doc = ActiveDoc();
     ASSERT_NE(doc, nullptr);
@@ -415,6 +418,15 @@ TEST_F(IsoPagesUserTest, TheHybridPageRefusesAPartitionOf640Megabytes) {
         EXPECT_TRUE(WaitUntil(
             [&] { return CountMessages("HFS partition with at most 640MB") == before + 1; }));
         ASSERT_TRUE(sheet->IsWindowVisible());
+
+        // A file that holds no HFS volume was left out of the list without a word.
+        const int refusals = CountMessages("holds no HFS volume");
+        m_files.push_back(notes.string());
+        ASSERT_TRUE(m_user.ClickItem(page, IDC_HY_ADD_IMAGE));
+        EXPECT_TRUE(WaitUntil([&] {
+            return CountMessages((notes.string() + " holds no HFS volume").c_str()) == refusals + 1;
+        }));
+        EXPECT_TRUE(page->GetPartitions().empty());
 
         m_files.push_back(big.string());
         ASSERT_TRUE(m_user.ClickItem(page, IDC_HY_ADD_IMAGE));

@@ -191,8 +191,13 @@ void CHybridPropertyPage::OnAddImage() {
         return;
     const std::string path = dialog.GetPathName().Str();
     CHybridPartition partition;
-    if (!ReadHfsImage(path, &partition))
+    if (!ReadHfsImage(path, &partition)) {
+        // A file chosen and then left out of the list without a word looks like a click lost.
+        CString text;
+        text.Format(static_cast<LPCSTR>(LoadText(IDS_ISO_HFS_IMAGE_NOT_HFS)), path.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONSTOP);
         return;
+    }
     const int index = AddHfsImageFile(path);
     FillList();
     for (std::size_t i = 0; i < m_partitions.size(); ++i)

@@ -128,4 +128,5 @@
 #define IDS_ISO_HFS_IMAGE_FILTER    34301
 #define IDS_ISO_HFS_IMAGE_ADAPTER   34302
 #define IDS_ISO_INFO_CAPTION        34303
+#define IDS_ISO_HFS_IMAGE_NOT_HFS   34304
 // clang-format on
