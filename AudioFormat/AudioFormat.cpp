@@ -103,9 +103,54 @@ const Container kContainers[] = {
     {"FORM", {"AIFF", "AIFC"}, true, "SSND", 0x7F000008u},
 };
 
-// Whether a WAVE or AIFF file holds the audio its sample chunk promises. The decoder takes what
-// is there and says nothing, so a file cut short would make a short track without a word. Files
-// of other kinds pass; the file is left at its start.
+// Whether a Sun/NeXT audio file holds the samples its header promises: a big-endian header of the
+// mark ".snd", the offset of the samples and their size, 0xFFFFFFFF when it was not known.
+bool HoldsPromisedAu(PFile& file, std::int64_t length) {
+    unsigned char head[12] = {};
+    unsigned got = 0;
+    if (file.Seek(kPFileBegin, 0) != 0 || file.Read(head, 12, &got) != 0 || got != 12 ||
+        std::memcmp(head, ".snd", 4) != 0)
+        return true;
+    const std::uint32_t size = Be32(head + 8);
+    return size == 0xFFFFFFFFu || std::int64_t(Be32(head + 4)) + size <= length;
+}
+
+// Whether a Wave64 file holds the samples its data chunk promises. Its chunks are named by
+// 16-byte GUIDs (the four letters of the RIFF name, then a fixed tail) and carry 64-bit
+// little-endian sizes that count their own 24-byte header; each begins on an 8-byte boundary. A
+// size not larger than the header is what a writer that could not go back leaves: it promises
+// nothing.
+bool HoldsPromisedWave64(PFile& file, std::int64_t length) {
+    static const unsigned char kRiff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
+                                            0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    static const unsigned char kTail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1,
+                                            0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    constexpr std::int64_t kHeader = 24;
+    unsigned char chunk[kHeader + 16] = {};
+    unsigned got = 0;
+    if (file.Seek(kPFileBegin, 0) != 0 || file.Read(chunk, 40, &got) != 0 || got != 40 ||
+        std::memcmp(chunk, kRiff, 16) != 0 || std::memcmp(chunk + 24, "wave", 4) != 0 ||
+        std::memcmp(chunk + 28, kTail, 12) != 0)
+        return true;
+    for (std::int64_t at = 40; at + kHeader <= length;) {
+        if (file.Seek(kPFileBegin, static_cast<int>(at)) != 0 ||
+            file.Read(chunk, kHeader, &got) != 0 || got != kHeader ||
+            std::memcmp(chunk + 4, kTail, 12) != 0)
+            return true;
+        const std::uint64_t high = Le32(chunk + 20);
+        const std::uint64_t size = high << 32 | Le32(chunk + 16);
+        if (std::memcmp(chunk, "data", 4) == 0)
+            return size <= std::uint64_t(kHeader) || size <= std::uint64_t(length - at);
+        if (size < std::uint64_t(kHeader) || size > std::uint64_t(length - at))
+            return true;
+        at += std::int64_t((size + 7) & ~std::uint64_t(7));
+    }
+    return true;
+}
+
+// Whether a WAVE, AIFF, Wave64 or Sun/NeXT audio file holds the audio its header promises. The
+// decoder takes what is there and says nothing, so a file cut short would make a short track
+// without a word. Files of other kinds pass; the file is left at its start.
 bool HoldsPromisedData(PFile& file) {
     int length = 0;
     if (file.GetSize(&length) != 0 || length < 12)
@@ -131,6 +176,7 @@ bool HoldsPromisedData(PFile& file) {
         }
         at += 8 + std::int64_t(size) + (size & 1);
     }
+    holds = holds && HoldsPromisedAu(file, length) && HoldsPromisedWave64(file, length);
     file.Seek(kPFileBegin, 0);
     return holds;
 }

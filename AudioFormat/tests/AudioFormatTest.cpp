@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Sox, CodedFileTest,
                          ::testing::Values(CodedFile{"pcm.wav", "-r 44100 -c 2 -b 16"},
                                            CodedFile{"lossless.flac", "-r 44100 -c 2 -b 16"},
                                            CodedFile{"lossy.ogg", "-r 44100 -c 2"},
-                                           CodedFile{"apple.aiff", "-r 44100 -c 2 -b 16"}),
+                                           CodedFile{"apple.aiff", "-r 44100 -c 2 -b 16"},
+                                           CodedFile{"sun.au", "-r 44100 -c 2 -b 16"},
+                                           CodedFile{"sony.w64", "-r 44100 -c 2 -b 16"}),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '.', '_');
@@ -136,6 +138,7 @@ TEST_F(AudioFormatTest, FilesWrittenThroughAPipeReadWhole) {
         {"piped.wav", "wav", "data", 0, {0x00, 0xF0, 0xFF, 0x7F}},
         {"piped.aiff", "aiff", "SSND", 0, {0x7F, 0x00, 0x00, 0x08}},
         {"piped.flac", "flac", "fLaC", 18, {0, 0, 0, 0}},
+        {"piped.au", "au", ".snd", 4, {0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +245,16 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
     Bytes lossless = kelotest::ReadFileBytes(flac);
     lossless.resize(lossless.size() - 1);
     kelotest::WriteFileBytes(m_dir / "short.flac", lossless.data(), lossless.size());
+    // Sun/NeXT audio and Wave64 files cut inside their samples were taken as what was left, as
+    // AIFF files had been.
+    for (const char* kind : {"au", "w64"}) {
+        Bytes whole =
+            kelotest::ReadFileBytes(Make(std::string("whole.") + kind, "-r 44100 -c 2 -b 16"));
+        ASSERT_GT(whole.size(), 1000u);
+        whole.resize(whole.size() - 1000);
+        kelotest::WriteFileBytes(m_dir / (std::string("short.") + kind), whole.data(),
+                                 whole.size());
+    }
 
     struct Case {
         std::string name;
@@ -253,6 +266,7 @@ TEST_F(AudioFormatTest, OtherFilesAreRefusedWithTheirReason) {
         {"short.wav", kAudioCorrupted},  {"short.ogg", kAudioCorrupted},
         {"short.flac", kAudioCorrupted}, {"looping.wav", kAudioFormatUnreadable},
         {"short.aiff", kAudioCorrupted}, {"chained.ogg", kAudioChained},
+        {"short.au", kAudioCorrupted},   {"short.w64", kAudioCorrupted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
