@@ -235,12 +235,18 @@ void CAudioListEntry::SortIndexPositions() {
 std::vector<long> CAudioListEntry::UsableIndexBlocks() const {
     std::vector<DWORD> positions = m_indexPositions;
     std::sort(positions.begin(), positions.end());
+    // The blocks the track takes on the disc: its audio, or the shortest track a disc holds.
+    const long laidOut = std::max(static_cast<long>(m_dwLength), kMinTrackBlocks);
     std::vector<long> blocks;
     long previous = 0;
     for (DWORD position : positions) {
         if (blocks.size() >= static_cast<std::size_t>(kMaxIndexPositions))
             break;
         const long block = static_cast<long>(position / kAudioBlockBytes);
+        // A mark at the end of the track or past it (its file was cut shorter since the mark
+        // was set) begins nothing: the track would end in an index of no length.
+        if (block >= laidOut)
+            break;
         if (block <= previous)
             continue;
         blocks.push_back(block);

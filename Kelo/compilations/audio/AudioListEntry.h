@@ -79,9 +79,10 @@ public:
     void SerializeTrack(CArchive& ar, CPathTree* tree);
     void SortIndexPositions();
     // The index marks a recorder takes, as block offsets from index 1: each after the one
-    // before it (a mark at the start or on the block of another is no index of its own), and no
-    // more than an index table holds (kMaxIndexPositions). A track's description and the
-    // disc-at-once cue sheet are made from these alike.
+    // before it (a mark at the start or on the block of another is no index of its own), each
+    // inside the blocks the track takes (a mark at its end or past it begins nothing), and no more
+    // than an index table holds (kMaxIndexPositions). A track's description and the disc-at-once
+    // cue sheet are made from these alike.
     std::vector<long> UsableIndexBlocks() const;
 
     // Fields, public as the document, the list and the pages work on them.

@@ -180,6 +180,25 @@ TEST_F(AudioLayoutTest, MarksNoRecorderTakesAreLeftOutOfTheSheet) {
     EXPECT_EQ(info.indexLength[2], 25);
 }
 
+// Marks at the end of a track's audio or past it, as a file cut shorter after its marks were set
+// leaves them: disc-at-once the track ended in an index of no length, so the next track's pause
+// (or the lead-out) began where that index did, the sheet was refused and the write ended in
+// "Error while generating disc at once data". The marks inside the audio are the track's
+// indices.
+TEST_F(AudioLayoutTest, MarksAtOrPastTheEndOfTheAudioAreNoIndices) {
+    AddEntry(m_doc, 1000, 150, {500 * 2352, 1000 * 2352, 1200 * 2352});
+    AddEntry(m_doc, 400, 150, {400 * 2352 + 7});
+    const Bytes sheet = Layout();
+    // Lead-in; track 1: index 0, 1, 2; track 2: index 0, 1; lead-out at 150 + 1000 + 150 + 400.
+    ASSERT_EQ(sheet.size(), 7u * 8);
+    EXPECT_EQ(Bytes(sheet.begin() + 24, sheet.begin() + 32),
+              (Bytes{0x01, 0x01, 0x02, 0x00, 0x00, 0x00, 0x08, 0x50})); // 650 = 00:08:50
+    EXPECT_EQ(Bytes(sheet.begin() + 48, sheet.begin() + 56),
+              (Bytes{0x01, 0xAA, 0x01, 0x00, 0x00, 0x00, 0x22, 0x50})); // 1700 = 00:22:50
+    // The marks stay with the track.
+    EXPECT_EQ(m_doc.GetTracks().GetEntry(0)->m_indexPositions.size(), 3u);
+}
+
 TEST_F(AudioLayoutTest, NoLayoutWithoutDiscAtOnceTracksOrRecorder) {
     EXPECT_TRUE(Layout().empty()); // no track
     AddEntry(m_doc, 1000, 150);

@@ -39,6 +39,18 @@ TEST(AudioListEntryTest, IndexLengthsFollowThePauseTheMarksAndTheShortestTrack) 
          150,
          {280 * 2352},
          {150, 280, 20}},
+        // Marks at the end of the blocks a track takes or past them (its file cut shorter since)
+        // made a last index of no length, and a track laid out to the last mark.
+        {"marks at and past the end are no indices",
+         1000,
+         150,
+         {500 * 2352, 1000 * 2352, 1200 * 2352},
+         {150, 500, 500}},
+        {"a mark at the end of a short track's 300 blocks is none",
+         250,
+         150,
+         {300 * 2352},
+         {150, 300}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
