@@ -163,11 +163,16 @@ constexpr char kDigitsAndLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // (UPC/EAN) of 13 digits, and ISRCs of a country and an owner code (five letters or digits)
 // followed by a year and a serial number (seven digits). Anything else is refused before the
 // disc is touched, named: a recorder given it writes a code nothing reads, or refuses the cue
-// sheet once the write has begun. Empty when they are sound, else what is wrong.
-std::string CheckCodes(CAudioDoc& doc) {
+// sheet once the write has begun. The catalog number goes to the recorder with the cue sheet of a
+// disc-at-once write alone: track-at-once the disc was written without it and reported as
+// written. Empty when they are sound, else what is wrong.
+std::string CheckCodes(CAudioDoc& doc, bool discAtOnce) {
     const std::string catalog = doc.m_strCatalog.Str();
     if (!catalog.empty() && (catalog.size() != 13 || !AllOf(catalog, 0, 13, kDigits)))
         return "catalog number '" + catalog + "': a catalog number is 13 digits";
+    if (!catalog.empty() && !discAtOnce)
+        return "catalog number '" + catalog +
+               "': a catalog number is written disc-at-once only (--dao)";
     for (int i = 0; i < doc.GetTracks().GetSize(); ++i) {
         const std::string isrc = doc.GetTracks().GetEntry(i)->m_strISRC.Str();
         if (!isrc.empty() && (isrc.size() != 12 || !AllOf(isrc, 0, 5, kDigitsAndLetters) ||
@@ -436,7 +441,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no audio track to write\n");
         return 1;
     }
-    if (const std::string wrong = CheckCodes(doc); !wrong.empty()) {
+    if (const std::string wrong = CheckCodes(doc, o.discAtOnce); !wrong.empty()) {
         std::fprintf(stderr, "%s\n", wrong.c_str());
         return 1;
     }

@@ -467,7 +467,9 @@ TEST_F(KeloAudioWriteTest, DiscAtOnceTracksOfFilesChangedSinceTheCompilationWasS
 // five letters or digits and seven digits, and an ISRC for a track the compilation does not
 // have were taken without a word, the first two sent to the recorder as they were (a code
 // nothing reads, or a cue sheet the recorder refuses once the write has begun), the last
-// dropped. An ISRC whose owner code holds letters, as most do, is written.
+// dropped. A catalog number track-at-once, where the recorder is given none, was left off the
+// disc and the run reported as written. An ISRC whose owner code holds letters, as most do, is
+// written.
 TEST_F(KeloAudioWriteTest, CodesTheSubChannelCannotCarryAreRefusedBeforeWriting) {
     {
         AfxSetMessageBoxHook([](const AfxMessageBoxRecord&) { return IDOK; });
@@ -481,9 +483,15 @@ TEST_F(KeloAudioWriteTest, CodesTheSubChannelCannotCarryAreRefusedBeforeWriting)
     struct Case {
         std::string arguments;
         std::string named; // empty: written
+        bool discAtOnce = true;
     };
     const Case cases[] = {
         {"--catalog 12345 " + two, "catalog number '12345': a catalog number is 13 digits"},
+        // Track-at-once a disc has no catalog number: it was written without it.
+        {"--catalog 4006381333931 " + two,
+         "catalog number '4006381333931': a catalog number is written disc-at-once only (--dao)",
+         false},
+        {"--isrc 1=GBAYE0601498 " + two, "", false},
         {"--catalog 400638133393A " + two, "catalog number '400638133393A'"},
         {"--isrc 2=bad! " + two,
          "track 2, ISRC 'bad!': an ISRC is five capital letters or digits and seven digits"},
@@ -496,8 +504,8 @@ TEST_F(KeloAudioWriteTest, CodesTheSubChannelCannotCarryAreRefusedBeforeWriting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         std::filesystem::remove(Path("out.kdg"));
-        const kelotest::ToolResult run =
-            Run("--dao --kdg " + kelotest::Quote(Path("out.kdg")) + " " + c.arguments);
+        const kelotest::ToolResult run = Run(std::string(c.discAtOnce ? "--dao " : "") + "--kdg " +
+                                             kelotest::Quote(Path("out.kdg")) + " " + c.arguments);
         if (c.named.empty()) {
             EXPECT_EQ(run.exitCode, 0) << run.output;
             EXPECT_TRUE(std::filesystem::exists(Path("out.kdg")));
