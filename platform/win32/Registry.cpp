@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,12 +54,22 @@ struct Key {
     FILETIME lastWrite{};
 };
 
+// A tree laid flat: each key by its path in lower case, with its values by their names in
+// lower case. Two of them compare key by key and value by value, whatever order the keys and
+// values were made in.
+struct FlatKey {
+    std::string path; // as the key's names are spelled
+    std::map<std::string, Value> values;
+};
+using FlatTree = std::map<std::string, FlatKey>;
+
 struct Root {
     const char* fileName;
     std::shared_ptr<Key> tree;
     bool loaded = false;
     bool corrupt = false; // an unreadable store is left alone rather than overwritten
     bool changed = false; // changed in memory since it was read or last written
+    FlatTree base = {};   // the tree as the file held it when it was read or last written
 };
 
 struct OpenKey {
@@ -237,6 +248,127 @@ void WriteKey(const Key& key, const std::string& path, std::string& out) {
         WriteKey(*child, path.empty() ? child->name : path + "\\" + child->name, out);
 }
 
+std::string Lower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+void Flatten(const Key& key, const std::string& path, FlatTree& out) {
+    FlatKey& flat = out[Lower(path)];
+    flat.path = path;
+    for (const auto& v : key.values)
+        flat.values[Lower(v.name)] = v;
+    for (const auto& child : key.children)
+        Flatten(*child, path.empty() ? child->name : path + "\\" + child->name, out);
+}
+
+FlatTree Flatten(const Key& tree) {
+    FlatTree out;
+    Flatten(tree, "", out);
+    return out;
+}
+
+bool SameValue(const Value* a, const Value* b) {
+    if (!a || !b)
+        return a == b;
+    return a->type == b->type && a->data == b->data;
+}
+
+const Value* FlatValue(const FlatTree& tree, const std::string& path, const std::string& name) {
+    auto key = tree.find(path);
+    if (key == tree.end())
+        return nullptr;
+    auto value = key->second.values.find(name);
+    return value == key->second.values.end() ? nullptr : &value->second;
+}
+
+Key* FindPath(Key& tree, const std::string& path) {
+    Key* node = &tree;
+    for (const auto& part : SplitPath(path.c_str())) {
+        auto child = FindChild(*node, part);
+        if (!child)
+            return nullptr;
+        node = child.get();
+    }
+    return node;
+}
+
+Key* MakePath(Key& tree, const std::string& path) {
+    Key* node = &tree;
+    for (const auto& part : SplitPath(path.c_str())) {
+        auto child = FindChild(*node, part);
+        node = child ? child.get() : AddChild(*node, part).get();
+    }
+    return node;
+}
+
+// Takes into the tree what another writer (another running Kelo) put in the file since this one
+// read or wrote it: a key or value this process left as it found it takes the file's state; one
+// it made, changed or deleted keeps this process's. Without this, the last program to end would
+// write back its own old copy of everything and lose the other's changes.
+void TakeInOtherChanges(Key& tree, const FlatTree& base, const FlatTree& theirs) {
+    const FlatTree ours = Flatten(tree);
+    std::map<std::string, std::string> paths; // every key of the three, lower case -> spelling
+    for (const FlatTree* flat : {&theirs, &base, &ours})
+        for (const auto& [lower, key] : *flat)
+            paths[lower] = key.path;
+    std::vector<std::string> gone;
+    for (const auto& [lower, spelling] : paths) {
+        const bool inBase = base.count(lower) != 0;
+        const bool inOurs = ours.count(lower) != 0;
+        const bool inTheirs = theirs.count(lower) != 0;
+        std::map<std::string, bool> names;
+        for (const FlatTree* flat : {&theirs, &base, &ours})
+            if (auto key = flat->find(lower); key != flat->end())
+                for (const auto& [name, value] : key->second.values)
+                    names[name] = true;
+        bool valueOfOurs = false;
+        Key* node = inOurs ? FindPath(tree, spelling) : nullptr;
+        for (const auto& [name, unused] : names) {
+            const Value* b = FlatValue(base, lower, name);
+            const Value* o = FlatValue(ours, lower, name);
+            const Value* t = FlatValue(theirs, lower, name);
+            if (!SameValue(o, b)) {
+                valueOfOurs = valueOfOurs || o;
+                continue;
+            }
+            if (SameValue(o, t))
+                continue;
+            if (!node && t)
+                node = MakePath(tree, spelling);
+            if (!node)
+                continue;
+            if (Value* v = FindValue(*node, t ? t->name.c_str() : o->name.c_str()); v && t)
+                *v = *t;
+            else if (t)
+                node->values.push_back(*t);
+            else if (v)
+                node->values.erase(node->values.begin() + (v - node->values.data()));
+        }
+        const bool keep = inOurs != inBase ? inOurs : inTheirs || valueOfOurs;
+        if (keep && !node)
+            MakePath(tree, spelling);
+        else if (!keep && inOurs && !lower.empty())
+            gone.push_back(spelling);
+    }
+    // Deepest first, and only a key left empty: one that still holds a key or value of this
+    // process stays.
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        Key* node = FindPath(tree, *it);
+        if (!node || !node->children.empty() || !node->values.empty() || !node->parent)
+            continue;
+        auto& siblings = node->parent->children;
+        for (auto child = siblings.begin(); child != siblings.end(); ++child)
+            if (child->get() == node) {
+                node->deleted = true;
+                siblings.erase(child);
+                break;
+            }
+    }
+}
+
 bool ReadWhole(const std::string& path, std::string& data, bool& missing) {
     missing = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -286,6 +418,7 @@ Root& LoadedRoot(Store& s, int index) {
             root.corrupt = true;
             root.tree = std::make_shared<Key>();
         }
+        root.base = Flatten(*root.tree);
         root.loaded = true;
     }
     return root;
@@ -297,14 +430,29 @@ LONG WriteRoot(Store& s, Root& root) {
         return ERROR_SUCCESS;
     if (s.folder.empty())
         return ERROR_CANTWRITE;
-    std::string data = std::string(kHeader) + "\n";
-    WriteKey(*root.tree, "", data);
     std::string parent = s.folder.substr(0, s.folder.find_last_of('/'));
     mkdir(parent.c_str(), 0700);
     mkdir(s.folder.c_str(), 0700);
     std::string path = s.folder + "/" + root.fileName;
-    if (!ReplaceFileContents(path, data, 0600))
+    // Running Kelos write the folder's files one at a time, each reading what the one before it
+    // wrote: the lock on the folder is dropped with its descriptor, however the process ends.
+    const int folder = ::open(s.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+        while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    std::string onDisc;
+    bool missing = false;
+    auto theirs = std::make_shared<Key>();
+    if (ReadWhole(path, onDisc, missing) && !missing && ParseStore(onDisc, *theirs))
+        TakeInOtherChanges(*root.tree, root.base, Flatten(*theirs));
+    std::string data = std::string(kHeader) + "\n";
+    WriteKey(*root.tree, "", data);
+    const bool written = ReplaceFileContents(path, data, 0600);
+    if (folder >= 0)
+        ::close(folder);
+    if (!written)
         return ERROR_CANTWRITE;
+    root.base = Flatten(*root.tree);
     root.changed = false;
     return ERROR_SUCCESS;
 }

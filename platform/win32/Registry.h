@@ -3,7 +3,8 @@
 // without a settings folder nothing is read or kept. Changes are held in memory and a root's file
 // is rewritten atomically (a new file renamed over the old) once for all of them: on RegFlushKey
 // or FlushRegistry, before the store is read from another settings folder, and when the process
-// exits.
+// exits. Another Kelo may have written the file meanwhile: the write takes in its changes where
+// this process left a key or value as it read it, and keeps this process's own changes.
 // Key paths use backslashes; key and value names compare without case and keep the case they
 // were created with. Functions return a Win32 error code (ERROR_SUCCESS, ...).
 #pragma once

@@ -310,4 +310,69 @@ TEST_F(RegistryTest, KeysAreNotCreatedDeeperThanAStoreMayHold) {
     RegCloseKey(key);
 }
 
+// Two Kelos run at once, each with the store as it read it at its start. What the other one
+// wrote in between stays where this one left a value or key as it found it; what this one
+// changed stands.
+TEST_F(RegistryTest, AWriteKeepsWhatAnotherInstanceWroteMeanwhile) {
+    fs::create_directories(m_dir / "kelo");
+    kelotest::WriteFileText(StoreFile("HKEY_CURRENT_USER"),
+                            "KELO-REGISTRY 1\n"
+                            "[Software\\Kelo]\n"
+                            "Theirs=1:old%00\nBoth=1:old%00\nDropped=1:old%00\nMineGone=1:old%00\n"
+                            "[Software\\Kelo\\Removed]\nx=1:old%00\n"
+                            "[Software\\Kelo\\Kept]\nx=1:old%00\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Kelo", &key), ERROR_SUCCESS);
+    // The other instance writes its file: changes two values, drops one, adds one and a key,
+    // removes a key and empties one this instance writes into.
+    kelotest::WriteFileText(StoreFile("HKEY_CURRENT_USER"),
+                            "KELO-REGISTRY 1\n"
+                            "[Software\\Kelo]\n"
+                            "Theirs=1:new%00\nBoth=1:theirs%00\nMineGone=1:old%00\n"
+                            "Added=1:theirs%00\n"
+                            "[Software\\Kelo\\Their Key]\ny=1:theirs%00\n");
+    SetText(key, "Both", "mine");
+    SetText(key, "Mine", "mine");
+    ASSERT_EQ(RegDeleteValue(key, "MineGone"), ERROR_SUCCESS);
+    SetText(key, "Theirs", "old"); // written as it was read: not a change of this instance
+    HKEY kept = nullptr;
+    ASSERT_EQ(RegOpenKey(key, "Kept", &kept), ERROR_SUCCESS);
+    SetText(kept, "z", "mine");
+    RegCloseKey(kept);
+    RegCloseKey(key);
+    ASSERT_EQ(FlushRegistry(), ERROR_SUCCESS);
+
+    ResetRegistryForTesting(); // read back what the file holds
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Kelo", &key), ERROR_SUCCESS);
+    struct Expected {
+        const char* key;
+        const char* name;
+        const char* text; // null: no such value
+    } expected[] = {
+        {"Software\\Kelo", "Theirs", "new"},          {"Software\\Kelo", "Both", "mine"},
+        {"Software\\Kelo", "Dropped", nullptr},       {"Software\\Kelo", "MineGone", nullptr},
+        {"Software\\Kelo", "Added", "theirs"},        {"Software\\Kelo", "Mine", "mine"},
+        {"Software\\Kelo\\Their Key", "y", "theirs"}, {"Software\\Kelo\\Kept", "z", "mine"},
+        {"Software\\Kelo\\Kept", "x", nullptr},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.key) + " " + e.name);
+        HKEY at = nullptr;
+        ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, e.key, &at), ERROR_SUCCESS);
+        char text[32] = {};
+        DWORD size = sizeof text;
+        const LONG rc =
+            RegQueryValueEx(at, e.name, nullptr, nullptr, reinterpret_cast<LPBYTE>(text), &size);
+        RegCloseKey(at);
+        if (e.text) {
+            EXPECT_EQ(rc, ERROR_SUCCESS);
+            EXPECT_STREQ(text, e.text);
+        } else {
+            EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+        }
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Kelo\\Removed", &key), ERROR_FILE_NOT_FOUND);
+}
+
 } // namespace
