@@ -7,6 +7,7 @@
 #include "platform/afx/wnd/AccelText.h"
 #include "platform/afx/wnd/MenuItemFace.h"
 #include "platform/afx/wnd/WndImpl.h"
+#include "platform/win32/Utf8.h"
 
 #include <wx/aui/tabmdi.h>
 #include <wx/menu.h>
@@ -132,6 +133,25 @@ static std::unordered_map<wxMenu*, wxString>& PreviousFileLabels() {
     return labels;
 }
 
+// A file's name as a menu shows it. A name on a Linux disk is any bytes but '/' and zero: bytes
+// that are no UTF-8 made the whole label empty, and a tab or a line end split it (what follows
+// a tab is read as the item's shortcut). Each such byte shows as the replacement character.
+static std::string ShownFileName(const std::string& name) {
+    std::string shown;
+    for (std::size_t at = 0; at < name.size();) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(std::string_view(name).substr(at), &cp);
+        if (length == 0 || cp < 0x20 || cp == 0x7F) {
+            AppendUtf8(shown, 0xFFFD);
+            at += length == 0 ? 1 : length;
+        } else {
+            shown.append(name, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
+
 static void ShowRecentFilesIn(wxMenu* menu, const std::vector<std::string>& files) {
     wxMenuItem* first = menu->FindChildItem(MenuIdToWx(ID_FILE_MRU_FILE1));
     if (!first)
@@ -147,7 +167,7 @@ static void ShowRecentFilesIn(wxMenu* menu, const std::vector<std::string>& file
     }
     // "&1 /path/name": an ampersand of the path is shown, not taken for a mnemonic.
     auto label = [&](std::size_t i) {
-        wxString path = wxString::FromUTF8(files[i].c_str());
+        wxString path = wxString::FromUTF8(ShownFileName(files[i]));
         path.Replace("&", "&&");
         return wxString::Format("&%zu %s", i + 1, path);
     };

@@ -2,6 +2,8 @@
 // command routing through view and document, and a screenshot of the whole with a dialog on top.
 #include "platform/afx/wnd/tests/WndTestSupport.h"
 
+#include "platform/afx/wnd/WndImpl.h"
+
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -9,6 +11,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/menu.h>
 
 namespace {
 
@@ -328,6 +331,46 @@ TEST(Frame, TheMainFramesMenuCommandsWorkUnderAnMdiChild) {
         user.ChooseMenuItem('M', key);
     EXPECT_EQ(frame->runs, 1) << "the main frame's item did not reach it under a child";
     EXPECT_EQ(child->runs, 1);
+    frame->DestroyWindow();
+    AfxPumpPending();
+}
+
+// File > recent files shows each file by its name, whatever bytes the name holds: bytes that
+// are no UTF-8 made the whole label empty, and a tab made the rest of the name the item's
+// shortcut. Each such byte shows as the replacement character; the list keeps the name itself.
+TEST(Frame, TheRecentFileItemsShowNamesWithOddBytes) {
+    constexpr UINT IDR_RECENT = 403;
+    AfxMenuItem popup{MF_POPUP, 0, "&File", {}};
+    popup.children.push_back(AfxMenuItem{0, ID_FILE_MRU_FILE1, "Previous File", {}});
+    AfxMenuTemplate t;
+    t.items.push_back(popup);
+    AfxRegisterMenuTemplate(nullptr, MAKEINTRESOURCE(IDR_RECENT), t);
+    auto* frame = new CSwapFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_SCRIPTED));
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_RECENT));
+    ASSERT_TRUE(frame->SetMenu(&menu));
+    CWinApp* app = AfxGetApp();
+    app->LoadStdProfileSettings(4);
+    const std::string names[] = {"/tmp/caf\xE9.kdi", "/tmp/a\tb&c\n.kdi",
+                                 "/tmp/\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB5.kdi"};
+    for (const std::string& name : names)
+        app->AddToRecentFileList(name.c_str());
+    const std::string shown[] = {"&1 /tmp/\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB5.kdi",
+                                 "&2 /tmp/a\xEF\xBF\xBD"
+                                 "b&&c\xEF\xBF\xBD.kdi",
+                                 "&3 /tmp/caf\xEF\xBF\xBD.kdi"};
+    wxMenuBar* bar = dynamic_cast<wxFrame*>(frame->GetWx())->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (UINT i = 0; i < std::size(shown); ++i) {
+        wxMenuItem* item = bar->FindItem(afxwnd::MenuIdToWx(ID_FILE_MRU_FILE1 + i));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(std::string(item->GetItemLabel().utf8_str()), shown[i]);
+    }
+    EXPECT_EQ(app->GetRecentFiles().at(1), names[1]);
+    app->LoadStdProfileSettings(0); // no list for the tests after this one
+    frame->SetMenu(nullptr);
+    AfxPumpPending();
     frame->DestroyWindow();
     AfxPumpPending();
 }
