@@ -288,6 +288,14 @@ BOOL CKeloApp::InitInstance() {
     const CString language = m_settings.m_strLanguage;
     LoadSettings();
     m_settings.m_strLanguage = language;
+    // A settings file that cannot be read leaves the defaults in force and is kept as it is,
+    // never written over: without a word, the choices of this run would be gone at the next
+    // start.
+    if (const std::string damaged = DamagedRegistryStore(HKEY_CURRENT_USER); !damaged.empty()) {
+        CString text;
+        text.Format(LoadText(IDS_SETTINGS_UNREADABLE), damaged.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
     DeleteStaleFiles();
 
     SetImageRecorderLink(&g_recorderLink);

@@ -93,6 +93,7 @@
 #define IDS_EJECT_FAILED             7111
 #define IDS_CANNOT_OPEN_IMAGE        7112
 #define IDS_IMAGE_IS_FOLDER          7113
+#define IDS_SETTINGS_UNREADABLE      7114
 #define IDS_NEW_COMPILATION          32823
 
 // Dialogs.

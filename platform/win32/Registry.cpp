@@ -798,6 +798,17 @@ LONG RegFlushKey(HKEY key) {
     return WriteRoot(s, s.roots[root]);
 }
 
+std::string DamagedRegistryStore(HKEY root) {
+    const int index = PredefinedIndex(root);
+    if (index < 0)
+        return {};
+    auto& s = TheStore();
+    std::lock_guard guard(s.lock);
+    Refresh(s);
+    const Root& loaded = LoadedRoot(s, index);
+    return loaded.corrupt ? s.folder + "/" + loaded.fileName : std::string();
+}
+
 LONG FlushRegistry() {
     auto& s = TheStore();
     std::lock_guard guard(s.lock);

@@ -12,6 +12,8 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/WinTypes.h"
 
+#include <string>
+
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;
@@ -83,6 +85,12 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize,
 LONG RegFlushKey(HKEY key);
 // The same for every root.
 LONG FlushRegistry();
+
+// The file of a predefined root whose store could not be read (damaged, cut short, not a store of
+// this program, or unreadable); empty when the root was read or had no file. Such a root answers
+// every call with ERROR_BADDB and its file is never written over, so the settings in it are
+// neither used nor saved while it stays as it is.
+std::string DamagedRegistryStore(HKEY root);
 
 // Writes what changed, then forgets the keys held in memory so that the next call reads the files
 // again (a test that changes XDG_CONFIG_HOME calls this; open keys become invalid).

@@ -19,6 +19,7 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/Errors.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/Registry.h"
 #include "testing/GuiDriver.h"
 #include "testing/TestSupport.h"
 
@@ -267,6 +268,36 @@ TEST_F(StartupTest, ASettingsFolderOtherUsersMayChangeStopsTheStart) {
     m_session.Stop();
     EXPECT_EQ(kelotest::ReadFileText(m_config.RegistryFile()), before);
     fs::permissions(m_config.Dir().Path(), fs::perms::owner_all);
+}
+
+// A settings file that cannot be read (damaged, cut short, or another program's) leaves the
+// program on its defaults, and it never writes over the file: it starts all the same, says so
+// once and names the file, so that the user does not lose this run's choices unawares.
+TEST_F(StartupTest, AnUnreadableSettingsFileIsNamedAndKeptAsItWas) {
+    const std::string damaged[] = {std::string("KELO-REGIS"),
+                                   std::string("\x7f"
+                                               "ELF\x02\x01\x01\0\0",
+                                               9),
+                                   "KELO-REGISTRY 1\n[Software\\Kelo]\nName=1:%0"};
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        ResetRegistryForTesting(); // the program reads the file afresh as it starts
+        kelotest::WriteFileText(m_config.RegistryFile(), bytes);
+        AfxClearMessageBoxLog();
+        // The defaults open the New Compilation sheet at start; the user closes it.
+        kelotest::gui::ModalScript script;
+        script.Then([](CWnd* sheet) { kelotest::gui::User().ClickItem(sheet, IDCANCEL); });
+        ASSERT_TRUE(m_session.Start({"Kelo", "-nosplash"}));
+        ASSERT_TRUE(script.WaitDone()) << "no sheet at start";
+        ASSERT_TRUE(WaitActive(Frame()));
+        ASSERT_EQ(AfxGetMessageBoxLog().size(), 1u);
+        const std::string text = AfxGetMessageBoxLog()[0].text.Str();
+        EXPECT_NE(text.find("The settings file " + m_config.RegistryFile() + " cannot be read"),
+                  std::string::npos)
+            << text;
+        m_session.Stop();
+        EXPECT_EQ(kelotest::ReadFileText(m_config.RegistryFile()), bytes);
+    }
 }
 
 TEST_F(StartupTest, TheAboutWindowOpensOnceAndItsCommandComesBackWhenItCloses) {
