@@ -371,10 +371,17 @@ void TakeInOtherChanges(Key& tree, const FlatTree& base, const FlatTree& theirs)
 
 bool ReadWhole(const std::string& path, std::string& data, bool& missing) {
     missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting for a writer, and read only as a regular file: a pipe under the
+    // name would hold the start up for ever, and a device such as /dev/zero never ends.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         missing = errno == ENOENT;
         return missing;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
     }
     char chunk[16384];
     for (;;) {

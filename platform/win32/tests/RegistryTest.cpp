@@ -250,6 +250,22 @@ TEST_F(RegistryTest, CorruptStoreIsLeftAlone) {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
     EXPECT_EQ(kelotest::ReadFileText(StoreFile("HKEY_CURRENT_USER")), garbage);
+    EXPECT_EQ(DamagedRegistryStore(HKEY_CURRENT_USER), StoreFile("HKEY_CURRENT_USER").string());
+    // No regular file under the name: a pipe, which held the read for ever waiting for a
+    // writer, and a link to a device that never ends, which was read until memory ran out.
+    for (const char* device : {"pipe", "/dev/zero"}) {
+        SCOPED_TRACE(device);
+        ResetRegistryForTesting();
+        fs::remove(StoreFile("HKEY_CURRENT_USER"));
+        if (std::string(device) == "pipe")
+            ASSERT_EQ(mkfifo(StoreFile("HKEY_CURRENT_USER").c_str(), 0600), 0);
+        else
+            fs::create_symlink(device, StoreFile("HKEY_CURRENT_USER"));
+        EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
+        EXPECT_EQ(DamagedRegistryStore(HKEY_CURRENT_USER), StoreFile("HKEY_CURRENT_USER").string());
+        EXPECT_EQ(FlushRegistry(), ERROR_SUCCESS);
+    }
+    fs::remove(StoreFile("HKEY_CURRENT_USER"));
     // The other roots are unaffected.
     ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Software", &key), ERROR_SUCCESS);
     RegCloseKey(key);
