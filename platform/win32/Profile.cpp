@@ -87,11 +87,19 @@ std::string PosixName(LPCSTR fileName) {
 
 // Reads the file; false (with the error set) only when it exists but cannot be read.
 bool Load(const std::string& path, IniFile& ini) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting for a writer, and read only as a regular file: a pipe under the
+    // name would wait for ever, and a device such as /dev/zero never ends.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return true; // a missing file is an empty one
         SetLastError(Win32ErrorFromErrno(errno));
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     std::string data;

@@ -116,6 +116,21 @@ TEST_F(ProfileTest, MissingFileReadsAsDefault) {
     EXPECT_STREQ(buf, "fallback");
     EXPECT_EQ(GetPrivateProfileInt("A", "B", 5, missing.c_str()), 5u);
     EXPECT_FALSE(fs::exists(missing));
+    // No regular file under the name reads as none and takes no write: a pipe held the read
+    // for ever waiting for a writer, and a device that never ends was read until memory ran out.
+    const std::string pipe = (m_dir / "pipe.ini").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string device = (m_dir / "device.ini").string();
+    fs::create_symlink("/dev/zero", device);
+    for (const std::string& name : {pipe, device}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetPrivateProfileString("A", "B", "fallback", buf, sizeof(buf), name.c_str()),
+                  8u);
+        EXPECT_EQ(GetPrivateProfileInt("A", "B", 5, name.c_str()), 5u);
+        EXPECT_FALSE(WritePrivateProfileString("A", "B", "C", name.c_str()));
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(device));
 }
 
 TEST_F(ProfileTest, WriteReplacesInPlaceAndKeepsEverythingElse) {
