@@ -46,6 +46,28 @@ void CloseDescriptor(int fd) {
         ::close(fd);
 }
 
+int ReadWholeFile(const std::string& path, std::string& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    if (!RegularFileSize(fd, nullptr)) {
+        ::close(fd);
+        return EACCES;
+    }
+    char chunk[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const int error = got < 0 ? errno : 0;
+            ::close(fd);
+            return error;
+        }
+        data.append(chunk, static_cast<size_t>(got));
+    }
+}
+
 std::string FolderOfPath(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)

@@ -17,6 +17,11 @@ bool RegularFileSize(int fd, long long* size);
 // the file ended sooner. 0, or the system's error number of the read that failed.
 int ReadFromDescriptor(int fd, void* at, unsigned long want, unsigned long* got);
 void CloseDescriptor(int fd);
+// Reads the whole of the file at path into data: 0, or the system's error number (ENOENT when
+// there is none). Opening does not wait for a writer, and anything but a regular file is refused
+// with EACCES: a pipe under the name would wait for ever, and a device such as /dev/zero never
+// ends.
+int ReadWholeFile(const std::string& path, std::string& data);
 
 // The folder of path: what comes before its last '/', "/" for a name in the root and "." for a
 // bare name.

@@ -1,6 +1,7 @@
 #include "platform/win32/Profile.h"
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/FolderFile.h"
 #include "platform/win32/ReplacementFile.h"
 #include "platform/win32/Volume.h"
 
@@ -87,37 +88,13 @@ std::string PosixName(LPCSTR fileName) {
 
 // Reads the file; false (with the error set) only when it exists but cannot be read.
 bool Load(const std::string& path, IniFile& ini) {
-    // Opened without waiting for a writer, and read only as a regular file: a pipe under the
-    // name would wait for ever, and a device such as /dev/zero never ends.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return true; // a missing file is an empty one
-        SetLastError(Win32ErrorFromErrno(errno));
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
     std::string data;
-    char chunk[16384];
-    for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            SetLastError(Win32ErrorFromErrno(errno));
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        data.append(chunk, static_cast<size_t>(got));
+    if (const int error = ReadWholeFile(path, data); error != 0) {
+        if (error == ENOENT || error == ENOTDIR)
+            return true; // a missing file is an empty one
+        SetLastError(Win32ErrorFromErrno(error));
+        return false;
     }
-    ::close(fd);
     if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         ini.bom = data.substr(0, 3);
         data.erase(0, 3);

@@ -2,6 +2,7 @@
 
 #include "platform/win32/Environment.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/FolderFile.h"
 #include "platform/win32/ReplacementFile.h"
 #include "platform/win32/SettingsFolder.h"
 
@@ -370,30 +371,9 @@ void TakeInOtherChanges(Key& tree, const FlatTree& base, const FlatTree& theirs)
 }
 
 bool ReadWhole(const std::string& path, std::string& data, bool& missing) {
-    missing = false;
-    // Opened without waiting for a writer, and read only as a regular file: a pipe under the
-    // name would hold the start up for ever, and a device such as /dev/zero never ends.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        return missing;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char chunk[16384];
-    for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ::close(fd);
-            return got == 0;
-        }
-        data.append(chunk, static_cast<size_t>(got));
-    }
+    const int error = ReadWholeFile(path, data);
+    missing = error == ENOENT;
+    return error == 0 || missing;
 }
 
 LONG WriteAll(Store& s);
